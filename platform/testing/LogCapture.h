@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Log.h"
+
+#include <QMutex>
+#include <QStringList>
+
+namespace lumivex::testing {
+
+// Collects every log line written while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList lines() const;   // journal lines, errors included
+    QStringList errors() const;  // error-severity lines only
+    QStringList dumps() const;   // standard-output dumps
+    bool contains(const QString& fragment) const;  // any line or dump containing the fragment
+    void clear();
+
+private:
+    mutable QMutex mutex_;
+    QStringList lines_, errors_, dumps_;
+    int token_;
+};
+
+}  // namespace lumivex::testing

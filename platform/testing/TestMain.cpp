@@ -1,0 +1,43 @@
+// Test entry point: every test process gets its own throw-away home and XDG folders,
+// so no test touches the real home folder or another test's files.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+
+#ifdef LUMIVEX_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/lumivex-test-XXXXXX"));
+    if (!root.isValid()) return 2;
+    const QString base = root.path();
+    const auto set = [&](const char* name, const QString& sub) {
+        const QString path = base + sub;
+        QDir().mkpath(path);
+        ::setenv(name, QFile::encodeName(path).constData(), 1);
+    };
+    set("HOME", QStringLiteral("/home"));
+    set("XDG_CONFIG_HOME", QStringLiteral("/home/.config"));
+    set("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
+    set("XDG_DATA_HOME", QStringLiteral("/home/.local/share"));
+    set("XDG_RUNTIME_DIR", QStringLiteral("/run"));
+    QFile::setPermissions(base + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("TZ", "UTC", 0);
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+
+    TestApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
