@@ -2,7 +2,7 @@
 
 #include <QMutexLocker>
 
-namespace lumivex::testing {
+namespace lumivex::testkit {
 
 LogCapture::LogCapture() {
     token_ = log::addSink([this](log::Channel channel, const QString& text) {
@@ -33,4 +33,4 @@ void LogCapture::clear() {
     lines_.clear(); errors_.clear(); dumps_.clear();
 }
 
-}  // namespace lumivex::testing
+}  // namespace lumivex::testkit

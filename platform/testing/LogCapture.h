@@ -5,7 +5,7 @@
 #include <QMutex>
 #include <QStringList>
 
-namespace lumivex::testing {
+namespace lumivex::testkit {
 
 // Collects every log line written while it lives.
 class LogCapture {
@@ -27,4 +27,4 @@ private:
     int token_;
 };
 
-}  // namespace lumivex::testing
+}  // namespace lumivex::testkit

@@ -1,0 +1,97 @@
+#include "core/AbstractJSON.h"
+
+#include "core/DebugTimer.h"
+#include "platform/Log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+
+namespace lumivex {
+namespace {
+
+// Finds the first non-finite number, giving its key path.
+bool findNonFinite(const QJsonValue& value, const QString& path, QString* where) {
+    if (value.isDouble()) {
+        if (std::isfinite(value.toDouble())) return false;
+        *where = path;
+        return true;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (int i = 0; i < array.size(); ++i)
+            if (findNonFinite(array.at(i), path + QStringLiteral("[%1]").arg(i), where)) return true;
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (findNonFinite(it.value(), path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key(), where))
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void AbstractJSON::encode(QJsonObject&) const {}
+
+std::optional<QByteArray> AbstractJSON::encodeObject(const QJsonObject& object, QString* error) {
+    QString where;
+    if (findNonFinite(object, QString(), &where)) {
+        if (error) *error = QStringLiteral("Unable to encode a non-finite number at %1").arg(where);
+        return std::nullopt;
+    }
+    // QJsonObject keeps its keys sorted, so the same document always gives the same bytes.
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (bytes.endsWith('\n')) bytes.chop(1);
+    // A "/" can only occur inside strings, so escaping every one keeps the JSON valid.
+    bytes.replace("/", "\\/");
+    return bytes;
+}
+
+QJsonObject AbstractJSON::parseObject(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodingError(QString(), QStringLiteral("The data isn't valid JSON: %1 at offset %2")
+                                           .arg(error.errorString())
+                                           .arg(error.offset));
+    if (!doc.isObject()) throw DecodingError(QString(), QStringLiteral("expected a JSON object"));
+    return doc.object();
+}
+
+std::optional<QByteArray> AbstractJSON::json() const {
+    DebugTimer::shared().start(QStringLiteral("JSON"));
+    QJsonObject object;
+    encode(object);
+    QString error;
+    auto bytes = encodeObject(object, &error);
+    if (!bytes) {
+        log::dump(QStringLiteral("EncodingError.invalidValue: %1").arg(error));
+        log::error(error);
+        return std::nullopt;
+    }
+    DebugTimer::shared().log(QStringLiteral("JSON"));
+    return bytes;
+}
+
+bool AbstractJSON::hasChanges() {
+    DebugTimer& timer = DebugTimer::shared();
+    const QString name = QStringLiteral("hasChanges");
+    timer.start(name);
+    if (haveSeenChanges_) {
+        timer.log(name, QStringLiteral("known changes"));
+        return true;
+    }
+    const auto bytes = json();
+    if (!bytes || *bytes == lastSavedJSON_) {
+        timer.log(name, QStringLiteral("none"));
+        return false;
+    }
+    haveSeenChanges_ = true;
+    timer.log(name, QStringLiteral("new changes"));
+    return true;
+}
+
+}  // namespace lumivex

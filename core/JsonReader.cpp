@@ -1,0 +1,110 @@
+#include "core/JsonReader.h"
+
+#include <cmath>
+
+namespace lumivex {
+
+JsonReader::JsonReader(QJsonObject object, QString path) : object_(std::move(object)), path_(std::move(path)) {}
+
+QString JsonReader::pathOf(const QString& key) const {
+    return path_.isEmpty() ? key : path_ + QLatin1Char('.') + key;
+}
+
+bool JsonReader::contains(const QString& key) const {
+    const auto it = object_.constFind(key);
+    return it != object_.constEnd() && !it->isNull();
+}
+
+void JsonReader::fail(const QString& key, const QString& reason) const { throw DecodingError(pathOf(key), reason); }
+
+QJsonValue JsonReader::value(const QString& key) const {
+    const auto it = object_.constFind(key);
+    if (it == object_.constEnd()) fail(key, QStringLiteral("key not found"));
+    if (it->isNull()) fail(key, QStringLiteral("value is null"));
+    return *it;
+}
+
+QString JsonReader::toString(const QJsonValue& v, const QString& path) {
+    if (!v.isString()) throw DecodingError(path, QStringLiteral("expected a string"));
+    return v.toString();
+}
+
+double JsonReader::toNumber(const QJsonValue& v, const QString& path) {
+    if (!v.isDouble()) throw DecodingError(path, QStringLiteral("expected a number"));
+    return v.toDouble();
+}
+
+qint64 JsonReader::toInteger(const QJsonValue& v, const QString& path) {
+    const double d = toNumber(v, path);
+    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0)
+        throw DecodingError(path, QStringLiteral("expected an integer"));
+    return static_cast<qint64>(d);
+}
+
+bool JsonReader::toBoolean(const QJsonValue& v, const QString& path) {
+    if (!v.isBool()) throw DecodingError(path, QStringLiteral("expected a Boolean"));
+    return v.toBool();
+}
+
+Date JsonReader::toDate(const QJsonValue& v, const QString& path) {
+    const QString text = toString(v, path);
+    const auto date = Date::fromISOString(text);
+    if (!date) throw DecodingError(path, QStringLiteral("expected date string to be ISO8601-formatted"));
+    return *date;
+}
+
+QString JsonReader::string(const QString& key) const { return toString(value(key), pathOf(key)); }
+double JsonReader::number(const QString& key) const { return toNumber(value(key), pathOf(key)); }
+qint64 JsonReader::integer(const QString& key) const { return toInteger(value(key), pathOf(key)); }
+bool JsonReader::boolean(const QString& key) const { return toBoolean(value(key), pathOf(key)); }
+Date JsonReader::date(const QString& key) const { return toDate(value(key), pathOf(key)); }
+
+QJsonArray JsonReader::array(const QString& key) const {
+    const QJsonValue v = value(key);
+    if (!v.isArray()) fail(key, QStringLiteral("expected an array"));
+    return v.toArray();
+}
+
+JsonReader JsonReader::object(const QString& key) const {
+    const QJsonValue v = value(key);
+    if (!v.isObject()) fail(key, QStringLiteral("expected an object"));
+    return JsonReader(v.toObject(), pathOf(key));
+}
+
+std::optional<QString> JsonReader::optionalString(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    return string(key);
+}
+std::optional<double> JsonReader::optionalNumber(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    return number(key);
+}
+std::optional<qint64> JsonReader::optionalInteger(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    return integer(key);
+}
+std::optional<bool> JsonReader::optionalBoolean(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    return boolean(key);
+}
+std::optional<Date> JsonReader::optionalDate(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    return date(key);
+}
+std::optional<QJsonArray> JsonReader::optionalArray(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    return array(key);
+}
+std::optional<JsonReader> JsonReader::optionalObject(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    return object(key);
+}
+
+JsonReader JsonReader::element(const QString& key, const QJsonArray& array, int index) const {
+    const QString path = pathOf(key) + QStringLiteral("[%1]").arg(index);
+    const QJsonValue v = array.at(index);
+    if (!v.isObject()) throw DecodingError(path, QStringLiteral("expected an object"));
+    return JsonReader(v.toObject(), path);
+}
+
+}  // namespace lumivex

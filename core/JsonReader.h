@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/DecodingError.h"
+#include "platform/Date.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace lumivex {
+
+// Typed, strict reads from one JSON object. A required key that is missing or of the wrong type
+// throws DecodingError naming its key path ("schedule.frequency.amount"). An optional read gives
+// nullopt for a missing key or null, and still throws for a present value of the wrong type.
+// Numbers must be integral for integer reads; dates are ISO-8601 text with a zone and whole seconds.
+class JsonReader {
+public:
+    explicit JsonReader(QJsonObject object, QString path = {});
+
+    const QJsonObject& object() const { return object_; }
+    const QString& path() const { return path_; }
+    QString pathOf(const QString& key) const;
+    bool contains(const QString& key) const;  // present and not null
+
+    QJsonValue value(const QString& key) const;  // required, any type
+    QString string(const QString& key) const;
+    double number(const QString& key) const;
+    qint64 integer(const QString& key) const;
+    bool boolean(const QString& key) const;
+    Date date(const QString& key) const;
+    QJsonArray array(const QString& key) const;
+    JsonReader object(const QString& key) const;
+
+    std::optional<QString> optionalString(const QString& key) const;
+    std::optional<double> optionalNumber(const QString& key) const;
+    std::optional<qint64> optionalInteger(const QString& key) const;
+    std::optional<bool> optionalBoolean(const QString& key) const;
+    std::optional<Date> optionalDate(const QString& key) const;
+    std::optional<QJsonArray> optionalArray(const QString& key) const;
+    std::optional<JsonReader> optionalObject(const QString& key) const;
+
+    // Reader for element `index` of an array read from `key`, with the path "key[index]".
+    JsonReader element(const QString& key, const QJsonArray& array, int index) const;
+
+    [[noreturn]] void fail(const QString& key, const QString& reason) const;
+
+    // The same conversions for a bare value (array elements), with the path used in errors.
+    static QString toString(const QJsonValue& v, const QString& path);
+    static double toNumber(const QJsonValue& v, const QString& path);
+    static qint64 toInteger(const QJsonValue& v, const QString& path);
+    static bool toBoolean(const QJsonValue& v, const QString& path);
+    static Date toDate(const QJsonValue& v, const QString& path);
+
+private:
+    QJsonObject object_;
+    QString path_;
+};
+
+// The JSON form of a date in documents.
+inline QJsonValue jsonDate(Date date) { return date.toISOString(); }
+
+}  // namespace lumivex

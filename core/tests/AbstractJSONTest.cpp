@@ -1,0 +1,106 @@
+#include "core/AbstractJSON.h"
+#include "core/DebugTimer.h"
+#include "platform/testing/LogCapture.h"
+#include "platform/testing/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace lumivex;
+
+namespace {
+
+class Sample : public AbstractJSON {
+public:
+    Sample() = default;
+    explicit Sample(const JsonReader& r) : AbstractJSON(r) {
+        name = r.string(QStringLiteral("name"));
+        when = r.date(QStringLiteral("when"));
+        value = r.number(QStringLiteral("value"));
+    }
+    void encode(QJsonObject& o) const override {
+        o.insert(QStringLiteral("name"), name);
+        o.insert(QStringLiteral("when"), jsonDate(when));
+        o.insert(QStringLiteral("value"), value);
+    }
+    QString name = QStringLiteral("a/b");
+    Date when = Date::fromTimeIntervalSince1970(1740821400.25);
+    double value = 1.5;
+};
+
+}  // namespace
+
+TEST(AbstractJSON, ChangeDetection) {
+    testkit::LogCapture logs;
+    Sample fresh;
+    EXPECT_TRUE(fresh.hasChanges());
+    EXPECT_TRUE(logs.contains(QStringLiteral("; new changes took")));
+    EXPECT_TRUE(fresh.haveSeenChanges());
+
+    const QByteArray own = *fresh.json();
+    auto decoded = AbstractJSON::decode<Sample>(own);
+    EXPECT_EQ(decoded->lastSavedJSON(), own);
+    logs.clear();
+    EXPECT_FALSE(decoded->hasChanges());
+    EXPECT_TRUE(logs.contains(QStringLiteral("; none took")));
+
+    // Same content, other key order and white space: changed until saved once.
+    const QByteArray reordered = R"({"value":1.5,"when":"2025-03-01T09:30:00Z","name":"a\/b"})";
+    auto other = AbstractJSON::decode<Sample>(reordered);
+    EXPECT_EQ(other->lastSavedJSON(), reordered);
+    EXPECT_TRUE(other->hasChanges());
+    other->setLastSavedJSON(*other->json());
+    other->setHaveSeenChanges(false);
+    EXPECT_FALSE(other->hasChanges());
+
+    // The latch holds after an edit is undone.
+    other->value = 2;
+    EXPECT_TRUE(other->hasChanges());
+    other->value = 1.5;
+    logs.clear();
+    EXPECT_TRUE(other->hasChanges());
+    EXPECT_TRUE(logs.contains(QStringLiteral("; known changes took")));
+}
+
+TEST(AbstractJSON, EncodingForm) {
+    Sample s;
+    const QByteArray bytes = *s.json();
+    EXPECT_TRUE(bytes.contains(R"("a\/b")")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains(R"("2025-03-01T09:30:00Z")")) << bytes.constData();
+    EXPECT_LT(bytes.indexOf("\"name\""), bytes.indexOf("\"value\""));
+    EXPECT_LT(bytes.indexOf("\"value\""), bytes.indexOf("\"when\""));
+    EXPECT_TRUE(bytes.contains('\n'));
+    EXPECT_EQ(*s.json(), bytes);
+    EXPECT_EQ(AbstractJSON::decode<Sample>(bytes)->name, QStringLiteral("a/b"));
+}
+
+TEST(AbstractJSON, DecodeFailures) {
+    const char* inputs[] = {
+        R"({"name":"x","when":"2025-03-01T09:30:00.5Z","value":1})",  // fractional seconds
+        R"({"name":"x","when":"2025-03-01 09:30:00","value":1})",
+        R"({"name":"x","value":1})",
+        R"({"name":1,"when":"2025-03-01T09:30:00Z","value":1})",
+        R"([1,2])",
+        R"({"name":)",
+    };
+    for (const char* in : inputs) {
+        EXPECT_THROW(AbstractJSON::decode<Sample>(QByteArray(in)), DecodingError) << in;
+    }
+    try {
+        AbstractJSON::decode<Sample>(QByteArray(inputs[0]));
+    } catch (const DecodingError& e) {
+        EXPECT_EQ(e.keyPath(), QStringLiteral("when"));
+    }
+}
+
+TEST(AbstractJSON, NonFiniteNumberGivesNoJSON) {
+    testkit::LogCapture logs;
+    Sample s;
+    s.value = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(s.json().has_value());
+    EXPECT_FALSE(s.hasChanges());
+    EXPECT_FALSE(logs.dumps().isEmpty());
+    EXPECT_FALSE(logs.errors().isEmpty());
+    EXPECT_TRUE(logs.errors().first().contains(QStringLiteral("value")));
+}

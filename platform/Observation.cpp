@@ -1,0 +1,42 @@
+#include "platform/Observation.h"
+
+#include <vector>
+
+namespace lumivex {
+
+ObservationRegistrar::Token& ObservationRegistrar::Token::operator=(Token&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        state_ = std::move(other.state_);
+        id_ = other.id_;
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+void ObservationRegistrar::Token::cancel() {
+    if (auto state = state_.lock()) state->callbacks.erase(id_);
+    state_.reset();
+    id_ = 0;
+}
+
+ObservationRegistrar::ObservationRegistrar() : state_(std::make_shared<State>()) {}
+ObservationRegistrar::ObservationRegistrar(const ObservationRegistrar&) : state_(std::make_shared<State>()) {}
+
+ObservationRegistrar::Token ObservationRegistrar::observe(Callback callback) {
+    const int id = state_->nextId++;
+    state_->callbacks.emplace(id, std::move(callback));
+    return Token(state_, id);
+}
+
+void ObservationRegistrar::notify(const QString& property) const {
+    // Copy first: a callback may subscribe or cancel while we iterate.
+    std::vector<Callback> callbacks;
+    callbacks.reserve(state_->callbacks.size());
+    for (const auto& [id, cb] : state_->callbacks) callbacks.push_back(cb);
+    for (const Callback& cb : callbacks) cb(property);
+}
+
+int ObservationRegistrar::observerCount() const { return static_cast<int>(state_->callbacks.size()); }
+
+}  // namespace lumivex
