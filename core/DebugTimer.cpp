@@ -20,6 +20,10 @@ QString DebugTimer::format(double seconds) {
     return QString::number(seconds, 'f', 6);
 }
 
+QString DebugTimer::forgotToStartLine(const QString& operation) {
+    return operation + QStringLiteral(": forgot to call start(_:) first!");
+}
+
 void DebugTimer::start(const QString& operation, qint64 level) {
     const Date now = clock_->now();
     info_.insert(operation, Info{now, now, std::max<qint64>(0, level)});
@@ -29,7 +33,7 @@ void DebugTimer::log(const QString& operation, const std::optional<QString>& ste
     const Date now = clock_->now();
     auto it = info_.find(operation);
     if (it == info_.end()) {
-        log::line(operation + QStringLiteral(": forgot to call start(_:) first!"));
+        log::line(forgotToStartLine(operation));
         return;
     }
     const double total = now.timeIntervalSince(it->start);

@@ -24,6 +24,8 @@ public:
     void setClock(std::shared_ptr<Clock> clock);
     // Seconds with at least one integer digit and exactly six fraction digits; "?" when not finite.
     static QString format(double seconds);
+    // The line written for an operation that has no timing.
+    static QString forgotToStartLine(const QString& operation);
 
 private:
     DebugTimer();

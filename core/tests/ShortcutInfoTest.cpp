@@ -1,0 +1,68 @@
+#include "core/ShortcutInfo.h"
+#include "platform/testing/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+using namespace lumivex;
+
+namespace {
+QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+}  // namespace
+
+TEST(ShortcutInfo, EmptinessAndDescription) {
+    const struct {
+        ShortcutInfo shortcut;
+        bool empty;
+        const char* description;
+    } cases[] = {
+        {ShortcutInfo(), true, "ShortcutInfo: is empty"},
+        {ShortcutInfo(0, 1048576), true, "ShortcutInfo: is empty"},
+        {ShortcutInfo(12, 1048576), false, "ShortcutInfo: keyCode: 12, modifierFlags: 1048576"},
+        {ShortcutInfo(-1, 0), false, "ShortcutInfo: keyCode: -1, modifierFlags: 0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shortcut.isEmpty(), c.empty);
+        EXPECT_EQ(c.shortcut.description(), QString::fromUtf8(c.description));
+    }
+}
+
+TEST(ShortcutInfo, EmptyShortcutStillEncodesBothNumbers) {
+    QJsonObject object;
+    ShortcutInfo(0, 1048576).encode(object);
+    EXPECT_EQ(object, parse(R"({"keyCode": 0, "modifierFlags": 1048576})"));
+    const ShortcutInfo decoded{JsonReader(object)};
+    EXPECT_EQ(decoded, ShortcutInfo(0, 1048576));
+}
+
+TEST(ShortcutInfo, EqualityComparesBothFields) {
+    EXPECT_EQ(ShortcutInfo(12, 256), ShortcutInfo(12, 256));
+    EXPECT_NE(ShortcutInfo(12, 256), ShortcutInfo(12, 512));
+    EXPECT_NE(ShortcutInfo(12, 256), ShortcutInfo(13, 256));
+}
+
+TEST(ShortcutInfo, DecodingNeedsBothIntegers) {
+    for (const char* json : {R"({"keyCode": 12})", R"({"modifierFlags": 0})", R"({"keyCode": "12", "modifierFlags": 0})",
+                             R"({"keyCode": 12, "modifierFlags": 0.5})"}) {
+        EXPECT_THROW(ShortcutInfo{JsonReader(parse(json))}, DecodingError) << json;
+    }
+}
+
+TEST(ShortcutInfoBridge, ChangesTheHoldersObject) {
+    // A break's start shortcut handed to a bridge.
+    auto held = std::make_shared<ShortcutInfo>(49, 1179648);
+    ShortcutInfoBridge bridge(held);
+    bridge.setModifierFlags(256);
+    EXPECT_EQ(held->modifierFlags(), 256);
+    bridge.reset();
+    EXPECT_TRUE(held->isEmpty());
+    EXPECT_EQ(held->modifierFlags(), 0);
+    EXPECT_EQ(bridge.description(), QStringLiteral("ShortcutInfo: is empty"));
+
+    ShortcutInfoBridge fresh;
+    EXPECT_TRUE(fresh.isEmpty());
+    fresh.setKeyCode(3);
+    EXPECT_FALSE(fresh.isEmpty());
+    EXPECT_EQ(ShortcutInfoBridge(7, 9).shortcut()->modifierFlags(), 9);
+}

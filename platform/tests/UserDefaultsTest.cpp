@@ -1,0 +1,215 @@
+#include "platform/UserDefaults.h"
+#include "platform/testing/LogCapture.h"
+#include "platform/testing/Printers.h"
+#include "platform/testing/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPoint>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+using lumivex::Date;
+using lumivex::UserDefaults;
+using lumivex::testkit::LogCapture;
+using lumivex::testkit::VirtualClock;
+
+namespace {
+
+struct UserDefaultsFile : ::testing::Test {
+    QTemporaryDir dir;
+    QString path = dir.filePath("prefs/com.example.test.json");
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+
+    std::unique_ptr<UserDefaults> open() { return std::make_unique<UserDefaults>(path, clock); }
+    QJsonObject fileObject() const {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    void writeFile(const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+}  // namespace
+
+TEST_F(UserDefaultsFile, RegisteredDefaultsShowUntilTheUserSetsAValueAndAreNeverWritten) {
+    auto defaults = open();
+    defaults->registerDefaults({{"volume", 5}, {"name", "Lumi"}});
+    EXPECT_EQ(defaults->integerForKey("volume"), 5);
+    EXPECT_FALSE(QFile::exists(path)) << "registering writes nothing";
+
+    defaults->setInteger(7, "volume");
+    EXPECT_EQ(defaults->integerForKey("volume"), 7);
+    EXPECT_EQ(fileObject(), (QJsonObject{{"volume", 7}}));
+
+    defaults->removeObjectForKey("volume");
+    EXPECT_EQ(defaults->integerForKey("volume"), 5) << "the registered value shows again";
+    EXPECT_EQ(fileObject(), QJsonObject());
+    EXPECT_EQ(defaults->dictionaryRepresentation(), (QVariantMap{{"volume", 5}, {"name", "Lumi"}}));
+}
+
+TEST_F(UserDefaultsFile, EveryKindOfValueSurvivesAReload) {
+    const QDateTime when = QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0, 250), Qt::UTC);
+    const QByteArray bytes("\x00\x01\xff" "binary", 9);
+    {
+        auto defaults = open();
+        defaults->setBool(true, "flag");
+        defaults->setInteger(-42, "count");
+        defaults->setDouble(2.5, "ratio");
+        defaults->setObject("text", "string");
+        defaults->setObject(QStringList{"a", "b"}, "strings");
+        defaults->setObject(QVariantList{1, "two", QVariantMap{{"three", 3.5}}}, "mixed");
+        defaults->setObject(QVariantMap{{"nested", QVariantMap{{"data", bytes}}}}, "dict");
+        defaults->setObject(bytes, "data");
+        defaults->setObject(when, "when");
+        defaults->setDate(Date(757846800.5), "date");
+    }
+    auto defaults = open();
+    EXPECT_TRUE(defaults->boolForKey("flag"));
+    EXPECT_EQ(defaults->integerForKey("count"), -42);
+    EXPECT_DOUBLE_EQ(defaults->doubleForKey("ratio"), 2.5);
+    EXPECT_EQ(defaults->stringForKey("string"), QString("text"));
+    EXPECT_EQ(defaults->stringArrayForKey("strings"), (QStringList{"a", "b"}));
+    EXPECT_EQ(defaults->arrayForKey("mixed"), (QVariantList{1, "two", QVariantMap{{"three", 3.5}}}));
+    EXPECT_EQ(defaults->dictionaryForKey("dict")->value("nested").toMap().value("data").toByteArray(), bytes);
+    EXPECT_EQ(defaults->dataForKey("data"), bytes);
+    EXPECT_EQ(defaults->objectForKey("when").toDateTime(), when);
+    EXPECT_EQ(defaults->dateForKey("date"), Date(757846800.5));
+    // Data and dates are tagged in the file; plain values stay plain.
+    EXPECT_EQ(fileObject().value("date").toObject().value("$date").toString(), QString("2025-01-06T09:00:00.500Z"));
+    EXPECT_EQ(fileObject().value("count").toInt(), -42);
+}
+
+TEST_F(UserDefaultsFile, TypedReadsConvertLikeTheOriginal) {
+    auto defaults = open();
+    defaults->registerDefaults({{"yes", "YES"},
+                                {"true", "true"},
+                                {"no", "no"},
+                                {"numText", " 12abc"},
+                                {"fracText", "2.75"},
+                                {"zeroText", "0"},
+                                {"num", 3.9},
+                                {"boolean", true},
+                                {"list", QVariantList{"a", 1}},
+                                {"map", QVariantMap{{"k", 1}}}});
+    struct Case {
+        const char* key;
+        bool asBool;
+        qint64 asInteger;
+        double asDouble;
+        std::optional<QString> asString;
+    };
+    const Case cases[] = {
+        {"yes", true, 0, 0, QString("YES")},
+        {"true", true, 0, 0, QString("true")},
+        {"no", false, 0, 0, QString("no")},
+        {"numText", true, 12, 12, QString(" 12abc")},
+        {"fracText", true, 2, 2.75, QString("2.75")},
+        {"zeroText", false, 0, 0, QString("0")},
+        {"num", true, 3, 3.9, QString("3.9")},
+        {"boolean", true, 1, 1, QString("1")},
+        {"list", false, 0, 0, std::nullopt},
+        {"map", false, 0, 0, std::nullopt},
+        {"missing", false, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(defaults->boolForKey(c.key), c.asBool);
+        EXPECT_EQ(defaults->integerForKey(c.key), c.asInteger);
+        EXPECT_DOUBLE_EQ(defaults->doubleForKey(c.key), c.asDouble);
+        EXPECT_EQ(defaults->stringForKey(c.key), c.asString);
+    }
+    EXPECT_EQ(defaults->stringArrayForKey("list"), std::nullopt) << "only lists of texts";
+    EXPECT_EQ(defaults->dictionaryForKey("list"), std::nullopt);
+    EXPECT_EQ(defaults->dataForKey("yes"), std::nullopt);
+    EXPECT_EQ(defaults->dateForKey("num"), std::nullopt);
+}
+
+TEST_F(UserDefaultsFile, UnstorableValuesAreRefusedAndChangeNothing) {
+    LogCapture logs;
+    auto defaults = open();
+    defaults->setInteger(1, "keep");
+    const QVariant refused[] = {
+        std::numeric_limits<double>::infinity(),
+        std::nan(""),
+        QVariant::fromValue(QPoint(1, 2)),
+        QVariantList{1, QVariant::fromValue(QSize(1, 1))},
+        QVariantMap{{"inner", std::numeric_limits<double>::quiet_NaN()}},
+    };
+    for (const QVariant& value : refused) {
+        EXPECT_FALSE(defaults->setObject(value, "keep")) << value.typeName();
+    }
+    EXPECT_EQ(defaults->integerForKey("keep"), 1);
+    EXPECT_EQ(logs.errors().size(), 5);
+    EXPECT_EQ(fileObject(), (QJsonObject{{"keep", 1}}));
+}
+
+TEST_F(UserDefaultsFile, CorruptFileIsMovedAsideNeverOverwritten) {
+    const QByteArray garbage = "{ \"volume\": 3, oops";
+    writeFile(garbage);
+    LogCapture logs;
+    auto defaults = open();
+    EXPECT_EQ(defaults->persistentDomain(), QVariantMap());
+
+    const QString aside = path + ".corrupt-20250106-090000";
+    ASSERT_TRUE(QFile::exists(aside));
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    ASSERT_EQ(logs.errors().size(), 1);
+    EXPECT_TRUE(logs.errors().first().contains(aside));
+
+    // A second bad file in the same second gets its own name.
+    defaults.reset();
+    writeFile("[1, 2]");
+    open();
+    EXPECT_TRUE(QFile::exists(path + ".corrupt-20250106-090000-2"));
+    EXPECT_TRUE(QFile::exists(aside));
+
+    defaults = open();
+    defaults->setBool(true, "fresh");
+    EXPECT_EQ(fileObject(), (QJsonObject{{"fresh", true}}));
+}
+
+TEST_F(UserDefaultsFile, ObserversHearChangesOfTheVisibleValueOnly) {
+    auto defaults = open();
+    QStringList heard;
+    auto token = defaults->observe([&](const QString& key) { heard << key; });
+    defaults->registerDefaults({{"a", 1}});
+    defaults->setInteger(1, "a");  // same visible value
+    defaults->setInteger(2, "a");
+    defaults->setInteger(2, "a");  // no change
+    defaults->removeObjectForKey("a");
+    defaults->removeObjectForKey("a");  // nothing to remove
+    defaults->setObject(QVariant(), "b");
+    EXPECT_EQ(heard, (QStringList{"a", "a", "a"}));
+
+    token.cancel();
+    defaults->setInteger(9, "a");
+    EXPECT_EQ(heard.size(), 3);
+}
+
+TEST_F(UserDefaultsFile, OtherDomainsAreReadFromTheirFiles) {
+    const QString otherPath = UserDefaults::pathForDomain("com.example.other");
+    EXPECT_TRUE(otherPath.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + "/lumivex/"));
+    EXPECT_TRUE(otherPath.endsWith("/com.example.other.json"));
+    UserDefaults other(otherPath, clock);
+    other.setObject("hello", "greeting");
+    EXPECT_EQ(UserDefaults::persistentDomainForName("com.example.other"), (QVariantMap{{"greeting", "hello"}}));
+    EXPECT_EQ(UserDefaults::persistentDomainForName("com.example.none"), QVariantMap());
+    for (const char* bad : {"", ".", "..", "../escape", "a/b"}) {
+        EXPECT_TRUE(UserDefaults::pathForDomain(bad).isEmpty()) << bad;
+    }
+}
