@@ -314,17 +314,30 @@ TEST_F(ZarvoDoQt, ImmediatelyFromTheBackgroundWaitsForTheMainThread) {
 TEST_F(ZarvoDoQt, ManyThreadsSchedulingCancellingAndRunningEarly) {
     // The table of pending work is shared by every thread that schedules, cancels, runs early or
     // finishes work; hammer it from several threads at once.
+    struct Counts {
+        std::atomic<int> background{0}, mainExpected{0}, main{0};
+    };
+    // Held by the blocks themselves: a block still in flight when the test ends touches nothing dead.
+    const auto counts = std::make_shared<Counts>();
     constexpr int threads = 6, rounds = 400;
-    std::atomic<int> started{0}, finished{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
+        workers.emplace_back([counts, t] {
             std::mt19937 random(t);
             for (int i = 0; i < rounds; ++i) {
                 const QString id = QStringLiteral("job.%1").arg(random() % 8);
+                const double delay = 0.001 * (random() % 3);
                 switch (random() % 5) {
-                case 0: ZarvoDo::afterDoInBackground(0.001 * (random() % 3), id, [&] { ++started; }); break;
-                case 1: ZarvoDo::after(0.001 * (random() % 3), id, [&] { ++started; }, [&] { ++finished; }); break;
+                case 0: ZarvoDo::afterDoInBackground(delay, id, [counts] { ++counts->background; }); break;
+                case 1:
+                    ZarvoDo::after(
+                        delay, id,
+                        [counts] {
+                            ++counts->background;
+                            ++counts->mainExpected;
+                        },
+                        [counts] { ++counts->main; });
+                    break;
                 case 2: ZarvoDo::cancel(id); break;
                 case 3: ZarvoDo::doNow(id); break;
                 case 4: ZarvoDo::doAllNowWithPrefix(QStringLiteral("job.")); break;
@@ -334,6 +347,12 @@ TEST_F(ZarvoDoQt, ManyThreadsSchedulingCancellingAndRunningEarly) {
     }
     for (auto& w : workers) w.join();  // none of their calls waits for the main thread
     ZarvoDo::doAllNowWithPrefix(QString());
-    ASSERT_TRUE(runEventLoopUntil([&] { return ZarvoDo::defaultDo()->pendingIdentifiers().isEmpty(); }));
-    EXPECT_GT(started.load(), 0);
+    // The background queue is serial: once this marker has run, so has every block before it.
+    std::atomic<bool> marker{false};
+    ZarvoDo::defaultDo()->backgroundQueue().async([&marker] { marker = true; });
+    ASSERT_TRUE(runEventLoopUntil([&] { return marker.load(); }));
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        return counts->main == counts->mainExpected && ZarvoDo::defaultDo()->pendingIdentifiers().isEmpty();
+    }));
+    EXPECT_GT(counts->background.load(), 0);
 }

@@ -1,0 +1,83 @@
+#include "core/widgets/TextViewHelpers.h"
+
+#include "core/widgets/AttributedString.h"
+
+#include <QTextCursor>
+
+namespace lumivex {
+
+qsizetype zarvo_length(const QTextEdit* view) {
+    return attributedLength(*view->document());
+}
+
+TextRange zarvo_allRange(const QTextEdit* view) {
+    return TextRange{0, zarvo_length(view)};
+}
+
+QString zarvo_stringValue(const QTextEdit* view) {
+    return view->toPlainText();
+}
+
+QTextDocumentFragment zarvo_attributedStringValue(const QTextEdit* view) {
+    return QTextDocumentFragment(view->document());
+}
+
+QString zarvo_selectedStringValue(const QTextEdit* view) {
+    const QTextCursor cursor = view->textCursor();
+    return cursor.hasSelection() ? cursor.selection().toPlainText() : QString(QLatin1String(""));
+}
+
+QString zarvo_selectedOrAllStringValue(const QTextEdit* view) {
+    return view->textCursor().hasSelection() ? zarvo_selectedStringValue(view) : zarvo_stringValue(view);
+}
+
+QTextDocumentFragment zarvo_selectedAttributedStringValue(const QTextEdit* view) {
+    const QTextCursor cursor = view->textCursor();
+    return cursor.hasSelection() ? cursor.selection() : QTextDocumentFragment();
+}
+
+QTextDocumentFragment zarvo_selectedOrAllAttributedStringValue(const QTextEdit* view) {
+    return view->textCursor().hasSelection() ? zarvo_selectedAttributedStringValue(view)
+                                             : zarvo_attributedStringValue(view);
+}
+
+void zarvo_setStringValue(QTextEdit* view, const QString& string) {
+    if (!string.isNull()) view->setPlainText(string);
+}
+
+void zarvo_setAttributedStringValue(QTextEdit* view, const std::optional<QTextDocumentFragment>& string) {
+    if (!string) return;
+    view->clear();
+    if (!string->isEmpty()) view->textCursor().insertFragment(*string);
+}
+
+void zarvo_appendStringValue(QTextEdit* view, const QString& string) {
+    zarvo_appendString(*view->document(), string, QTextCharFormat());
+}
+
+void zarvo_appendAttributedStringValue(QTextEdit* view, const QTextDocumentFragment& string) {
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertFragment(string);
+}
+
+void zarvo_setTypingAttributesToMatchView(QTextEdit* view) {
+    QTextCharFormat format;
+    format.setFont(view->font());
+    format.setForeground(view->palette().color(QPalette::Text));
+    format.setBackground(view->palette().color(QPalette::Base));
+    QTextCursor cursor = view->textCursor();
+    if (cursor.hasSelection()) return;
+    cursor.setCharFormat(format);
+    view->setTextCursor(cursor);
+}
+
+void deselectAll(QTextEdit* view, QObject* sender) {
+    Q_UNUSED(sender)
+    QTextCursor cursor = view->textCursor();
+    if (!cursor.hasSelection()) return;
+    cursor.setPosition(cursor.selectionStart());
+    view->setTextCursor(cursor);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,39 @@
+#pragma once
+// Text views are QTextEdits; their text as attributed strings is that of AttributedString.h.
+// Plain text has "\n" between paragraphs.
+
+#include "core/StringHelpers.h"
+
+#include <QObject>
+#include <QString>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include <optional>
+
+namespace lumivex {
+
+qsizetype zarvo_length(const QTextEdit* view);
+TextRange zarvo_allRange(const QTextEdit* view);
+QString zarvo_stringValue(const QTextEdit* view);
+QTextDocumentFragment zarvo_attributedStringValue(const QTextEdit* view);
+// "" when nothing is selected.
+QString zarvo_selectedStringValue(const QTextEdit* view);
+// The whole text when nothing is selected.
+QString zarvo_selectedOrAllStringValue(const QTextEdit* view);
+QTextDocumentFragment zarvo_selectedAttributedStringValue(const QTextEdit* view);
+QTextDocumentFragment zarvo_selectedOrAllAttributedStringValue(const QTextEdit* view);
+// A null text changes nothing.
+void zarvo_setStringValue(QTextEdit* view, const QString& string);
+// Nil changes nothing.
+void zarvo_setAttributedStringValue(QTextEdit* view, const std::optional<QTextDocumentFragment>& string);
+// Appends plain text, without the attributes of the text before it.
+void zarvo_appendStringValue(QTextEdit* view, const QString& string);
+void zarvo_appendAttributedStringValue(QTextEdit* view, const QTextDocumentFragment& string);
+// New typing gets exactly the view's font, text colour and base colour. Qt keeps typing attributes
+// with an empty cursor only, so with a selection nothing changes (the selected text keeps its own).
+void zarvo_setTypingAttributesToMatchView(QTextEdit* view);
+// Collapses a selection to its start.
+void deselectAll(QTextEdit* view, QObject* sender = nullptr);
+
+}  // namespace lumivex

@@ -1,0 +1,451 @@
+#include "model/break/Break.h"
+
+#include "model/break/Action.h"
+#include "model/break/Controls.h"
+#include "model/break/Display.h"
+#include "model/break/Info.h"
+#include "model/break/Local.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace lumivex {
+namespace {
+
+const QString ownerLabel = QStringLiteral("a break");
+
+// The longest file name the file systems take, in bytes, and the extension every package adds.
+constexpr qsizetype fileNameLimit = 255;
+constexpr qsizetype packageExtensionBytes = 13;  // ".lumivexbreak"
+
+bool sameIdentifiers(const Break::ActionList& a, const Break::ActionList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(*a[i] == *b[i])) return false;
+    return true;
+}
+
+void logFallBack(const QString& part, const DecodingError& error) {
+    log::error(QStringLiteral("Unable to decode the %1 of %2, which fell back to its defaults: %3")
+                   .arg(part, ownerLabel, error.message()));
+}
+
+// A part read the way a break reads its parts: absent gives the default quietly, a part that does
+// not decode gives the default and is listed as fallen back.
+template <typename Part>
+std::shared_ptr<Part> decodePart(const JsonReader& reader, const QString& key, QStringList& fellBack) {
+    if (!reader.contains(key)) return std::make_shared<Part>();
+    try {
+        return std::make_shared<Part>(reader.object(key));
+    } catch (const DecodingError& error) {
+        logFallBack(key, error);
+        fellBack.append(key);
+        return std::make_shared<Part>();
+    }
+}
+
+Break::DisplayList defaultDisplays() {
+    return {std::make_shared<Break::Display>(Break::Display::defaultTheme),
+            std::make_shared<Break::Display>(Break::Display::blankTheme)};
+}
+
+template <typename List>
+QString listDescription(const List& list) {
+    QStringList parts;
+    for (const auto& element : list) parts.append(element->description());
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString countPhrase(qint64 n) {
+    if (n == 1) return QStringLiteral(" once");
+    if (n == 2) return QStringLiteral(" twice");
+    return QStringLiteral(" %1 times").arg(n);
+}
+
+QString limitPhrase(qint64 remaining, Break::Controls::LimitKind kind) {
+    const QString unit = Break::Controls::rawValue(kind);
+    if (remaining < 1) return QStringLiteral(" (none left this %1)").arg(unit);
+    return QStringLiteral(" (%1 left this %2)").arg(remaining).arg(unit);
+}
+
+qint64 counterFor(Break::Controls::LimitKind kind, qint64 today, qint64 hour, qint64 perBreak) {
+    switch (kind) {
+    case Break::Controls::LimitKind::day: return today;
+    case Break::Controls::LimitKind::hour: return hour;
+    case Break::Controls::LimitKind::break_: return perBreak;
+    }
+    return today;
+}
+
+// Limits minus counters, without wrapping around at the ends of the range.
+qint64 difference(qint64 limit, qint64 used) {
+    qint64 result = 0;
+    if (!__builtin_sub_overflow(limit, used, &result)) return result;
+    return used < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+}  // namespace
+
+// ---- BreakError ----
+
+Break::BreakError::BreakError(Code code)
+    : DecodingError(QString(), code == Code::tooOldFormat ? QStringLiteral("Break.BreakError.tooOldFormat")
+                                                          : QStringLiteral("Break.BreakError.tooNewFormat")),
+      code_(code) {}
+
+QString Break::BreakError::name() const { return reason(); }
+
+// ---- Document ----
+
+Break::Break()
+    : state_(std::make_shared<State>()),
+      info_(std::make_shared<Info>()),
+      schedule_(std::make_shared<Schedule>()),
+      controls_(std::make_shared<Controls>()),
+      local_(std::make_shared<Local>()),
+      displays_(defaultDisplays()),
+      scriptActionSessionIdentifier_(QUuid::createUuid()) {}
+
+Break::Break(const JsonReader& reader) : Break() {
+    // Documents of every program version carry "format" and "version"; a document without them
+    // (made by hand, or by code that builds a break from its parts) is read as far as it goes.
+    const QString formatKey = QStringLiteral("format");
+    if (reader.object().contains(formatKey)) setLoadedFormat(reader.integer(formatKey));
+    if (loadedFormat() < oldestFormat) throw BreakError(BreakError::Code::tooOldFormat);
+    if (loadedFormat() > currentFormat) throw BreakError(BreakError::Code::tooNewFormat);
+    const QString versionKey = QStringLiteral("version");
+    if (reader.object().contains(versionKey)) setLoadedVersion(reader.integer(versionKey));
+
+    setInfo(decodePart<Info>(reader, QStringLiteral("info"), partsFellBack_));
+    setSchedule(Schedule::decodePart(reader, ownerLabel, partsFellBack_));
+    setControls(Controls::decodePart(reader, ownerLabel, partsFellBack_));
+    setLocal(decodePart<Local>(reader, QStringLiteral("local"), partsFellBack_));
+
+    const QString displaysKey = QStringLiteral("displays");
+    if (reader.contains(displaysKey)) {
+        try {
+            const QJsonArray array = reader.array(displaysKey);
+            DisplayList displays;
+            for (int i = 0; i < array.size(); ++i)
+                displays.push_back(std::make_shared<Display>(reader.element(displaysKey, array, i)));
+            setDisplays(std::move(displays));
+        } catch (const DecodingError& error) {
+            logFallBack(displaysKey, error);
+            partsFellBack_.append(displaysKey);
+        }
+    }
+
+    auto list = Action::Box::decodeList(reader, QStringLiteral("actions"), ownerLabel);
+    setActions(std::move(list.actions));
+    undecodedActions_ = std::move(list.undecoded);
+
+    setScriptActionSessionIdentifier(QUuid::createUuid());
+    setRemainingActions(withoutButtonActions(actions_));
+}
+
+Break::~Break() = default;
+
+void Break::encode(QJsonObject& object) const {
+    object.insert(QStringLiteral("format"), currentFormat);
+    object.insert(QStringLiteral("version"), currentVersion);
+    QJsonObject info;
+    info_->encode(info);
+    object.insert(QStringLiteral("info"), info);
+    QJsonObject schedule;
+    schedule_->encode(schedule);
+    object.insert(QStringLiteral("schedule"), schedule);
+    QJsonObject controls;
+    controls_->encode(controls);
+    object.insert(QStringLiteral("controls"), controls);
+    QJsonObject local;
+    local_->encode(local);
+    object.insert(QStringLiteral("local"), local);
+    QJsonArray displays;
+    for (const auto& display : displays_) {
+        QJsonObject entry;
+        display->encode(entry);
+        displays.append(entry);
+    }
+    object.insert(QStringLiteral("displays"), displays);
+    object.insert(QStringLiteral("actions"), Action::Box::encodeList(actions_, undecodedActions_));
+}
+
+QString Break::description() const {
+    return QStringLiteral("Break: %1 %2 %3 Local: %4 %5 %6")
+        .arg(info_->description(), schedule_->description(), controls_->description(),
+             local_->startShortcut()->description(), listDescription(displays_), listDescription(actions_));
+}
+
+QString Break::name() const {
+    const QString& infoName = info_->name();
+    qsizetype start = 0;
+    while (start < infoName.size() && infoName.at(start).isSpace()) ++start;
+    QString result = infoName.mid(start);
+    for (QChar& c : result)
+        if (c == QLatin1Char('/') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('-');
+    for (QChar& c : result) {
+        if (c != QLatin1Char('.')) break;
+        c = QLatin1Char('-');
+    }
+    while (!result.isEmpty() && result.toUtf8().size() + packageExtensionBytes > fileNameLimit) {
+        result.chop(1);
+        if (!result.isEmpty() && result.back().isHighSurrogate()) result.chop(1);
+    }
+    return result.isEmpty() ? QStringLiteral("Untitled") : result;
+}
+
+// ---- Fields ----
+
+void Break::setState(std::shared_ptr<State> state) { setAndNotify(state_, std::move(state), QStringLiteral("state")); }
+void Break::setInfo(std::shared_ptr<Info> info) { setAndNotify(info_, std::move(info), QStringLiteral("info")); }
+
+void Break::setSchedule(std::shared_ptr<Schedule> schedule) {
+    setAndNotify(schedule_, std::move(schedule), QStringLiteral("schedule"));
+}
+
+void Break::setControls(std::shared_ptr<Controls> controls) {
+    setAndNotify(controls_, std::move(controls), QStringLiteral("controls"));
+}
+
+void Break::setLocal(std::shared_ptr<Local> local) { setAndNotify(local_, std::move(local), QStringLiteral("local")); }
+
+void Break::setDisplays(DisplayList displays) {
+    displays_ = std::move(displays);
+    notifyChanged(QStringLiteral("displays"));
+}
+
+void Break::setActions(ActionList actions) {
+    // Lists with the same actions in the same order count as unchanged.
+    const bool same = sameIdentifiers(actions_, actions);
+    actions_ = std::move(actions);
+    if (!same) notifyChanged(QStringLiteral("actions"));
+}
+
+void Break::addAction(std::shared_ptr<Action> action) {
+    actions_.push_back(std::move(action));
+    notifyChanged(QStringLiteral("actions"));
+}
+
+void Break::setRemainingActions(ActionList actions) {
+    const bool same = sameIdentifiers(remainingActions_, actions);
+    remainingActions_ = std::move(actions);
+    if (!same) notifyChanged(QStringLiteral("remainingActions"));
+}
+
+Break::ActionList Break::withoutButtonActions(const ActionList& actions) {
+    ActionList result;
+    for (const auto& action : actions)
+        if (action->stage() != Action::Stage::whenButtonClicked) result.push_back(action);
+    return result;
+}
+
+// ---- Displays and screens ----
+
+std::shared_ptr<Break::Display> Break::display(qint64 forScreenID, const std::optional<QString>& screenUUID) const {
+    if (screenUUID)
+        for (const auto& display : displays_)
+            if (display->screenUUID() == screenUUID) return display;
+    for (const auto& display : displays_)
+        if (display->screenID() == forScreenID && (!display->screenUUID() || !screenUUID)) return display;
+    return nullptr;
+}
+
+bool Break::updateDisplays(const std::vector<ScreenInfo>& forScreens, std::optional<qint64> mainScreenID) {
+    if (forScreens.empty()) return false;
+
+    bool olderForm = false;
+    for (const auto& display : displays_)
+        if (display->screenID() < 1) olderForm = true;
+    const std::shared_ptr<Display> first = displays_.size() > 0 ? displays_[0] : nullptr;
+    const std::shared_ptr<Display> second = displays_.size() > 1 ? displays_[1] : nullptr;
+
+    // The screen that takes over the settings of the first display.
+    qint64 takeover = mainScreenID.value_or(forScreens.front().screenID);
+    if (first && first->screenID() == Display::inactiveScreen) {
+        if (mainScreenID) {
+            takeover = *mainScreenID;
+            for (const auto& screen : forScreens)
+                if (screen.screenID != *mainScreenID) {
+                    takeover = screen.screenID;
+                    break;
+                }
+        } else {
+            takeover = forScreens.front().screenID;
+        }
+    } else if (first && first->screenID() > 0) {
+        takeover = first->screenID();
+    }
+
+    bool changed = false;
+    if (olderForm) {
+        DisplayList kept;
+        for (std::size_t i = 2; i < displays_.size(); ++i)
+            if (displays_[i]->screenID() > 0) kept.push_back(displays_[i]);
+        if (first && first->screenID() > 0 &&
+            std::none_of(kept.begin(), kept.end(), [&](const auto& d) { return d->screenID() == first->screenID(); }))
+            kept.insert(kept.begin(), first);
+        setDisplays(std::move(kept));
+        changed = true;
+    }
+
+    for (const auto& screen : forScreens) {
+        if (const auto found = display(screen.screenID, screen.uuid)) {
+            const std::optional<QString> keep = screen.uuid ? screen.uuid : found->screenUUID();
+            if (found->screenID() != screen.screenID || found->screenUUID() != keep) {
+                found->setScreenID(screen.screenID);
+                found->setScreenUUID(keep);
+                changed = true;
+            }
+            if (!found->screenName() || found->screenName() != screen.name) {
+                found->setScreenName(screen.name);
+                changed = true;
+            }
+            continue;
+        }
+        auto created = std::make_shared<Display>();
+        created->setScreenID(screen.screenID);
+        created->setScreenName(screen.name);
+        created->setScreenUUID(screen.uuid);
+        if (olderForm) {
+            if (const auto& model = screen.screenID == takeover ? first : second) {
+                created->setBackground(model->background());
+                created->setEffect(model->effect());
+                created->setUsage(model->usage());
+                created->setRotationStartCount(model->rotationStartCount());
+                created->updateThemeNames(model->allThemeNames());
+            }
+        }
+        DisplayList displays = displays_;
+        displays.push_back(std::move(created));
+        setDisplays(std::move(displays));
+        changed = true;
+    }
+    return changed;
+}
+
+// ---- Operations ----
+
+bool Break::isCalendarBased() const {
+    return schedule_->kind() == Schedule::Kind::every && schedule_->adjustment() == Schedule::Adjustment::calendar;
+}
+
+double Break::frequencyTimeInterval() const {
+    const auto& random = state_->randomFrequency();
+    if (schedule_->kind() == Schedule::Kind::randomly && random && std::isfinite(*random) && *random > 0)
+        return *random;
+    if (isCalendarBased()) return state_->dates()->nextEventStart.timeIntervalSince(state_->dates()->nextDue);
+    return schedule_->frequencyInterval()->timeInterval();
+}
+
+double Break::durationTimeInterval() const {
+    if (const auto& session = state_->sessionDuration()) return *session;
+    if (!isCalendarBased()) return schedule_->durationInterval()->timeInterval();
+    const auto& dates = *state_->dates();
+    if (dates.nextEnd.isDistantFuture()) return 0;
+    return dates.nextEnd.timeIntervalSince(dates.nextDue);
+}
+
+qint64 Break::postponesRemaining() const {
+    const auto& c = *state_->counts();
+    return difference(controls_->postponeLimit(),
+                      counterFor(controls_->postponeLimitKind(), c.todayPostpone, c.hourPostpone, c.breakPostpone));
+}
+
+qint64 Break::skipsRemaining() const {
+    const auto& c = *state_->counts();
+    return difference(controls_->skipLimit(), counterFor(controls_->skipLimitKind(), c.todaySkip, c.hourSkip, c.breakSkip));
+}
+
+bool Break::canPostpone() const {
+    const auto& sessionKind = state_->sessionKind();
+    const Schedule::Kind kind = sessionKind.value_or(schedule_->kind());
+    if (kind == Schedule::Kind::manually) return false;
+    if (state_->pendingDeletion()) return false;
+    if (kind == Schedule::Kind::once && state_->onceConsumed() && sessionKind != Schedule::Kind::once) return false;
+    if (!controls_->limitPostpone()) return true;
+    return postponesRemaining() > 0;
+}
+
+bool Break::canSkip() const {
+    if (!controls_->limitSkip()) return true;
+    return skipsRemaining() > 0;
+}
+
+QString Break::countersString() const {
+    const QString& name = info_->name();
+    const auto& c = *state_->counts();
+    const qint64 started = c.todayStart, postponed = c.todayPostpone, skipped = c.todaySkip, done = c.todayDone;
+    const qint64 postponesLeft = postponesRemaining();
+    const qint64 skipsLeft = skipsRemaining();
+
+    if (started == 1 && postponed == 0 && skipped == 0 && done == 0)
+        return QStringLiteral("First %1 break today").arg(name);
+    if (started == 0) return QStringLiteral("No %1 breaks yet today").arg(name);
+
+    QStringList pieces{name + QStringLiteral(" break")};
+    if (postponed > 0) {
+        QString piece = QStringLiteral("postponed") + countPhrase(postponed);
+        if (controls_->limitPostpone()) piece += limitPhrase(postponesLeft, controls_->postponeLimitKind());
+        pieces.append(piece);
+    }
+    if (skipped > 0) {
+        QString piece = QStringLiteral("skipped") + countPhrase(skipped);
+        if (controls_->limitSkip()) piece += limitPhrase(skipsLeft, controls_->skipLimitKind());
+        pieces.append(piece);
+    }
+    if (done > 0) pieces.append(QStringLiteral("done") + countPhrase(done));
+    return pieces.join(QStringLiteral(", ")) + QStringLiteral(" today");
+}
+
+void Break::removeRemainingAction(const Action& action) {
+    ActionList remaining;
+    for (const auto& candidate : remainingActions_)
+        if (!(*candidate == action)) remaining.push_back(candidate);
+    setRemainingActions(std::move(remaining));
+
+    if (state_->pendingDeletion() && state_->pendingDeletionActionIdentifiers()) {
+        QStringList identifiers = *state_->pendingDeletionActionIdentifiers();
+        identifiers.removeAll(action.identifier());
+        state_->setPendingDeletionActionIdentifiers(std::move(identifiers));
+    }
+}
+
+void Break::resetRemainingActions() {
+    setScriptActionSessionIdentifier(QUuid::createUuid());
+    setRemainingActions(withoutButtonActions(actions_));
+}
+
+void Break::clearManualDueDate() {
+    if (schedule_->kind() == Schedule::Kind::manually && !state_->sessionKind())
+        state_->dates()->nextDue = Date::distantFuture();
+}
+
+// ---- Reading back what could not be read ----
+
+bool Break::keepOriginalAsBackup(const QString& path) {
+    if (partsFellBack_.isEmpty()) return true;
+    if (!QFileInfo::exists(path)) {
+        partsFellBack_.clear();
+        return true;
+    }
+    QString backup = path + QStringLiteral(".backup");
+    for (int n = 2; QFileInfo::exists(backup); ++n) backup = path + QStringLiteral(".backup-%1").arg(n);
+    if (!QFile::copy(path, backup)) {
+        log::error(QStringLiteral("Unable to keep a backup of %1 before overwriting it").arg(path));
+        return false;
+    }
+    log::line(QStringLiteral("Kept the original of %1 as %2: its %3 fell back to defaults")
+                  .arg(path, QFileInfo(backup).fileName(), partsFellBack_.join(QStringLiteral(" and "))));
+    partsFellBack_.clear();
+    return true;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/AbstractJSON.h"
+#include "core/DecodingError.h"
+#include "core/JsonReader.h"
+#include "platform/Observation.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumivex {
+
+// A break's definition, the "Config" document of its package: identity and name, schedule,
+// control-panel options, per-machine options, one display setting per screen and the actions.
+// Its parts are nested classes, each defined in its own header (model/break/Schedule.h defines
+// Break::Schedule, and so on). The run state is a document of its own (Break::State), held here
+// but written beside this one.
+//
+// Setters notify only on a real change: parts by object identity, action lists by the identifiers
+// of their actions in order; assigning the display list always notifies. Main thread only.
+class Break : public AbstractJSON, public Observable {
+public:
+    class Info;
+    class Local;
+    class Display;
+    class State;
+    class Schedule;
+    class Controls;
+    class Action;
+    class FadeAction;
+    class FlashScreenAction;
+    class NotificationAction;
+    class ScriptAction;
+    class ShortcutAction;
+    class SoundAction;
+    class SoundVolumeAction;
+    class SpeechAction;
+
+    using ActionList = std::vector<std::shared_ptr<Action>>;
+    using DisplayList = std::vector<std::shared_ptr<Display>>;
+
+    // What identifies a connected screen to the display list: its number, name and identifier
+    // (Display::screenInfo makes one from a screen).
+    struct ScreenInfo {
+        qint64 screenID = 0;
+        std::optional<QString> name;
+        std::optional<QString> uuid;
+    };
+
+    static constexpr qint64 currentFormat = 1;
+    static constexpr qint64 oldestFormat = 1;
+    static constexpr qint64 currentVersion = 1;
+
+    // A document of a format this program cannot read.
+    class BreakError : public DecodingError {
+    public:
+        enum class Code { tooOldFormat, tooNewFormat };
+        explicit BreakError(Code code);
+        Code code() const { return code_; }
+        // "Break.BreakError.tooNewFormat"
+        QString name() const;
+
+    private:
+        Code code_;
+    };
+
+    // A new break: new info, schedule, controls and local part, a new run state, the two displays of
+    // the older form ("Icon" for the active screen, "[BLANK]" for the others) and no actions.
+    Break();
+    // Throws DecodingError when the document is not an object or "format" or "version" is not an
+    // integer, BreakError for a format outside 1...1. Every part ("info", "schedule", "controls",
+    // "local", "displays", "actions") that is absent or does not decode keeps its default; a part
+    // that did not decode is logged and listed in partsFellBack.
+    explicit Break(const JsonReader& reader);
+    ~Break() override;
+
+    // "format" 1, "version" 1 and the six parts.
+    void encode(QJsonObject& object) const override;
+    // "Break: Info: ... Local: ShortcutInfo: is empty [Display 0: ...] [...]"
+    QString description() const;
+
+    // The name of the break's package folder: the info name without leading white space, with "/"
+    // and ":" replaced by "-". Made one safe file name as well: control characters become "-", so do
+    // leading full stops (a hidden folder would not be loaded again), and it is cut to fit the file
+    // name limit together with the package extension.
+    QString name() const;
+
+    // ---- Fields ----
+    qint64 loadedFormat() const { return loadedFormat_; }
+    void setLoadedFormat(qint64 value) { setAndNotify(loadedFormat_, value, QStringLiteral("loadedFormat")); }
+    // 0 for a break that was never decoded.
+    qint64 loadedVersion() const { return loadedVersion_; }
+    void setLoadedVersion(qint64 value) { setAndNotify(loadedVersion_, value, QStringLiteral("loadedVersion")); }
+    // The package name under which the store last loaded or saved the break; empty before that.
+    const QString& lastSavedName() const { return lastSavedName_; }
+    void setLastSavedName(QString value) {
+        setAndNotify(lastSavedName_, std::move(value), QStringLiteral("lastSavedName"));
+    }
+
+    const std::shared_ptr<State>& state() const { return state_; }
+    void setState(std::shared_ptr<State> state);
+    const std::shared_ptr<Info>& info() const { return info_; }
+    void setInfo(std::shared_ptr<Info> info);
+    const std::shared_ptr<Schedule>& schedule() const { return schedule_; }
+    void setSchedule(std::shared_ptr<Schedule> schedule);
+    const std::shared_ptr<Controls>& controls() const { return controls_; }
+    void setControls(std::shared_ptr<Controls> controls);
+    const std::shared_ptr<Local>& local() const { return local_; }
+    void setLocal(std::shared_ptr<Local> local);
+    const DisplayList& displays() const { return displays_; }
+    void setDisplays(DisplayList displays);
+
+    const ActionList& actions() const { return actions_; }
+    void setActions(ActionList actions);
+    void addAction(std::shared_ptr<Action> action);
+    // The actions still to run in the current break.
+    const ActionList& remainingActions() const { return remainingActions_; }
+    void setRemainingActions(ActionList actions);
+    // Identifies the current series of script actions of this break.
+    const QUuid& scriptActionSessionIdentifier() const { return scriptActionSessionIdentifier_; }
+    void setScriptActionSessionIdentifier(QUuid value) {
+        setAndNotify(scriptActionSessionIdentifier_, value, QStringLiteral("scriptActionSessionIdentifier"));
+    }
+
+    // ---- Displays and screens ----
+
+    // The display of a screen: by identifier when one is given, else by number among the displays
+    // that have no identifier (a display with another identifier is never matched by number when an
+    // identifier is given). None when no display belongs to the screen.
+    std::shared_ptr<Display> display(qint64 forScreenID, const std::optional<QString>& screenUUID) const;
+    // Matches the display list to the connected screens (each described by Display::screenInfo) and
+    // the main screen's number; the older two-display form is converted on the way. Displays of
+    // screens that are not connected stay. Whether anything changed.
+    bool updateDisplays(const std::vector<ScreenInfo>& forScreens, std::optional<qint64> mainScreenID);
+
+    // ---- Operations ----
+
+    // Seconds from one break to the next: a drawn random frequency, the gap to the next calendar
+    // event, or the schedule's frequency.
+    double frequencyTimeInterval() const;
+    // Seconds the break lasts: the session's own length, the schedule's duration, or the length of
+    // the calendar event.
+    double durationTimeInterval() const;
+    // Follows calendar events: kind every with adjustment calendar.
+    bool isCalendarBased() const;
+    bool canPostpone() const;
+    // Postpones and skips left under their limits; 0 or below when a limit has been reached.
+    qint64 postponesRemaining() const;
+    qint64 skipsRemaining() const;
+    // Whether a skip is allowed now (the only question is the skip limit).
+    bool canSkip() const;
+    // Today's counters in one line: "Micro break, postponed once (2 left this day), done twice today".
+    QString countersString() const;
+    // Takes every action with that identifier out of the remaining actions, and out of the identifiers
+    // a break waiting for deletion still waits for.
+    void removeRemainingAction(const Action& action);
+    // A new script-action session, and the actions to run: all but the button actions.
+    void resetRemainingActions();
+    // A manual break is never due by itself, unless a session of another kind is under way.
+    void clearManualDueDate();
+
+    // ---- Reading back what could not be read ----
+
+    // The "actions" entries that could not be read when the break was decoded. They are written
+    // back unchanged (ahead of the actions in memory), so an action this program cannot read, say
+    // one of a newer version, is never lost by a save.
+    const QJsonArray& undecodedActions() const { return undecodedActions_; }
+
+    // The parts ("info", "schedule", ...) that fell back to their defaults when the break was
+    // decoded. While any is listed the stored document still holds the user's values, so the store
+    // keeps a copy of it before it first writes over it (keepOriginalAsBackup).
+    const QStringList& partsFellBack() const { return partsFellBack_; }
+
+    // Before the first overwrite of a document some part of which fell back: copies the file at
+    // `path` beside it as "<path>.backup" (numbered when that exists already) and forgets the
+    // fallback. False when the copy could not be made; the caller must then not overwrite the file.
+    bool keepOriginalAsBackup(const QString& path);
+
+private:
+    static ActionList withoutButtonActions(const ActionList& actions);
+
+    qint64 loadedFormat_ = currentFormat;
+    qint64 loadedVersion_ = 0;
+    QString lastSavedName_;
+    std::shared_ptr<State> state_;
+    std::shared_ptr<Info> info_;
+    std::shared_ptr<Schedule> schedule_;
+    std::shared_ptr<Controls> controls_;
+    std::shared_ptr<Local> local_;
+    DisplayList displays_;
+    ActionList actions_;
+    ActionList remainingActions_;
+    QUuid scriptActionSessionIdentifier_;
+    QJsonArray undecodedActions_;
+    QStringList partsFellBack_;
+};
+
+}  // namespace lumivex

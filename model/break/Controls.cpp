@@ -1,0 +1,166 @@
+#include "model/break/Controls.h"
+
+#include "core/Version2Import.h"
+#include "model/break/EnumText.h"
+#include "platform/Log.h"
+
+#include <cmath>
+
+namespace lumivex {
+namespace {
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+template <typename E, std::size_t N>
+E lenientEnum(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names, E fallback) {
+    const QJsonValue value = reader.object().value(key);
+    if (!value.isString()) return fallback;
+    return EnumText::fromRaw<E>(value.toString(), names).value_or(fallback);
+}
+
+}  // namespace
+
+QString Break::Controls::rawValue(PanelVisibility value) { return EnumText::raw(value, panelVisibilityNames); }
+QString Break::Controls::rawValue(LimitKind value) { return EnumText::raw(value, limitKindNames); }
+
+Break::Controls::Controls() : endEarlyInterval_(std::make_shared<Interval>(30, Interval::Units::minute)) {}
+
+Break::Controls::Controls(const JsonReader& reader) : Controls() {
+    setPanelVisibility(lenientEnum(reader, QStringLiteral("panelVisibility"), panelVisibilityNames,
+                                   PanelVisibility::always));
+    setBeginningSeconds(reader.integer(QStringLiteral("beginningSeconds")));
+    setEndingSeconds(reader.integer(QStringLiteral("endingSeconds")));
+    setShowPostpone1(reader.boolean(QStringLiteral("showPostpone1")));
+    setShowPostpone2(reader.boolean(QStringLiteral("showPostpone2")));
+    setShowSkip(reader.boolean(QStringLiteral("showSkip")));
+    setShowEndEarly(reader.boolean(QStringLiteral("showEndEarly")));
+    const QJsonValue endWhenDone = reader.object().value(QStringLiteral("showEndWhenDone"));
+    setShowEndWhenDone(endWhenDone.isBool() && endWhenDone.toBool());
+    setPostponeMinutes1(reader.integer(QStringLiteral("postponeMinutes1")));
+    setPostponeMinutes2(reader.integer(QStringLiteral("postponeMinutes2")));
+    setEndEarlyInterval(std::make_shared<Interval>(reader.object(QStringLiteral("endEarlyInterval"))));
+    setDeferDelay(reader.boolean(QStringLiteral("deferDelay")));
+    setDeferDelaySeconds(reader.integer(QStringLiteral("deferDelaySeconds")));
+    setShowDeferCounters(reader.boolean(QStringLiteral("showDeferCounters")));
+    setShareToHealthKit(reader.boolean(QStringLiteral("shareToHealthKit")));
+    setLimitPostpone(reader.boolean(QStringLiteral("limitPostpone")));
+    setLimitSkip(reader.boolean(QStringLiteral("limitSkip")));
+    setPostponeLimit(reader.integer(QStringLiteral("postponeLimit")));
+    setSkipLimit(reader.integer(QStringLiteral("skipLimit")));
+    setPostponeLimitKind(lenientEnum(reader, QStringLiteral("postponeLimitKind"), limitKindNames, LimitKind::day));
+    setSkipLimitKind(lenientEnum(reader, QStringLiteral("skipLimitKind"), limitKindNames, LimitKind::day));
+}
+
+void Break::Controls::encode(QJsonObject& object) const {
+    QJsonObject interval;
+    endEarlyInterval_->encode(interval);
+    object.insert(QStringLiteral("panelVisibility"), rawValue(panelVisibility_));
+    object.insert(QStringLiteral("beginningSeconds"), beginningSeconds_);
+    object.insert(QStringLiteral("endingSeconds"), endingSeconds_);
+    object.insert(QStringLiteral("showPostpone1"), showPostpone1_);
+    object.insert(QStringLiteral("showPostpone2"), showPostpone2_);
+    object.insert(QStringLiteral("showSkip"), showSkip_);
+    object.insert(QStringLiteral("showEndEarly"), showEndEarly_);
+    object.insert(QStringLiteral("showEndWhenDone"), showEndWhenDone_);
+    object.insert(QStringLiteral("postponeMinutes1"), postponeMinutes1_);
+    object.insert(QStringLiteral("postponeMinutes2"), postponeMinutes2_);
+    object.insert(QStringLiteral("endEarlyInterval"), interval);
+    object.insert(QStringLiteral("deferDelay"), deferDelay_);
+    object.insert(QStringLiteral("deferDelaySeconds"), deferDelaySeconds_);
+    object.insert(QStringLiteral("showDeferCounters"), showDeferCounters_);
+    object.insert(QStringLiteral("shareToHealthKit"), shareToHealthKit_);
+    object.insert(QStringLiteral("limitPostpone"), limitPostpone_);
+    object.insert(QStringLiteral("limitSkip"), limitSkip_);
+    object.insert(QStringLiteral("postponeLimit"), postponeLimit_);
+    object.insert(QStringLiteral("skipLimit"), skipLimit_);
+    object.insert(QStringLiteral("postponeLimitKind"), rawValue(postponeLimitKind_));
+    object.insert(QStringLiteral("skipLimitKind"), rawValue(skipLimitKind_));
+}
+
+QString Break::Controls::description() const {
+    const QStringList parts{
+        rawValue(panelVisibility_),
+        QString::number(beginningSeconds_),
+        QString::number(endingSeconds_),
+        boolText(showPostpone1_),
+        boolText(showPostpone2_),
+        boolText(showSkip_),
+        boolText(showEndEarly_),
+        boolText(showEndWhenDone_),
+        QString::number(postponeMinutes1_),
+        QString::number(postponeMinutes2_),
+        endEarlyInterval_->description(),
+        boolText(deferDelay_),
+        QString::number(deferDelaySeconds_),
+        boolText(showDeferCounters_),
+        boolText(shareToHealthKit_),
+        boolText(limitPostpone_),
+        boolText(limitSkip_),
+        QString::number(postponeLimit_),
+        QString::number(skipLimit_),
+        rawValue(postponeLimitKind_),
+        rawValue(skipLimitKind_),
+    };
+    return QStringLiteral("Controls: ") + parts.join(QLatin1Char(' '));
+}
+
+std::shared_ptr<Break::Controls> Break::Controls::decodePart(const JsonReader& breakReader, const QString& owner,
+                                                             QStringList& fellBack) {
+    const QString key = QStringLiteral("controls");
+    if (!breakReader.contains(key)) return std::make_shared<Controls>();
+    try {
+        return std::make_shared<Controls>(breakReader.object(key));
+    } catch (const DecodingError& error) {
+        log::error(QStringLiteral("Unable to decode the controls of %1, which fell back to their defaults: %2")
+                       .arg(owner, error.message()));
+        fellBack.append(key);
+        return std::make_shared<Controls>();
+    }
+}
+
+void Break::Controls::importVersion2(const QJsonValue& config) {
+    if (!config.isObject()) return;
+    const QJsonObject dictionary = config.toObject();
+
+    // Each field handed to a reader counts as changed, whether or not its entry was there.
+    const auto readInt = [&](qint64& field, const QString& key) {
+        Version2Import::readInt(field, key, dictionary);
+        notifyChanged(key);
+    };
+    const auto readBool = [&](bool& field, const QString& key) {
+        Version2Import::readBool(field, key, dictionary);
+        notifyChanged(key);
+    };
+
+    readInt(beginningSeconds_, QStringLiteral("beginningSeconds"));
+    readInt(endingSeconds_, QStringLiteral("endingSeconds"));
+    readBool(showPostpone1_, QStringLiteral("showPostpone1"));
+    readBool(showPostpone2_, QStringLiteral("showPostpone2"));
+    readBool(showSkip_, QStringLiteral("showSkip"));
+    readBool(showEndEarly_, QStringLiteral("showEndEarly"));
+    readInt(postponeMinutes1_, QStringLiteral("postponeMinutes1"));
+    readInt(postponeMinutes2_, QStringLiteral("postponeMinutes2"));
+    Version2Import::readInterval(endEarlyInterval_, QStringLiteral("endEarlyInterval"), dictionary);
+    notifyChanged(QStringLiteral("endEarlyInterval"));
+    readBool(deferDelay_, QStringLiteral("deferDelay"));
+    readInt(deferDelaySeconds_, QStringLiteral("deferDelaySeconds"));
+    readBool(showDeferCounters_, QStringLiteral("showDeferCounters"));
+    readBool(shareToHealthKit_, QStringLiteral("shareToHealthKit"));
+    readBool(limitPostpone_, QStringLiteral("limitPostpone"));
+    readBool(limitSkip_, QStringLiteral("limitSkip"));
+    readInt(postponeLimit_, QStringLiteral("postponeLimit"));
+    readInt(skipLimit_, QStringLiteral("skipLimit"));
+
+    // The limit periods are numbered 0 day, 1 hour, 2 break; any other entry leaves the field.
+    const auto limitKind = [&](const QString& key) -> std::optional<LimitKind> {
+        const QJsonValue value = dictionary.value(key);
+        if (!value.isDouble()) return std::nullopt;
+        const double number = value.toDouble();
+        if (number != 0 && number != 1 && number != 2) return std::nullopt;
+        return static_cast<LimitKind>(static_cast<int>(number));
+    };
+    if (auto kind = limitKind(QStringLiteral("postponeLimitKind"))) setPostponeLimitKind(*kind);
+    if (auto kind = limitKind(QStringLiteral("skipLimitKind"))) setSkipLimitKind(*kind);
+}
+
+}  // namespace lumivex

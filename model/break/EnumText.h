@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace lumivex {
+
+// Raw texts of the model's enumerations. Each enumeration lists its names in declaration order,
+// so a case's position is both its index for the bridges and its place in the name table.
+struct EnumText {
+    template <typename E, std::size_t N>
+    static QString raw(E value, const std::array<const char*, N>& names) {
+        const auto i = static_cast<std::size_t>(value);
+        return i < N ? QString::fromLatin1(names[i]) : QString();
+    }
+
+    // nullopt when the text names no case.
+    template <typename E, std::size_t N>
+    static std::optional<E> fromRaw(const QString& text, const std::array<const char*, N>& names) {
+        for (std::size_t i = 0; i < N; ++i)
+            if (text == QLatin1String(names[i])) return static_cast<E>(i);
+        return std::nullopt;
+    }
+
+    // nullopt when the index is outside the list of cases.
+    template <typename E, std::size_t N>
+    static std::optional<E> fromIndex(qint64 index, const std::array<const char*, N>&) {
+        if (index < 0 || index >= static_cast<qint64>(N)) return std::nullopt;
+        return static_cast<E>(index);
+    }
+
+    // The bridges' rule: an index that names no case becomes the first case.
+    template <typename E, std::size_t N>
+    static E fromIndexOrFirst(qint64 index, const std::array<const char*, N>& names) {
+        return fromIndex<E>(index, names).value_or(static_cast<E>(0));
+    }
+
+    template <typename E>
+    static qint64 index(E value) { return static_cast<qint64>(value); }
+};
+
+}  // namespace lumivex

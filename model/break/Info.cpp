@@ -1,0 +1,62 @@
+#include "model/break/Info.h"
+
+#include "core/Version2Import.h"
+
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace lumivex {
+
+QString Break::Info::newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+Break::Info::Info()
+    : identifier_(newIdentifier()),
+      // generateDouble is uniform in [0, 1).
+      label_(QRandomGenerator::global()->generateDouble(), 1.0, 0.75, 1.0) {}
+
+Break::Info::Info(const JsonReader& reader) : Info() {
+    setIdentifier(reader.string(QStringLiteral("identifier")));
+    setName(reader.string(QStringLiteral("name")));
+    setComments(reader.string(QStringLiteral("comments")));
+    setLabel(ColorComponents(reader.object(QStringLiteral("label"))));
+    setLabelAsPie(reader.boolean(QStringLiteral("labelAsPie")));
+}
+
+void Break::Info::encode(QJsonObject& object) const {
+    object.insert(QStringLiteral("identifier"), identifier_);
+    object.insert(QStringLiteral("name"), name_);
+    object.insert(QStringLiteral("comments"), comments_);
+    QJsonObject label;
+    label_.encode(label);
+    object.insert(QStringLiteral("label"), label);
+    object.insert(QStringLiteral("labelAsPie"), labelAsPie_);
+}
+
+QString Break::Info::description() const {
+    return QStringLiteral("Info: %1 %2 %3 %4 %5")
+        .arg(identifier_, name_, comments_, label_.description(),
+             labelAsPie_ ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void Break::Info::setLabel(const ColorComponents& value) {
+    label_ = value;
+    notifyChanged(QStringLiteral("label"));
+}
+
+void Break::Info::importVersion2(const QJsonValue& config) {
+    if (!config.isObject()) return;
+    const QJsonObject dictionary = config.toObject();
+    // Each field is reported once, changed or not.
+    Version2Import::readString(identifier_, QStringLiteral("identifier"), dictionary);
+    notifyChanged(QStringLiteral("identifier"));
+    Version2Import::readString(name_, QStringLiteral("name"), dictionary);
+    notifyChanged(QStringLiteral("name"));
+    Version2Import::readString(comments_, QStringLiteral("comments"), dictionary);
+    notifyChanged(QStringLiteral("comments"));
+    Version2Import::readColor(label_, QStringLiteral("label"), dictionary);
+    notifyChanged(QStringLiteral("label"));
+    Version2Import::readBool(labelAsPie_, QStringLiteral("labelAsPie"), dictionary);
+    notifyChanged(QStringLiteral("labelAsPie"));
+}
+
+}  // namespace lumivex

@@ -1,0 +1,251 @@
+#include "model/break/Schedule.h"
+
+#include "core/Version2Import.h"
+#include "model/break/EnumText.h"
+#include "platform/Log.h"
+
+#include <cmath>
+
+namespace lumivex {
+namespace {
+
+std::shared_ptr<Interval> interval(qint64 amount, Interval::Units units) {
+    return std::make_shared<Interval>(amount, units);
+}
+
+std::shared_ptr<Interval> copyOf(const std::shared_ptr<Interval>& other) {
+    return std::make_shared<Interval>(other->amount(), other->units());
+}
+
+QJsonObject encoded(const Interval& value) {
+    QJsonObject object;
+    value.encode(object);
+    return object;
+}
+
+QJsonObject encoded(const Time& value) {
+    QJsonObject object;
+    value.encode(object);
+    return object;
+}
+
+// An enumeration key that never fails the schedule: anything but a known raw text is the fallback.
+template <typename E, std::size_t N>
+E lenientEnum(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names, E fallback) {
+    const QJsonValue value = reader.object().value(key);
+    if (!value.isString()) return fallback;
+    return EnumText::fromRaw<E>(value.toString(), names).value_or(fallback);
+}
+
+// A version-2 enumeration entry: an integer index within the cases; anything else leaves the field.
+template <typename E, std::size_t N>
+std::optional<E> version2Enum(const QJsonObject& config, const QString& key, const std::array<const char*, N>& names) {
+    const QJsonValue value = config.value(key);
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
+    if (number < 0 || number >= static_cast<double>(N)) return std::nullopt;
+    return EnumText::fromIndex<E>(static_cast<qint64>(number), names);
+}
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+QString Break::Schedule::rawValue(Kind value) { return EnumText::raw(value, kindNames); }
+QString Break::Schedule::rawValue(Adjustment value) { return EnumText::raw(value, adjustmentNames); }
+QString Break::Schedule::rawValue(Availability value) { return EnumText::raw(value, availabilityNames); }
+QString Break::Schedule::rawValue(Idle value) { return EnumText::raw(value, idleNames); }
+QString Break::Schedule::rawValue(Due value) { return EnumText::raw(value, dueNames); }
+
+Break::Schedule::Schedule()
+    : maximumDurationInterval_(interval(10, Interval::Units::minute)),
+      maximumFrequencyInterval_(interval(1, Interval::Units::hour)),
+      durationInterval_(interval(10, Interval::Units::minute)),
+      frequencyInterval_(interval(1, Interval::Units::hour)),
+      resetWhenIdleInterval_(interval(10, Interval::Units::minute)),
+      skipForHigherPriorityInterval_(interval(5, Interval::Units::minute)),
+      dueAskInterval_(interval(5, Interval::Units::minute)) {}
+
+Break::Schedule::Schedule(const JsonReader& reader) : Schedule() {
+    // The order matters: the fallbacks of the random-range keys depend on the kind, duration and
+    // frequency read before them.
+    setDurationInterval(std::make_shared<Interval>(reader.object(QStringLiteral("durationInterval"))));
+    setFrequencyInterval(std::make_shared<Interval>(reader.object(QStringLiteral("frequencyInterval"))));
+    setKind(lenientEnum(reader, QStringLiteral("kind"), kindNames, Kind::every));
+    setDeleteWhenDone(reader.optionalBoolean(QStringLiteral("deleteWhenDone")).value_or(false));
+    setHasConfiguredRandomRanges(
+        reader.optionalBoolean(QStringLiteral("hasConfiguredRandomRanges")).value_or(kind_ == Kind::randomly));
+    if (auto r = reader.optionalObject(QStringLiteral("maximumDurationInterval")))
+        setMaximumDurationInterval(std::make_shared<Interval>(*r));
+    else
+        setMaximumDurationInterval(copyOf(durationInterval_));
+    if (auto r = reader.optionalObject(QStringLiteral("maximumFrequencyInterval")))
+        setMaximumFrequencyInterval(std::make_shared<Interval>(*r));
+    else
+        setMaximumFrequencyInterval(copyOf(frequencyInterval_));
+    setAdjustment(lenientEnum(reader, QStringLiteral("adjustment"), adjustmentNames, Adjustment::lastDue));
+    setAdjustmentMinutes(reader.integer(QStringLiteral("adjustmentMinutes")));
+    setCalendarIdentifier(reader.string(QStringLiteral("calendarIdentifier")));
+    setCalendarTitle(reader.optionalString(QStringLiteral("calendarTitle")).value_or(QString()));
+    setCalendarSourceTitle(reader.optionalString(QStringLiteral("calendarSourceTitle")).value_or(QString()));
+    setCalendarEventFilter(reader.string(QStringLiteral("calendarEventFilter")));
+    setAvailability(lenientEnum(reader, QStringLiteral("availability"), availabilityNames, Availability::everyDay));
+    setFromTime(Time(reader.object(QStringLiteral("fromTime"))));
+    setToTime(Time(reader.object(QStringLiteral("toTime"))));
+    setExceptWeekdays(reader.string(QStringLiteral("exceptWeekdays")));
+    setIdle(lenientEnum(reader, QStringLiteral("idle"), idleNames, Idle::countBackwards));
+    setResetWhenIdle(reader.boolean(QStringLiteral("resetWhenIdle")));
+    setResetWhenIdleInterval(std::make_shared<Interval>(reader.object(QStringLiteral("resetWhenIdleInterval"))));
+    setResetWhenFinishingHigherPriority(reader.boolean(QStringLiteral("resetWhenFinishingHigherPriority")));
+    setSkipForHigherPriority(reader.boolean(QStringLiteral("skipForHigherPriority")));
+    setSkipForHigherPriorityInterval(
+        std::make_shared<Interval>(reader.object(QStringLiteral("skipForHigherPriorityInterval"))));
+    setDue(lenientEnum(reader, QStringLiteral("due"), dueNames, Due::startImmediately));
+    setDueAskInterval(std::make_shared<Interval>(reader.object(QStringLiteral("dueAskInterval"))));
+}
+
+void Break::Schedule::encode(QJsonObject& object) const {
+    object.insert(QStringLiteral("kind"), rawValue(kind_));
+    object.insert(QStringLiteral("deleteWhenDone"), deleteWhenDone_);
+    object.insert(QStringLiteral("hasConfiguredRandomRanges"), hasConfiguredRandomRanges_);
+    object.insert(QStringLiteral("maximumDurationInterval"), encoded(*maximumDurationInterval_));
+    object.insert(QStringLiteral("maximumFrequencyInterval"), encoded(*maximumFrequencyInterval_));
+    object.insert(QStringLiteral("durationInterval"), encoded(*durationInterval_));
+    object.insert(QStringLiteral("frequencyInterval"), encoded(*frequencyInterval_));
+    object.insert(QStringLiteral("adjustment"), rawValue(adjustment_));
+    object.insert(QStringLiteral("adjustmentMinutes"), adjustmentMinutes_);
+    object.insert(QStringLiteral("calendarIdentifier"), calendarIdentifier_);
+    object.insert(QStringLiteral("calendarTitle"), calendarTitle_);
+    object.insert(QStringLiteral("calendarSourceTitle"), calendarSourceTitle_);
+    object.insert(QStringLiteral("calendarEventFilter"), calendarEventFilter_);
+    object.insert(QStringLiteral("availability"), rawValue(availability_));
+    object.insert(QStringLiteral("fromTime"), encoded(fromTime_));
+    object.insert(QStringLiteral("toTime"), encoded(toTime_));
+    object.insert(QStringLiteral("exceptWeekdays"), exceptWeekdays_);
+    object.insert(QStringLiteral("idle"), rawValue(idle_));
+    object.insert(QStringLiteral("resetWhenIdle"), resetWhenIdle_);
+    object.insert(QStringLiteral("resetWhenIdleInterval"), encoded(*resetWhenIdleInterval_));
+    object.insert(QStringLiteral("resetWhenFinishingHigherPriority"), resetWhenFinishingHigherPriority_);
+    object.insert(QStringLiteral("skipForHigherPriority"), skipForHigherPriority_);
+    object.insert(QStringLiteral("skipForHigherPriorityInterval"), encoded(*skipForHigherPriorityInterval_));
+    object.insert(QStringLiteral("due"), rawValue(due_));
+    object.insert(QStringLiteral("dueAskInterval"), encoded(*dueAskInterval_));
+}
+
+QString Break::Schedule::description() const {
+    const QStringList parts{
+        rawValue(kind_),
+        boolText(deleteWhenDone_),
+        maximumDurationInterval_->description(),
+        maximumFrequencyInterval_->description(),
+        durationInterval_->description(),
+        frequencyInterval_->description(),
+        rawValue(adjustment_),
+        QString::number(adjustmentMinutes_),
+        calendarIdentifier_,
+        calendarEventFilter_,
+        rawValue(availability_),
+        fromTime_.description(),
+        toTime_.description(),
+        exceptWeekdays_,
+        rawValue(idle_),
+        boolText(resetWhenIdle_),
+        resetWhenIdleInterval_->description(),
+        boolText(resetWhenFinishingHigherPriority_),
+        boolText(skipForHigherPriority_),
+        skipForHigherPriorityInterval_->description(),
+        rawValue(due_),
+        dueAskInterval_->description(),
+    };
+    return QStringLiteral("Info: ") + parts.join(QLatin1Char(' '));
+}
+
+std::shared_ptr<Break::Schedule> Break::Schedule::decodePart(const JsonReader& breakReader, const QString& owner,
+                                                             QStringList& fellBack) {
+    const QString key = QStringLiteral("schedule");
+    if (!breakReader.contains(key)) return std::make_shared<Schedule>();
+    try {
+        return std::make_shared<Schedule>(breakReader.object(key));
+    } catch (const DecodingError& error) {
+        log::error(QStringLiteral("Unable to decode the schedule of %1, which fell back to its defaults: %2")
+                       .arg(owner, error.message()));
+        fellBack.append(key);
+        return std::make_shared<Schedule>();
+    }
+}
+
+bool Break::Schedule::isRepeating() const { return kind() == Kind::every || kind() == Kind::randomly; }
+
+bool Break::Schedule::isFixedTime() const { return kind() == Kind::every && adjustment() == Adjustment::fixedTime; }
+
+bool Break::Schedule::asksWhenDue() const { return kind() != Kind::manually && due() == Due::ask; }
+
+std::optional<QString> Break::Schedule::randomRangesError() const {
+    if (kind() != Kind::randomly) return std::nullopt;
+    const double d = durationInterval()->timeInterval();
+    const double bigD = maximumDurationInterval()->timeInterval();
+    const double f = frequencyInterval()->timeInterval();
+    const double bigF = maximumFrequencyInterval()->timeInterval();
+    for (double value : {d, bigD, f, bigF})
+        if (!std::isfinite(value)) return invalidRangesMessage;
+    if (d < 0 || f <= 0) return invalidRangesMessage;
+    if (bigD < d || bigF < f) return minimumAboveMaximumMessage;
+    if (f < bigD) return durationAboveFrequencyMessage;
+    return std::nullopt;
+}
+
+void Break::Schedule::configureRandomRanges() {
+    if (kind() != Kind::randomly || hasConfiguredRandomRanges()) return;
+    setMaximumDurationInterval(copyOf(durationInterval()));
+    setMaximumFrequencyInterval(copyOf(frequencyInterval()));
+    setHasConfiguredRandomRanges(true);
+}
+
+void Break::Schedule::importVersion2(const QJsonValue& config) {
+    if (!config.isObject()) return;
+    const QJsonObject dictionary = config.toObject();
+
+    // Every field handed to a reader is reported as changed, whether or not the reader changed it;
+    // the enumerations go through their setters and notify only on a real change.
+    const auto readInterval = [&](std::shared_ptr<Interval>& field, const QString& key) {
+        Version2Import::readInterval(field, key, dictionary);
+        notifyChanged(key);
+    };
+    const auto readBool = [&](bool& field, const QString& key) {
+        Version2Import::readBool(field, key, dictionary);
+        notifyChanged(key);
+    };
+    const auto readString = [&](QString& field, const QString& key) {
+        Version2Import::readString(field, key, dictionary);
+        notifyChanged(key);
+    };
+    const auto readTime = [&](Time& field, const QString& key) {
+        Version2Import::readTime(field, key, dictionary);
+        notifyChanged(key);
+    };
+
+    readInterval(durationInterval_, QStringLiteral("durationInterval"));
+    readInterval(frequencyInterval_, QStringLiteral("frequencyInterval"));
+    if (auto value = version2Enum<Adjustment>(dictionary, QStringLiteral("adjustment"), adjustmentNames))
+        setAdjustment(*value);
+    Version2Import::readInt(adjustmentMinutes_, QStringLiteral("adjustmentMinutes"), dictionary);
+    notifyChanged(QStringLiteral("adjustmentMinutes"));
+    readString(calendarIdentifier_, QStringLiteral("calendarIdentifier"));
+    readString(calendarEventFilter_, QStringLiteral("calendarEventFilter"));
+    if (auto value = version2Enum<Availability>(dictionary, QStringLiteral("availability"), availabilityNames))
+        setAvailability(*value);
+    readTime(fromTime_, QStringLiteral("fromTime"));
+    readTime(toTime_, QStringLiteral("toTime"));
+    readString(exceptWeekdays_, QStringLiteral("exceptWeekdays"));
+    if (auto value = version2Enum<Idle>(dictionary, QStringLiteral("idle"), idleNames)) setIdle(*value);
+    readBool(resetWhenIdle_, QStringLiteral("resetWhenIdle"));
+    readInterval(resetWhenIdleInterval_, QStringLiteral("resetWhenIdleInterval"));
+    readBool(resetWhenFinishingHigherPriority_, QStringLiteral("resetWhenFinishingHigherPriority"));
+    readBool(skipForHigherPriority_, QStringLiteral("skipForHigherPriority"));
+    readInterval(skipForHigherPriorityInterval_, QStringLiteral("skipForHigherPriorityInterval"));
+    if (auto value = version2Enum<Due>(dictionary, QStringLiteral("due"), dueNames)) setDue(*value);
+    readInterval(dueAskInterval_, QStringLiteral("dueAskInterval"));
+}
+
+}  // namespace lumivex

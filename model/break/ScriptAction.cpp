@@ -1,0 +1,69 @@
+#include "model/break/ScriptAction.h"
+
+#include "core/Version2Import.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace lumivex {
+
+Break::ScriptAction::ScriptAction(const JsonReader& reader)
+    : Action(reader), scriptFilename(reader.string(QStringLiteral("scriptFilename"))) {}
+
+void Break::ScriptAction::encode(QJsonObject& object) const {
+    Action::encode(object);
+    object.insert(QStringLiteral("scriptFilename"), scriptFilename);
+}
+
+QString Break::ScriptAction::description() const {
+    return Action::description() + QStringLiteral(" '%1'").arg(scriptFilename);
+}
+
+void Break::ScriptAction::importVersion2(const QJsonObject& entry) {
+    Version2Import::readString(scriptFilename, QStringLiteral("scriptFilename"), entry);
+}
+
+ActionIcon Break::ScriptAction::icon() const {
+    const QFileInfo file(scriptFilename);
+    const QString extension = file.suffix();
+    ActionIcon result;
+    if (!extension.isEmpty()) {
+        const QMimeType type =
+            QMimeDatabase().mimeTypeForFile(QStringLiteral("script.") + extension, QMimeDatabase::MatchExtension);
+        if (type.isValid() && !type.isDefault()) {
+            result.source = ActionIcon::Source::fileType;
+            result.name = type.name();
+            result.themeIconName = type.iconName();
+            result.accessibilityDescription = displayName();
+            result.size = 16;
+            return result;
+        }
+    }
+    result.source = ActionIcon::Source::symbol;
+    result.name = classIconName();
+    result.accessibilityDescription = file.completeBaseName();
+    return result;
+}
+
+QString Break::ScriptAction::displayName() const { return QFileInfo(scriptFilename).completeBaseName(); }
+
+std::optional<QString> Break::ScriptAction::scriptPath(const QString& scriptsFolder, QString* error) const {
+    const auto refuse = [&](const QString& why) -> std::optional<QString> {
+        if (error)
+            *error = QStringLiteral("Refused to run script \"%1\": %2").arg(scriptFilename, why);
+        return std::nullopt;
+    };
+    if (scriptFilename.isEmpty()) return refuse(QStringLiteral("the script has no file name."));
+    if (scriptFilename.contains(QChar(u'\0'))) return refuse(QStringLiteral("the file name holds a NUL character."));
+    if (QDir::isAbsolutePath(scriptFilename) || scriptFilename.startsWith(QLatin1Char('~')))
+        return refuse(QStringLiteral("the path must be relative to the scripts folder."));
+    const QString normalised = QDir::cleanPath(scriptFilename);
+    if (normalised == QLatin1String(".") || normalised == QLatin1String("..") ||
+        normalised.startsWith(QLatin1String("../")))
+        return refuse(QStringLiteral("the path leads outside the scripts folder."));
+    if (scriptsFolder.isEmpty()) return refuse(QStringLiteral("the scripts folder is unknown."));
+    return QDir(scriptsFolder).filePath(normalised);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,50 @@
+#include "model/break/SoundVolumeAction.h"
+
+#include "model/break/EnumText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumivex {
+
+QString Break::SoundVolumeAction::rawValue(Operation operation) { return EnumText::raw(operation, operationNames); }
+
+Break::SoundVolumeAction::SoundVolumeAction(const JsonReader& reader) : Action(reader) {
+    const QString key = QStringLiteral("operation");
+    if (const auto text = reader.optionalString(key)) {
+        const auto value = EnumText::fromRaw<Operation>(*text, operationNames);
+        if (!value)
+            reader.fail(key, QStringLiteral("Cannot initialize Operation from invalid String value %1").arg(*text));
+        operation = *value;
+    }
+    amount = reader.optionalNumber(QStringLiteral("amount")).value_or(amount);
+    duration = reader.optionalNumber(QStringLiteral("duration")).value_or(duration);
+    rememberVolume = reader.optionalBoolean(QStringLiteral("rememberVolume")).value_or(rememberVolume);
+}
+
+void Break::SoundVolumeAction::encode(QJsonObject& object) const {
+    Action::encode(object);
+    object.insert(QStringLiteral("operation"), rawValue(operation));
+    object.insert(QStringLiteral("amount"), amount);
+    object.insert(QStringLiteral("duration"), duration);
+    object.insert(QStringLiteral("rememberVolume"), rememberVolume);
+}
+
+float Break::SoundVolumeAction::targetVolume(float currentVolume) const {
+    float percent = static_cast<float>(amount);
+    if (!std::isfinite(percent) || percent < 0) percent = 0;
+    percent = std::min(percent, 100.0f);
+    const float step = percent / 100.0f;
+    float result = currentVolume;
+    switch (operation) {
+    case Operation::increase: result = currentVolume + step; break;
+    case Operation::decrease: result = currentVolume - step; break;
+    case Operation::set: result = step; break;
+    case Operation::mute: result = 0; break;
+    case Operation::restore: result = currentVolume; break;
+    }
+    if (std::isnan(result)) return 0;
+    return std::clamp(result, 0.0f, 1.0f);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,322 @@
+#include "model/break/State.h"
+
+#include "core/CalendarContext.h"
+#include "core/DateHelpers.h"
+#include "core/Version2Import.h"
+#include "model/break/EnumText.h"
+#include "platform/BundleInfo.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace lumivex {
+namespace {
+
+std::mutex clockMutex;
+std::shared_ptr<Clock> stateClock;
+
+Date now() { return Break::State::clock()->now(); }
+
+// Counters stop at the ends of their range instead of wrapping around.
+qint64 saturatingAdd(qint64 value, qint64 amount) {
+    qint64 result = 0;
+    if (!__builtin_add_overflow(value, amount, &result)) return result;
+    return amount > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+void increment(qint64& counter) { counter = saturatingAdd(counter, 1); }
+
+// The program's name as log lines qualify type names with it.
+QString moduleName() {
+    const QString name = BundleInfo::main().bundleName();
+    return name.isEmpty() ? QStringLiteral("Lumivex") : name;
+}
+
+// A stored date: absent, null, another type or a text that is no date all give the distant past.
+Date lenientDate(const JsonReader& reader, const QString& key) {
+    const QJsonValue value = reader.object().value(key);
+    if (!value.isString()) return Date::distantPast();
+    return Date::fromISOString(value.toString()).value_or(Date::distantPast());
+}
+
+qint64 lenientInteger(const JsonReader& reader, const QString& key) {
+    const QJsonValue value = reader.object().value(key);
+    if (!value.isDouble()) return 0;
+    try {
+        return JsonReader::toInteger(value, reader.pathOf(key));
+    } catch (const DecodingError&) {
+        return 0;
+    }
+}
+
+template <typename E, std::size_t N>
+E requiredEnum(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names,
+               const char* typeName) {
+    const QString text = reader.string(key);
+    const auto value = EnumText::fromRaw<E>(text, names);
+    if (!value)
+        reader.fail(key, QStringLiteral("Cannot initialize %1 from invalid String value %2")
+                             .arg(QLatin1String(typeName), text));
+    return *value;
+}
+
+std::optional<double> finiteOnly(std::optional<double> value) {
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+// The stored keys of Dates and Counts, in document order.
+struct DateKey {
+    const char* key;
+    Date Break::State::Dates::*field;
+};
+const std::array<DateKey, 7> dateKeys{{
+    {"nextDue", &Break::State::Dates::nextDue},
+    {"lastPreparing", &Break::State::Dates::lastPreparing},
+    {"lastStarted", &Break::State::Dates::lastStarted},
+    {"lastDeferred", &Break::State::Dates::lastDeferred},
+    {"lastDone", &Break::State::Dates::lastDone},
+    {"lastMessaged", &Break::State::Dates::lastMessaged},
+    {"pausedUntil", &Break::State::Dates::pausedUntil},
+}};
+
+struct CountKey {
+    const char* key;
+    const char* version2Key;
+    qint64 Break::State::Counts::*field;
+};
+const std::array<CountKey, 14> countKeys{{
+    {"todayStart", "todayStartCount", &Break::State::Counts::todayStart},
+    {"totalStart", "totalStartCount", &Break::State::Counts::totalStart},
+    {"breakPostpone", "breakPostponeCount", &Break::State::Counts::breakPostpone},
+    {"hourPostpone", "hourPostponeCount", &Break::State::Counts::hourPostpone},
+    {"todayPostpone", "todayPostponeCount", &Break::State::Counts::todayPostpone},
+    {"totalPostpone", "totalPostponeCount", &Break::State::Counts::totalPostpone},
+    {"breakSkip", "breakSkipCount", &Break::State::Counts::breakSkip},
+    {"hourSkip", "hourSkipCount", &Break::State::Counts::hourSkip},
+    {"todaySkip", "todaySkipCount", &Break::State::Counts::todaySkip},
+    {"totalSkip", "totalSkipCount", &Break::State::Counts::totalSkip},
+    {"todayDone", "todayDoneCount", &Break::State::Counts::todayDone},
+    {"totalDone", "totalDoneCount", &Break::State::Counts::totalDone},
+    {"todayDuration", "todayDuration", &Break::State::Counts::todayDuration},
+    {"totalDuration", "totalDuration", &Break::State::Counts::totalDuration},
+}};
+
+}  // namespace
+
+QString Break::State::rawValue(Phase phase) { return EnumText::raw(phase, phaseNames); }
+QString Break::State::rawValue(Idle idle) { return EnumText::raw(idle, idleNames); }
+
+std::shared_ptr<Clock> Break::State::clock() {
+    std::lock_guard lock(clockMutex);
+    if (!stateClock) stateClock = Clock::system();
+    return stateClock;
+}
+
+void Break::State::setClock(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(clockMutex);
+    stateClock = std::move(clock);
+}
+
+// ---- Dates ----
+
+Date Break::State::Dates::firstDueDate(Date now) {
+    const Date later = zarvo_dateByAddingHours(now, 1);
+    const CalendarContext context = CalendarContext::current();
+    const QTime time = context.timeOfDay(later);
+    if (!time.isValid()) return later;
+    // An hour that a daylight-saving change skips moves on to the next existing time; an hour that
+    // occurs twice is taken at its first occurrence.
+    return context.date(context.day(later), QTime(time.hour(), 0, 0), CalendarContext::SkippedTime::endOfGap)
+        .value_or(later);
+}
+
+Break::State::Dates::Dates() : Dates(now()) {}
+
+Break::State::Dates::Dates(Date now) : nextDue(firstDueDate(now)) {}
+
+Break::State::Dates::Dates(const JsonReader& reader) : Dates() {
+    for (const DateKey& entry : dateKeys) this->*entry.field = lenientDate(reader, QLatin1String(entry.key));
+}
+
+void Break::State::Dates::encode(QJsonObject& object) const {
+    for (const DateKey& entry : dateKeys) object.insert(QLatin1String(entry.key), jsonDate(this->*entry.field));
+}
+
+Date Break::State::Dates::lastEnded() const { return lastDone > lastDeferred ? lastDone : lastDeferred; }
+
+double Break::State::Dates::lastDuration() const { return lastEnded().timeIntervalSince(lastStarted); }
+
+// ---- Counts ----
+
+Break::State::Counts::Counts(const JsonReader& reader) {
+    for (const CountKey& entry : countKeys) this->*entry.field = lenientInteger(reader, QLatin1String(entry.key));
+}
+
+void Break::State::Counts::encode(QJsonObject& object) const {
+    for (const CountKey& entry : countKeys) object.insert(QLatin1String(entry.key), this->*entry.field);
+}
+
+// ---- State ----
+
+Break::State::State() : dates_(std::make_shared<Dates>()), counts_(std::make_shared<Counts>()) {}
+
+Break::State::State(const JsonReader& reader) : State() {
+    setOnceConsumed(reader.optionalBoolean(QStringLiteral("onceConsumed")).value_or(false));
+    setRandomFrequency(reader.optionalNumber(QStringLiteral("randomFrequency")));
+    setPendingDeletion(reader.optionalBoolean(QStringLiteral("pendingDeletion")).value_or(false));
+
+    const QJsonValue dates = reader.object().value(QStringLiteral("dates"));
+    setDates(dates.isObject()
+                 ? std::make_shared<Dates>(JsonReader(dates.toObject(), reader.pathOf(QStringLiteral("dates"))))
+                 : std::make_shared<Dates>());
+
+    setLastPhase(requiredEnum<Phase>(reader, QStringLiteral("lastPhase"), phaseNames, "Phase"));
+    setIdle(requiredEnum<Idle>(reader, QStringLiteral("idle"), idleNames, "Idle"));
+    setStatusString(reader.string(QStringLiteral("statusString")));
+    setIsEnabled(reader.boolean(QStringLiteral("isEnabled")));
+
+    const QJsonValue counts = reader.object().value(QStringLiteral("counts"));
+    setCounts(counts.isObject()
+                  ? std::make_shared<Counts>(JsonReader(counts.toObject(), reader.pathOf(QStringLiteral("counts"))))
+                  : std::make_shared<Counts>());
+
+    const QString identifiersKey = QStringLiteral("pendingDeletionActionIdentifiers");
+    if (const auto array = reader.optionalArray(identifiersKey)) {
+        QStringList identifiers;
+        for (int i = 0; i < array->size(); ++i)
+            identifiers.append(
+                JsonReader::toString(array->at(i), reader.pathOf(identifiersKey) + QStringLiteral("[%1]").arg(i)));
+        setPendingDeletionActionIdentifiers(std::move(identifiers));
+    }
+
+    if (pendingDeletion()) setCurrentPhase(Phase::done);
+}
+
+Break::State::~State() = default;
+
+void Break::State::encode(QJsonObject& object) const {
+    object.insert(QStringLiteral("onceConsumed"), onceConsumed_);
+    if (randomFrequency_) object.insert(QStringLiteral("randomFrequency"), *randomFrequency_);
+    object.insert(QStringLiteral("pendingDeletion"), pendingDeletion_);
+    if (pendingDeletionActionIdentifiers_)
+        object.insert(QStringLiteral("pendingDeletionActionIdentifiers"),
+                      QJsonArray::fromStringList(*pendingDeletionActionIdentifiers_));
+    QJsonObject dates;
+    dates_->encode(dates);
+    object.insert(QStringLiteral("dates"), dates);
+    object.insert(QStringLiteral("lastPhase"), rawValue(lastPhase_));
+    object.insert(QStringLiteral("idle"), rawValue(idle_));
+    object.insert(QStringLiteral("statusString"), statusString_);
+    object.insert(QStringLiteral("isEnabled"), isEnabled_);
+    QJsonObject counts;
+    counts_->encode(counts);
+    object.insert(QStringLiteral("counts"), counts);
+}
+
+QString Break::State::description() const {
+    const QString module = moduleName();
+    return QStringLiteral("Status: %1.Break.State.Dates, last phase: %2, idle: %3, status: %4, enabled: %5, "
+                          "counts: %1.Break.State.Counts")
+        .arg(module, rawValue(lastPhase()), rawValue(idle()), statusString(),
+             isEnabled() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void Break::State::setRandomFrequency(std::optional<double> value) {
+    setAndNotify(randomFrequency_, finiteOnly(value), QStringLiteral("randomFrequency"));
+}
+
+void Break::State::importVersion2(const QJsonValue& state) {
+    if (!state.isObject()) return;
+    const QJsonObject dictionary = state.toObject();
+    Dates& d = *dates();
+    Version2Import::readDate(d.nextDue, QStringLiteral("nextDue"), dictionary);
+    Version2Import::readDate(d.lastPreparing, QStringLiteral("lastPreparing"), dictionary);
+    Version2Import::readDate(d.lastStarted, QStringLiteral("lastStarted"), dictionary);
+    Version2Import::readDate(d.lastDeferred, QStringLiteral("lastDeferred"), dictionary);
+    Version2Import::readDate(d.lastDone, QStringLiteral("lastDone"), dictionary);
+    Version2Import::readDate(d.lastMessaged, QStringLiteral("lastAds"), dictionary);
+    Version2Import::readDate(d.pausedUntil, QStringLiteral("pausedUntil"), dictionary);
+
+    qint64 phase = -1;
+    Version2Import::readInt(phase, QStringLiteral("lastPhase"), dictionary);
+    if (const auto known = EnumText::fromIndex<Phase>(phase, phaseNames)) setLastPhase(*known);
+
+    // These two are reported to observers whether or not the file held them.
+    Version2Import::readString(statusString_, QStringLiteral("statusString"), dictionary);
+    notifyChanged(QStringLiteral("statusString"));
+    Version2Import::readBool(isEnabled_, QStringLiteral("enabled"), dictionary);
+    notifyChanged(QStringLiteral("isEnabled"));
+
+    Counts& c = *counts();
+    for (const CountKey& entry : countKeys) Version2Import::readInt(c.*entry.field, QLatin1String(entry.version2Key), dictionary);
+}
+
+void Break::State::resetTodayCounts() {
+    Counts& c = *counts();
+    c.todayStart = 0;
+    c.hourPostpone = 0;
+    c.todayPostpone = 0;
+    c.hourSkip = 0;
+    c.todaySkip = 0;
+    c.todayDone = 0;
+    c.todayDuration = 0;
+}
+
+void Break::State::incrementStartCounts() {
+    if (!zarvo_isToday(dates()->lastStarted, now())) resetTodayCounts();
+    Counts& c = *counts();
+    increment(c.todayStart);
+    increment(c.totalStart);
+}
+
+void Break::State::incrementPostponeCounts() {
+    Counts& c = *counts();
+    increment(c.breakPostpone);
+    increment(c.hourPostpone);
+    increment(c.todayPostpone);
+    increment(c.totalPostpone);
+}
+
+void Break::State::incrementSkipCounts() {
+    Counts& c = *counts();
+    increment(c.breakSkip);
+    increment(c.hourSkip);
+    increment(c.todaySkip);
+    increment(c.totalSkip);
+}
+
+void Break::State::incrementDoneCounts() {
+    Counts& c = *counts();
+    c.breakPostpone = 0;
+    c.breakSkip = 0;
+    increment(c.todayDone);
+    increment(c.totalDone);
+}
+
+void Break::State::addDuration(qint64 seconds) {
+    Counts& c = *counts();
+    c.todayDuration = saturatingAdd(c.todayDuration, seconds);
+    c.totalDuration = saturatingAdd(c.totalDuration, seconds);
+}
+
+void Break::State::resetHourCounts() {
+    Counts& c = *counts();
+    c.hourPostpone = 0;
+    c.hourSkip = 0;
+}
+
+bool Break::State::isPaused() const { return dates()->pausedUntil > now(); }
+
+QString Break::State::nextDueRelativeDescription() const {
+    const QString never = QStringLiteral("never");
+    const double seconds = std::fabs(dates()->nextDue.timeIntervalSince(now()));
+    constexpr double tenYears = 315360000.0;
+    if (!(seconds <= tenYears)) return never;
+    return zarvo_relativeStringForTimeInterval(seconds, 2, 2, false, never).value_or(never);
+}
+
+}  // namespace lumivex

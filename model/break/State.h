@@ -1,0 +1,210 @@
+#pragma once
+
+#include "core/AbstractJSON.h"
+#include "core/JsonReader.h"
+#include "model/break/Break.h"
+#include "model/break/Schedule.h"
+#include "platform/Clock.h"
+#include "platform/Date.h"
+#include "platform/Observation.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+// The run state of one break: when it is next due, what happened in its last session, its counters,
+// its status line and the bookkeeping of the session in progress. A document of its own ("State.json"
+// in the break's package) so the frequent changes of a running break never rewrite its definition.
+//
+// Setters notify only on a real change (dates and counts by object identity). The Dates and Counts
+// objects are shared with every reader: writing one of their fields changes the document without
+// notifying anybody; the next save still sees it through the byte comparison. Main thread only.
+class Break::State : public AbstractJSON, public Observable {
+public:
+    enum class Phase { pending, preparing, starting, started, finishing, done, postponed, skipped };
+    enum class Idle { inactive, pausedCountdown, countingBackwards, reset };
+
+    static constexpr std::array<const char*, 8> phaseNames{"pending",  "preparing", "starting",  "started",
+                                                           "finishing", "done",     "postponed", "skipped"};
+    static constexpr std::array<const char*, 4> idleNames{"inactive", "pausedCountdown", "countingBackwards",
+                                                          "reset"};
+
+    static QString rawValue(Phase phase);
+    static QString rawValue(Idle idle);
+
+    // The break's dates. The seven stored ones are written to the document; nextEnd, nextEventStart and
+    // lastChecked describe only the running process.
+    class Dates {
+    public:
+        // nextDue at the start of the next clock hour from now (the run-state clock); the others at
+        // their sentinels.
+        Dates();
+        explicit Dates(Date now);
+        // Each stored key that is missing or not a valid date text gives the distant past; only a
+        // value that is not an object throws.
+        explicit Dates(const JsonReader& reader);
+        void encode(QJsonObject& object) const;
+
+        // The later of lastDone and lastDeferred (lastDeferred when neither is later).
+        Date lastEnded() const;
+        // Seconds from lastStarted to lastEnded; negative when the break started after it last ended.
+        double lastDuration() const;
+
+        // One hour on from `now`, then back to the start of that clock hour in the current calendar.
+        static Date firstDueDate(Date now);
+
+        Date nextDue;
+        Date lastPreparing = Date::distantPast();
+        Date lastStarted = Date::distantPast();
+        Date lastDeferred = Date::distantPast();
+        Date lastDone = Date::distantPast();
+        Date lastMessaged = Date::distantPast();
+        Date pausedUntil = Date::distantPast();
+        Date nextEnd = Date::distantFuture();
+        Date nextEventStart = Date::distantFuture();
+        Date lastChecked = Date::distantPast();
+    };
+
+    // The break's counters. Each key that is missing or not an integer reads as 0.
+    class Counts {
+    public:
+        Counts() = default;
+        explicit Counts(const JsonReader& reader);
+        void encode(QJsonObject& object) const;
+
+        qint64 todayStart = 0;
+        qint64 totalStart = 0;
+        qint64 breakPostpone = 0;
+        qint64 hourPostpone = 0;
+        qint64 todayPostpone = 0;
+        qint64 totalPostpone = 0;
+        qint64 breakSkip = 0;
+        qint64 hourSkip = 0;
+        qint64 todaySkip = 0;
+        qint64 totalSkip = 0;
+        qint64 todayDone = 0;
+        qint64 totalDone = 0;
+        qint64 todayDuration = 0;
+        qint64 totalDuration = 0;
+    };
+
+    // The clock that new run states read for their first due date and that the day and pause
+    // questions compare with. The system clock unless set; nullptr puts it back.
+    static std::shared_ptr<Clock> clock();
+    static void setClock(std::shared_ptr<Clock> clock);
+
+    State();
+    // Throws DecodingError when "lastPhase", "idle", "statusString" or "isEnabled" is missing or
+    // malformed, or when an optional key holds a value of the wrong type. A damaged "dates" or
+    // "counts" part falls back on its own and never fails the document.
+    explicit State(const JsonReader& reader);
+    ~State() override;
+
+    void encode(QJsonObject& object) const override;
+    // "Status: Lumivex.Break.State.Dates, last phase: pending, idle: inactive, ..."
+    QString description() const;
+
+    // Fills the run state from the "state" dictionary of a version-2 break file; changes only what it
+    // finds in a usable form. Anything but a dictionary changes nothing.
+    void importVersion2(const QJsonValue& state);
+
+    // ---- Counters ----
+    void resetTodayCounts();
+    // Clears the day's counters first when lastStarted is not today.
+    void incrementStartCounts();
+    void incrementPostponeCounts();
+    void incrementSkipCounts();
+    // A finished break clears the postpones and skips counted since it last finished.
+    void incrementDoneCounts();
+    void addDuration(qint64 seconds);
+    void resetHourCounts();
+
+    // Whether the break is paused: pausedUntil lies after now (a pause ending exactly now is over).
+    bool isPaused() const;
+    // How far off nextDue is, past or future alike ("2 hrs, 5 mins"), or "never" beyond ten years.
+    QString nextDueRelativeDescription() const;
+
+    // ---- Fields ----
+    const std::shared_ptr<Dates>& dates() const { return dates_; }
+    void setDates(std::shared_ptr<Dates> value) { setAndNotify(dates_, std::move(value), QStringLiteral("dates")); }
+    Phase lastPhase() const { return lastPhase_; }
+    void setLastPhase(Phase value) { setAndNotify(lastPhase_, value, QStringLiteral("lastPhase")); }
+    Idle idle() const { return idle_; }
+    void setIdle(Idle value) { setAndNotify(idle_, value, QStringLiteral("idle")); }
+    const QString& statusString() const { return statusString_; }
+    void setStatusString(QString value) {
+        setAndNotify(statusString_, std::move(value), QStringLiteral("statusString"));
+    }
+    bool isEnabled() const { return isEnabled_; }
+    void setIsEnabled(bool value) { setAndNotify(isEnabled_, value, QStringLiteral("isEnabled")); }
+    bool onceConsumed() const { return onceConsumed_; }
+    void setOnceConsumed(bool value) { setAndNotify(onceConsumed_, value, QStringLiteral("onceConsumed")); }
+    const std::optional<double>& randomFrequency() const { return randomFrequency_; }
+    // A value that is not finite is stored as absent: it could not be written to the document, and a
+    // document that cannot be written would never be saved again.
+    void setRandomFrequency(std::optional<double> value);
+    bool pendingDeletion() const { return pendingDeletion_; }
+    void setPendingDeletion(bool value) { setAndNotify(pendingDeletion_, value, QStringLiteral("pendingDeletion")); }
+    const std::optional<QStringList>& pendingDeletionActionIdentifiers() const {
+        return pendingDeletionActionIdentifiers_;
+    }
+    void setPendingDeletionActionIdentifiers(std::optional<QStringList> value) {
+        setAndNotify(pendingDeletionActionIdentifiers_, std::move(value),
+                     QStringLiteral("pendingDeletionActionIdentifiers"));
+    }
+    const std::shared_ptr<Counts>& counts() const { return counts_; }
+    void setCounts(std::shared_ptr<Counts> value) {
+        setAndNotify(counts_, std::move(value), QStringLiteral("counts"));
+    }
+
+    // Session fields: never stored.
+    const std::optional<double>& sessionDuration() const { return sessionDuration_; }
+    void setSessionDuration(std::optional<double> value) {
+        setAndNotify(sessionDuration_, value, QStringLiteral("sessionDuration"));
+    }
+    const std::optional<Break::Schedule::Kind>& sessionKind() const { return sessionKind_; }
+    void setSessionKind(std::optional<Break::Schedule::Kind> value) {
+        setAndNotify(sessionKind_, value, QStringLiteral("sessionKind"));
+    }
+    bool sessionDeleteWhenDone() const { return sessionDeleteWhenDone_; }
+    void setSessionDeleteWhenDone(bool value) {
+        setAndNotify(sessionDeleteWhenDone_, value, QStringLiteral("sessionDeleteWhenDone"));
+    }
+    qint64 runningAutomaticActions() const { return runningAutomaticActions_; }
+    void setRunningAutomaticActions(qint64 value) {
+        setAndNotify(runningAutomaticActions_, value, QStringLiteral("runningAutomaticActions"));
+    }
+    qint64 runningManualActions() const { return runningManualActions_; }
+    void setRunningManualActions(qint64 value) {
+        setAndNotify(runningManualActions_, value, QStringLiteral("runningManualActions"));
+    }
+    Phase currentPhase() const { return currentPhase_; }
+    void setCurrentPhase(Phase value) { setAndNotify(currentPhase_, value, QStringLiteral("currentPhase")); }
+
+private:
+    std::shared_ptr<Dates> dates_;
+    Phase lastPhase_ = Phase::pending;
+    Idle idle_ = Idle::inactive;
+    QString statusString_ = QStringLiteral("click to configure");
+    bool isEnabled_ = true;
+    bool onceConsumed_ = false;
+    std::optional<double> randomFrequency_;
+    bool pendingDeletion_ = false;
+    std::optional<QStringList> pendingDeletionActionIdentifiers_;
+    std::shared_ptr<Counts> counts_;
+    std::optional<double> sessionDuration_;
+    std::optional<Break::Schedule::Kind> sessionKind_;
+    bool sessionDeleteWhenDone_ = false;
+    qint64 runningAutomaticActions_ = 0;
+    qint64 runningManualActions_ = 0;
+    Phase currentPhase_ = Phase::pending;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,119 @@
+#include "model/settings/Advanced.h"
+
+#include "core/Version2Import.h"
+#include "model/settings/Version2Integer.h"
+
+#include <QJsonObject>
+
+#include <array>
+
+namespace lumivex {
+namespace {
+
+struct DetectorText {
+    const char* raw;
+    const char* description;
+    qint64 code;
+};
+
+constexpr std::array<DetectorText, 4> detectorTexts{{
+    {"pendingSetup", "preparing", 3},
+    {"off", "off", 0},
+    {"eventSource", "event source", 1},
+    {"eventMonitor", "event monitor", 2},
+}};
+
+// An optional Boolean that never fails the group: anything but a Boolean gives the fallback.
+bool optionalFlag(const JsonReader& reader, const char* key, bool fallback) {
+    const QJsonValue value = reader.object().value(QLatin1String(key));
+    return value.isBool() ? value.toBool() : fallback;
+}
+
+}  // namespace
+
+QString Settings::Advanced::rawValue(IdleDetector detector) {
+    return QString::fromLatin1(detectorTexts[static_cast<std::size_t>(detector)].raw);
+}
+
+std::optional<Settings::Advanced::IdleDetector> Settings::Advanced::idleDetectorFromRawValue(const QString& text) {
+    for (std::size_t i = 0; i < detectorTexts.size(); ++i)
+        if (text == QLatin1String(detectorTexts[i].raw)) return static_cast<IdleDetector>(i);
+    return std::nullopt;
+}
+
+QString Settings::Advanced::idleDetectorDescription(IdleDetector detector) {
+    return QString::fromLatin1(detectorTexts[static_cast<std::size_t>(detector)].description);
+}
+
+qint64 Settings::Advanced::code(IdleDetector detector) { return detectorTexts[static_cast<std::size_t>(detector)].code; }
+
+Settings::Advanced::IdleDetector Settings::Advanced::idleDetectorForCode(qint64 code) {
+    for (std::size_t i = 0; i < detectorTexts.size(); ++i)
+        if (detectorTexts[i].code == code) return static_cast<IdleDetector>(i);
+    return IdleDetector::pendingSetup;
+}
+
+Settings::Advanced::Advanced(const JsonReader& reader) {
+    const auto detector = idleDetectorFromRawValue(reader.object().value(QStringLiteral("idleDetector")).toString());
+    setIdleDetector(detector.value_or(IdleDetector::pendingSetup));
+    setIdleSeconds(reader.integer(QStringLiteral("idleSeconds")));
+    setHidePause(reader.boolean(QStringLiteral("hidePause")));
+    setHideMakeDue(optionalFlag(reader, "hideMakeDue", false));
+    setHideReset(optionalFlag(reader, "hideReset", false));
+    setHideDisable(optionalFlag(reader, "hideDisable", false));
+    setHideDelete(optionalFlag(reader, "hideDelete", false));
+    setHideQuit(optionalFlag(reader, "hideQuit", false));
+    setAlertOfAnotherApp(reader.boolean(QStringLiteral("alertOfAnotherApp")));
+    setDisableTermination(reader.boolean(QStringLiteral("disableTermination")));
+    setAnimateStatusToSettings(reader.boolean(QStringLiteral("animateStatusToSettings")));
+    setResetPositionStatusToSettings(reader.boolean(QStringLiteral("resetPositionStatusToSettings")));
+    // A missing consent is no consent.
+    setShareAnalytics(optionalFlag(reader, "shareAnalytics", false));
+}
+
+void Settings::Advanced::encode(QJsonObject& object) const {
+    object.insert(QStringLiteral("idleDetector"), rawValue(idleDetector_));
+    object.insert(QStringLiteral("idleSeconds"), idleSeconds_);
+    object.insert(QStringLiteral("hidePause"), hidePause_);
+    object.insert(QStringLiteral("hideMakeDue"), hideMakeDue_);
+    object.insert(QStringLiteral("hideReset"), hideReset_);
+    object.insert(QStringLiteral("hideDisable"), hideDisable_);
+    object.insert(QStringLiteral("hideDelete"), hideDelete_);
+    object.insert(QStringLiteral("hideQuit"), hideQuit_);
+    object.insert(QStringLiteral("alertOfAnotherApp"), alertOfAnotherApp_);
+    object.insert(QStringLiteral("disableTermination"), disableTermination_);
+    object.insert(QStringLiteral("animateStatusToSettings"), animateStatusToSettings_);
+    object.insert(QStringLiteral("resetPositionStatusToSettings"), resetPositionStatusToSettings_);
+    object.insert(QStringLiteral("shareAnalytics"), shareAnalytics_);
+}
+
+QString Settings::Advanced::description() const {
+    QString text = QStringLiteral("Advanced: ") + idleDetectorDescription(idleDetector_) + QStringLiteral(", ") +
+                   QString::number(idleSeconds_);
+    for (bool flag : {hidePause_, hideMakeDue_, hideReset_, hideDisable_, hideDelete_, hideQuit_, alertOfAnotherApp_,
+                      disableTermination_, animateStatusToSettings_, resetPositionStatusToSettings_, shareAnalytics_})
+        text += flag ? QStringLiteral(", true") : QStringLiteral(", false");
+    return text;
+}
+
+void Settings::Advanced::importVersion2(const QJsonValue& value) {
+    if (!value.isObject()) return;
+    const QJsonObject dictionary = value.toObject();
+    if (const auto detector = readVersion2Integer(dictionary, QStringLiteral("idleDetector")))
+        if (*detector >= 0 && *detector <= 3) setIdleDetector(idleDetectorForCode(*detector));
+    Version2Import::readInt(idleSeconds_, QStringLiteral("idleSeconds"), dictionary);
+    notifyChanged(QStringLiteral("idleSeconds"));
+    const std::array<std::pair<bool*, const char*>, 5> flags{{
+        {&hidePause_, "hidePause"},
+        {&alertOfAnotherApp_, "alertOfAnotherApp"},
+        {&disableTermination_, "disableTermination"},
+        {&animateStatusToSettings_, "animateStatusToSettings"},
+        {&resetPositionStatusToSettings_, "resetPositionStatusToSettings"},
+    }};
+    for (const auto& [field, key] : flags) {
+        Version2Import::readBool(*field, QLatin1String(key), dictionary);
+        notifyChanged(QLatin1String(key));
+    }
+}
+
+}  // namespace lumivex

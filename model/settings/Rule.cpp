@@ -1,0 +1,94 @@
+#include "model/settings/Rule.h"
+
+#include <QJsonObject>
+#include <QUuid>
+
+#include <array>
+
+namespace lumivex {
+namespace {
+
+constexpr std::array<const char*, 7> kindNames{"app",    "calendar",    "focus", "fullscreen",
+                                               "script", "screensaver", "sleep"};
+constexpr std::array<const char*, 2> conditionNames{"conditionIs", "conditionIsNot"};
+constexpr std::array<const char*, 2> stateNames{"front", "open"};
+constexpr std::array<const char*, 9> actionNames{"skip",
+                                                 "postpone1Minute",
+                                                 "postpone2Minutes",
+                                                 "postpone5Minutes",
+                                                 "postpone10Minutes",
+                                                 "postpone20Minutes",
+                                                 "postpone30Minutes",
+                                                 "ignoreIdle",
+                                                 "treatAsIdle"};
+
+template <typename Enum, std::size_t N>
+QString nameOf(const std::array<const char*, N>& names, Enum value) {
+    return QString::fromLatin1(names[static_cast<std::size_t>(value)]);
+}
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> caseNamed(const std::array<const char*, N>& names, const QString& text) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (text == QLatin1String(names[i])) return static_cast<Enum>(i);
+    return std::nullopt;
+}
+
+}  // namespace
+
+using Rule = Settings::Rules::Rule;
+
+QString Rule::rawValue(Kind kind) { return nameOf(kindNames, kind); }
+QString Rule::rawValue(Condition condition) { return nameOf(conditionNames, condition); }
+QString Rule::rawValue(State state) { return nameOf(stateNames, state); }
+QString Rule::rawValue(Action action) { return nameOf(actionNames, action); }
+
+std::optional<Rule::Kind> Rule::kindFromRawValue(const QString& text) { return caseNamed<Kind>(kindNames, text); }
+std::optional<Rule::Condition> Rule::conditionFromRawValue(const QString& text) {
+    return caseNamed<Condition>(conditionNames, text);
+}
+std::optional<Rule::State> Rule::stateFromRawValue(const QString& text) { return caseNamed<State>(stateNames, text); }
+std::optional<Rule::Action> Rule::actionFromRawValue(const QString& text) {
+    return caseNamed<Action>(actionNames, text);
+}
+
+QString Rule::newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+Rule::Rule() : identifier(newIdentifier()) {}
+
+Rule::Rule(const JsonReader& reader) : Rule() {
+    // Any other type than a text reads as an empty text, which names no case.
+    const auto text = [&](const char* key) { return reader.object().value(QLatin1String(key)).toString(); };
+    identifier = reader.string(QStringLiteral("identifier"));
+    kind = kindFromRawValue(text("kind")).value_or(Kind::app);
+    isEnabled = reader.boolean(QStringLiteral("isEnabled"));
+    location = reader.string(QStringLiteral("location"));
+    condition = conditionFromRawValue(text("condition")).value_or(Condition::conditionIs);
+    filter = reader.string(QStringLiteral("filter"));
+    state = stateFromRawValue(text("state")).value_or(State::front);
+    action = actionFromRawValue(text("action")).value_or(Action::skip);
+}
+
+void Rule::encode(QJsonObject& object) const {
+    object.insert(QStringLiteral("identifier"), identifier);
+    object.insert(QStringLiteral("kind"), rawValue(kind));
+    object.insert(QStringLiteral("isEnabled"), isEnabled);
+    object.insert(QStringLiteral("location"), location);
+    object.insert(QStringLiteral("condition"), rawValue(condition));
+    object.insert(QStringLiteral("filter"), filter);
+    object.insert(QStringLiteral("state"), rawValue(state));
+    object.insert(QStringLiteral("action"), rawValue(action));
+}
+
+QString Rule::description() const {
+    QString text = rawValue(kind) + QStringLiteral(" (") + (isEnabled ? QStringLiteral("on") : QStringLiteral("off")) +
+                   QStringLiteral("): ") + rawValue(condition) + QStringLiteral(" state: ") + rawValue(state) +
+                   QStringLiteral(", action: ") + rawValue(action);
+    if (!filter.isEmpty())
+        text += QStringLiteral(", ") + location + QStringLiteral(", filter: ") + filter;
+    else if (!location.isEmpty())
+        text += QStringLiteral(", ") + location;
+    return text;
+}
+
+}  // namespace lumivex

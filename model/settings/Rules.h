@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/settings/Settings.h"
+
+#include <QJsonValue>
+#include <QList>
+
+namespace lumivex {
+
+// The user's rules: conditions under which a due break is skipped or postponed, or idle time
+// counts or does not count as a natural break. Data only; the rules manager evaluates them.
+class Settings::Rules : public Observable {
+public:
+    class Rule;
+    using RuleList = QList<std::shared_ptr<Rule>>;
+
+    // The default rules, each with a fresh identifier.
+    Rules();
+    // "items" is required and every element must decode, or the whole group fails.
+    explicit Rules(const JsonReader& reader);
+    ~Rules();
+
+    void encode(QJsonObject& object) const;
+    QString description() const;
+
+    // Replaces the list with application rules made from the old exclusion lists, when the old
+    // preferences (the whole dictionary) hold them; otherwise leaves the list untouched.
+    void importVersion2(const QJsonValue& preferences);
+    // The action of imported application rules for the old "deferMinutesForExclusions":
+    // 1, 2, 5, 10, 20 and 30 minutes postpone, every other value skips. (Defined with Rule.)
+    static auto actionForDeferMinutes(qint64 minutes);
+
+    // Rules are shared objects; editing one in place notifies nobody (the store still sees the
+    // change when it compares encodings). Every assignment of the list notifies.
+    const RuleList& items() const { return items_; }
+    void setItems(RuleList items);
+
+    static RuleList defaultRules();
+
+private:
+    RuleList items_;
+};
+
+}  // namespace lumivex
+
+// A group is not much use without its rules.
+#include "model/settings/Rule.h"

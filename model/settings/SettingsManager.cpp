@@ -1,0 +1,250 @@
+#include "model/settings/SettingsManager.h"
+
+#include "core/GroupContainer.h"
+#include "model/settings/Activity.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Changes.h"
+#include "model/settings/Options.h"
+#include "model/settings/Other.h"
+#include "model/settings/Rules.h"
+#include "model/settings/Statistics.h"
+#include "model/settings/Synced.h"
+#include "platform/AppGroup.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+#include <mutex>
+
+namespace lumivex {
+namespace {
+
+const QString missingGroupMessage = QStringLiteral("Missing ZarvoProductGroupIdentifier in Info.plist!");
+
+std::mutex sharedMutex;
+std::shared_ptr<SettingsManager> sharedManager;
+
+QString libraryFile(const QUrl& folder, const QString& name) {
+    return QDir(folder.toLocalFile()).filePath(QStringLiteral("Library/") + name);
+}
+
+// Key names and entry counts of the old preferences: enough to follow an import without putting
+// the user's data (calendar names, application paths, break identifiers) in the journal.
+QString keySummary(const QJsonObject& dictionary) {
+    QStringList keys;
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isObject())
+            keys.append(QStringLiteral("%1 (%2)").arg(it.key()).arg(value.toObject().size()));
+        else if (value.isArray())
+            keys.append(QStringLiteral("%1 (%2)").arg(it.key()).arg(value.toArray().size()));
+        else
+            keys.append(it.key());
+    }
+    return QStringLiteral("%1 keys: %2").arg(dictionary.size()).arg(keys.join(QStringLiteral(", ")));
+}
+
+QString decodingErrorDump(const DecodingError& error) {
+    if (const auto* settingsError = dynamic_cast<const Settings::SettingsError*>(&error))
+        return settingsError->code() == Settings::SettingsError::Code::tooNewFormat
+                   ? QStringLiteral("Settings.SettingsError.tooNewFormat")
+                   : QStringLiteral("Settings.SettingsError.tooOldFormat");
+    return QStringLiteral("DecodingError: ") + error.message();
+}
+
+}  // namespace
+
+SettingsManager::SettingsManager(const BundleInfo& info, std::shared_ptr<Clock> clock)
+    : groupIdentifier_(info.stringForKey(QStringLiteral("ZarvoProductGroupIdentifier"))),
+      settings_(std::make_shared<Settings>()),
+      clock_(clock ? std::move(clock) : Clock::system()) {
+    const auto edition = info.stringForKey(QStringLiteral("Edition"));
+    const auto container = groupIdentifier_ ? AppGroup::containerURL(*groupIdentifier_) : std::nullopt;
+    if (!container) {
+        log::error(missingGroupMessage);
+        qFatal("SettingsManager:67: Fatal error: %s", qPrintable(missingGroupMessage));
+    }
+    QUrl folder = *container;
+    // The direct edition may find its settings in the maker's shared group, but only while its
+    // own folder does not exist yet.
+    if (edition == QStringLiteral("direct") && !QFileInfo::exists(folder.toLocalFile())) {
+        const auto other = AppGroup::containerURL(GroupContainer::fallbackGroupIdentifier);
+        if (other && QFileInfo::exists(other->toLocalFile())) folder = *other;
+    }
+    groupContainerURL_ = folder;
+    jsonURL_ = QUrl::fromLocalFile(libraryFile(folder, QStringLiteral("Settings.lumivexsettings")));
+}
+
+std::shared_ptr<SettingsManager> SettingsManager::shared() {
+    std::lock_guard lock(sharedMutex);
+    if (!sharedManager) sharedManager = std::make_shared<SettingsManager>();
+    return sharedManager;
+}
+
+void SettingsManager::setShared(std::shared_ptr<SettingsManager> manager) {
+    std::lock_guard lock(sharedMutex);
+    sharedManager = std::move(manager);
+}
+
+QUrl SettingsManager::version2PrefsURL() const {
+    return QUrl::fromLocalFile(libraryFile(groupContainerURL_, QStringLiteral("Preferences.lvprefs")));
+}
+
+void SettingsManager::load() {
+    const QString path = jsonURL_.toLocalFile();
+    if (!QFileInfo::exists(path)) {
+        log::line(QStringLiteral("No settings file yet; trying old prefs file"));
+        if (const auto error = importVersion2Prefs()) {
+            if (error->missing)
+                log::line(QStringLiteral("Loading settings: no file yet"));
+            else
+                log::dump(error->message);
+        }
+    } else {
+        QFile file(path);
+        QByteArray bytes;
+        bool readable = file.open(QIODevice::ReadOnly);
+        if (readable) {
+            bytes = file.readAll();
+            readable = file.error() == QFileDevice::NoError;
+        }
+        if (!readable) {
+            const QString problem = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
+            log::dump(problem);
+            file.close();
+            keepUnreadableFile(problem);
+        } else {
+            try {
+                auto document = AbstractJSON::decode<Settings>(bytes);
+                for (const auto& fallback : document->groupFallbacks())
+                    log::line(QStringLiteral("Settings group \"%1\" could not be read and fell back to its defaults: %2")
+                                  .arg(fallback.group, fallback.reason));
+                // Keep the file as it was before the defaults are first written over it.
+                backupPending_ = !document->groupFallbacks().isEmpty();
+                setSettings(std::move(document));
+            } catch (const DecodingError& error) {
+                log::dump(decodingErrorDump(error));
+                const auto* settingsError = dynamic_cast<const Settings::SettingsError*>(&error);
+                if (settingsError && settingsError->code() == Settings::SettingsError::Code::tooNewFormat) {
+                    // A newer program's settings: use defaults for now, and write nothing over them.
+                    writeProtected_ = true;
+                    log::line(QStringLiteral("Settings file has a newer format; using default settings and "
+                                             "saving none over it"));
+                } else {
+                    keepUnreadableFile(decodingErrorDump(error));
+                }
+            }
+        }
+    }
+    // A file read in the current form is written only if its bytes differ; anything else (an older
+    // version, no file, defaults) is written in the current form.
+    if (settings_->loadedFormat() != Settings::currentFormat || settings_->loadedVersion() != Settings::currentVersion)
+        settings_->setHaveSeenChanges(true);
+    save();
+}
+
+void SettingsManager::keepUnreadableFile(const QString& problem) {
+    const QString path = jsonURL_.toLocalFile();
+    const QString aside = asideFilePath(QStringLiteral("unreadable"));
+    if (QFile::rename(path, aside)) {
+        log::line(QStringLiteral("Settings file could not be used (%1); kept it as %2 and using default settings")
+                      .arg(problem, aside));
+    } else {
+        writeProtected_ = true;
+        log::error(QStringLiteral("Settings file could not be used (%1) nor moved aside; using default settings and "
+                                  "saving none over it")
+                       .arg(problem));
+    }
+}
+
+QString SettingsManager::asideFilePath(const QString& label) const {
+    const QFileInfo settingsFile(jsonURL_.toLocalFile());
+    const QString stamp = clock_->now().toQDateTime().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = settingsFile.dir().filePath(settingsFile.completeBaseName() + QLatin1Char('-') + label +
+                                                     QLatin1Char('-') + stamp);
+    const QString extension = QLatin1Char('.') + settingsFile.suffix();
+    QString candidate = base + extension;
+    for (int n = 2; QFileInfo::exists(candidate); ++n) candidate = base + QLatin1Char('-') + QString::number(n) + extension;
+    return candidate;
+}
+
+bool SettingsManager::keepBackupBeforeOverwrite() {
+    const QString path = jsonURL_.toLocalFile();
+    if (!backupPending_ || !QFileInfo::exists(path)) {
+        backupPending_ = false;
+        return true;
+    }
+    const QString backup = asideFilePath(QStringLiteral("backup"));
+    if (!QFile::copy(path, backup)) {
+        log::dump(QStringLiteral("FileWriteError: %1: could not copy the settings file before saving over it").arg(backup));
+        return false;
+    }
+    log::line(QStringLiteral("Kept the settings file as %1 before saving over it").arg(backup));
+    backupPending_ = false;
+    return true;
+}
+
+void SettingsManager::save() {
+    if (writeProtected_) return;
+    if (!settings_->hasChanges()) return;
+    const auto bytes = settings_->json();
+    if (!bytes) return;
+    if (!keepBackupBeforeOverwrite()) return;
+
+    const QString path = jsonURL_.toLocalFile();
+    // Nothing makes the group folder for us here, so the first save makes its Library folder.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
+    if (!written) {
+        log::dump(QStringLiteral("FileWriteError: %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    settings_->setLastSavedJSON(*bytes);
+    settings_->setHaveSeenChanges(false);
+}
+
+std::optional<SettingsManager::FileError> SettingsManager::importVersion2Prefs() {
+    const QString path = version2PrefsURL().toLocalFile();
+    if (!QFileInfo::exists(path))
+        return FileError{true, QStringLiteral("FileReadError: %1: No such file or directory").arg(path)};
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        return FileError{false, QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString())};
+
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return FileError{false, QStringLiteral("JSONParseError: %1: %2 at offset %3")
+                                    .arg(path, parseError.errorString())
+                                    .arg(parseError.offset)};
+    if (!document.isObject()) return std::nullopt;
+    const QJsonObject dictionary = document.object();
+
+    const bool full = settings_->changes()->logChanges();
+    log::line(QStringLiteral("Loaded old prefs file: ") +
+              (full ? QString::fromUtf8(QJsonDocument(dictionary).toJson(QJsonDocument::Compact))
+                    : keySummary(dictionary)));
+
+    settings_->synced()->importVersion2(dictionary);
+    settings_->activity()->importVersion2(dictionary.value(QStringLiteral("activity")));
+    settings_->statistics()->importVersion2(dictionary.value(QStringLiteral("statistics")));
+    settings_->options()->importVersion2(dictionary.value(QStringLiteral("options")));
+    settings_->rules()->importVersion2(dictionary);
+    settings_->advanced()->importVersion2(dictionary.value(QStringLiteral("advanced")));
+    settings_->other()->importVersion2(dictionary.value(QStringLiteral("other")));
+    save();
+    return std::nullopt;
+}
+
+}  // namespace lumivex

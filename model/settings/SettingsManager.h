@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/settings/Settings.h"
+#include "platform/BundleInfo.h"
+#include "platform/Clock.h"
+#include "platform/Observation.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+// The one store of the settings document: finds the group folder, reads
+// "Library/Settings.lumivexsettings" at launch, imports the old "Library/Preferences.lvprefs" once
+// when there is no settings file yet, and writes the document back atomically only when its bytes
+// changed. A settings file it cannot use is never lost: an unreadable one is renamed aside, one of
+// a newer format is left alone and never written over, and a file whose groups partly fell back
+// to defaults is copied aside before it is first overwritten. Main thread only.
+class SettingsManager : public Observable {
+public:
+    // A failure to read or parse a file.
+    struct FileError {
+        bool missing = false;  // the file does not exist
+        QString message;
+    };
+
+    // Stops the program with "Missing ZarvoProductGroupIdentifier in Info.plist!" when the Info
+    // dictionary names no usable group. Reads nothing.
+    explicit SettingsManager(const BundleInfo& info = BundleInfo::main(),
+                             std::shared_ptr<Clock> clock = Clock::system());
+
+    // The program's store: the one installed with setShared, else one made on first use from the
+    // program's Info dictionary and the system clock.
+    static std::shared_ptr<SettingsManager> shared();
+    // Installs the program's store before anything asks for it.
+    static void setShared(std::shared_ptr<SettingsManager> manager);
+
+    const std::optional<QString>& groupIdentifier() const { return groupIdentifier_; }
+    const QUrl& groupContainerURL() const { return groupContainerURL_; }
+    const QUrl& jsonURL() const { return jsonURL_; }
+    QUrl version2PrefsURL() const;
+
+    const std::shared_ptr<Settings>& settings() const { return settings_; }
+    void setSettings(std::shared_ptr<Settings> settings) {
+        setAndNotify(settings_, std::move(settings), QStringLiteral("settings"));
+    }
+
+    // Reads or imports the settings and writes them when needed. Handles every error itself.
+    void load();
+    // Writes the document when it has changes; a failed write is dumped and retried next time.
+    void save();
+    // The import step of load: the old preferences into the current document, then a save.
+    std::optional<FileError> importVersion2Prefs();
+
+    // True while a settings file of a newer format is kept: nothing is written over it.
+    bool isWriteProtected() const { return writeProtected_; }
+
+private:
+    void keepUnreadableFile(const QString& problem);
+    bool keepBackupBeforeOverwrite();
+    QString asideFilePath(const QString& label) const;
+
+    std::optional<QString> groupIdentifier_;
+    QUrl groupContainerURL_;
+    QUrl jsonURL_;
+    std::shared_ptr<Settings> settings_;
+    std::shared_ptr<Clock> clock_;
+    bool writeProtected_ = false;
+    bool backupPending_ = false;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,512 @@
+#include "core/CalendarContext.h"
+#include "model/break/State.h"
+#include "platform/testing/Printers.h"
+#include "platform/testing/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <limits>
+
+using lumivex::AbstractJSON;
+using lumivex::Break;
+using lumivex::CalendarContext;
+using lumivex::Date;
+using lumivex::DecodingError;
+using lumivex::testkit::VirtualClock;
+
+namespace {
+
+using State = Break::State;
+using Phase = Break::State::Phase;
+using Idle = Break::State::Idle;
+
+// Puts a virtual clock behind the run states while it lives.
+class ScopedStateClock {
+public:
+    explicit ScopedStateClock(Date now) : clock_(std::make_shared<VirtualClock>(now)) { State::setClock(clock_); }
+    ~ScopedStateClock() { State::setClock(nullptr); }
+    VirtualClock& clock() { return *clock_; }
+
+private:
+    std::shared_ptr<VirtualClock> clock_;
+};
+
+Date iso(const char* text) { return *Date::fromISOString(QString::fromLatin1(text)); }
+
+QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+// The smallest run state that decodes.
+QJsonObject minimalState() {
+    return QJsonObject{{"lastPhase", "pending"}, {"idle", "inactive"}, {"statusString", "s"}, {"isEnabled", true}};
+}
+
+std::shared_ptr<State> decoded(const QJsonObject& object) { return AbstractJSON::decode<State>(bytesOf(object)); }
+
+struct NotificationLog {
+    QStringList properties;
+    lumivex::ObservationRegistrar::Token token;
+    explicit NotificationLog(const lumivex::Observable& object)
+        : token(object.observe([this](const QString& property) { properties.append(property); })) {}
+};
+
+}  // namespace
+
+TEST(BreakState, NewStateWritesItsEightKeysAndTheOptionalOnesOnlyOnceSet) {
+    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    State state;
+    const QJsonObject written = parsed(*state.json());
+    EXPECT_EQ(written.keys(), (QStringList{"counts", "dates", "idle", "isEnabled", "lastPhase", "onceConsumed",
+                                           "pendingDeletion", "statusString"}));
+    EXPECT_EQ(written.value("idle"), QJsonValue("inactive"));
+    EXPECT_EQ(written.value("lastPhase"), QJsonValue("pending"));
+    EXPECT_EQ(written.value("statusString"), QJsonValue("click to configure"));
+    EXPECT_EQ(written.value("isEnabled"), QJsonValue(true));
+    EXPECT_EQ(written.value("onceConsumed"), QJsonValue(false));
+    EXPECT_EQ(written.value("pendingDeletion"), QJsonValue(false));
+
+    const QJsonObject dates = written.value("dates").toObject();
+    EXPECT_EQ(dates.keys(), (QStringList{"lastDeferred", "lastDone", "lastMessaged", "lastPreparing", "lastStarted",
+                                         "nextDue", "pausedUntil"}));
+    EXPECT_EQ(dates.value("nextDue"), QJsonValue("2025-03-01T11:00:00Z"));
+    EXPECT_EQ(dates.value("lastDone"), QJsonValue("0001-01-01T00:00:00Z"));
+    const QJsonObject counts = written.value("counts").toObject();
+    EXPECT_EQ(counts.size(), 14);
+    for (auto it = counts.begin(); it != counts.end(); ++it) EXPECT_EQ(it.value(), QJsonValue(0)) << it.key().toStdString();
+
+    state.setRandomFrequency(600.0);
+    state.setPendingDeletionActionIdentifiers(QStringList{"A"});
+    const QJsonObject withOptional = parsed(*state.json());
+    EXPECT_EQ(withOptional.value("randomFrequency"), QJsonValue(600.0));
+    EXPECT_EQ(withOptional.value("pendingDeletionActionIdentifiers"), QJsonValue(QJsonArray{"A"}));
+}
+
+TEST(BreakState, FirstDueDateIsTheStartOfTheNextClockHour) {
+    struct Case {
+        const char* zone;
+        const char* now;
+        const char* due;
+    };
+    const Case cases[] = {
+        {"UTC", "2025-03-01T10:25:13Z", "2025-03-01T11:00:00Z"},
+        {"UTC", "2025-03-01T23:40:00Z", "2025-03-02T00:00:00Z"},
+        {"UTC", "2025-03-01T10:00:00Z", "2025-03-01T11:00:00Z"},
+        // A zone half an hour off UTC: the local hour counts (15:55 -> 16:55 -> 16:00 local).
+        {"Asia/Kolkata", "2025-03-01T10:25:13Z", "2025-03-01T10:30:00Z"},
+        // Berlin springs from 02:00 to 03:00: 01:30 local goes to 03:00 local.
+        {"Europe/Berlin", "2025-03-30T00:30:00Z", "2025-03-30T01:00:00Z"},
+    };
+    for (const Case& c : cases) {
+        CalendarContext::Pin pin(QByteArray(c.zone));
+        EXPECT_EQ(State::Dates(iso(c.now)).nextDue, iso(c.due)) << c.zone << " " << c.now;
+    }
+}
+
+TEST(BreakState, EncodingAndDecodingKeepsEveryStoredFieldAndResetsTheSessionFields) {
+    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    State state;
+    auto& dates = *state.dates();
+    dates.nextDue = iso("2025-03-02T08:00:00Z");
+    dates.lastPreparing = iso("2025-03-01T09:59:00Z");
+    dates.lastStarted = Date(iso("2025-03-01T10:00:00Z").timeIntervalSinceReferenceDate() + 0.75);
+    dates.lastDeferred = iso("2025-02-28T10:00:00Z");
+    dates.lastDone = iso("2025-03-01T10:05:00Z");
+    dates.lastMessaged = iso("2024-12-24T18:00:00Z");
+    dates.pausedUntil = iso("2025-03-01T12:00:00Z");
+    dates.nextEnd = iso("2025-03-01T13:00:00Z");
+    auto& counts = *state.counts();
+    counts.todayStart = 1;
+    counts.totalStart = 2;
+    counts.breakPostpone = 3;
+    counts.hourPostpone = 4;
+    counts.todayPostpone = 5;
+    counts.totalPostpone = 6;
+    counts.breakSkip = 7;
+    counts.hourSkip = 8;
+    counts.todaySkip = 9;
+    counts.totalSkip = 10;
+    counts.todayDone = 11;
+    counts.totalDone = 12;
+    counts.todayDuration = 13;
+    counts.totalDuration = 1'000'000'000'000;
+    state.setLastPhase(Phase::postponed);
+    state.setIdle(Idle::countingBackwards);
+    state.setStatusString("in 5 min / later");
+    state.setIsEnabled(false);
+    state.setOnceConsumed(true);
+    state.setRandomFrequency(750.5);
+    state.setPendingDeletionActionIdentifiers(QStringList{"A", "B"});
+    state.setSessionDuration(30.0);
+    state.setSessionKind(Break::Schedule::Kind::once);
+    state.setSessionDeleteWhenDone(true);
+    state.setRunningAutomaticActions(2);
+    state.setRunningManualActions(1);
+    state.setCurrentPhase(Phase::started);
+
+    const QByteArray bytes = *state.json();
+    EXPECT_TRUE(bytes.contains("in 5 min \\/ later"));
+    const auto copy = AbstractJSON::decode<State>(bytes);
+    EXPECT_FALSE(copy->hasChanges());
+    EXPECT_EQ(copy->dates()->nextDue, dates.nextDue);
+    EXPECT_EQ(copy->dates()->lastPreparing, dates.lastPreparing);
+    EXPECT_EQ(copy->dates()->lastStarted, iso("2025-03-01T10:00:00Z"));  // whole seconds only
+    EXPECT_EQ(copy->dates()->lastDeferred, dates.lastDeferred);
+    EXPECT_EQ(copy->dates()->lastDone, dates.lastDone);
+    EXPECT_EQ(copy->dates()->lastMessaged, dates.lastMessaged);
+    EXPECT_EQ(copy->dates()->pausedUntil, dates.pausedUntil);
+    EXPECT_EQ(copy->dates()->nextEnd, Date::distantFuture());
+    EXPECT_EQ(copy->dates()->nextEventStart, Date::distantFuture());
+    EXPECT_EQ(copy->dates()->lastChecked, Date::distantPast());
+    QJsonObject original, again;
+    counts.encode(original);
+    copy->counts()->encode(again);
+    EXPECT_EQ(again, original);
+    EXPECT_EQ(copy->lastPhase(), Phase::postponed);
+    EXPECT_EQ(copy->idle(), Idle::countingBackwards);
+    EXPECT_EQ(copy->statusString(), "in 5 min / later");
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_TRUE(copy->onceConsumed());
+    EXPECT_EQ(copy->randomFrequency(), 750.5);
+    EXPECT_EQ(copy->pendingDeletionActionIdentifiers(), (QStringList{"A", "B"}));
+    EXPECT_FALSE(copy->pendingDeletion());
+    EXPECT_EQ(copy->sessionDuration(), std::nullopt);
+    EXPECT_EQ(copy->sessionKind(), std::nullopt);
+    EXPECT_FALSE(copy->sessionDeleteWhenDone());
+    EXPECT_EQ(copy->runningAutomaticActions(), 0);
+    EXPECT_EQ(copy->runningManualActions(), 0);
+    EXPECT_EQ(copy->currentPhase(), Phase::pending);
+}
+
+TEST(BreakState, PendingDeletionComesBackDoneWithoutStoringThePhase) {
+    QJsonObject object = minimalState();
+    object.insert("pendingDeletion", true);
+    const auto state = decoded(object);
+    EXPECT_EQ(state->currentPhase(), Phase::done);
+    EXPECT_FALSE(state->json()->contains("currentPhase"));
+    EXPECT_FALSE(state->json()->contains("\"done\""));
+}
+
+TEST(BreakState, MissingOrMalformedRequiredAndTypedKeysFailTheDocument) {
+    struct Case {
+        const char* key;
+        QJsonValue value;  // Undefined removes the key
+    };
+    const Case cases[] = {
+        {"lastPhase", QJsonValue::Undefined},
+        {"lastPhase", QJsonValue("paused")},
+        {"lastPhase", QJsonValue(3)},
+        {"lastPhase", QJsonValue::Null},
+        {"idle", QJsonValue::Undefined},
+        {"idle", QJsonValue("asleep")},
+        {"statusString", QJsonValue::Undefined},
+        {"statusString", QJsonValue(5)},
+        {"isEnabled", QJsonValue::Undefined},
+        {"isEnabled", QJsonValue("true")},
+        {"onceConsumed", QJsonValue("yes")},
+        {"pendingDeletion", QJsonValue(1)},
+        {"randomFrequency", QJsonValue("600")},
+        {"pendingDeletionActionIdentifiers", QJsonValue("A")},
+        {"pendingDeletionActionIdentifiers", QJsonValue(QJsonArray{"A", 2})},
+    };
+    for (const Case& c : cases) {
+        QJsonObject object = minimalState();
+        if (c.value.isUndefined())
+            object.remove(c.key);
+        else
+            object.insert(c.key, c.value);
+        EXPECT_THROW(decoded(object), DecodingError) << c.key << " " << bytesOf(object).toStdString();
+    }
+    EXPECT_THROW(AbstractJSON::decode<State>("[]"), DecodingError);
+    EXPECT_THROW(AbstractJSON::decode<State>("not json"), DecodingError);
+}
+
+TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
+    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    const Date nextHour = iso("2025-03-01T11:00:00Z");
+
+    QJsonObject object = minimalState();
+    object.insert("dates", "x");
+    object.insert("counts", QJsonArray{1, 2});
+    auto state = decoded(object);
+    EXPECT_EQ(state->dates()->nextDue, nextHour);
+    EXPECT_EQ(state->dates()->lastDone, Date::distantPast());
+    EXPECT_EQ(state->counts()->totalStart, 0);
+
+    object.insert("dates", QJsonObject{});
+    state = decoded(object);
+    EXPECT_EQ(state->dates()->nextDue, Date::distantPast());
+    EXPECT_EQ(state->dates()->pausedUntil, Date::distantPast());
+
+    object.insert("dates", QJsonObject{{"nextDue", "2025-03-01T10:00:00.5Z"},
+                                       {"lastDone", "2025-03-01T09:00:00Z"},
+                                       {"lastStarted", 7},
+                                       {"pausedUntil", QJsonValue::Null}});
+    object.insert("counts", QJsonObject{{"todayStart", "3"}, {"totalStart", 4}, {"todaySkip", 1.5},
+                                        {"totalDone", QJsonValue::Null}, {"totalDuration", 1e30}});
+    state = decoded(object);
+    EXPECT_EQ(state->dates()->nextDue, Date::distantPast());
+    EXPECT_EQ(state->dates()->lastDone, iso("2025-03-01T09:00:00Z"));
+    EXPECT_EQ(state->dates()->lastStarted, Date::distantPast());
+    EXPECT_EQ(state->counts()->todayStart, 0);
+    EXPECT_EQ(state->counts()->totalStart, 4);
+    EXPECT_EQ(state->counts()->todaySkip, 0);
+    EXPECT_EQ(state->counts()->totalDone, 0);
+    EXPECT_EQ(state->counts()->totalDuration, 0);
+
+    // Keys of no meaning here are ignored.
+    object.insert("future", QJsonObject{{"x", 1}});
+    EXPECT_NO_THROW(decoded(object));
+}
+
+TEST(BreakState, RandomFrequencyThatIsNotFiniteIsTreatedAsAbsent) {
+    State state;
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        state.setRandomFrequency(600.0);
+        state.setRandomFrequency(bad);
+        EXPECT_EQ(state.randomFrequency(), std::nullopt);
+        // So the document can still be written.
+        ASSERT_TRUE(state.json().has_value());
+        EXPECT_FALSE(parsed(*state.json()).contains("randomFrequency"));
+    }
+
+    QJsonObject object = minimalState();
+    object.insert("randomFrequency", QJsonValue::Null);
+    const auto fromNull = decoded(object);
+    EXPECT_EQ(fromNull->randomFrequency(), std::nullopt);
+    EXPECT_FALSE(parsed(*fromNull->json()).contains("randomFrequency"));
+}
+
+TEST(BreakState, SettersNotifyOnlyRealChangesAndPartsNotifyNobody) {
+    State state;
+    NotificationLog log(state);
+    state.setStatusString("click to configure");
+    state.setIsEnabled(true);
+    state.setLastPhase(Phase::pending);
+    state.setRandomFrequency(std::nullopt);
+    state.setDates(state.dates());
+    state.dates()->nextDue = Date(0);
+    state.counts()->totalStart = 9;
+    state.incrementPostponeCounts();
+    EXPECT_TRUE(log.properties.isEmpty()) << log.properties.join(",").toStdString();
+
+    state.setStatusString("due");
+    state.setIdle(Idle::reset);
+    state.setCounts(std::make_shared<State::Counts>());
+    state.setCurrentPhase(Phase::started);
+    EXPECT_EQ(log.properties, (QStringList{"statusString", "idle", "counts", "currentPhase"}));
+}
+
+TEST(BreakState, DescriptionNamesTheTypesOfItsParts) {
+    State state;
+    EXPECT_EQ(state.description(),
+              "Status: Lumivex.Break.State.Dates, last phase: pending, idle: inactive, status: click to configure, "
+              "enabled: true, counts: Lumivex.Break.State.Counts");
+}
+
+TEST(BreakState, Version2ImportReadsWhatItFindsAndLeavesTheRest) {
+    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    const auto date = [](const char* text) { return QJsonObject{{"string", text}}; };
+    State state;
+    state.setIdle(Idle::reset);
+    NotificationLog log(state);
+    state.importVersion2(QJsonObject{
+        {"nextDue", date("2021-03-04T05:06:07Z")},
+        {"lastDone", date("2021-03-04T05:06:07.25Z")},  // fractions are not the old form
+        {"lastAds", date("2021-01-01T00:00:00+01:00")},
+        {"lastPhase", 3},
+        {"enabled", false},
+        {"statusString", "old"},
+        {"todayStartCount", 4},
+        {"totalDuration", 3600},
+        {"totalSkipCount", "7"},
+    });
+    EXPECT_EQ(state.dates()->nextDue, iso("2021-03-04T05:06:07Z"));
+    EXPECT_EQ(state.dates()->lastDone, Date::distantPast());
+    EXPECT_EQ(state.dates()->lastMessaged, iso("2020-12-31T23:00:00Z"));
+    EXPECT_EQ(state.lastPhase(), Phase::started);
+    EXPECT_FALSE(state.isEnabled());
+    EXPECT_EQ(state.statusString(), "old");
+    EXPECT_EQ(state.counts()->todayStart, 4);
+    EXPECT_EQ(state.counts()->totalDuration, 3600);
+    EXPECT_EQ(state.counts()->totalSkip, 0);
+    EXPECT_EQ(state.idle(), Idle::reset);
+
+    // Phases outside the table, or not integers, leave the phase; status and enabled are reported anyway.
+    for (const QJsonValue& phase : {QJsonValue(8), QJsonValue(-1), QJsonValue(2.5), QJsonValue("3")}) {
+        log.properties.clear();
+        state.importVersion2(QJsonObject{{"lastPhase", phase}});
+        EXPECT_EQ(state.lastPhase(), Phase::started);
+        EXPECT_EQ(state.statusString(), "old");
+        EXPECT_TRUE(log.properties.contains("statusString"));
+        EXPECT_TRUE(log.properties.contains("isEnabled"));
+    }
+
+    // Anything but a dictionary changes nothing and tells nobody.
+    log.properties.clear();
+    const QByteArray before = *state.json();
+    for (const QJsonValue& value : {QJsonValue(QJsonArray{1}), QJsonValue(5), QJsonValue(QJsonValue::Null)})
+        state.importVersion2(value);
+    EXPECT_EQ(*state.json(), before);
+    EXPECT_TRUE(log.properties.isEmpty());
+}
+
+TEST(BreakState, CountersRollOverTheDayOnTheFirstStartOfADay) {
+    ScopedStateClock time(iso("2025-03-05T09:00:00Z"));
+    State state;
+    auto& c = *state.counts();
+    c = State::Counts{};
+    c.todayStart = 5;
+    c.totalStart = 20;
+    c.hourPostpone = 1;
+    c.todayPostpone = 2;
+    c.breakPostpone = 2;
+    c.totalPostpone = 8;
+    c.hourSkip = 1;
+    c.todaySkip = 1;
+    c.breakSkip = 1;
+    c.totalSkip = 3;
+    c.todayDone = 4;
+    c.totalDone = 15;
+    c.todayDuration = 600;
+    c.totalDuration = 9000;
+
+    state.dates()->lastStarted = iso("2025-03-04T16:00:00Z");  // yesterday
+    state.incrementStartCounts();
+    EXPECT_EQ(c.todayStart, 1);
+    EXPECT_EQ(c.totalStart, 21);
+    for (qint64 value : {c.hourPostpone, c.todayPostpone, c.hourSkip, c.todaySkip, c.todayDone, c.todayDuration})
+        EXPECT_EQ(value, 0);
+    // Totals and the per-break counts survive the new day.
+    EXPECT_EQ(c.breakPostpone, 2);
+    EXPECT_EQ(c.breakSkip, 1);
+    EXPECT_EQ(c.totalPostpone, 8);
+    EXPECT_EQ(c.totalDone, 15);
+    EXPECT_EQ(c.totalDuration, 9000);
+
+    state.dates()->lastStarted = time.clock().now();
+    time.clock().advance(3600);
+    state.incrementStartCounts();
+    EXPECT_EQ(c.todayStart, 2);
+
+    // The day is the user's: in New York it is still the 4th at 03:00 UTC on the 5th.
+    {
+        CalendarContext::Pin pin(QByteArray("America/New_York"));
+        time.clock().setNow(iso("2025-03-05T03:00:00Z"));
+        state.dates()->lastStarted = iso("2025-03-04T15:00:00Z");
+        state.incrementStartCounts();
+        EXPECT_EQ(c.todayStart, 3);
+    }
+
+    // A new break's first start clears the day as well.
+    State fresh;
+    fresh.counts()->todayDone = 3;
+    fresh.incrementStartCounts();
+    EXPECT_EQ(fresh.counts()->todayDone, 0);
+    EXPECT_EQ(fresh.counts()->todayStart, 1);
+}
+
+TEST(BreakState, PostponesSkipsDoneAndDurationsCount) {
+    State state;
+    auto& c = *state.counts();
+    state.incrementPostponeCounts();
+    state.incrementPostponeCounts();
+    state.incrementSkipCounts();
+    state.incrementDoneCounts();
+    EXPECT_EQ(c.breakPostpone, 0);
+    EXPECT_EQ(c.hourPostpone, 2);
+    EXPECT_EQ(c.todayPostpone, 2);
+    EXPECT_EQ(c.totalPostpone, 2);
+    EXPECT_EQ(c.breakSkip, 0);
+    EXPECT_EQ(c.hourSkip, 1);
+    EXPECT_EQ(c.todayDone, 1);
+    EXPECT_EQ(c.totalDone, 1);
+
+    state.resetHourCounts();
+    EXPECT_EQ(c.hourPostpone, 0);
+    EXPECT_EQ(c.hourSkip, 0);
+    EXPECT_EQ(c.todayPostpone, 2);
+
+    state.addDuration(300);
+    state.addDuration(-20);
+    EXPECT_EQ(c.todayDuration, 280);
+    EXPECT_EQ(c.totalDuration, 280);
+
+    // At the end of their range counters stay there instead of wrapping to negative numbers.
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    c.totalStart = max;
+    c.totalDuration = max - 5;
+    state.dates()->lastStarted = Break::State::clock()->now();
+    state.incrementStartCounts();
+    state.addDuration(10);
+    EXPECT_EQ(c.totalStart, max);
+    EXPECT_EQ(c.totalDuration, max);
+    c.totalDuration = std::numeric_limits<qint64>::min() + 1;
+    state.addDuration(-10);
+    EXPECT_EQ(c.totalDuration, std::numeric_limits<qint64>::min());
+}
+
+TEST(BreakState, LastEndedAndLastDurationFollowTheLaterEnd) {
+    struct Case {
+        const char* started;
+        const char* done;
+        const char* deferred;
+        const char* ended;
+        double duration;
+    };
+    const Case cases[] = {
+        {"2025-03-01T10:00:00Z", "2025-03-01T10:05:00Z", nullptr, "2025-03-01T10:05:00Z", 300},
+        {"2025-03-01T10:00:00Z", "2025-03-01T10:05:00Z", "2025-03-01T10:02:00Z", "2025-03-01T10:05:00Z", 300},
+        {"2025-03-01T10:00:00Z", "2025-03-01T09:00:00Z", "2025-03-01T10:01:00Z", "2025-03-01T10:01:00Z", 60},
+        {"2025-03-01T10:00:00Z", "2025-03-01T09:00:00Z", "2025-03-01T09:00:00Z", "2025-03-01T09:00:00Z", -3600},
+    };
+    for (const Case& c : cases) {
+        State::Dates dates(iso("2025-03-01T08:00:00Z"));
+        dates.lastStarted = iso(c.started);
+        dates.lastDone = iso(c.done);
+        dates.lastDeferred = c.deferred ? iso(c.deferred) : Date::distantPast();
+        EXPECT_EQ(dates.lastEnded(), iso(c.ended)) << c.ended;
+        EXPECT_EQ(dates.lastDuration(), c.duration) << c.ended;
+    }
+}
+
+TEST(BreakState, PausedAndNextDueTextsLookAtTheClock) {
+    ScopedStateClock time(iso("2025-03-01T10:00:00Z"));
+    State state;
+    const Date now = time.clock().now();
+    state.dates()->pausedUntil = now;
+    EXPECT_FALSE(state.isPaused());
+    state.dates()->pausedUntil = now.addingTimeInterval(1);
+    EXPECT_TRUE(state.isPaused());
+
+    struct Case {
+        double offset;
+        const char* text;  // nullptr: a text other than "never"
+    };
+    const Case cases[] = {
+        {Date::distantFuture().timeIntervalSince(now), "never"},
+        {-11.0 * 365 * 86400, "never"},
+        {315360000.0 + 1, "never"},
+        {315360000.0, nullptr},
+        {-315360000.0, nullptr},
+        {7500, nullptr},
+        {-7500, nullptr},
+    };
+    for (const Case& c : cases) {
+        state.dates()->nextDue = now.addingTimeInterval(c.offset);
+        const QString text = state.nextDueRelativeDescription();
+        if (c.text)
+            EXPECT_EQ(text, c.text) << c.offset;
+        else
+            EXPECT_NE(text, "never") << c.offset;
+    }
+    // Past and future read alike.
+    state.dates()->nextDue = now.addingTimeInterval(7500);
+    const QString ahead = state.nextDueRelativeDescription();
+    state.dates()->nextDue = now.addingTimeInterval(-7500);
+    EXPECT_EQ(state.nextDueRelativeDescription(), ahead);
+    EXPECT_TRUE(ahead.startsWith("2")) << ahead.toStdString();
+}

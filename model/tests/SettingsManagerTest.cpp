@@ -1,0 +1,444 @@
+#include "core/GroupContainer.h"
+#include "model/settings/Activity.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Changes.h"
+#include "model/settings/Options.h"
+#include "model/settings/Rules.h"
+#include "model/settings/SettingsChanges.h"
+#include "model/settings/SettingsManager.h"
+#include "model/settings/SettingsManagerBridge.h"
+#include "model/settings/Shortcuts.h"
+#include "model/settings/Statistics.h"
+#include "model/settings/Synced.h"
+#include "platform/testing/LogCapture.h"
+#include "platform/testing/Printers.h"
+#include "platform/testing/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <thread>
+
+using lumivex::BundleInfo;
+using lumivex::Settings;
+using lumivex::SettingsBridge;
+using lumivex::SettingsManager;
+using lumivex::SettingsManagerBridge;
+using lumivex::testkit::LogCapture;
+using lumivex::testkit::VirtualClock;
+
+namespace {
+
+const QDateTime longAgo = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        group = QStringLiteral("com.lumivex.settings-test%1").arg(++counter);
+        folder = dataHome().filePath(group);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));  // an empty group folder
+    }
+    void TearDown() override { QDir(folder).removeRecursively(); }
+
+    static QDir dataHome() { return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)); }
+
+    std::shared_ptr<SettingsManager> makeStore(const QString& edition = {}) const {
+        QJsonObject info{{"ZarvoProductGroupIdentifier", group}};
+        if (!edition.isEmpty()) info.insert("Edition", edition);
+        return std::make_shared<SettingsManager>(BundleInfo(info), clock);
+    }
+
+    QString library(const QString& name) const { return folder + "/Library/" + name; }
+    QString settingsFile() const { return library("Settings.lumivexsettings"); }
+
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Marks a file so a later write over it shows: a replaced file gets a new modification time.
+    static void age(const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    static bool untouched(const QString& path) { return QFileInfo(path).lastModified().toUTC() == longAgo; }
+
+    // The store's own lines, without the timings of encoding and change checks.
+    static QStringList storeLines(const LogCapture& logs) {
+        QStringList lines;
+        for (const QString& line : logs.lines())
+            if (!line.contains(QStringLiteral(" took "))) lines << line;
+        return lines;
+    }
+    QStringList libraryFiles() const { return QDir(folder + "/Library").entryList(QDir::Files, QDir::Name); }
+
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    QString group;
+    QString folder;
+};
+
+QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+}  // namespace
+
+TEST_F(SettingsStore, FirstLaunchWritesDefaultsAndSecondLaunchWritesNothing) {
+    LogCapture logs;
+    auto first = makeStore();
+    EXPECT_EQ(first->jsonURL(), QUrl::fromLocalFile(settingsFile()));
+    EXPECT_EQ(first->groupIdentifier(), group);
+    first->load();
+    EXPECT_EQ(storeLines(logs),
+              (QStringList{"No settings file yet; trying old prefs file", "Loading settings: no file yet"}));
+    EXPECT_TRUE(logs.dumps().isEmpty());
+
+    const QByteArray bytes = read(settingsFile());
+    const QJsonObject written = QJsonDocument::fromJson(bytes).object();
+    EXPECT_EQ(written.size(), 11);
+    EXPECT_EQ(written.value("format"), QJsonValue(1));
+    EXPECT_EQ(written.value("version"), QJsonValue(1));
+    EXPECT_EQ(first->settings()->lastSavedJSON(), bytes);
+    EXPECT_FALSE(first->settings()->haveSeenChanges());
+    EXPECT_EQ(first->settings()->loadedVersion(), 0);
+
+    age(settingsFile());
+    logs.clear();
+    auto second = makeStore();
+    second->load();
+    EXPECT_TRUE(untouched(settingsFile()));
+    EXPECT_TRUE(storeLines(logs).isEmpty());
+    EXPECT_EQ(second->settings()->loadedVersion(), 1);
+    // The same rules come back, identifiers included.
+    EXPECT_EQ(*second->settings()->json(), bytes);
+    EXPECT_EQ(libraryFiles(), QStringList{"Settings.lumivexsettings"});
+}
+
+TEST_F(SettingsStore, SavesOnlyWhenTheDocumentChanged) {
+    auto store = makeStore();
+    store->load();
+    age(settingsFile());
+    store->save();
+    EXPECT_TRUE(untouched(settingsFile()));
+
+    store->settings()->options()->setShowDockIcon(false);
+    store->save();
+    EXPECT_FALSE(untouched(settingsFile()));
+    EXPECT_EQ(QJsonDocument::fromJson(read(settingsFile())).object().value("options").toObject().value("showDockIcon"),
+              QJsonValue(false));
+
+    age(settingsFile());
+    store->save();
+    EXPECT_TRUE(untouched(settingsFile()));
+}
+
+TEST_F(SettingsStore, FilesNotInTheCurrentFormAreWrittenOnce) {
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QByteArray& own)> content;
+    };
+    const Case cases[] = {
+        {"other white space and key order", [](const QByteArray& own) {
+             return compact(QJsonDocument::fromJson(own).object());
+         }},
+        {"an older version", [](const QByteArray& own) {
+             QJsonObject object = QJsonDocument::fromJson(own).object();
+             object["version"] = 3;
+             return QJsonDocument(object).toJson();
+         }},
+        {"a group missing", [](const QByteArray& own) {
+             QJsonObject object = QJsonDocument::fromJson(own).object();
+             object.remove("other");
+             return QJsonDocument(object).toJson();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings source;
+        source.synced()->setBreakPriorities({"B1", "B2"});
+        const QByteArray own = *source.json();
+        write(settingsFile(), c.content(own));
+        age(settingsFile());
+
+        auto store = makeStore();
+        store->load();
+        EXPECT_EQ(read(settingsFile()), own);
+        EXPECT_EQ(store->settings()->synced()->breakPriorities(), (QStringList{"B1", "B2"}));
+
+        age(settingsFile());
+        makeStore()->load();
+        EXPECT_TRUE(untouched(settingsFile()));
+        EXPECT_EQ(libraryFiles(), QStringList{"Settings.lumivexsettings"});
+    }
+}
+
+TEST_F(SettingsStore, ImportsOldPreferencesOnce) {
+    const QJsonObject preferences{
+        {"breakPriorities", QJsonArray{"B2", "B1"}},
+        {"activity", QJsonObject{{"trackApps", true}, {"scale", 4}}},
+        {"statistics", QJsonObject{{"show", 2}}},
+        {"options", QJsonObject{{"showStatusMenu", false}, {"statusIcon", 35}}},
+        {"advanced", QJsonObject{{"deferMinutesForExclusions", 5}, {"idleDetector", 1}, {"idleSeconds", 120}}},
+        {"frontExclusions", QJsonArray{"/home/ann/bin/secret-app"}},
+        {"openExclusions", QJsonArray{}},
+        {"changes", QJsonObject{{"logChanges", true}}},
+    };
+    write(library("Preferences.lvprefs"), compact(preferences));
+
+    LogCapture logs;
+    auto store = makeStore();
+    store->load();
+    const QStringList lines = storeLines(logs);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("No settings file yet; trying old prefs file"));
+    // Key names and counts only: no paths or identifiers of the user.
+    EXPECT_EQ(lines.at(1), QStringLiteral("Loaded old prefs file: 8 keys: activity (2), advanced (3), "
+                                          "breakPriorities (2), changes (1), frontExclusions (1), "
+                                          "openExclusions (0), options (2), statistics (1)"));
+
+    const auto settings = makeStore();
+    settings->load();
+    const auto document = settings->settings();
+    EXPECT_EQ(document->synced()->breakPriorities(), (QStringList{"B2", "B1"}));
+    EXPECT_EQ(document->activity()->description(), QStringLiteral("Activity: false true oneHour"));
+    EXPECT_EQ(document->statistics()->description(), QStringLiteral("Statistics: Skip "));
+    EXPECT_EQ(document->options()->description(),
+              QStringLiteral("Options: showDockIcon: true; showStatusMenu: false; systemCooldown, fullCountdown, relative"));
+    EXPECT_EQ(document->advanced()->idleSeconds(), 120);
+    ASSERT_EQ(document->rules()->items().size(), 5);
+    EXPECT_EQ(document->rules()->items().first()->location, QStringLiteral("/home/ann/bin/secret-app"));
+    // Changes and shortcuts are not imported.
+    const QJsonObject written = QJsonDocument::fromJson(read(settingsFile())).object();
+    const QJsonObject fresh = QJsonDocument::fromJson(*Settings().json()).object();
+    EXPECT_EQ(written.value("changes"), fresh.value("changes"));
+    EXPECT_EQ(written.value("shortcuts"), fresh.value("shortcuts"));
+    // The old file is read, never written.
+    EXPECT_EQ(read(library("Preferences.lvprefs")), compact(preferences));
+}
+
+TEST_F(SettingsStore, ImportLogsTheWholeFileOnlyWhenLoggingIsOn) {
+    const QJsonObject preferences{{"frontExclusions", QJsonArray{"/home/ann/bin/secret-app"}}};
+    write(library("Preferences.lvprefs"), compact(preferences));
+    LogCapture logs;
+    auto store = makeStore();
+    store->settings()->changes()->setLogChanges(true);
+    store->load();
+    EXPECT_TRUE(storeLines(logs).contains(QStringLiteral("Loaded old prefs file: ") + QString::fromUtf8(compact(preferences))));
+}
+
+TEST_F(SettingsStore, OldPreferencesThatCannotBeUsed) {
+    struct Case {
+        QByteArray content;
+        bool dumped;
+    };
+    const Case cases[] = {{"[1, 2]", false}, {"{not json", true}, {"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        QFile::remove(settingsFile());
+        write(library("Preferences.lvprefs"), c.content);
+        LogCapture logs;
+        auto store = makeStore();
+        store->load();
+        EXPECT_EQ(storeLines(logs), QStringList{"No settings file yet; trying old prefs file"});
+        EXPECT_EQ(logs.dumps().size(), c.dumped ? 1 : 0);
+        EXPECT_EQ(store->settings()->rules()->items().size(), 12);
+        EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+        EXPECT_EQ(read(library("Preferences.lvprefs")), c.content);
+    }
+}
+
+TEST_F(SettingsStore, UnreadableSettingsFileIsKeptAside) {
+    const QByteArray cases[] = {
+        "not json at all",
+        R"({"format":0,"version":1})",
+        R"({"format":1})",
+        R"({"format":"1","version":1})",
+        "[]",
+    };
+    for (const QByteArray& content : cases) {
+        SCOPED_TRACE(content.toStdString());
+        QDir(folder + "/Library").removeRecursively();
+        write(settingsFile(), content);
+        write(library("Preferences.lvprefs"), R"({"breakPriorities":["old"]})");
+        LogCapture logs;
+        auto store = makeStore();
+        store->load();
+
+        const QString aside = library("Settings-unreadable-20250106T090000Z.lumivexsettings");
+        EXPECT_EQ(read(aside), content);
+        EXPECT_EQ(logs.dumps().size(), 1);
+        EXPECT_TRUE(logs.contains(QStringLiteral("kept it as ") + aside));
+        // The program goes on with defaults, written to a fresh file; the old preferences are not
+        // imported over them.
+        EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+        EXPECT_TRUE(store->settings()->synced()->breakPriorities().isEmpty());
+        EXPECT_FALSE(store->isWriteProtected());
+    }
+    // A second unusable file in the same second does not replace the first one kept.
+    QDir(folder + "/Library").removeRecursively();
+    write(settingsFile(), "first");
+    makeStore()->load();
+    write(settingsFile(), "second");
+    makeStore()->load();
+    EXPECT_EQ(read(library("Settings-unreadable-20250106T090000Z.lumivexsettings")), QByteArray("first"));
+    EXPECT_EQ(read(library("Settings-unreadable-20250106T090000Z-2.lumivexsettings")), QByteArray("second"));
+}
+
+TEST_F(SettingsStore, NewerFormatIsNeverWrittenOver) {
+    const QByteArray newer = R"({"format":2,"version":1,"options":{"showDockIcon":false}})";
+    write(settingsFile(), newer);
+    age(settingsFile());
+    LogCapture logs;
+    auto store = makeStore();
+    store->load();
+    EXPECT_TRUE(store->isWriteProtected());
+    EXPECT_EQ(logs.dumps(), QStringList{"Settings.SettingsError.tooNewFormat"});
+    EXPECT_EQ(store->settings()->loadedVersion(), 0);  // defaults in memory
+
+    store->settings()->advanced()->setHideQuit(true);
+    store->save();
+    EXPECT_TRUE(untouched(settingsFile()));
+    EXPECT_EQ(read(settingsFile()), newer);
+    EXPECT_EQ(libraryFiles(), QStringList{"Settings.lumivexsettings"});
+}
+
+TEST_F(SettingsStore, GroupFallbackKeepsABackupBeforeTheFirstOverwrite) {
+    Settings source;
+    source.synced()->setBreakPriorities({"B1"});
+    QJsonObject object = QJsonDocument::fromJson(*source.json()).object();
+    QJsonObject rules = object.value("rules").toObject();
+    QJsonArray items = rules.value("items").toArray();
+    QJsonObject damaged = items.at(3).toObject();
+    damaged.remove("filter");
+    items.replace(3, damaged);
+    rules["items"] = items;
+    object["rules"] = rules;
+    const QByteArray original = QJsonDocument(object).toJson();
+    write(settingsFile(), original);
+
+    LogCapture logs;
+    auto store = makeStore();
+    store->load();
+    EXPECT_TRUE(logs.contains(QStringLiteral("Settings group \"rules\" could not be read and fell back to its defaults")));
+    const QString backup = library("Settings-backup-20250106T090000Z.lumivexsettings");
+    EXPECT_EQ(read(backup), original);
+    EXPECT_TRUE(logs.contains(QStringLiteral("Kept the settings file as ") + backup));
+
+    // In memory, only the rules fell back.
+    EXPECT_EQ(store->settings()->rules()->items().size(), 12);
+    EXPECT_NE(store->settings()->rules()->items().first()->identifier, items.at(0).toObject().value("identifier").toString());
+    EXPECT_EQ(store->settings()->synced()->breakPriorities(), QStringList{"B1"});
+    EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+
+    // One backup only, however often it is saved afterwards.
+    clock->advance(60);
+    store->settings()->changes()->setShowOther(false);
+    store->save();
+    EXPECT_EQ(libraryFiles(), (QStringList{"Settings-backup-20250106T090000Z.lumivexsettings", "Settings.lumivexsettings"}));
+}
+
+TEST_F(SettingsStore, FailedWriteIsRetriedByTheNextSave) {
+    // A file where the Library folder should be makes every write fail.
+    write(folder + "/Library", "in the way");
+    LogCapture logs;
+    auto store = makeStore();
+    store->load();
+    ASSERT_EQ(logs.dumps().size(), 1);
+    EXPECT_TRUE(logs.dumps().first().startsWith(QStringLiteral("FileWriteError: ")));
+    EXPECT_TRUE(store->settings()->haveSeenChanges());
+    EXPECT_TRUE(store->settings()->lastSavedJSON().isEmpty());
+
+    QFile::remove(folder + "/Library");
+    store->save();
+    EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+    EXPECT_FALSE(store->settings()->haveSeenChanges());
+}
+
+TEST_F(SettingsStore, DirectEditionMayUseTheSharedGroupFolder) {
+    const QString shared = dataHome().filePath(lumivex::GroupContainer::fallbackGroupIdentifier);
+    const bool sharedExisted = QFileInfo::exists(shared);
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir(folder).removeRecursively());  // our own folder is missing
+
+    struct Case {
+        const char* edition;
+        QString expected;
+    };
+    const Case cases[] = {{"direct", shared}, {"appStore", folder}, {"", folder}};
+    for (const Case& c : cases) {
+        auto store = makeStore(QLatin1String(c.edition));
+        EXPECT_EQ(QDir::cleanPath(store->groupContainerURL().toLocalFile()), QDir::cleanPath(c.expected)) << c.edition;
+    }
+    // With our own folder present the shared one is never used.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(QDir::cleanPath(makeStore("direct")->groupContainerURL().toLocalFile()), QDir::cleanPath(folder));
+
+    auto direct = makeStore("direct");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    direct = makeStore("direct");
+    direct->load();
+    EXPECT_TRUE(QFileInfo::exists(shared + "/Library/Settings.lumivexsettings"));
+    if (!sharedExisted) QDir(shared).removeRecursively();
+}
+
+TEST_F(SettingsStore, BridgeLoadHandsOutANewDocumentBridge) {
+    auto store = makeStore();
+    SettingsManagerBridge bridge(store);
+    const auto before = bridge.settings();
+    EXPECT_EQ(before->document(), store->settings());
+
+    Settings source;
+    source.changes()->setLogChanges(true);
+    write(settingsFile(), *source.json());
+    const auto loaded = bridge.load();
+    EXPECT_NE(loaded, before);
+    EXPECT_EQ(bridge.settings(), loaded);
+    EXPECT_EQ(loaded->document(), store->settings());
+    EXPECT_TRUE(loaded->changes()->logChanges());
+    EXPECT_FALSE(before->changes()->logChanges());  // the old bridge keeps its own document
+    EXPECT_FALSE(bridge.hasChanges());
+
+    loaded->changes()->setShowBreaks(false);
+    EXPECT_TRUE(bridge.hasChanges());
+    bridge.save();
+    EXPECT_FALSE(bridge.hasChanges());
+    EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+
+    // The scheduler's name for load does the same.
+    const auto again = bridge.loadForBridge();
+    EXPECT_NE(again, loaded);
+    EXPECT_EQ(again->document(), store->settings());
+    EXPECT_FALSE(again->changes()->showBreaks());
+}
+
+TEST_F(SettingsStore, BridgeReportsCallsOffTheMainThread) {
+    SettingsManagerBridge bridge(makeStore());
+    LogCapture logs;
+    bridge.save();
+    EXPECT_TRUE(logs.errors().isEmpty());
+    std::thread([&] { bridge.save(); }).join();
+    ASSERT_EQ(logs.errors().size(), 1);
+    EXPECT_TRUE(logs.errors().first().contains(QStringLiteral("SettingsManager:38")));
+}
+
+TEST(SettingsStoreDeathTest, StopsWithoutAGroupIdentifier) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const QJsonObject& info : {QJsonObject{}, QJsonObject{{"ZarvoProductGroupIdentifier", 5}},
+                                    QJsonObject{{"ZarvoProductGroupIdentifier", "no dots/../x"}}}) {
+        EXPECT_DEATH(SettingsManager(BundleInfo(info), std::make_shared<VirtualClock>()),
+                     "Missing ZarvoProductGroupIdentifier in Info.plist!");
+    }
+}
