@@ -23,7 +23,7 @@ double deadlineDelay(double delay) {
 
 }  // namespace
 
-// A cancellable piece of work. It starts at most once: whichever comes first of its deadline,
+// A cancellable unit of work. It starts at most once: whichever comes first of its deadline,
 // doNow or a cancellation decides, so it never runs twice and never after a cancel.
 struct ZarvoDo::WorkItem {
     enum State { Pending, Started, Cancelled };

@@ -85,25 +85,27 @@ void WorkerQueue::asyncAfter(double delaySeconds, Work work) {
         const double capped = std::min(delaySeconds, 100.0 * 365 * 86400);
         due += std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(capped));
     }
+    // A local reference: once the block is queued it may run and drop the last owner of this queue
+    // before the wake-up below.
+    const std::shared_ptr<State> state = state_;
     bool notify = false;
     {
-        std::lock_guard lock(state_->mutex);
-        if (state_->stopping) return;
-        if (!state_->started) {
-            state_->started = true;
-            std::shared_ptr<State> state = state_;
+        std::lock_guard lock(state->mutex);
+        if (state->stopping) return;
+        if (!state->started) {
+            state->started = true;
             const QByteArray name = label_.toUtf8().left(15);
-            state_->thread = std::thread([state, name] {
+            state->thread = std::thread([state, name] {
                 ::pthread_setname_np(::pthread_self(), name.constData());
                 state->run();
             });
-            state_->threadId = state_->thread.get_id();
+            state->threadId = state->thread.get_id();
         }
-        const bool wasFirst = state_->pending.empty() || due < std::get<0>(state_->pending.begin()->first);
-        state_->pending.emplace(std::make_tuple(due, state_->nextNumber++), std::move(work));
+        const bool wasFirst = state->pending.empty() || due < std::get<0>(state->pending.begin()->first);
+        state->pending.emplace(std::make_tuple(due, state->nextNumber++), std::move(work));
         notify = wasFirst;
     }
-    if (notify) state_->wake.notify_all();
+    if (notify) state->wake.notify_all();
 }
 
 bool WorkerQueue::isCurrent() const {

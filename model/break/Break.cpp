@@ -21,9 +21,8 @@ namespace {
 
 const QString ownerLabel = QStringLiteral("a break");
 
-// The longest file name the file systems take, in bytes, and the extension every package adds.
+// The longest file name the file systems take, in bytes.
 constexpr qsizetype fileNameLimit = 255;
-constexpr qsizetype packageExtensionBytes = 13;  // ".lumivexbreak"
 
 bool sameIdentifiers(const Break::ActionList& a, const Break::ActionList& b) {
     if (a.size() != b.size()) return false;
@@ -152,6 +151,13 @@ Break::Break(const JsonReader& reader) : Break() {
 
 Break::~Break() = default;
 
+std::shared_ptr<Break> Break::decodeDocument(const QByteArray& bytes) {
+    const JsonReader reader(parseObject(bytes));
+    for (const QString& key : {QStringLiteral("format"), QStringLiteral("version")})
+        if (!reader.object().contains(key)) reader.fail(key, QStringLiteral("key not found"));
+    return AbstractJSON::decode<Break>(bytes);
+}
+
 void Break::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("format"), currentFormat);
     object.insert(QStringLiteral("version"), currentVersion);
@@ -183,8 +189,9 @@ QString Break::description() const {
              local_->startShortcut()->description(), listDescription(displays_), listDescription(actions_));
 }
 
-QString Break::name() const {
-    const QString& infoName = info_->name();
+QString Break::name() const { return packageName(info_->name()); }
+
+QString Break::packageName(const QString& infoName, bool* truncated) {
     qsizetype start = 0;
     while (start < infoName.size() && infoName.at(start).isSpace()) ++start;
     QString result = infoName.mid(start);
@@ -195,7 +202,9 @@ QString Break::name() const {
         if (c != QLatin1Char('.')) break;
         c = QLatin1Char('-');
     }
-    while (!result.isEmpty() && result.toUtf8().size() + packageExtensionBytes > fileNameLimit) {
+    if (truncated) *truncated = false;
+    while (!result.isEmpty() && result.toUtf8().size() + 1 + packageExtension.size() > fileNameLimit) {
+        if (truncated) *truncated = true;
         result.chop(1);
         if (!result.isEmpty() && result.back().isHighSurrogate()) result.chop(1);
     }

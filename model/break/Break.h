@@ -66,6 +66,9 @@ public:
         Code code() const { return code_; }
         // "Break.BreakError.tooNewFormat"
         QString name() const;
+    // The package name for an info name; `truncated` tells whether it had to be cut to fit.
+    static QString packageName(const QString& infoName, bool* truncated = nullptr);
+    static inline const QString packageExtension = QStringLiteral("lumivexbreak");
 
     private:
         Code code_;
@@ -77,9 +80,15 @@ public:
     // Throws DecodingError when the document is not an object or "format" or "version" is not an
     // integer, BreakError for a format outside 1...1. Every part ("info", "schedule", "controls",
     // "local", "displays", "actions") that is absent or does not decode keeps its default; a part
-    // that did not decode is logged and listed in partsFellBack.
+    // that did not decode is logged and listed in partsFellBack. An object without "format" and
+    // "version" is read as far as it goes (code builds breaks from their parts this way); documents
+    // that come from files or the other program go through decodeDocument.
     explicit Break(const JsonReader& reader);
     ~Break() override;
+
+    // A break document as stored or sent: AbstractJSON::decode, where a document that lacks "format"
+    // or "version" is no break document either (DecodingError, key not found).
+    static std::shared_ptr<Break> decodeDocument(const QByteArray& bytes);
 
     // "format" 1, "version" 1 and the six parts.
     void encode(QJsonObject& object) const override;
@@ -91,6 +100,9 @@ public:
     // leading full stops (a hidden folder would not be loaded again), and it is cut to fit the file
     // name limit together with the package extension.
     QString name() const;
+    // The package name for an info name; `truncated` tells whether it had to be cut to fit.
+    static QString packageName(const QString& infoName, bool* truncated = nullptr);
+    static inline const QString packageExtension = QStringLiteral("lumivexbreak");
 
     // ---- Fields ----
     qint64 loadedFormat() const { return loadedFormat_; }

@@ -123,16 +123,17 @@ void Break::State::setClock(std::shared_ptr<Clock> clock) {
 
 // ---- Dates ----
 
-Date Break::State::Dates::firstDueDate(Date now) {
-    const Date later = zarvo_dateByAddingHours(now, 1);
+Date Break::State::Dates::addingHours(Date date, qint64 hours) { return zarvo_dateByAddingHours(date, hours); }
+
+Date Break::State::Dates::startOfHour(Date date) {
     const CalendarContext context = CalendarContext::current();
-    const QTime time = context.timeOfDay(later);
-    if (!time.isValid()) return later;
-    // An hour that a daylight-saving change skips moves on to the next existing time; an hour that
-    // occurs twice is taken at its first occurrence.
-    return context.date(context.day(later), QTime(time.hour(), 0, 0), CalendarContext::SkippedTime::endOfGap)
-        .value_or(later);
+    const QTime time = context.timeOfDay(date);
+    if (!time.isValid()) return date;
+    return context.date(context.day(date), QTime(time.hour(), 0, 0), CalendarContext::SkippedTime::endOfGap)
+        .value_or(date);
 }
+
+Date Break::State::Dates::firstDueDate(Date now) { return startOfHour(addingHours(now, 1)); }
 
 Break::State::Dates::Dates() : Dates(now()) {}
 

@@ -59,6 +59,12 @@ public:
 
         // One hour on from `now`, then back to the start of that clock hour in the current calendar.
         static Date firstDueDate(Date now);
+        // `hours` whole hours later, without wrapping.
+        static Date addingHours(Date date, qint64 hours);
+        // Minute and second 0 in the date's hour of the current calendar: an hour that a daylight-saving
+        // change skips moves on to the next existing time, an hour that occurs twice is taken at its
+        // first occurrence.
+        static Date startOfHour(Date date);
 
         Date nextDue;
         Date lastPreparing = Date::distantPast();

@@ -129,15 +129,18 @@ TEST(QtMainQueue, SyncOnMainRunsInline) {
 
 TEST(QtMainQueue, LastOwnerMayLetGoInsideABackgroundBlock) {
     auto queue = std::make_shared<QtMainQueue>();
-    std::atomic<bool> mainRan{false}, released{false};
+    std::atomic<bool> mainRan{false}, mainLetGo{false}, released{false};
     queue->async([&] { mainRan = true; });
     queue->asyncAfter(0.01, [&] { mainRan = true; });
-    auto holder = std::make_shared<std::shared_ptr<QtMainQueue>>(std::move(queue));
-    (*holder)->background().async([holder, &released] {
-        holder->reset();  // the queue goes away on its own worker thread
+    auto holder = std::make_shared<std::shared_ptr<QtMainQueue>>(queue);
+    queue->background().async([holder, &mainLetGo, &released] {
+        while (!mainLetGo) std::this_thread::yield();
+        holder->reset();  // the last owner: the queue goes away on its own worker thread
         released = true;
     });
     holder.reset();
+    queue.reset();
+    mainLetGo = true;
     while (!released) std::this_thread::yield();  // the main loop has not run meanwhile
     lumivex::testkit::runEventLoopFor(30);
     EXPECT_FALSE(mainRan) << "what was still queued is dropped";

@@ -22,6 +22,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(work.isValid());
         trashFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+        // All tests of one process share the temporary home: start each with an empty Trash.
+        QDir(trashFolder).removeRecursively();
     }
     QString write(const QString& relative, const QByteArray& content = "x") const {
         const QString path = work.filePath(relative);

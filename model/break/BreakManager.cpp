@@ -1,0 +1,480 @@
+#include "model/break/BreakManager.h"
+
+#include "model/break/Action.h"
+#include "model/break/Controls.h"
+#include "model/break/Display.h"
+#include "model/break/Info.h"
+#include "model/break/Local.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/Settings.h"
+#include "model/settings/SettingsManager.h"
+#include "model/settings/Synced.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace lumivex {
+namespace {
+
+const QString configFileName = QStringLiteral("Config.json");
+const QString stateFileName = QStringLiteral("State.json");
+const QString version2Extension = QStringLiteral("lvbreak");
+// Written into the items folder (hidden, so never taken for a package) once the version-2 breaks
+// have been imported: breaks the user deletes afterwards must not come back from those files.
+const QString version2MarkerName = QStringLiteral(".version2-breaks-imported");
+
+std::mutex sharedMutex;
+std::shared_ptr<BreakManager> sharedManager;
+
+struct Listing {
+    QStringList names;  // visible entries, sorted so that every launch sees the same order
+    bool missing = false;
+    QString error;
+};
+
+Listing listFolder(const QString& path) {
+    Listing listing;
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir) {
+        const int error = errno;
+        listing.missing = error == ENOENT;
+        listing.error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        return listing;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.startsWith(QLatin1Char('.'))) listing.names.append(name);
+    }
+    ::closedir(dir);
+    listing.names.sort();
+    return listing;
+}
+
+QString withoutExtension(const QString& fileName, const QString& extension) {
+    return fileName.left(fileName.size() - extension.size() - 1);
+}
+
+bool hasExtension(const QString& fileName, const QString& extension) {
+    return QFileInfo(fileName).suffix() == extension && fileName.size() > extension.size() + 1;
+}
+
+std::optional<QByteArray> readFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// An atomic write: a temporary file beside the target replaces it only once it is complete.
+std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return std::nullopt;
+    return QStringLiteral("FileWriteError: %1: %2").arg(path, file.errorString());
+}
+
+QString decodingErrorDump(const DecodingError& error) {
+    if (const auto* breakError = dynamic_cast<const Break::BreakError*>(&error)) return breakError->name();
+    return QStringLiteral("DecodingError: ") + error.message();
+}
+
+// One folder under two names (a file system that ignores case), or two names for one path.
+bool sameFolder(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(QFile::encodeName(a).constData(), &first) == 0 && ::stat(QFile::encodeName(b).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+bool equalIgnoringCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+
+// The last piece of a name when it is a number that the name counts on from ("Micro 3").
+std::optional<QString> countingSuffix(const QString& name) {
+    const QStringList pieces = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) return std::nullopt;
+    const QString& last = pieces.last();
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!digits.match(last).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 value = last.toLongLong(&ok);
+    if (!ok || value == 0) return std::nullopt;
+    if (name.size() <= last.size() + 1) return std::nullopt;
+    return last;
+}
+
+}  // namespace
+
+BreakManager::BreakManager(QUrl groupContainerURL, Priorities breakPriorities, std::shared_ptr<FileMenuHook> fileMenu)
+    : groupContainerURL_(std::move(groupContainerURL)),
+      itemsFolderURL_(QUrl::fromLocalFile(QDir(groupContainerURL_.toLocalFile()).filePath(QStringLiteral("Items")) +
+                                          QLatin1Char('/'))),
+      breakPriorities_(std::move(breakPriorities)),
+      fileMenu_(fileMenu ? std::move(fileMenu) : FileMenuHook::shared()) {}
+
+std::shared_ptr<BreakManager> BreakManager::shared() {
+    std::lock_guard lock(sharedMutex);
+    if (!sharedManager) {
+        auto settings = SettingsManager::shared();
+        sharedManager = std::make_shared<BreakManager>(settings->groupContainerURL(), prioritiesOf(settings));
+    }
+    return sharedManager;
+}
+
+void BreakManager::setShared(std::shared_ptr<BreakManager> manager) {
+    std::lock_guard lock(sharedMutex);
+    sharedManager = std::move(manager);
+}
+
+BreakManager::Priorities BreakManager::prioritiesOf(std::shared_ptr<SettingsManager> settingsManager) {
+    return [settingsManager = std::move(settingsManager)] {
+        return settingsManager->settings()->synced()->breakPriorities();
+    };
+}
+
+QUrl BreakManager::version2FolderURL() const {
+    return QUrl::fromLocalFile(QDir(groupContainerURL_.toLocalFile()).filePath(QStringLiteral("Breaks")) +
+                               QLatin1Char('/'));
+}
+
+QString BreakManager::packagePath(const QString& packageName) const {
+    return QDir(itemsFolderURL_.toLocalFile()).filePath(packageName + QLatin1Char('.') + Break::packageExtension);
+}
+
+QString BreakManager::version2MarkerPath() const {
+    return QDir(itemsFolderURL_.toLocalFile()).filePath(version2MarkerName);
+}
+
+ObservationRegistrar::Token BreakManager::observeRebuilds(std::function<void()> callback) const {
+    return rebuildObservers_.observe([callback = std::move(callback)](const QString&) { callback(); });
+}
+
+void BreakManager::rebuild() {
+    rebuildObservers_.notify(QStringLiteral("breaks"));
+    fileMenu_->rebuildFileMenu();
+}
+
+// ---- Loading ----
+
+void BreakManager::load() {
+    const Listing listing = listFolder(itemsFolderURL_.toLocalFile());
+    if (!listing.error.isEmpty()) {
+        if (listing.missing) {
+            log::line(QStringLiteral("No Items folder yet; trying version 2 breaks"));
+            loadVersion2Breaks();
+        } else {
+            log::line(QStringLiteral("Error reading items folder: ") + listing.error);
+        }
+        return;
+    }
+    for (const QString& name : listing.names)
+        if (hasExtension(name, Break::packageExtension))
+            loadPackage(QDir(itemsFolderURL_.toLocalFile()).filePath(name));
+    sort();
+    if (breaks_.empty()) loadVersion2Breaks();
+}
+
+void BreakManager::loadPackage(const QString& path) {
+    const QString packageFile = QFileInfo(path).fileName();
+    const QString packageName = withoutExtension(packageFile, Break::packageExtension);
+
+    // A package whose break cannot be read is the user's data all the same: it is never replaced by
+    // a default break, and no other break is saved into its folder.
+    const auto holdPackage = [&](const QString& problem, const QString& why) {
+        log::dump(problem);
+        log::line(QStringLiteral("Break package \"%1\" %2; leaving it as it is").arg(packageFile, why));
+        heldPackageNames_.append(packageName);
+    };
+
+    QString error;
+    const auto configBytes = readFile(QDir(path).filePath(configFileName), &error);
+    if (!configBytes) {
+        holdPackage(error, QStringLiteral("has no readable Config.json"));
+        return;
+    }
+    std::shared_ptr<Break> breakModel;
+    try {
+        breakModel = Break::decodeDocument(*configBytes);
+    } catch (const DecodingError& decodingError) {
+        const auto* breakError = dynamic_cast<const Break::BreakError*>(&decodingError);
+        holdPackage(decodingErrorDump(decodingError),
+                    breakError && breakError->code() == Break::BreakError::Code::tooNewFormat
+                        ? QStringLiteral("was written in a newer format")
+                        : QStringLiteral("has a Config.json that cannot be read"));
+        return;
+    }
+
+    // The break itself is there; a run state that cannot be used is replaced by a new one.
+    const auto stateBytes = readFile(QDir(path).filePath(stateFileName), &error);
+    if (!stateBytes) {
+        log::dump(error);
+    } else {
+        try {
+            auto state = AbstractJSON::decode<Break::State>(*stateBytes);
+            if (state->pendingDeletion() && state->pendingDeletionActionIdentifiers()) {
+                // A break waiting for its last actions before deletion resumes with just those.
+                const QStringList& pending = *state->pendingDeletionActionIdentifiers();
+                Break::ActionList remaining;
+                for (const auto& action : breakModel->remainingActions())
+                    if (pending.contains(action->identifier())) remaining.push_back(action);
+                breakModel->setRemainingActions(std::move(remaining));
+            }
+            breakModel->setState(std::move(state));
+        } catch (const DecodingError& decodingError) {
+            log::dump(decodingErrorDump(decodingError));
+        }
+    }
+    adopt(std::move(breakModel), path, Break::packageExtension);
+}
+
+void BreakManager::adopt(std::shared_ptr<Break> breakModel, const QString& path, const QString& extension) {
+    const QString packageName = withoutExtension(QFileInfo(path).fileName(), extension);
+    breakModel->setLastSavedName(packageName);
+    if (breakModel->info()->name() != packageName) breakModel->info()->setName(packageName);
+
+    const QString identifier = breakModel->info()->identifier();
+    if (std::any_of(breaks_.begin(), breaks_.end(),
+                    [&](const auto& other) { return other->info()->identifier() == identifier; }))
+        breakModel->info()->setIdentifier(Break::Info::newIdentifier());
+
+    if (breakModel->loadedFormat() != Break::currentFormat || breakModel->loadedVersion() != Break::currentVersion)
+        breakModel->setHaveSeenChanges(true);
+
+    add(breakModel);
+    save(breakModel);
+}
+
+// ---- Saving ----
+
+void BreakManager::prepareName(Break& breakModel) const {
+    auto& info = *breakModel.info();
+    if (info.name().trimmed().isEmpty()) info.setName(QStringLiteral("Untitled"));
+    if (!hasNameConflict(breakModel)) return;
+
+    const QString name = info.name();
+    QString base = name;
+    if (const auto suffix = countingSuffix(name)) base = name.left(name.size() - suffix->size() - 1);
+    for (qint64 number = 2;; ++number) {
+        const QString counter = QLatin1Char(' ') + QString::number(number);
+        // A name too long for a file name loses the end of its base, never its number.
+        bool truncated = false;
+        Break::packageName(base + counter, &truncated);
+        while (truncated && !base.isEmpty()) {
+            base.chop(1);
+            Break::packageName(base + counter, &truncated);
+        }
+        info.setName(base + counter);
+        if (!hasNameConflict(breakModel)) return;
+    }
+}
+
+bool BreakManager::hasNameConflict(const Break& breakModel) const {
+    const QString& name = breakModel.info()->name();
+    const QString& identifier = breakModel.info()->identifier();
+    const QString package = breakModel.name();
+    for (const auto& other : breaks_) {
+        if (other.get() == &breakModel) continue;
+        if (other->info()->identifier() != identifier && equalIgnoringCase(other->info()->name(), name)) return true;
+        // No two breaks may share a package folder, whatever their identifiers: neither the one the
+        // other break is saved under now nor the one it will move to.
+        if (equalIgnoringCase(other->name(), package)) return true;
+        if (!other->lastSavedName().isEmpty() && equalIgnoringCase(other->lastSavedName(), package)) return true;
+    }
+    return std::any_of(heldPackageNames_.begin(), heldPackageNames_.end(),
+                       [&](const QString& held) { return equalIgnoringCase(held, package); });
+}
+
+bool BreakManager::isHeld(const QString& path) const {
+    return std::any_of(heldPackageNames_.begin(), heldPackageNames_.end(),
+                       [&](const QString& held) { return sameFolder(packagePath(held), path); });
+}
+
+bool BreakManager::folderUsedByAnother(const QString& path, const Break* except, const QString& identifierLeaving) const {
+    for (const auto& other : breaks_) {
+        if (other.get() == except) continue;
+        if (!identifierLeaving.isEmpty() && other->info()->identifier() == identifierLeaving) continue;
+        if (!other->lastSavedName().isEmpty() && sameFolder(packagePath(other->lastSavedName()), path)) return true;
+        if (sameFolder(packagePath(other->name()), path)) return true;
+    }
+    return isHeld(path);
+}
+
+void BreakManager::removePackage(const QString& packageName, const Break* except, const QString& identifierLeaving) {
+    if (packageName.isEmpty()) return;
+    const QString path = packagePath(packageName);
+    if (folderUsedByAnother(path, except, identifierLeaving)) {
+        log::line(QStringLiteral("Keeping break package \"%1\": it is still in use").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    QDir(path).removeRecursively();
+}
+
+void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
+    prepareName(*breakModel);
+    const bool configChanged = breakModel->hasChanges();
+    const bool stateChanged = breakModel->state()->hasChanges();
+    if (!configChanged && !stateChanged) return;
+
+    const QString packageName = breakModel->name();
+    const QString path = packagePath(packageName);
+    const QString oldName = breakModel->lastSavedName();
+    const QString oldPath = oldName.isEmpty() ? QString() : packagePath(oldName);
+    // A package that moves, or is written for the first time, gets both documents whatever changed,
+    // so the new folder is whole before the old one goes.
+    const bool moving = oldName.isEmpty() || (oldName != packageName && !sameFolder(oldPath, path));
+    const bool writeConfig = configChanged || moving;
+    const bool writeState = stateChanged || moving;
+
+    std::optional<QByteArray> configBytes, stateBytes;
+    if (writeConfig && !(configBytes = breakModel->json())) return;
+    if (writeState && !(stateBytes = breakModel->state()->json())) return;
+
+    const bool created = !QFileInfo::exists(path);
+    QDir().mkpath(path);
+    const QString configPath = QDir(path).filePath(configFileName);
+    const QString statePath = QDir(path).filePath(stateFileName);
+
+    std::optional<QString> failure;
+    if (writeConfig) {
+        // The file some part of the break could not be read from is kept before it is overwritten;
+        // for a break that moves, that file is still in the old package.
+        if (!breakModel->partsFellBack().isEmpty() && moving && !oldPath.isEmpty() && !QFileInfo::exists(configPath))
+            QFile::copy(QDir(oldPath).filePath(configFileName), configPath);
+        if (!breakModel->keepOriginalAsBackup(configPath))
+            failure = QStringLiteral("FileWriteError: %1: the original could not be kept as a backup").arg(configPath);
+        else
+            failure = writeFile(configPath, *configBytes);
+        if (!failure) {
+            breakModel->setLastSavedJSON(*configBytes);
+            breakModel->setHaveSeenChanges(false);
+        }
+    }
+    if (!failure && writeState) {
+        failure = writeFile(statePath, *stateBytes);
+        if (!failure) {
+            breakModel->state()->setLastSavedJSON(*stateBytes);
+            breakModel->state()->setHaveSeenChanges(false);
+        }
+    }
+
+    if (failure) {
+        log::dump(*failure);
+        // A package that could not be written whole does not replace the old one; what was written of
+        // it goes again unless something else lives there.
+        if (moving && created && !folderUsedByAnother(path, breakModel.get())) QDir(path).removeRecursively();
+    } else {
+        if (moving) removePackage(oldName, breakModel.get());
+        breakModel->setLastSavedName(packageName);
+    }
+    rebuild();
+}
+
+// ---- The list ----
+
+void BreakManager::deleteBreak(const std::shared_ptr<Break>& breakModel) {
+    const QString identifier = breakModel->info()->identifier();
+    removePackage(breakModel->lastSavedName(), breakModel.get(), identifier);
+    std::erase_if(breaks_, [&](const auto& other) { return other->info()->identifier() == identifier; });
+    notifyChanged(QStringLiteral("breaks"));
+    rebuild();
+}
+
+void BreakManager::add(std::shared_ptr<Break> breakModel) {
+    breakModel->clearManualDueDate();
+    breaks_.push_back(std::move(breakModel));
+    notifyChanged(QStringLiteral("breaks"));
+    rebuild();
+}
+
+void BreakManager::sort() {
+    const QStringList priorities = breakPriorities_ ? breakPriorities_() : QStringList();
+    Breaks result;
+    Breaks remainder = breaks_;
+    for (const QString& identifier : priorities) {
+        const auto found = std::find_if(remainder.begin(), remainder.end(),
+                                        [&](const auto& b) { return b->info()->identifier() == identifier; });
+        if (found == remainder.end()) continue;
+        result.push_back(*found);
+        std::erase_if(remainder, [&](const auto& b) { return b->info()->identifier() == identifier; });
+    }
+    result.insert(result.end(), remainder.begin(), remainder.end());
+    breaks_ = std::move(result);
+    notifyChanged(QStringLiteral("breaks"));
+    rebuild();
+}
+
+// ---- Version 2 ----
+
+void BreakManager::loadVersion2Breaks() {
+    const QString folder = version2FolderURL().toLocalFile();
+    const Listing listing = listFolder(folder);
+    if (!listing.error.isEmpty()) {
+        log::line(QStringLiteral("Error reading breaks folder: ") + listing.error);
+        return;
+    }
+    if (QFileInfo::exists(version2MarkerPath())) {
+        log::line(QStringLiteral("Version 2 breaks were imported before; not importing them again"));
+        return;
+    }
+    for (const QString& name : listing.names) {
+        if (!hasExtension(name, version2Extension)) continue;
+        if (const auto error = importVersion2Break(QDir(folder).filePath(name))) log::dump(*error);
+    }
+    QDir().mkpath(itemsFolderURL_.toLocalFile());
+    if (const auto error = writeFile(version2MarkerPath(), QByteArray("Version 2 breaks imported\n"))) log::dump(*error);
+    sort();
+}
+
+std::optional<QString> BreakManager::importVersion2Break(const QString& path) {
+    QString error;
+    const auto bytes = readFile(path, &error);
+    if (!bytes) return error;
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return QStringLiteral("JSONParseError: %1: %2 at offset %3").arg(path, parseError.errorString()).arg(parseError.offset);
+    if (!document.isObject()) return std::nullopt;
+    const QJsonObject top = document.object();
+    const QJsonValue config = top.value(QStringLiteral("config"));
+    const QJsonValue state = top.value(QStringLiteral("state"));
+    if (!config.isObject() || !state.isObject()) return std::nullopt;
+
+    log::line(QStringLiteral("Loaded old break file: ") + QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
+    auto breakModel = std::make_shared<Break>();
+    breakModel->info()->importVersion2(config);
+    breakModel->schedule()->importVersion2(config);
+    breakModel->controls()->importVersion2(config);
+    breakModel->local()->importVersion2(config);
+    Break::DisplayList displays = breakModel->displays();
+    Break::Display::importVersion2(displays, config);
+    breakModel->setDisplays(std::move(displays));
+    Break::ActionList actions = breakModel->actions();
+    Break::Action::importVersion2Actions(actions, top);
+    breakModel->setActions(std::move(actions));
+    breakModel->state()->importVersion2(state);
+    adopt(std::move(breakModel), path, version2Extension);
+    return std::nullopt;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,548 @@
+#include "model/break/Action.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakInfo.h"
+#include "model/break/BreakManager.h"
+#include "model/break/BreakManagerBridge.h"
+#include "model/break/Display.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "platform/testing/LogCapture.h"
+#include "platform/testing/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <limits>
+
+using lumivex::AbstractJSON;
+using lumivex::Break;
+using lumivex::BreakBridge;
+using lumivex::BreakManager;
+using lumivex::BreakManagerBridge;
+using lumivex::Date;
+using lumivex::FileMenuHook;
+using lumivex::Interval;
+using lumivex::testkit::LogCapture;
+
+namespace {
+
+using Stage = Break::Action::Stage;
+
+QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+
+std::shared_ptr<Break::Action> action(const QString& identifier, Stage stage = Stage::afterStart) {
+    return Break::Action::make(Break::Action::Kind::speech, identifier,
+                               std::make_shared<Interval>(0, Interval::Units::second), stage);
+}
+
+QStringList identifiers(const Break::ActionList& actions) {
+    QStringList result;
+    for (const auto& a : actions) result.append(a->identifier());
+    return result;
+}
+
+// A group folder of its own, a store over it, and the File menu rebuilds counted.
+class BreakStore : public ::testing::Test {
+protected:
+    BreakStore() {
+        fileMenu->setRebuildFileMenu([this] { ++menuRebuilds; });
+        manager = makeManager();
+    }
+
+    std::shared_ptr<BreakManager> makeManager() {
+        return std::make_shared<BreakManager>(QUrl::fromLocalFile(group.path()), [this] { return priorities; },
+                                              fileMenu);
+    }
+
+    QString items() const { return group.filePath("Items"); }
+    QString package(const QString& name) const { return items() + "/" + name + ".lumivexbreak"; }
+    QString config(const QString& name) const { return package(name) + "/Config.json"; }
+    QString state(const QString& name) const { return package(name) + "/State.json"; }
+
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A package as a previous run of the program wrote it.
+    std::shared_ptr<Break> writePackage(const QString& folderName, const QString& infoName = QString()) {
+        auto breakModel = std::make_shared<Break>();
+        breakModel->info()->setName(infoName.isNull() ? folderName : infoName);
+        write(config(folderName), *breakModel->json());
+        write(state(folderName), *breakModel->state()->json());
+        return breakModel;
+    }
+
+    QStringList packages() const {
+        QStringList names = QDir(items()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        names.sort();
+        return names;
+    }
+
+    QStringList names() const {
+        QStringList result;
+        for (const auto& b : manager->breaks()) result.append(b->info()->name());
+        return result;
+    }
+
+    std::shared_ptr<Break> newBreak(const QString& name) {
+        auto breakModel = std::make_shared<Break>();
+        breakModel->info()->setName(name);
+        manager->add(breakModel);
+        manager->save(breakModel);
+        return breakModel;
+    }
+
+    QTemporaryDir group;
+    QStringList priorities;
+    std::shared_ptr<FileMenuHook> fileMenu = std::make_shared<FileMenuHook>();
+    int menuRebuilds = 0;
+    std::shared_ptr<BreakManager> manager;
+};
+
+}  // namespace
+
+TEST_F(BreakStore, FirstLaunchWithNeitherFolderLeavesNothingBehind) {
+    LogCapture logs;
+    manager->load();
+    const QStringList lines = logs.lines();
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines[0].contains("No Items folder yet; trying version 2 breaks"));
+    EXPECT_TRUE(lines[1].contains("Error reading breaks folder: "));
+    EXPECT_TRUE(lines[1].contains("No such file or directory"));
+    EXPECT_TRUE(manager->breaks().empty());
+    EXPECT_FALSE(QFileInfo::exists(items()));
+
+    // The first save creates the items folder.
+    newBreak("Micro");
+    EXPECT_EQ(packages(), QStringList{"Micro.lumivexbreak"});
+    EXPECT_EQ(parsed(read(config("Micro"))).value("info").toObject().value("name"), QJsonValue("Micro"));
+    EXPECT_TRUE(QFileInfo::exists(state("Micro")));
+}
+
+TEST_F(BreakStore, LoadingAdoptsEachPackageUnderItsFolderNameInPriorityOrder) {
+    const auto a = writePackage("A");
+    const auto b = writePackage("B");
+    const auto c = writePackage("C");
+    const auto walk = writePackage("Micro", "Walk");
+    const QByteArray untouched = read(config("A"));
+    // Entries that are no packages of ours.
+    write(items() + "/.Hidden.lumivexbreak/Config.json", *Break().json());
+    write(items() + "/X.LumivexBreak/Config.json", *Break().json());
+    write(items() + "/notes.txt", "x");
+    priorities = {b->info()->identifier(), "X", a->info()->identifier(), b->info()->identifier()};
+
+    manager->load();
+    EXPECT_EQ(names(), (QStringList{"B", "A", "C", "Micro"}));
+    for (const auto& breakModel : manager->breaks()) {
+        EXPECT_EQ(breakModel->lastSavedName(), breakModel->info()->name());
+        EXPECT_FALSE(breakModel->hasChanges());
+    }
+    // The folder name wins over the name inside, and the break is written back at once.
+    EXPECT_EQ(parsed(read(config("Micro"))).value("info").toObject().value("name"), QJsonValue("Micro"));
+    EXPECT_EQ(read(config("A")), untouched);
+    EXPECT_GT(menuRebuilds, 0);
+}
+
+TEST_F(BreakStore, ARunStateThatCannotBeUsedIsReplacedAndWrittenButTheBreakStays) {
+    struct Case {
+        const char* label;
+        std::optional<QByteArray> stateBytes;  // nullopt: no State.json at all
+    };
+    const Case cases[] = {{"not a run state", QByteArray(R"({"lastPhase":"paused"})")},
+                          {"not JSON", QByteArray("{{")},
+                          {"missing", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        auto store = std::make_shared<BreakManager>(QUrl::fromLocalFile(folder.path()), [] { return QStringList(); });
+        Break saved;
+        saved.info()->setName("Walk");
+        saved.info()->setComments("keep me");
+        write(folder.filePath("Items/Walk.lumivexbreak/Config.json"), *saved.json());
+        if (c.stateBytes) write(folder.filePath("Items/Walk.lumivexbreak/State.json"), *c.stateBytes);
+
+        LogCapture logs;
+        store->load();
+        ASSERT_EQ(store->breaks().size(), 1u);
+        EXPECT_EQ(store->breaks()[0]->info()->comments(), "keep me");
+        EXPECT_EQ(store->breaks()[0]->state()->statusString(), "click to configure");
+        EXPECT_FALSE(logs.dumps().isEmpty());
+        const QByteArray written = read(folder.filePath("Items/Walk.lumivexbreak/State.json"));
+        EXPECT_EQ(parsed(written).value("statusString"), QJsonValue("click to configure"));
+        EXPECT_EQ(parsed(read(folder.filePath("Items/Walk.lumivexbreak/Config.json"))).value("info").toObject().value("comments"),
+                  QJsonValue("keep me"));
+    }
+}
+
+TEST_F(BreakStore, ABreakWaitingForDeletionResumesWithItsPendingActions) {
+    struct Case {
+        bool pendingDeletion;
+        std::optional<QStringList> pending;
+        QStringList remaining;
+    };
+    const Case cases[] = {{true, QStringList{"A", "C"}, {"A", "C"}},
+                          {false, QStringList{"A", "C"}, {"A", "B", "C"}},
+                          {true, std::nullopt, {"A", "B", "C"}}};
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        auto store = std::make_shared<BreakManager>(QUrl::fromLocalFile(folder.path()), [] { return QStringList(); });
+        Break saved;
+        saved.info()->setName("Once");
+        saved.setActions({action("A"), action("B"), action("C")});
+        saved.state()->setPendingDeletion(c.pendingDeletion);
+        saved.state()->setPendingDeletionActionIdentifiers(c.pending);
+        write(folder.filePath("Items/Once.lumivexbreak/Config.json"), *saved.json());
+        write(folder.filePath("Items/Once.lumivexbreak/State.json"), *saved.state()->json());
+        store->load();
+        ASSERT_EQ(store->breaks().size(), 1u);
+        EXPECT_EQ(identifiers(store->breaks()[0]->remainingActions()), c.remaining);
+        EXPECT_EQ(identifiers(store->breaks()[0]->actions()), (QStringList{"A", "B", "C"}));
+        EXPECT_EQ(store->breaks()[0]->state()->pendingDeletionActionIdentifiers(), c.pending);
+    }
+}
+
+TEST_F(BreakStore, APackageWhoseBreakCannotBeReadIsLeftAsItIsAndNeverReused) {
+    struct Case {
+        const char* label;
+        std::optional<QByteArray> config;  // nullopt: no Config.json
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt},
+        {"not JSON", QByteArray("{\"format\": 1, ")},
+        {"newer format", QByteArray(R"({"format":2,"version":1,"info":{"name":"Micro"}})")},
+        {"older format", QByteArray(R"({"format":0,"version":1})")},
+        {"not an object", QByteArray("[1, 2]")},
+        {"no format", QByteArray(R"({"version":1,"info":{"name":"Micro"}})")},
+        {"empty", QByteArray("{}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        auto store = std::make_shared<BreakManager>(QUrl::fromLocalFile(folder.path()), [] { return QStringList(); });
+        const QString micro = folder.filePath("Items/Micro.lumivexbreak");
+        if (c.config) write(micro + "/Config.json", *c.config);
+        write(micro + "/State.json", R"({"statusString":"mine"})");
+        Break other;
+        other.info()->setName("Walk");
+        write(folder.filePath("Items/Walk.lumivexbreak/Config.json"), *other.json());
+        write(folder.filePath("Items/Walk.lumivexbreak/State.json"), *other.state()->json());
+
+        LogCapture logs;
+        store->load();
+        EXPECT_EQ(store->breaks().size(), 1u);
+        EXPECT_EQ(store->heldPackageNames(), QStringList{"Micro"});
+        EXPECT_TRUE(logs.contains("Break package \"Micro.lumivexbreak\""));
+        EXPECT_FALSE(logs.dumps().isEmpty());
+        // Nothing in the package was touched.
+        EXPECT_EQ(read(micro + "/State.json"), QByteArray(R"({"statusString":"mine"})"));
+        EXPECT_EQ(QFileInfo::exists(micro + "/Config.json"), c.config.has_value());
+        if (c.config) {
+            EXPECT_EQ(read(micro + "/Config.json"), *c.config);
+        }
+
+        // A break named like it, or renamed to its name, is saved elsewhere.
+        auto newcomer = std::make_shared<Break>();
+        newcomer->info()->setName("micro");
+        store->add(newcomer);
+        store->save(newcomer);
+        EXPECT_EQ(newcomer->info()->name(), "micro 2");
+        store->breaks()[0]->info()->setName("Micro");
+        store->save(store->breaks()[0]);
+        EXPECT_EQ(store->breaks()[0]->info()->name(), "Micro 3");  // "micro 2" is taken
+        EXPECT_EQ(read(micro + "/State.json"), QByteArray(R"({"statusString":"mine"})"));
+        store->deleteBreak(newcomer);
+        EXPECT_TRUE(QFileInfo::exists(micro + "/State.json"));
+    }
+}
+
+TEST_F(BreakStore, PackagesWithOneIdentifierAreToldApartAndAnOlderVersionIsRewritten) {
+    const auto first = writePackage("First");
+    Break copy;
+    copy.info()->setIdentifier(first->info()->identifier());
+    copy.info()->setName("Second");
+    QJsonObject older = parsed(*copy.json());
+    older.insert("version", 0);
+    write(config("Second"), QJsonDocument(older).toJson());
+    write(state("Second"), *copy.state()->json());
+
+    manager->load();
+    ASSERT_EQ(manager->breaks().size(), 2u);
+    EXPECT_NE(manager->breaks()[0]->info()->identifier(), manager->breaks()[1]->info()->identifier());
+    const QJsonObject rewritten = parsed(read(config("Second")));
+    EXPECT_EQ(rewritten.value("version"), QJsonValue(1));
+    EXPECT_EQ(rewritten.value("info").toObject().value("identifier").toString(),
+              manager->breaks()[1]->info()->identifier());
+}
+
+TEST_F(BreakStore, PreparingANameGivesBlankNamesAndConflictsTheirNumbers) {
+    for (const char* name : {"  ", "", "\t", "Micro", "micro", "Micro 2", "Micro 2", "Micro 0", "Micro 0", "3", "3",
+                             "Walk -1", "Walk -1"})
+        newBreak(name);
+    EXPECT_EQ(names(), (QStringList{"Untitled", "Untitled 2", "Untitled 3", "Micro", "micro 2", "Micro 3", "Micro 4",
+                                    "Micro 0", "Micro 0 2", "3", "3 2", "Walk -1", "Walk 2"}));
+    // A name that is not blank keeps its white space; each break has a folder of its own.
+    newBreak(" Micro 5 ");
+    EXPECT_EQ(names().last(), " Micro 5 ");
+    EXPECT_EQ(packages().size(), 14);
+
+    // The break being saved need not be in the list.
+    Break outsider;
+    outsider.info()->setName("MICRO");
+    EXPECT_TRUE(manager->hasNameConflict(outsider));
+    manager->prepareName(outsider);
+    EXPECT_EQ(outsider.info()->name(), "MICRO 5");
+}
+
+TEST_F(BreakStore, BreaksWhoseNamesShareAPackageFolderGetFoldersOfTheirOwn) {
+    // The info names differ, the package names would not.
+    for (const char* name : {"Eye-Rest", "Eye/Rest", "Eye:Rest", "  Eye-Rest", "eye-rest"}) newBreak(name);
+    EXPECT_EQ(names(), (QStringList{"Eye-Rest", "Eye/Rest 2", "Eye:Rest 3", "  Eye-Rest 4", "eye-rest 5"}));
+    EXPECT_EQ(packages(), (QStringList{"Eye-Rest 2.lumivexbreak", "Eye-Rest 3.lumivexbreak", "Eye-Rest 4.lumivexbreak",
+                                       "Eye-Rest.lumivexbreak", "eye-rest 5.lumivexbreak"}));
+    for (const auto& breakModel : manager->breaks())
+        EXPECT_EQ(parsed(read(config(breakModel->name()))).value("info").toObject().value("identifier").toString(),
+                  breakModel->info()->identifier());
+}
+
+TEST_F(BreakStore, ARenameNeverTakesOrRemovesAnotherBreaksFolder) {
+    const auto walk = newBreak("Walk");
+    walk->info()->setName("Run");  // renamed, not saved yet: its package is still "Walk"
+    const auto second = newBreak("Walk");
+    EXPECT_EQ(second->info()->name(), "Walk 2");
+    manager->save(walk);
+    EXPECT_EQ(packages(), (QStringList{"Run.lumivexbreak", "Walk 2.lumivexbreak"}));
+    EXPECT_EQ(parsed(read(config("Walk 2"))).value("info").toObject().value("identifier").toString(),
+              second->info()->identifier());
+
+    // Whatever names a stale list holds, a folder some other break still uses stays.
+    auto stale = std::make_shared<Break>();
+    stale->info()->setName("Ghost");
+    stale->setLastSavedName("Run");
+    manager->add(stale);
+    manager->save(stale);
+    EXPECT_TRUE(QFileInfo::exists(config("Run")));
+    manager->deleteBreak(stale);
+    EXPECT_TRUE(QFileInfo::exists(config("Run")));
+    EXPECT_FALSE(QFileInfo::exists(package("Ghost")));
+}
+
+TEST_F(BreakStore, ARenameMovesBothDocumentsAndRemovesTheOldPackageOnlyAfterwards) {
+    const auto walk = newBreak("Walk");
+    walk->state()->setStatusString("counted");
+    manager->save(walk);
+    const QByteArray stateBefore = read(state("Walk"));
+
+    // Only the name changed; the run state did not, and still moves with the break.
+    walk->info()->setName("Stretch");
+    manager->save(walk);
+    EXPECT_EQ(packages(), QStringList{"Stretch.lumivexbreak"});
+    EXPECT_EQ(read(state("Stretch")), stateBefore);
+    EXPECT_EQ(parsed(read(config("Stretch"))).value("info").toObject().value("name"), QJsonValue("Stretch"));
+    EXPECT_EQ(walk->lastSavedName(), "Stretch");
+
+    // A move that cannot be written keeps the old package whole and tries again next time.
+    write(package("Yoga"), "a file where the package would go");
+    walk->info()->setName("Yoga");
+    LogCapture logs;
+    manager->save(walk);
+    EXPECT_TRUE(logs.contains("FileWriteError"));
+    EXPECT_EQ(read(state("Stretch")), stateBefore);
+    EXPECT_TRUE(QFileInfo::exists(config("Stretch")));
+    EXPECT_EQ(read(package("Yoga")), QByteArray("a file where the package would go"));
+    EXPECT_EQ(walk->lastSavedName(), "Stretch");
+
+    QFile::remove(package("Yoga"));
+    manager->save(walk);
+    EXPECT_EQ(packages(), QStringList{"Yoga.lumivexbreak"});
+    EXPECT_EQ(read(state("Yoga")), stateBefore);
+
+    // A name that changes only in case names another folder here: the break moves to it.
+    walk->info()->setName("yoga");
+    manager->save(walk);
+    EXPECT_EQ(packages(), QStringList{"yoga.lumivexbreak"});
+    EXPECT_EQ(read(state("yoga")), stateBefore);
+}
+
+TEST_F(BreakStore, SavingWritesOnlyWhatChangedAndNothingWhenNothingDid) {
+    const auto breakModel = newBreak("a/b:c");
+    EXPECT_EQ(packages(), QStringList{"a-b-c.lumivexbreak"});
+    const int rebuilds = menuRebuilds;
+    const QByteArray configBefore = read(config("a-b-c"));
+    QFile::remove(state("a-b-c"));
+
+    manager->save(breakModel);
+    EXPECT_EQ(menuRebuilds, rebuilds);
+    EXPECT_FALSE(QFileInfo::exists(state("a-b-c")));
+
+    breakModel->state()->counts()->totalDone = 4;  // in place: only the byte comparison sees it
+    manager->save(breakModel);
+    EXPECT_EQ(menuRebuilds, rebuilds + 1);
+    EXPECT_EQ(read(config("a-b-c")), configBefore);
+    EXPECT_EQ(parsed(read(state("a-b-c"))).value("counts").toObject().value("totalDone"), QJsonValue(4));
+
+    // A run state whose random frequency is not a number still saves.
+    breakModel->state()->setRandomFrequency(std::numeric_limits<double>::quiet_NaN());
+    breakModel->state()->setStatusString("later");
+    manager->save(breakModel);
+    EXPECT_EQ(parsed(read(state("a-b-c"))).value("statusString"), QJsonValue("later"));
+}
+
+TEST_F(BreakStore, TheOriginalConfigIsKeptBeforeFallenBackPartsAreWritten) {
+    Break saved;
+    saved.info()->setName("Walk");
+    QJsonObject object = parsed(*saved.json());
+    QJsonObject info = object.value("info").toObject();
+    info.remove("labelAsPie");
+    object.insert("info", info);
+    const QByteArray original = QJsonDocument(object).toJson();
+    write(config("Walk"), original);
+    write(state("Walk"), *saved.state()->json());
+
+    LogCapture logs;
+    manager->load();
+    ASSERT_EQ(manager->breaks().size(), 1u);
+    EXPECT_EQ(read(config("Walk") + ".backup"), original);
+    EXPECT_TRUE(logs.contains("Unable to decode the info of a break"));
+    EXPECT_TRUE(logs.contains("its info fell back to defaults"));
+    EXPECT_NE(read(config("Walk")), original);
+
+    // Later saves make no further copies.
+    manager->breaks()[0]->info()->setComments("more");
+    manager->save(manager->breaks()[0]);
+    EXPECT_EQ(QDir(package("Walk")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(BreakStore, DeletingRemovesThePackageAndEveryBreakWithTheIdentifier) {
+    const auto a = newBreak("A");
+    const auto b = newBreak("B");
+    manager->add(b);  // listed twice
+    const int rebuilds = menuRebuilds;
+    manager->deleteBreak(b);
+    EXPECT_EQ(names(), QStringList{"A"});
+    EXPECT_EQ(packages(), QStringList{"A.lumivexbreak"});
+    EXPECT_EQ(menuRebuilds, rebuilds + 1);
+
+    // A break never saved has no package to remove.
+    auto unsaved = std::make_shared<Break>();
+    manager->add(unsaved);
+    manager->deleteBreak(unsaved);
+    EXPECT_EQ(packages(), QStringList{"A.lumivexbreak"});
+}
+
+TEST_F(BreakStore, AddingAManualBreakTakesItsDueDateAway) {
+    auto manual = std::make_shared<Break>();
+    manual->schedule()->setKind(Break::Schedule::Kind::manually);
+    manager->add(manual);
+    EXPECT_EQ(manual->state()->dates()->nextDue, Date::distantFuture());
+
+    auto inSession = std::make_shared<Break>();
+    inSession->schedule()->setKind(Break::Schedule::Kind::manually);
+    inSession->state()->setSessionKind(Break::Schedule::Kind::every);
+    const Date due = inSession->state()->dates()->nextDue;
+    manager->add(inSession);
+    EXPECT_EQ(inSession->state()->dates()->nextDue, due);
+    EXPECT_EQ(manager->breaks().size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(items()));  // adding does not save
+}
+
+TEST_F(BreakStore, AnItemsFolderThatCannotBeListedLeavesTheListAsItWas) {
+    write(items(), "not a folder");
+    write(group.filePath("Breaks/Walk.lvbreak"), R"({"config":{},"state":{}})");
+    LogCapture logs;
+    manager->load();
+    EXPECT_TRUE(logs.contains("Error reading items folder: "));
+    EXPECT_TRUE(logs.contains("Not a directory"));
+    EXPECT_FALSE(logs.contains("Loaded old break file"));
+    EXPECT_TRUE(manager->breaks().empty());
+}
+
+TEST_F(BreakStore, Version2BreaksAreImportedOnceIntoPackages) {
+    const QJsonObject walk{
+        {"config", QJsonObject{{"name", "Old name"}, {"comments", "from version 2"}, {"themeName", "Moon"}}},
+        {"state", QJsonObject{{"todayStartCount", 2}, {"statusString", "imported"}}},
+        {"actions", QJsonArray{QJsonObject{{"representedClassName", "SpeechAction"}, {"identifier", "S1"}}}},
+    };
+    write(group.filePath("Breaks/Walk.lvbreak"), QJsonDocument(walk).toJson());
+    write(group.filePath("Breaks/Broken.lvbreak"), "{ not json");
+    write(group.filePath("Breaks/NoState.lvbreak"), R"({"config":{}})");
+    write(group.filePath("Breaks/Other.txt"), R"({"config":{},"state":{}})");
+
+    LogCapture logs;
+    manager->load();
+    EXPECT_TRUE(logs.contains("No Items folder yet; trying version 2 breaks"));
+    EXPECT_TRUE(logs.contains("Loaded old break file: " + QJsonDocument(walk).toJson(QJsonDocument::Compact)));
+    EXPECT_TRUE(logs.contains("JSONParseError"));
+    ASSERT_EQ(names(), QStringList{"Walk"});
+    const auto imported = manager->breaks()[0];
+    EXPECT_EQ(imported->info()->comments(), "from version 2");
+    EXPECT_EQ(imported->displays()[0]->themeName(), "Moon");
+    EXPECT_EQ(identifiers(imported->actions()), QStringList{"S1"});
+    EXPECT_EQ(imported->state()->counts()->todayStart, 2);
+    EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("imported"));
+    EXPECT_EQ(parsed(read(config("Walk"))).value("info").toObject().value("name"), QJsonValue("Walk"));
+    EXPECT_TRUE(QFileInfo::exists(group.filePath("Breaks/Walk.lvbreak")));
+
+    // The user deletes the imported break: it does not come back at the next launch.
+    manager->deleteBreak(imported);
+    EXPECT_TRUE(packages().isEmpty());
+    manager = makeManager();
+    LogCapture again;
+    manager->load();
+    EXPECT_TRUE(manager->breaks().empty());
+    EXPECT_FALSE(again.contains("Loaded old break file"));
+    EXPECT_TRUE(again.contains("Version 2 breaks were imported before"));
+}
+
+TEST_F(BreakStore, TheBridgeListFollowsEveryChangeOfTheStore) {
+    BreakManagerBridge bridge(manager);
+    EXPECT_TRUE(bridge.breaks().empty());
+    const auto a = newBreak("A");
+    const auto b = newBreak("B");
+    ASSERT_EQ(bridge.breaks().size(), 2u);
+    EXPECT_EQ(bridge.breaks()[0]->document(), a);
+    EXPECT_EQ(bridge.breaks()[1]->document(), b);
+
+    const auto held = bridge.breaks()[0];
+    priorities = {b->info()->identifier()};
+    bridge.sortBreaks();
+    EXPECT_EQ(bridge.breaks()[0]->document(), b);
+    EXPECT_EQ(bridge.itemWithIdentifier(a->info()->identifier())->document(), a);
+    EXPECT_EQ(bridge.itemWithIdentifier("nobody"), nullptr);
+    // A bridge held elsewhere still wraps its break, though the list has new ones.
+    EXPECT_EQ(held->document(), a);
+    EXPECT_NE(bridge.breaks()[1], held);
+
+    // An unchanged save rebuilds nothing; a changed one does.
+    const auto before = bridge.breaks();
+    bridge.save();
+    EXPECT_EQ(bridge.breaks(), before);
+    bridge.breaks()[0]->info()->setName("B2");
+    bridge.saveBreak(*bridge.breaks()[0]);
+    EXPECT_NE(bridge.breaks(), before);
+    EXPECT_TRUE(QFileInfo::exists(config("B2")));
+
+    auto made = BreakBridge::makeBreak();
+    bridge.addBreak(*made);
+    EXPECT_EQ(bridge.breaks().back()->document(), made->document());
+    bridge.deleteBreak(*made);
+    EXPECT_EQ(bridge.breaks().size(), 2u);
+
+    // setBreaks touches only the bridge list.
+    bridge.setBreaks({});
+    EXPECT_EQ(manager->breaks().size(), 2u);
+}
