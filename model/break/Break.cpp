@@ -113,14 +113,10 @@ Break::Break()
       scriptActionSessionIdentifier_(QUuid::createUuid()) {}
 
 Break::Break(const JsonReader& reader) : Break() {
-    // Documents of every program version carry "format" and "version"; a document without them
-    // (made by hand, or by code that builds a break from its parts) is read as far as it goes.
-    const QString formatKey = QStringLiteral("format");
-    if (reader.object().contains(formatKey)) setLoadedFormat(reader.integer(formatKey));
+    setLoadedFormat(reader.integer(QStringLiteral("format")));
     if (loadedFormat() < oldestFormat) throw BreakError(BreakError::Code::tooOldFormat);
     if (loadedFormat() > currentFormat) throw BreakError(BreakError::Code::tooNewFormat);
-    const QString versionKey = QStringLiteral("version");
-    if (reader.object().contains(versionKey)) setLoadedVersion(reader.integer(versionKey));
+    setLoadedVersion(reader.integer(QStringLiteral("version")));
 
     setInfo(decodePart<Info>(reader, QStringLiteral("info"), partsFellBack_));
     setSchedule(Schedule::decodePart(reader, ownerLabel, partsFellBack_));
@@ -151,12 +147,7 @@ Break::Break(const JsonReader& reader) : Break() {
 
 Break::~Break() = default;
 
-std::shared_ptr<Break> Break::decodeDocument(const QByteArray& bytes) {
-    const JsonReader reader(parseObject(bytes));
-    for (const QString& key : {QStringLiteral("format"), QStringLiteral("version")})
-        if (!reader.object().contains(key)) reader.fail(key, QStringLiteral("key not found"));
-    return AbstractJSON::decode<Break>(bytes);
-}
+std::shared_ptr<Break> Break::decodeDocument(const QByteArray& bytes) { return AbstractJSON::decode<Break>(bytes); }
 
 void Break::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("format"), currentFormat);
@@ -399,19 +390,19 @@ QString Break::countersString() const {
         return QStringLiteral("First %1 break today").arg(name);
     if (started == 0) return QStringLiteral("No %1 breaks yet today").arg(name);
 
-    QStringList pieces{name + QStringLiteral(" break")};
+    QStringList phrases{name + QStringLiteral(" break")};
     if (postponed > 0) {
-        QString piece = QStringLiteral("postponed") + countPhrase(postponed);
-        if (controls_->limitPostpone()) piece += limitPhrase(postponesLeft, controls_->postponeLimitKind());
-        pieces.append(piece);
+        QString phrase = QStringLiteral("postponed") + countPhrase(postponed);
+        if (controls_->limitPostpone()) phrase += limitPhrase(postponesLeft, controls_->postponeLimitKind());
+        phrases.append(phrase);
     }
     if (skipped > 0) {
-        QString piece = QStringLiteral("skipped") + countPhrase(skipped);
-        if (controls_->limitSkip()) piece += limitPhrase(skipsLeft, controls_->skipLimitKind());
-        pieces.append(piece);
+        QString phrase = QStringLiteral("skipped") + countPhrase(skipped);
+        if (controls_->limitSkip()) phrase += limitPhrase(skipsLeft, controls_->skipLimitKind());
+        phrases.append(phrase);
     }
-    if (done > 0) pieces.append(QStringLiteral("done") + countPhrase(done));
-    return pieces.join(QStringLiteral(", ")) + QStringLiteral(" today");
+    if (done > 0) phrases.append(QStringLiteral("done") + countPhrase(done));
+    return phrases.join(QStringLiteral(", ")) + QStringLiteral(" today");
 }
 
 void Break::removeRemainingAction(const Action& action) {

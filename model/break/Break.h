@@ -66,9 +66,6 @@ public:
         Code code() const { return code_; }
         // "Break.BreakError.tooNewFormat"
         QString name() const;
-    // The package name for an info name; `truncated` tells whether it had to be cut to fit.
-    static QString packageName(const QString& infoName, bool* truncated = nullptr);
-    static inline const QString packageExtension = QStringLiteral("lumivexbreak");
 
     private:
         Code code_;
@@ -80,14 +77,11 @@ public:
     // Throws DecodingError when the document is not an object or "format" or "version" is not an
     // integer, BreakError for a format outside 1...1. Every part ("info", "schedule", "controls",
     // "local", "displays", "actions") that is absent or does not decode keeps its default; a part
-    // that did not decode is logged and listed in partsFellBack. An object without "format" and
-    // "version" is read as far as it goes (code builds breaks from their parts this way); documents
-    // that come from files or the other program go through decodeDocument.
+    // that did not decode is logged and listed in partsFellBack. "format" and "version" are required.
     explicit Break(const JsonReader& reader);
     ~Break() override;
 
-    // A break document as stored or sent: AbstractJSON::decode, where a document that lacks "format"
-    // or "version" is no break document either (DecodingError, key not found).
+    // A break document as stored or sent (the same as AbstractJSON::decode<Break>).
     static std::shared_ptr<Break> decodeDocument(const QByteArray& bytes);
 
     // "format" 1, "version" 1 and the six parts.

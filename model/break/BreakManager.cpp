@@ -110,11 +110,11 @@ bool sameFolder(const QString& a, const QString& b) {
 
 bool equalIgnoringCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
-// The last piece of a name when it is a number that the name counts on from ("Micro 3").
+// The last word of a name when it is a number that the name counts on from ("Micro 3").
 std::optional<QString> countingSuffix(const QString& name) {
-    const QStringList pieces = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pieces.isEmpty()) return std::nullopt;
-    const QString& last = pieces.last();
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return std::nullopt;
+    const QString& last = words.last();
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     if (!digits.match(last).hasMatch()) return std::nullopt;
     bool ok = false;

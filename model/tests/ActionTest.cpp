@@ -349,7 +349,7 @@ QJsonArray entriesOf(const std::vector<std::shared_ptr<Action>>& actions) {
 
 TEST(ActionTest, ABreakReadsAllItsActionsInOrder) {
     const auto actions = customisedActions();
-    const Break breakModel{JsonReader(QJsonObject{{"actions", entriesOf(actions)}})};
+    const Break breakModel{JsonReader(QJsonObject{{"format", 1}, {"version", 1}, {"actions", entriesOf(actions)}})};
     ASSERT_EQ(breakModel.actions().size(), actions.size());
     for (std::size_t i = 0; i < actions.size(); ++i) EXPECT_EQ(*breakModel.actions()[i], *actions[i]);
     EXPECT_TRUE(breakModel.undecodedActions().isEmpty());
@@ -363,7 +363,7 @@ TEST(ActionTest, OneUndecodableActionEmptiesTheListButEveryEntryIsWrittenBack) {
     entries.insert(2, newer);
 
     testkit::LogCapture logs;
-    auto breakModel = AbstractJSON::decode<Break>(QJsonDocument(QJsonObject{{"actions", entries}}).toJson());
+    auto breakModel = AbstractJSON::decode<Break>(QJsonDocument(QJsonObject{{"format", 1}, {"version", 1}, {"actions", entries}}).toJson());
     EXPECT_TRUE(breakModel->actions().empty());
     EXPECT_TRUE(logs.contains(QStringLiteral("Unable to decode action NEWER-1")));
     EXPECT_TRUE(logs.contains(QStringLiteral("lightShow")));
@@ -385,7 +385,7 @@ TEST(ActionTest, EachFailingEntryIsLoggedWithItsReason) {
     missingStage.remove("stage");
     const QJsonArray entries{QJsonObject{{"kind", "beep"}}, missingStage, 5};
     testkit::LogCapture logs;
-    const Break breakModel{JsonReader(QJsonObject{{"actions", entries}})};
+    const Break breakModel{JsonReader(QJsonObject{{"format", 1}, {"version", 1}, {"actions", entries}})};
     EXPECT_TRUE(breakModel.actions().empty());
     EXPECT_EQ(breakModel.undecodedActions(), entries);
     EXPECT_TRUE(logs.contains(QStringLiteral("Unable to decode action #0")));

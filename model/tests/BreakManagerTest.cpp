@@ -546,3 +546,16 @@ TEST_F(BreakStore, TheBridgeListFollowsEveryChangeOfTheStore) {
     bridge.setBreaks({});
     EXPECT_EQ(manager->breaks().size(), 2u);
 }
+
+TEST_F(BreakStore, EveryNameGivesAPackageTheNextLaunchLoads) {
+    for (const char* name : {".hidden", "..", "a\nb", "x/../../escape"}) newBreak(name);
+    newBreak(QString(200, QChar(0x00E9)));
+    EXPECT_EQ(packages().size(), 5);
+    for (const QString& folder : packages()) EXPECT_FALSE(folder.startsWith('.')) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(group.filePath("escape.lumivexbreak")));
+
+    manager = makeManager();
+    manager->load();
+    EXPECT_EQ(manager->breaks().size(), 5u);
+    for (const auto& breakModel : manager->breaks()) EXPECT_FALSE(breakModel->hasChanges());
+}

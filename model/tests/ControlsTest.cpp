@@ -228,7 +228,7 @@ TEST(ControlsTest, BreakKeepsDefaultControlsWhenItsEntryIsMissingOrBad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         testkit::LogCapture logs;
-        QJsonObject json;
+        QJsonObject json{{"format", 1}, {"version", 1}};
         if (!c.entry.isUndefined()) json["controls"] = c.entry;
         const Break breakModel{JsonReader(json)};
         EXPECT_TRUE(breakModel.controls()->showPostpone1());  // the value beside the bad key is lost too
@@ -244,7 +244,7 @@ TEST(ControlsTest, OriginalDocumentIsKeptBeforeFallenBackControlsAreSaved) {
     QJsonObject controls = defaultJson();
     controls["postponeMinutes1"] = 3;
     controls.remove("skipLimit");
-    const QByteArray original = QJsonDocument(QJsonObject{{"controls", controls}}).toJson();
+    const QByteArray original = QJsonDocument(QJsonObject{{"format", 1}, {"version", 1}, {"controls", controls}}).toJson();
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -254,7 +254,7 @@ TEST(ScheduleTest, DescriptionListsTheFieldsAfterTheInfoLabel) {
 // ---- The schedule inside a break ----
 
 QJsonObject breakJson(const QJsonValue& schedule) {
-    QJsonObject json;
+    QJsonObject json{{"format", 1}, {"version", 1}};
     if (!schedule.isUndefined()) json["schedule"] = schedule;
     return json;
 }
@@ -325,21 +325,21 @@ TEST(ScheduleTest, OriginalDocumentIsKeptBeforeAFallenBackScheduleIsSaved) {
 TEST(ScheduleTest, AnEarlierBackupIsNeverOverwritten) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Config.json"));
-    for (const auto& [name, text] : {std::pair{QStringLiteral("Config.json"), QByteArray("{\"schedule\": 1}")},
+    for (const auto& [name, text] : {std::pair{QStringLiteral("Config.json"), QByteArray("{\"format\": 1, \"version\": 1, \"schedule\": 1}")},
                                      std::pair{QStringLiteral("Config.json.backup"), QByteArray("older")}}) {
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
     testkit::LogCapture logs;
-    auto breakModel = AbstractJSON::decode<Break>("{\"schedule\": 1}");
+    auto breakModel = AbstractJSON::decode<Break>("{\"format\": 1, \"version\": 1, \"schedule\": 1}");
     ASSERT_TRUE(breakModel->keepOriginalAsBackup(path));
     QFile older(path + QStringLiteral(".backup"));
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), QByteArray("older"));
     QFile second(path + QStringLiteral(".backup-2"));
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(second.readAll(), QByteArray("{\"schedule\": 1}"));
+    EXPECT_EQ(second.readAll(), QByteArray("{\"format\": 1, \"version\": 1, \"schedule\": 1}"));
 }
 
 }  // namespace
