@@ -36,9 +36,13 @@ double JsonReader::toNumber(const QJsonValue& v, const QString& path) {
 
 qint64 JsonReader::toInteger(const QJsonValue& v, const QString& path) {
     const double d = toNumber(v, path);
-    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0)
-        throw DecodingError(path, QStringLiteral("expected an integer"));
-    return static_cast<qint64>(d);
+    if (!std::isfinite(d) || std::trunc(d) != d) throw DecodingError(path, QStringLiteral("expected an integer"));
+    // The parser keeps integers that fit 64 bits exactly, so read them as integers, not through a
+    // double: a key code or flag word above 2^53 must decode to what was encoded. toInteger answers
+    // its default for a value that does not fit, which the two defaults tell apart.
+    const qint64 exact = v.toInteger(0);
+    if (exact != v.toInteger(1)) throw DecodingError(path, QStringLiteral("expected an integer"));
+    return exact;
 }
 
 bool JsonReader::toBoolean(const QJsonValue& v, const QString& path) {

@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <cmath>
 #include <optional>
 
 namespace lumivex {
@@ -59,7 +60,13 @@ private:
     QString path_;
 };
 
-// The JSON form of a date in documents.
-inline QJsonValue jsonDate(Date date) { return date.toISOString(); }
+// The JSON form of a date in documents. A date that is not finite (a moment plus a length of
+// "forever") has no text that reads back; it goes in as its non-finite number, which the document
+// encoder refuses, so the file keeps its last content rather than a date it could never decode.
+inline QJsonValue jsonDate(Date date) {
+    const double seconds = date.timeIntervalSinceReferenceDate();
+    if (!std::isfinite(seconds)) return seconds;
+    return date.toISOString();
+}
 
 }  // namespace lumivex

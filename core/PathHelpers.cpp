@@ -352,7 +352,9 @@ bool zarvo_renameWorkingFile(const QString& workingPath, bool forSuccess, QStrin
     const QString finalPath = appendingPathComponent(folder, finalName);
     const QString swapPath = appendingPathComponent(folder, swapName);
 
-    zarvo_renameItemAtPath(workingPath, swapName, true, error);
+    // Without a working copy in the swap place there is nothing to put in; going on would only move
+    // the final file aside under the working name.
+    if (!zarvo_renameItemAtPath(workingPath, swapName, true, error)) return false;
     if (itemExists(finalPath) && !zarvo_renameItemAtPath(finalPath, workingName, false, error)) return false;
     return zarvo_renameItemAtPath(swapPath, finalName, false, error);
 }

@@ -74,7 +74,8 @@ bool zarvo_renameItemAtURL(const QUrl& url, const QString& toFilename, bool dele
 
 // A working file is named like its final file with one extra character at the end of its base name
 // (a/notes_.txt for a/notes.txt). On success it replaces the final file, and the previous final file
-// is kept under the working file's name; without success the working file is removed.
+// is kept under the working file's name; without success the working file is removed. When the
+// working file cannot be moved into place, the final file is left alone and the answer is false.
 bool zarvo_renameWorkingFile(const QString& workingPath, bool forSuccess, QString* error = nullptr);
 
 // True when nothing is at the path or the item there was removed (folders with their contents).

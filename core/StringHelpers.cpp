@@ -580,6 +580,9 @@ QString zarvo_decodeFromBase64UsingEncoding(const QString& receiver, QStringConv
             || u == u'/' || u == u'=')
             alphabetOnly += char(u);
     }
+    // One character past a whole group holds only six bits, no byte: the text is not Base64, though
+    // Qt would decode it to nothing.
+    if ((alphabetOnly.size() - alphabetOnly.count('=')) % 4 == 1) return {};
     const auto decoded = QByteArray::fromBase64Encoding(alphabetOnly, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return {};
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);

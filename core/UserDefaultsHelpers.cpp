@@ -127,6 +127,19 @@ QVariant zarvo_sanitizeObject(const QVariant& object) {
     }
     if (object.metaType() == QMetaType::fromType<Date>()) return object.value<Date>().toQDateTime();
     if (isKeptAsIs(object)) return object;
+    // Numbers of the narrower and platform-sized integer types stay numbers, in the widths we store.
+    switch (object.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::SChar:
+        return QVariant(object.toLongLong());
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar:
+        return QVariant(object.toULongLong());
+    default:
+        break;
+    }
     return zarvo_description(object);
 }
 

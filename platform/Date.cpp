@@ -18,6 +18,8 @@ Date Date::fromQDateTime(const QDateTime& dateTime) {
 
 QString Date::toISOString() const {
     const double whole = std::floor(timeIntervalSince1970());
+    // Beyond any calendar (or not finite): no text, rather than an out-of-range conversion.
+    if (!(std::fabs(whole) < 1e17)) return {};
     const QDateTime dt = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(whole), QTimeZone::utc());
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }

@@ -39,6 +39,7 @@ public:
     static Date fromQDateTime(const QDateTime& dateTime);
 
     // ISO-8601 UTC with whole seconds, e.g. "2025-03-01T09:30:00Z"; a fraction is dropped (floor).
+    // Empty for a date that is not finite or lies beyond any calendar.
     QString toISOString() const;
     // Accepts "Z" or a "+HH:MM"/"-HH:MM"/"+HHMM" zone designator; a fraction of a second or a
     // missing zone is not a valid date.

@@ -104,3 +104,25 @@ TEST(AbstractJSON, NonFiniteNumberGivesNoJSON) {
     EXPECT_FALSE(logs.errors().isEmpty());
     EXPECT_TRUE(logs.errors().first().contains(QStringLiteral("value")));
 }
+
+TEST(AbstractJSON, NonFiniteDateGivesNoJSONInsteadOfUnreadableText) {
+    // A moment plus "forever" is an infinite date: writing it as text that never decodes again would
+    // lose the whole document at the next load, so it fails to encode like any non-finite number.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double seconds : {inf, -inf, nan}) {
+        testkit::LogCapture logs;
+        auto saved = AbstractJSON::decode<Sample>(*Sample().json());
+        saved->when = Date(seconds);
+        EXPECT_FALSE(saved->json().has_value()) << seconds;
+        EXPECT_FALSE(saved->hasChanges()) << seconds;
+        ASSERT_FALSE(logs.errors().isEmpty()) << seconds;
+        EXPECT_TRUE(logs.errors().first().contains(QStringLiteral("when"))) << seconds;
+    }
+    // Finite dates still round-trip, the sentinels included.
+    for (const Date date : {Date::distantPast(), Date::distantFuture(), Date(0.0)}) {
+        Sample s;
+        s.when = date;
+        EXPECT_EQ(AbstractJSON::decode<Sample>(*s.json())->when, date);
+    }
+}

@@ -274,6 +274,13 @@ TEST_F(PathHelpersTest, ReplacingAFileByItsWorkingCopy) {
 
     EXPECT_FALSE(zarvo_renameWorkingFile(path("gone_.txt"), true, &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // A missing working copy leaves the final file where it is.
+    error.clear();
+    EXPECT_FALSE(zarvo_renameWorkingFile(path("notes_.txt"), true, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(names(), (QStringList{"first.json", "notes.txt"}));
+    EXPECT_EQ(read("notes.txt"), QByteArray("new"));
 }
 
 TEST_F(PathHelpersTest, RemovingWhatExists) {

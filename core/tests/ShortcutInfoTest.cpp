@@ -1,9 +1,12 @@
 #include "core/ShortcutInfo.h"
+#include "core/AbstractJSON.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+
+#include <limits>
 
 using namespace lumivex;
 
@@ -36,6 +39,21 @@ TEST(ShortcutInfo, EmptyShortcutStillEncodesBothNumbers) {
     EXPECT_EQ(decoded, ShortcutInfo(0, 1048576));
 }
 
+TEST(ShortcutInfo, WholeIntegerRangeSurvivesTheDocumentBytes) {
+    // Flag words use high bits; what is written must read back, not only what fits a double.
+    const ShortcutInfo cases[] = {
+        ShortcutInfo(9007199254740993, std::numeric_limits<qint64>::max()),
+        ShortcutInfo(std::numeric_limits<qint64>::min(), -9007199254740993),
+        ShortcutInfo(12, 1048576),
+    };
+    for (const ShortcutInfo& original : cases) {
+        QJsonObject object;
+        original.encode(object);
+        const QByteArray bytes = *AbstractJSON::encodeObject(object);
+        EXPECT_EQ(ShortcutInfo(JsonReader(AbstractJSON::parseObject(bytes))), original) << bytes.constData();
+    }
+}
+
 TEST(ShortcutInfo, EqualityComparesBothFields) {
     EXPECT_EQ(ShortcutInfo(12, 256), ShortcutInfo(12, 256));
     EXPECT_NE(ShortcutInfo(12, 256), ShortcutInfo(12, 512));
@@ -44,7 +62,9 @@ TEST(ShortcutInfo, EqualityComparesBothFields) {
 
 TEST(ShortcutInfo, DecodingNeedsBothIntegers) {
     for (const char* json : {R"({"keyCode": 12})", R"({"modifierFlags": 0})", R"({"keyCode": "12", "modifierFlags": 0})",
-                             R"({"keyCode": 12, "modifierFlags": 0.5})"}) {
+                             R"({"keyCode": 12, "modifierFlags": 0.5})",
+                             R"({"keyCode": 12, "modifierFlags": 9223372036854775808})",
+                             R"({"keyCode": 12, "modifierFlags": 1e300})"}) {
         EXPECT_THROW(ShortcutInfo{JsonReader(parse(json))}, DecodingError) << json;
     }
 }

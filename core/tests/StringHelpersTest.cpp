@@ -527,6 +527,10 @@ TEST(StringHelpers, Base64InATextEncoding) {
     EXPECT_EQ(zarvo_decodeFromBase64UsingEncoding(S("6Q=="), QStringConverter::Latin1), S("é"));
     EXPECT_TRUE(zarvo_decodeFromBase64UsingEncoding(S("6Q=="), QStringConverter::Utf8).isNull());  // not UTF-8
     EXPECT_TRUE(zarvo_decodeFromBase64UsingEncoding(S("SGVsbG8=SGVs"), QStringConverter::Utf8).isNull());
+    // A character left over after whole groups cannot make a byte: that is a failure, not "".
+    for (const char* text : {"a", "SGVsb", "*a*"})
+        EXPECT_TRUE(zarvo_decodeFromBase64UsingEncoding(S(text), QStringConverter::Utf8).isNull()) << text;
+    EXPECT_EQ(zarvo_decodeFromBase64UsingEncoding(S("SGVsbA"), QStringConverter::Utf8), S("Hell"));  // unpadded
     const QString empty = zarvo_decodeFromBase64UsingEncoding(S(""), QStringConverter::Utf8);
     EXPECT_FALSE(empty.isNull());
     EXPECT_EQ(empty, S(""));

@@ -127,6 +127,23 @@ TEST_F(UserDefaultsHelpersTest, ArbitraryObjectsBecomeStorableValues) {
     EXPECT_EQ(zarvo_sanitizeObject(object), expected);
     EXPECT_FALSE(zarvo_sanitizeObject(QVariant()).isValid());
 
+    // Every integer type is a number and stays one, never its text.
+    const std::pair<QVariant, QVariant> numbers[] = {
+        {QVariant::fromValue(short(-7)), QVariant(qint64(-7))},
+        {QVariant::fromValue(ushort(7)), QVariant(quint64(7))},
+        {QVariant::fromValue(long(-8)), QVariant(qint64(-8))},
+        {QVariant::fromValue(ulong(8)), QVariant(quint64(8))},
+        {QVariant::fromValue(qint8(-9)), QVariant(qint64(-9))},
+        {QVariant::fromValue(quint8(9)), QVariant(quint64(9))},
+    };
+    for (const auto& [number, stored] : numbers) {
+        const QVariant sanitized = zarvo_sanitizeObject(number);
+        EXPECT_EQ(sanitized.metaType(), stored.metaType()) << number.typeName();
+        EXPECT_EQ(sanitized, stored) << number.typeName();
+        zarvo_setArbitraryObject(*defaults, number, "number");
+        EXPECT_EQ(defaults->integerForKey("number"), stored.toLongLong()) << number.typeName();
+    }
+
     zarvo_setArbitraryObject(*defaults, object, "stored");
     zarvo_setArbitraryObject(*defaults, QVariant(), "nothing");
     const auto again = reopened();

@@ -6,6 +6,16 @@
 
 namespace lumivex {
 
+namespace {
+
+// The characters as stored, only paragraph breaks written as "\n". Qt's own plain text also turns
+// no-break spaces into spaces and line separators into "\n", which would change the user's text.
+QString plainTextOf(QString raw) {
+    return raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+}  // namespace
+
 qsizetype zarvo_length(const QTextEdit* view) {
     return attributedLength(*view->document());
 }
@@ -15,7 +25,7 @@ TextRange zarvo_allRange(const QTextEdit* view) {
 }
 
 QString zarvo_stringValue(const QTextEdit* view) {
-    return view->toPlainText();
+    return plainTextOf(view->document()->toRawText());
 }
 
 QTextDocumentFragment zarvo_attributedStringValue(const QTextEdit* view) {
@@ -24,7 +34,7 @@ QTextDocumentFragment zarvo_attributedStringValue(const QTextEdit* view) {
 
 QString zarvo_selectedStringValue(const QTextEdit* view) {
     const QTextCursor cursor = view->textCursor();
-    return cursor.hasSelection() ? cursor.selection().toPlainText() : QString(QLatin1String(""));
+    return cursor.hasSelection() ? plainTextOf(cursor.selection().toRawText()) : QString(QLatin1String(""));
 }
 
 QString zarvo_selectedOrAllStringValue(const QTextEdit* view) {

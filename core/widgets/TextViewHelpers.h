@@ -1,6 +1,7 @@
 #pragma once
 // Text views are QTextEdits; their text as attributed strings is that of AttributedString.h.
-// Plain text has "\n" between paragraphs.
+// Plain text is the text as stored, with "\n" between paragraphs; no-break spaces and line
+// separators stay as they are.
 
 #include "core/StringHelpers.h"
 

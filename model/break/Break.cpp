@@ -137,9 +137,13 @@ Break::Break(const JsonReader& reader) : Break() {
         }
     }
 
-    auto list = Action::Box::decodeList(reader, QStringLiteral("actions"), ownerLabel);
+    const QString actionsKey = QStringLiteral("actions");
+    auto list = Action::Box::decodeList(reader, actionsKey, ownerLabel);
     setActions(std::move(list.actions));
     undecodedActions_ = std::move(list.undecoded);
+    // Entries that did not decode are written back as they are; a value that is no list at all
+    // cannot be, so the stored document is the only copy of it.
+    if (reader.contains(actionsKey) && !reader.object().value(actionsKey).isArray()) partsFellBack_.append(actionsKey);
 
     setScriptActionSessionIdentifier(QUuid::createUuid());
     setRemainingActions(withoutButtonActions(actions_));
@@ -432,19 +436,21 @@ void Break::clearManualDueDate() {
 
 bool Break::keepOriginalAsBackup(const QString& path) {
     if (partsFellBack_.isEmpty()) return true;
-    if (!QFileInfo::exists(path)) {
-        partsFellBack_.clear();
-        return true;
-    }
+    if (!keepBackup(path, QStringLiteral("its %1 fell back to defaults").arg(partsFellBack_.join(QStringLiteral(" and ")))))
+        return false;
+    partsFellBack_.clear();
+    return true;
+}
+
+bool Break::keepBackup(const QString& path, const QString& why) {
+    if (!QFileInfo::exists(path)) return true;
     QString backup = path + QStringLiteral(".backup");
     for (int n = 2; QFileInfo::exists(backup); ++n) backup = path + QStringLiteral(".backup-%1").arg(n);
     if (!QFile::copy(path, backup)) {
         log::error(QStringLiteral("Unable to keep a backup of %1 before overwriting it").arg(path));
         return false;
     }
-    log::line(QStringLiteral("Kept the original of %1 as %2: its %3 fell back to defaults")
-                  .arg(path, QFileInfo(backup).fileName(), partsFellBack_.join(QStringLiteral(" and "))));
-    partsFellBack_.clear();
+    log::line(QStringLiteral("Kept the original of %1 as %2: %3").arg(path, QFileInfo(backup).fileName(), why));
     return true;
 }
 

@@ -188,6 +188,9 @@ public:
     // `path` beside it as "<path>.backup" (numbered when that exists already) and forgets the
     // fallback. False when the copy could not be made; the caller must then not overwrite the file.
     bool keepOriginalAsBackup(const QString& path);
+    // Copies the file at `path` beside it as "<path>.backup" (numbered when that exists already) and
+    // logs why. A missing file needs no copy. False when the copy could not be made.
+    static bool keepBackup(const QString& path, const QString& why);
 
 private:
     static ActionList withoutButtonActions(const ActionList& actions);

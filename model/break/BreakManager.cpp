@@ -225,10 +225,13 @@ void BreakManager::loadPackage(const QString& path) {
         return;
     }
 
-    // The break itself is there; a run state that cannot be used is replaced by a new one.
-    const auto stateBytes = readFile(QDir(path).filePath(stateFileName), &error);
+    // The break itself is there; a run state that cannot be used is replaced by a new one, and the
+    // file that held it is kept as a backup before the new one is written over it.
+    const QString statePath = QDir(path).filePath(stateFileName);
+    const auto stateBytes = readFile(statePath, &error);
     if (!stateBytes) {
         log::dump(error);
+        if (QFileInfo::exists(statePath)) breakModel->state()->noteFellBack(QStringLiteral("run state"));
     } else {
         try {
             auto state = AbstractJSON::decode<Break::State>(*stateBytes);
@@ -243,6 +246,7 @@ void BreakManager::loadPackage(const QString& path) {
             breakModel->setState(std::move(state));
         } catch (const DecodingError& decodingError) {
             log::dump(decodingErrorDump(decodingError));
+            breakModel->state()->noteFellBack(QStringLiteral("run state"));
         }
     }
     adopt(std::move(breakModel), path, Break::packageExtension);
@@ -301,8 +305,14 @@ bool BreakManager::hasNameConflict(const Break& breakModel) const {
         if (equalIgnoringCase(other->name(), package)) return true;
         if (!other->lastSavedName().isEmpty() && equalIgnoringCase(other->lastSavedName(), package)) return true;
     }
-    return std::any_of(heldPackageNames_.begin(), heldPackageNames_.end(),
-                       [&](const QString& held) { return equalIgnoringCase(held, package); });
+    if (std::any_of(heldPackageNames_.begin(), heldPackageNames_.end(),
+                    [&](const QString& held) { return equalIgnoringCase(held, package); }))
+        return true;
+    // A folder on disk that is not this break's own package is somebody else's: one that loading
+    // has not reached yet, or one left behind. Saving into it would write over that break.
+    const QString path = packagePath(package);
+    const QString& own = breakModel.lastSavedName();
+    return QFileInfo(path).isDir() && (own.isEmpty() || !sameFolder(packagePath(own), path));
 }
 
 bool BreakManager::isHeld(const QString& path) const {
@@ -371,7 +381,13 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
         }
     }
     if (!failure && writeState) {
-        failure = writeFile(statePath, *stateBytes);
+        auto& state = *breakModel->state();
+        if (!state.partsFellBack().isEmpty() && moving && !oldPath.isEmpty() && !QFileInfo::exists(statePath))
+            QFile::copy(QDir(oldPath).filePath(stateFileName), statePath);
+        if (!state.keepOriginalAsBackup(statePath))
+            failure = QStringLiteral("FileWriteError: %1: the original could not be kept as a backup").arg(statePath);
+        else
+            failure = writeFile(statePath, *stateBytes);
         if (!failure) {
             breakModel->state()->setLastSavedJSON(*stateBytes);
             breakModel->state()->setHaveSeenChanges(false);

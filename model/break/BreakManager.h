@@ -63,7 +63,8 @@ public:
     // ("Micro 3" counts on from "Micro").
     void prepareName(Break& breakModel) const;
     // Whether another break has this break's name (ignoring case), or would share its package folder,
-    // or the folder is a package this store left alone.
+    // or the folder is a package this store left alone, or a folder already on disk that is not this
+    // break's own package.
     bool hasNameConflict(const Break& breakModel) const;
 
     // Imports the "Breaks/*.lvbreak" files, unless they were imported before.

@@ -1,9 +1,9 @@
 #include "model/break/ScriptAction.h"
 
+#include "core/PathHelpers.h"
 #include "core/Version2Import.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QMimeDatabase>
 
 namespace lumivex {
@@ -24,9 +24,19 @@ void Break::ScriptAction::importVersion2(const QJsonObject& entry) {
     Version2Import::readString(scriptFilename, QStringLiteral("scriptFilename"), entry);
 }
 
+namespace {
+
+// The extension as path names have it: a leading full stop (".profile") starts none.
+QString extensionOf(const QString& path) {
+    const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    const QString base = zarvo_lastPathComponentWithoutExtension(path);
+    return base.size() < name.size() ? name.mid(base.size() + 1) : QString();
+}
+
+}  // namespace
+
 ActionIcon Break::ScriptAction::icon() const {
-    const QFileInfo file(scriptFilename);
-    const QString extension = file.suffix();
+    const QString extension = extensionOf(scriptFilename);
     ActionIcon result;
     if (!extension.isEmpty()) {
         const QMimeType type =
@@ -42,11 +52,13 @@ ActionIcon Break::ScriptAction::icon() const {
     }
     result.source = ActionIcon::Source::symbol;
     result.name = classIconName();
-    result.accessibilityDescription = file.completeBaseName();
+    result.accessibilityDescription = displayName();
     return result;
 }
 
-QString Break::ScriptAction::displayName() const { return QFileInfo(scriptFilename).completeBaseName(); }
+QString Break::ScriptAction::displayName() const {
+    return zarvo_lastPathComponentWithoutExtension(scriptFilename);
+}
 
 std::optional<QString> Break::ScriptAction::scriptPath(const QString& scriptsFolder, QString* error) const {
     const auto refuse = [&](const QString& why) -> std::optional<QString> {

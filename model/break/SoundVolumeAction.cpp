@@ -31,10 +31,12 @@ void Break::SoundVolumeAction::encode(QJsonObject& object) const {
 }
 
 float Break::SoundVolumeAction::targetVolume(float currentVolume) const {
-    float percent = static_cast<float>(amount);
+    // Clamped before it is narrowed: an amount too large for a float is still "more than 100",
+    // not "not a number".
+    double percent = amount;
     if (!std::isfinite(percent) || percent < 0) percent = 0;
-    percent = std::min(percent, 100.0f);
-    const float step = percent / 100.0f;
+    percent = std::min(percent, 100.0);
+    const float step = static_cast<float>(percent) / 100.0f;
     float result = currentVolume;
     switch (operation) {
     case Operation::increase: result = currentVolume + step; break;

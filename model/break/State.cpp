@@ -35,21 +35,30 @@ QString moduleName() {
     return name.isEmpty() ? QStringLiteral("Lumivex") : name;
 }
 
-// A stored date: absent, null, another type or a text that is no date all give the distant past.
-Date lenientDate(const JsonReader& reader, const QString& key) {
-    const QJsonValue value = reader.object().value(key);
-    if (!value.isString()) return Date::distantPast();
-    return Date::fromISOString(value.toString()).value_or(Date::distantPast());
+// A value that was there but could not be used; absent and null hold nothing to lose.
+void noteDamage(const QJsonValue& value, bool* damaged) {
+    if (damaged && !value.isUndefined() && !value.isNull()) *damaged = true;
 }
 
-qint64 lenientInteger(const JsonReader& reader, const QString& key) {
+// A stored date: absent, null, another type or a text that is no date all give the distant past.
+Date lenientDate(const JsonReader& reader, const QString& key, bool* damaged) {
     const QJsonValue value = reader.object().value(key);
-    if (!value.isDouble()) return 0;
-    try {
-        return JsonReader::toInteger(value, reader.pathOf(key));
-    } catch (const DecodingError&) {
-        return 0;
+    if (value.isString())
+        if (const auto date = Date::fromISOString(value.toString())) return *date;
+    noteDamage(value, damaged);
+    return Date::distantPast();
+}
+
+qint64 lenientInteger(const JsonReader& reader, const QString& key, bool* damaged) {
+    const QJsonValue value = reader.object().value(key);
+    if (value.isDouble()) {
+        try {
+            return JsonReader::toInteger(value, reader.pathOf(key));
+        } catch (const DecodingError&) {
+        }
     }
+    noteDamage(value, damaged);
+    return 0;
 }
 
 template <typename E, std::size_t N>
@@ -139,8 +148,9 @@ Break::State::Dates::Dates() : Dates(now()) {}
 
 Break::State::Dates::Dates(Date now) : nextDue(firstDueDate(now)) {}
 
-Break::State::Dates::Dates(const JsonReader& reader) : Dates() {
-    for (const DateKey& entry : dateKeys) this->*entry.field = lenientDate(reader, QLatin1String(entry.key));
+Break::State::Dates::Dates(const JsonReader& reader, bool* damaged) : Dates() {
+    for (const DateKey& entry : dateKeys)
+        this->*entry.field = lenientDate(reader, QLatin1String(entry.key), damaged);
 }
 
 void Break::State::Dates::encode(QJsonObject& object) const {
@@ -153,8 +163,9 @@ double Break::State::Dates::lastDuration() const { return lastEnded().timeInterv
 
 // ---- Counts ----
 
-Break::State::Counts::Counts(const JsonReader& reader) {
-    for (const CountKey& entry : countKeys) this->*entry.field = lenientInteger(reader, QLatin1String(entry.key));
+Break::State::Counts::Counts(const JsonReader& reader, bool* damaged) {
+    for (const CountKey& entry : countKeys)
+        this->*entry.field = lenientInteger(reader, QLatin1String(entry.key), damaged);
 }
 
 void Break::State::Counts::encode(QJsonObject& object) const {
@@ -171,9 +182,13 @@ Break::State::State(const JsonReader& reader) : State() {
     setPendingDeletion(reader.optionalBoolean(QStringLiteral("pendingDeletion")).value_or(false));
 
     const QJsonValue dates = reader.object().value(QStringLiteral("dates"));
+    bool datesDamaged = false;
     setDates(dates.isObject()
-                 ? std::make_shared<Dates>(JsonReader(dates.toObject(), reader.pathOf(QStringLiteral("dates"))))
+                 ? std::make_shared<Dates>(JsonReader(dates.toObject(), reader.pathOf(QStringLiteral("dates"))),
+                                           &datesDamaged)
                  : std::make_shared<Dates>());
+    if (!dates.isObject()) noteDamage(dates, &datesDamaged);
+    if (datesDamaged) noteFellBack(QStringLiteral("dates"));
 
     setLastPhase(requiredEnum<Phase>(reader, QStringLiteral("lastPhase"), phaseNames, "Phase"));
     setIdle(requiredEnum<Idle>(reader, QStringLiteral("idle"), idleNames, "Idle"));
@@ -181,9 +196,13 @@ Break::State::State(const JsonReader& reader) : State() {
     setIsEnabled(reader.boolean(QStringLiteral("isEnabled")));
 
     const QJsonValue counts = reader.object().value(QStringLiteral("counts"));
+    bool countsDamaged = false;
     setCounts(counts.isObject()
-                  ? std::make_shared<Counts>(JsonReader(counts.toObject(), reader.pathOf(QStringLiteral("counts"))))
+                  ? std::make_shared<Counts>(JsonReader(counts.toObject(), reader.pathOf(QStringLiteral("counts"))),
+                                             &countsDamaged)
                   : std::make_shared<Counts>());
+    if (!counts.isObject()) noteDamage(counts, &countsDamaged);
+    if (countsDamaged) noteFellBack(QStringLiteral("counts"));
 
     const QString identifiersKey = QStringLiteral("pendingDeletionActionIdentifiers");
     if (const auto array = reader.optionalArray(identifiersKey)) {
@@ -224,6 +243,15 @@ QString Break::State::description() const {
                           "counts: %1.Break.State.Counts")
         .arg(module, rawValue(lastPhase()), rawValue(idle()), statusString(),
              isEnabled() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+bool Break::State::keepOriginalAsBackup(const QString& path) {
+    if (partsFellBack_.isEmpty()) return true;
+    if (!Break::keepBackup(path, QStringLiteral("its %1 fell back to defaults")
+                                     .arg(partsFellBack_.join(QStringLiteral(" and ")))))
+        return false;
+    partsFellBack_.clear();
+    return true;
 }
 
 void Break::State::setRandomFrequency(std::optional<double> value) {

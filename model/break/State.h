@@ -48,8 +48,9 @@ public:
         Dates();
         explicit Dates(Date now);
         // Each stored key that is missing or not a valid date text gives the distant past; only a
-        // value that is not an object throws.
-        explicit Dates(const JsonReader& reader);
+        // value that is not an object throws. `damaged` is set when a key held something else than
+        // a date (absent and null are no damage).
+        explicit Dates(const JsonReader& reader, bool* damaged = nullptr);
         void encode(QJsonObject& object) const;
 
         // The later of lastDone and lastDeferred (lastDeferred when neither is later).
@@ -82,7 +83,9 @@ public:
     class Counts {
     public:
         Counts() = default;
-        explicit Counts(const JsonReader& reader);
+        // `damaged` is set when a key held something else than an integer (absent and null are no
+        // damage).
+        explicit Counts(const JsonReader& reader, bool* damaged = nullptr);
         void encode(QJsonObject& object) const;
 
         qint64 todayStart = 0;
@@ -120,6 +123,21 @@ public:
     // Fills the run state from the "state" dictionary of a version-2 break file; changes only what it
     // finds in a usable form. Anything but a dictionary changes nothing.
     void importVersion2(const QJsonValue& state);
+
+    // ---- Reading back what could not be read ----
+
+    // What of the stored document was replaced by defaults when it was read: "dates" or "counts"
+    // (a damaged part or key), or "run state" when the whole file could not be used. While any is
+    // listed the stored file still holds the user's values, so the store keeps a copy of it before
+    // it first writes over it.
+    const QStringList& partsFellBack() const { return partsFellBack_; }
+    void noteFellBack(const QString& part) {
+        if (!partsFellBack_.contains(part)) partsFellBack_.append(part);
+    }
+    // Before the first overwrite of such a file: copies it beside itself as "<path>.backup" and
+    // forgets the fallback. False when the copy could not be made; the file must then not be
+    // overwritten.
+    bool keepOriginalAsBackup(const QString& path);
 
     // ---- Counters ----
     void resetTodayCounts();
@@ -211,6 +229,7 @@ private:
     qint64 runningAutomaticActions_ = 0;
     qint64 runningManualActions_ = 0;
     Phase currentPhase_ = Phase::pending;
+    QStringList partsFellBack_;
 };
 
 }  // namespace lumivex

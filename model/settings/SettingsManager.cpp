@@ -52,6 +52,45 @@ QString keySummary(const QJsonObject& dictionary) {
     return QStringLiteral("%1 keys: %2").arg(dictionary.size()).arg(keys.join(QStringLiteral(", ")));
 }
 
+// Key paths of the values in a file that a document does not write back as they were: a value
+// that named no case or had the wrong form and took its default, or a key this program does not
+// know. Keys the file lacks are not losses. Paths only, so no user data reaches the journal.
+void collectDroppedValues(const QJsonValue& read, const QJsonValue& written, const QString& path, QStringList& paths) {
+    if (read.isObject() && written.isObject()) {
+        const QJsonObject readObject = read.toObject();
+        const QJsonObject writtenObject = written.toObject();
+        for (auto it = readObject.begin(); it != readObject.end(); ++it) {
+            if (it.value().isNull()) continue;
+            const QString keyPath = path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key();
+            if (!writtenObject.contains(it.key()))
+                paths.append(keyPath);
+            else
+                collectDroppedValues(it.value(), writtenObject.value(it.key()), keyPath, paths);
+        }
+    } else if (read.isArray() && written.isArray() && read.toArray().size() == written.toArray().size()) {
+        const QJsonArray readArray = read.toArray();
+        const QJsonArray writtenArray = written.toArray();
+        for (int i = 0; i < readArray.size(); ++i)
+            collectDroppedValues(readArray.at(i), writtenArray.at(i), path + QStringLiteral("[%1]").arg(i), paths);
+    } else if (read != written) {
+        paths.append(path);
+    }
+}
+
+QStringList droppedValues(const QByteArray& fileBytes, const Settings& document) {
+    const auto bytes = document.json();
+    if (!bytes) return {};
+    QJsonObject read = QJsonDocument::fromJson(fileBytes).object();
+    // The format was checked, and any version is rewritten as the current one by design.
+    read.remove(QStringLiteral("format"));
+    read.remove(QStringLiteral("version"));
+    // Groups that fell back whole are reported on their own.
+    for (const auto& fallback : document.groupFallbacks()) read.remove(fallback.group);
+    QStringList paths;
+    collectDroppedValues(read, QJsonDocument::fromJson(*bytes).object(), QString(), paths);
+    return paths;
+}
+
 QString decodingErrorDump(const DecodingError& error) {
     if (const auto* settingsError = dynamic_cast<const Settings::SettingsError*>(&error))
         return settingsError->code() == Settings::SettingsError::Code::tooNewFormat
@@ -127,8 +166,12 @@ void SettingsManager::load() {
                 for (const auto& fallback : document->groupFallbacks())
                     log::line(QStringLiteral("Settings group \"%1\" could not be read and fell back to its defaults: %2")
                                   .arg(fallback.group, fallback.reason));
+                const QStringList dropped = droppedValues(bytes, *document);
+                if (!dropped.isEmpty())
+                    log::line(QStringLiteral("Settings values could not be read and fell back to their defaults: %1")
+                                  .arg(dropped.join(QStringLiteral(", "))));
                 // Keep the file as it was before the defaults are first written over it.
-                backupPending_ = !document->groupFallbacks().isEmpty();
+                backupPending_ = !document->groupFallbacks().isEmpty() || !dropped.isEmpty();
                 setSettings(std::move(document));
             } catch (const DecodingError& error) {
                 log::dump(decodingErrorDump(error));

@@ -17,8 +17,8 @@ namespace lumivex {
 // "Library/Settings.lumivexsettings" at launch, imports the old "Library/Preferences.lvprefs" once
 // when there is no settings file yet, and writes the document back atomically only when its bytes
 // changed. A settings file it cannot use is never lost: an unreadable one is renamed aside, one of
-// a newer format is left alone and never written over, and a file whose groups partly fell back
-// to defaults is copied aside before it is first overwritten. Main thread only.
+// a newer format is left alone and never written over, and a file of which a group or a single
+// value fell back to defaults is copied aside before it is first overwritten. Main thread only.
 class SettingsManager : public Observable {
 public:
     // A failure to read or parse a file.

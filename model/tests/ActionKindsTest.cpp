@@ -181,6 +181,9 @@ TEST(ActionKindsTest, ScriptShowsItsFileNameAndTypeIcon) {
         {"Break Actions/Stretch.sh", "Stretch", ActionIcon::Source::fileType, "application/x-shellscript"},
         {"Tools/remind.py", "remind", ActionIcon::Source::fileType, "text/x-python"},
         {"Odd.notarealextension", "Odd", ActionIcon::Source::symbol, "applescript"},
+        // A leading full stop names a hidden file; it starts no extension.
+        {"Break Actions/.cleanup", ".cleanup", ActionIcon::Source::symbol, "applescript"},
+        {"Tools/.hooks.sh", ".hooks", ActionIcon::Source::fileType, "application/x-shellscript"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filename);
@@ -258,6 +261,10 @@ TEST(ActionKindsTest, TargetVolumeStepsByTheClampedPercentage) {
         {Op::set, 250, 0.1f, 1.0f},
         {Op::set, nan, 0.5f, 0.0f},
         {Op::set, inf, 0.5f, 0.0f},
+        // Finite, but beyond what a float holds: still a full step, not a silent one.
+        {Op::set, 1e300, 0.5f, 1.0f},
+        {Op::increase, 1e39, 0.2f, 1.0f},
+        {Op::decrease, 1e39, 0.9f, 0.0f},
         {Op::mute, 80, 0.9f, 0.0f},
         {Op::restore, 80, 0.42f, 0.42f},
         {Op::restore, 0, std::nanf(""), 0.0f},

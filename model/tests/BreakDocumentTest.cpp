@@ -188,6 +188,9 @@ TEST(BreakDocument, APartThatDoesNotDecodeFallsBackAloneAndIsReported) {
         {"local", QJsonObject{}, false},
         {"displays", QJsonArray{goodDisplay, badDisplay}, true},
         {"displays", QJsonValue("Moon"), true},
+        // A list with an entry that does not decode is written back as it was: nothing to keep.
+        {"actions", QJsonArray{QJsonObject{{"kind", "teleport"}, {"identifier", "T"}}}, false},
+        {"actions", QJsonValue("speech"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " " + bytesOf(QJsonObject{{"v", c.value}}).toStdString());
@@ -211,6 +214,9 @@ TEST(BreakDocument, APartThatDoesNotDecodeFallsBackAloneAndIsReported) {
         }
         if (QString(c.part) == "local") {
             EXPECT_TRUE(decoded->local()->startShortcut()->isEmpty());
+        }
+        if (QString(c.part) == "actions") {
+            EXPECT_TRUE(decoded->actions().empty());
         }
     }
 }

@@ -184,9 +184,72 @@ TEST_F(BreakStore, ARunStateThatCannotBeUsedIsReplacedAndWrittenButTheBreakStays
         EXPECT_FALSE(logs.dumps().isEmpty());
         const QByteArray written = read(folder.filePath("Items/Walk.lumivexbreak/State.json"));
         EXPECT_EQ(parsed(written).value("statusString"), QJsonValue("click to configure"));
+        // The file the new run state replaced is kept beside it.
+        const QString backup = folder.filePath("Items/Walk.lumivexbreak/State.json.backup");
+        EXPECT_EQ(QFileInfo::exists(backup), c.stateBytes.has_value());
+        if (c.stateBytes) {
+            EXPECT_EQ(read(backup), *c.stateBytes);
+        }
         EXPECT_EQ(parsed(read(folder.filePath("Items/Walk.lumivexbreak/Config.json"))).value("info").toObject().value("comments"),
                   QJsonValue("keep me"));
     }
+}
+
+TEST_F(BreakStore, ARunStateThatPartlyFellBackIsKeptBeforeItIsWritten) {
+    Break saved;
+    saved.info()->setName("Walk");
+    QJsonObject stored = parsed(*saved.state()->json());
+    stored.insert("statusString", "mine");
+    stored.insert("counts", QJsonObject{{"totalDone", "12"}, {"todayDone", 2}});
+    const QByteArray original = QJsonDocument(stored).toJson();
+    write(config("Walk"), *saved.json());
+    write(state("Walk"), original);
+
+    LogCapture logs;
+    manager->load();
+    ASSERT_EQ(manager->breaks().size(), 1u);
+    const auto walk = manager->breaks()[0];
+    EXPECT_EQ(walk->state()->statusString(), "mine");
+    EXPECT_EQ(walk->state()->counts()->todayDone, 2);
+    EXPECT_EQ(read(state("Walk") + ".backup"), original);
+    EXPECT_TRUE(logs.contains("its counts fell back to defaults"));
+
+    // Later saves make no further copies.
+    walk->state()->setStatusString("later");
+    manager->save(walk);
+    EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("later"));
+    EXPECT_EQ(QDir(package("Walk")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(BreakStore, ABreakRenamedWhileLoadingNeverWritesOverAPackageNotLoadedYet) {
+    // " Stretch" (loaded first) and "walk 2" take new names on loading; the names they would take
+    // first, "Stretch" and "walk 3", are folders that have not been loaded yet.
+    const auto upper = writePackage("Walk 2");
+    const auto lower = writePackage("walk 2");
+    const auto third = writePackage("walk 3");
+    const auto spaced = writePackage(" Stretch");
+    const auto plain = writePackage("Stretch");
+    const QByteArray thirdConfig = read(config("walk 3"));
+    const QByteArray plainConfig = read(config("Stretch"));
+
+    manager->load();
+    ASSERT_EQ(manager->breaks().size(), 5u);
+    EXPECT_EQ(read(config("walk 3")), thirdConfig);
+    EXPECT_EQ(read(config("Stretch")), plainConfig);
+    QStringList identifiers;
+    for (const auto& breakModel : manager->breaks()) {
+        identifiers.append(breakModel->info()->identifier());
+        EXPECT_EQ(parsed(read(config(breakModel->name()))).value("info").toObject().value("identifier").toString(),
+                  breakModel->info()->identifier());
+    }
+    for (const auto& original : {upper, lower, third, spaced, plain})
+        EXPECT_TRUE(identifiers.contains(original->info()->identifier()));
+    EXPECT_EQ(packages().size(), 5);
+
+    // A folder left behind is not taken by a new break either.
+    QDir().mkpath(package("Leftover"));
+    const auto newcomer = newBreak("Leftover");
+    EXPECT_EQ(newcomer->info()->name(), "Leftover 2");
 }
 
 TEST_F(BreakStore, ABreakWaitingForDeletionResumesWithItsPendingActions) {

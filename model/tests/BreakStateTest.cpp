@@ -234,11 +234,15 @@ TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
     EXPECT_EQ(state->dates()->nextDue, nextHour);
     EXPECT_EQ(state->dates()->lastDone, Date::distantPast());
     EXPECT_EQ(state->counts()->totalStart, 0);
+    // What could not be used is listed, so the store keeps the file before writing over it.
+    EXPECT_EQ(state->partsFellBack(), (QStringList{"dates", "counts"}));
 
     object.insert("dates", QJsonObject{});
+    object.insert("counts", QJsonValue::Null);
     state = decoded(object);
     EXPECT_EQ(state->dates()->nextDue, Date::distantPast());
     EXPECT_EQ(state->dates()->pausedUntil, Date::distantPast());
+    EXPECT_TRUE(state->partsFellBack().isEmpty());  // absent and null lose nothing
 
     object.insert("dates", QJsonObject{{"nextDue", "2025-03-01T10:00:00.5Z"},
                                        {"lastDone", "2025-03-01T09:00:00Z"},
@@ -255,6 +259,7 @@ TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
     EXPECT_EQ(state->counts()->todaySkip, 0);
     EXPECT_EQ(state->counts()->totalDone, 0);
     EXPECT_EQ(state->counts()->totalDuration, 0);
+    EXPECT_EQ(state->partsFellBack(), (QStringList{"dates", "counts"}));
 
     // Keys of no meaning here are ignored.
     object.insert("future", QJsonObject{{"x", 1}});

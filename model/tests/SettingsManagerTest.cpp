@@ -350,6 +350,70 @@ TEST_F(SettingsStore, GroupFallbackKeepsABackupBeforeTheFirstOverwrite) {
     EXPECT_EQ(libraryFiles(), (QStringList{"Settings-backup-20250106T090000Z.lumivexsettings", "Settings.lumivexsettings"}));
 }
 
+TEST_F(SettingsStore, ValuesThatFellBackKeepABackupBeforeTheFirstOverwrite) {
+    struct Case {
+        const char* name;
+        std::function<void(QJsonObject&)> change;
+        QString dropped;  // empty: nothing was lost, so no backup
+    };
+    const auto inGroup = [](QJsonObject& document, const char* group, const std::function<void(QJsonObject&)>& edit) {
+        QJsonObject object = document.value(QLatin1String(group)).toObject();
+        edit(object);
+        document[QLatin1String(group)] = object;
+    };
+    const Case cases[] = {
+        {"an icon of a newer program",
+         [&](QJsonObject& d) { inGroup(d, "options", [](QJsonObject& o) { o["statusIcon"] = "systemRocket"; }); },
+         "options.statusIcon"},
+        {"a rule kind that names no case",
+         [&](QJsonObject& d) {
+             inGroup(d, "rules", [](QJsonObject& r) {
+                 QJsonArray items = r.value("items").toArray();
+                 QJsonObject rule = items.at(1).toObject();
+                 rule["kind"] = "window";
+                 items.replace(1, rule);
+                 r["items"] = items;
+             });
+         },
+         "rules.items[1].kind"},
+        {"a consent that is not a Boolean",
+         [&](QJsonObject& d) { inGroup(d, "advanced", [](QJsonObject& a) { a["shareAnalytics"] = "yes"; }); },
+         "advanced.shareAnalytics"},
+        {"a key this program does not know",
+         [&](QJsonObject& d) { inGroup(d, "activity", [](QJsonObject& a) { a["trackSleep"] = true; }); },
+         "activity.trackSleep"},
+        {"optional keys missing lose nothing",
+         [&](QJsonObject& d) {
+             inGroup(d, "activity", [](QJsonObject& a) { a.remove("scale"); });
+             inGroup(d, "advanced", [](QJsonObject& a) { a["hideQuit"] = QJsonValue::Null; });
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder + "/Library").removeRecursively();
+        Settings source;
+        QJsonObject object = QJsonDocument::fromJson(*source.json()).object();
+        c.change(object);
+        const QByteArray original = QJsonDocument(object).toJson();
+        write(settingsFile(), original);
+
+        LogCapture logs;
+        auto store = makeStore();
+        store->load();
+        EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+        const QString backup = library("Settings-backup-20250106T090000Z.lumivexsettings");
+        if (c.dropped.isEmpty()) {
+            EXPECT_EQ(libraryFiles(), QStringList{"Settings.lumivexsettings"});
+            EXPECT_FALSE(logs.contains(QStringLiteral("fell back")));
+        } else {
+            EXPECT_EQ(read(backup), original);
+            EXPECT_TRUE(logs.contains(
+                QStringLiteral("Settings values could not be read and fell back to their defaults: ") + c.dropped));
+        }
+    }
+}
+
 TEST_F(SettingsStore, FailedWriteIsRetriedByTheNextSave) {
     // A file where the Library folder should be makes every write fail.
     write(folder + "/Library", "in the way");

@@ -53,6 +53,27 @@ TEST(TextView, WholeTextAndSelection) {
     EXPECT_EQ(view.textCursor().position(), 6);
 }
 
+TEST(TextView, PlainTextIsTheStoredTextNotQtsAsciiFallbacks) {
+    // Formatted durations and French punctuation carry no-break spaces; a line break typed with
+    // Shift+Return is a line separator inside the paragraph.
+    const QString nbsp(QChar(QChar::Nbsp)), lineSeparator(QChar(QChar::LineSeparator));
+    const QString cases[] = {
+        "5" + nbsp + "min",
+        "Pause" + nbsp + ": maintenant",
+        "one" + lineSeparator + "two",
+        "first\nsecond" + nbsp + "half",
+    };
+    for (const QString& text : cases) {
+        QTextEdit view;
+        zarvo_setStringValue(&view, text);
+        EXPECT_EQ(zarvo_stringValue(&view), text);
+        EXPECT_EQ(zarvo_stringValue(&view).size(), zarvo_length(&view));
+        view.selectAll();
+        EXPECT_EQ(zarvo_selectedStringValue(&view), text);
+        EXPECT_EQ(zarvo_selectedOrAllStringValue(&view), text);
+    }
+}
+
 TEST(TextView, NilValuesChangeNothingAndCopiesAreIndependent) {
     QTextEdit view;
     zarvo_setStringValue(&view, "kept");
