@@ -3,10 +3,10 @@
 #include "core/DictionaryHelpers.h"
 #include "core/DisplayStringHelpers.h"
 #include "core/ObjectHelpers.h"
+#include "platform/AppGroup.h"
 #include "platform/Date.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -16,11 +16,6 @@ namespace {
 
 QVariantMap dictionaryForKey(const UserDefaults& defaults, const QString& key) {
     return defaults.dictionaryForKey(key).value_or(QVariantMap());
-}
-
-bool isReverseDNS(const QString& identifier) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
-    return pattern.match(identifier).hasMatch();
 }
 
 bool isKeptAsIs(const QVariant& value) {
@@ -199,7 +194,7 @@ void zarvo_copyPreferenceWithKey(const QString& key, const QString& fromBundleId
 }
 
 void zarvo_copyPreferencesWithKeys(const QStringList& keys, const QString& fromBundleIdentifier, bool removeIfMissing) {
-    if (!isReverseDNS(fromBundleIdentifier)) return;
+    if (!AppGroup::isValidIdentifier(fromBundleIdentifier)) return;
     const QVariantMap domain = UserDefaults::persistentDomainForName(fromBundleIdentifier);
     const std::shared_ptr<UserDefaults> standard = UserDefaults::standard();
     for (const QString& key : keys) {

@@ -12,17 +12,6 @@
 namespace lumivex {
 namespace {
 
-template <typename E, std::size_t N>
-E requiredEnum(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names,
-               const char* typeName) {
-    const QString text = reader.string(key);
-    const auto value = EnumText::fromRaw<E>(text, names);
-    if (!value)
-        reader.fail(key, QStringLiteral("Cannot initialize %1 from invalid String value %2")
-                             .arg(QLatin1String(typeName), text));
-    return *value;
-}
-
 // Sorted the way the file browser lists names; equal names under that order keep a fixed order.
 QStringList finderOrder(QStringList names) {
     std::sort(names.begin(), names.end());
@@ -56,7 +45,7 @@ Break::Display::Display(const JsonReader& reader) {
         reader.fail(effectKey, QStringLiteral("Cannot initialize Effect from invalid String value %1").arg(effectText));
     setEffect(*effect);
     setBackground(ColorComponents(reader.object(QStringLiteral("background"))));
-    setUsage(requiredEnum<Usage>(reader, QStringLiteral("usage"), usageNames, "Usage"));
+    setUsage(EnumText::required<Usage>(reader, QStringLiteral("usage"), usageNames, "Usage"));
 }
 
 void Break::Display::encode(QJsonObject& object) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/JsonReader.h"
+
 #include <QString>
 
 #include <array>
@@ -40,6 +42,18 @@ struct EnumText {
 
     template <typename E>
     static qint64 index(E value) { return static_cast<qint64>(value); }
+
+    // A required enumeration key: a text that names no case fails the value.
+    template <typename E, std::size_t N>
+    static E required(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names,
+                      const char* typeName) {
+        const QString text = reader.string(key);
+        const auto value = fromRaw<E>(text, names);
+        if (!value)
+            reader.fail(key, QStringLiteral("Cannot initialize %1 from invalid String value %2")
+                                 .arg(QLatin1String(typeName), text));
+        return *value;
+    }
 };
 
 }  // namespace lumivex

@@ -61,17 +61,6 @@ qint64 lenientInteger(const JsonReader& reader, const QString& key, bool* damage
     return 0;
 }
 
-template <typename E, std::size_t N>
-E requiredEnum(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names,
-               const char* typeName) {
-    const QString text = reader.string(key);
-    const auto value = EnumText::fromRaw<E>(text, names);
-    if (!value)
-        reader.fail(key, QStringLiteral("Cannot initialize %1 from invalid String value %2")
-                             .arg(QLatin1String(typeName), text));
-    return *value;
-}
-
 std::optional<double> finiteOnly(std::optional<double> value) {
     if (value && !std::isfinite(*value)) return std::nullopt;
     return value;
@@ -190,8 +179,8 @@ Break::State::State(const JsonReader& reader) : State() {
     if (!dates.isObject()) noteDamage(dates, &datesDamaged);
     if (datesDamaged) noteFellBack(QStringLiteral("dates"));
 
-    setLastPhase(requiredEnum<Phase>(reader, QStringLiteral("lastPhase"), phaseNames, "Phase"));
-    setIdle(requiredEnum<Idle>(reader, QStringLiteral("idle"), idleNames, "Idle"));
+    setLastPhase(EnumText::required<Phase>(reader, QStringLiteral("lastPhase"), phaseNames, "Phase"));
+    setIdle(EnumText::required<Idle>(reader, QStringLiteral("idle"), idleNames, "Idle"));
     setStatusString(reader.string(QStringLiteral("statusString")));
     setIsEnabled(reader.boolean(QStringLiteral("isEnabled")));
 
