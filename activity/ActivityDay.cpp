@@ -1,0 +1,72 @@
+#include "activity/ActivityDay.h"
+
+#include "activity/ActivityCalendar.h"
+#include "activity/ActivityEntries.h"
+#include "activity/ActivityGroup.h"
+#include "core/DateHelpers.h"
+
+#include <QJsonArray>
+
+namespace lumivex {
+
+ActivityDay::ActivityDay(Date date, std::optional<ActivityEntryList> activity, bool shown)
+    : date_(date), activity_(std::move(activity)), isShown_(shown) {}
+
+ActivityDayPtr ActivityDay::today(Date now) {
+    return ActivityDayPtr(new ActivityDay(ActivityCalendar::noonOfDay(now), ActivityEntryList{}, true));
+}
+
+ActivityDayPtr ActivityDay::unloaded(Date date) {
+    return ActivityDayPtr(new ActivityDay(ActivityCalendar::noonOfDay(date), std::nullopt, false));
+}
+
+std::optional<QJsonObject> ActivityDay::json() const {
+    if (!activity_) return std::nullopt;
+    QJsonArray entries;
+    for (const ActivityEntryPtr& entry : *activity_) entries.append(entry->json());
+    return QJsonObject{{QStringLiteral("version"), version()},
+                       {QStringLiteral("date"), zarvo_JSONStringValue(date_)},
+                       {QStringLiteral("activity"), entries}};
+}
+
+void ActivityDay::setJSON(const std::optional<QJsonObject>& json, Date now) {
+    if (!json) return;
+    ActivityEntryList entries;
+    const QJsonValue array = json->value(QStringLiteral("activity"));
+    for (const QJsonValue& element : array.toArray()) {
+        // One damaged element costs that element only, not the whole day.
+        if (!element.isObject()) continue;
+        const QJsonObject object = element.toObject();
+        const QJsonValue type = object.value(QStringLiteral("type"));
+        switch (ActivityTypes::fromRawValue(type.isString() ? type.toString() : QString())
+                    .value_or(ActivityType::scheduler)) {
+        case ActivityType::idle: entries.push_back(std::make_shared<IdleActivity>(IdleActivity::fromJSON(object, now))); break;
+        case ActivityType::break_:
+            entries.push_back(std::make_shared<BreakActivity>(BreakActivity::fromJSON(object, now)));
+            break;
+        case ActivityType::app: entries.push_back(std::make_shared<AppActivity>(AppActivity::fromJSON(object, now))); break;
+        case ActivityType::minorApp:
+            entries.push_back(std::make_shared<MinorAppActivity>(MinorAppActivity::fromJSON(object, now)));
+            break;
+        case ActivityType::scheduler:
+            entries.push_back(std::make_shared<SchedulerActivity>(SchedulerActivity::fromJSON(object, now)));
+            break;
+        }
+    }
+    activity_ = std::move(entries);
+}
+
+void ActivityDay::appendActivity(ActivityEntryPtr entry) {
+    if (!activity_ || !entry) return;
+    activity_->push_back(std::move(entry));
+    ++changeCount_;
+}
+
+std::optional<ActivityGroupList> ActivityDay::buildGroups(double scale) {
+    if (!activity_) return std::nullopt;
+    groups_ = ActivityGroup::groups(*activity_, ActivityCalendar::startOfDay(date_), scale);
+    scale_ = scale;
+    return groups_;
+}
+
+}  // namespace lumivex

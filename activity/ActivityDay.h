@@ -1,0 +1,70 @@
+#pragma once
+
+#include "activity/ActivityEntry.h"
+
+#include <QJsonObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumivex {
+
+class ActivityGroup;
+using ActivityGroupList = std::vector<std::shared_ptr<ActivityGroup>>;
+
+// One calendar day of the activity log: its entries in the order they were recorded, and the groups
+// last built from them for display. Shared by the recorder, the manager and the views; main thread.
+class ActivityDay {
+public:
+    // Today: keyed by today's noon, loaded and empty, shown.
+    static std::shared_ptr<ActivityDay> today(Date now);
+    // A day known only from its file: not loaded until its file has been read, not shown.
+    static std::shared_ptr<ActivityDay> unloaded(Date date);
+
+    int version() const { return 1; }
+    // Local noon of the day; it identifies the day.
+    Date date() const { return date_; }
+    // None while the day's file has not been read.
+    const std::optional<ActivityEntryList>& activity() const { return activity_; }
+    void setActivity(std::optional<ActivityEntryList> activity) { activity_ = std::move(activity); }
+
+    bool isShown() const { return isShown_; }
+    void setShown(bool shown) { isShown_ = shown; }
+    const std::optional<ActivityGroupList>& groups() const { return groups_; }
+    double scale() const { return scale_; }
+    // Entries appended since the recorder last took the day for saving.
+    int changeCount() const { return changeCount_; }
+    void setChangeCount(int count) { changeCount_ = count; }
+
+    // The day file's object: "version", "date" and "activity"; none for a day not loaded.
+    std::optional<QJsonObject> json() const;
+    // Replaces the entries by those of a day file's "activity" array (nothing given: no change).
+    // Elements that are not objects are skipped; a missing or non-array "activity" is an empty day.
+    // Entries with no readable date start at `now`.
+    void setJSON(const std::optional<QJsonObject>& json, Date now);
+
+    // Appends to a loaded day; an unloaded one is left alone.
+    void appendActivity(ActivityEntryPtr entry);
+
+    // Cuts the day into groups of `scale` seconds (0: one group per entry), keeps and returns them;
+    // none for an unloaded day, whose previous groups stay.
+    std::optional<ActivityGroupList> buildGroups(double scale);
+
+    // Days are the same day when their dates are.
+    bool operator==(const ActivityDay& other) const { return date_ == other.date_; }
+
+private:
+    ActivityDay(Date date, std::optional<ActivityEntryList> activity, bool shown);
+
+    Date date_;
+    std::optional<ActivityEntryList> activity_;
+    bool isShown_ = false;
+    std::optional<ActivityGroupList> groups_;
+    double scale_ = 0;
+    int changeCount_ = 0;
+};
+
+using ActivityDayPtr = std::shared_ptr<ActivityDay>;
+
+}  // namespace lumivex

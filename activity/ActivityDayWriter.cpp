@@ -1,0 +1,52 @@
+#include "activity/ActivityDayWriter.h"
+
+#include "activity/ActivityStoreFiles.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+namespace lumivex {
+
+quint64 ActivityDayWriter::takeTicket() {
+    std::lock_guard lock(mutex_);
+    return nextTicket_++;
+}
+
+void ActivityDayWriter::keepAsideBeforeWriting(const QString& path, const QString& label, const QString& why, Date at) {
+    std::lock_guard lock(mutex_);
+    asides_.insert(path, Aside{label, why, at});
+}
+
+void ActivityDayWriter::write(quint64 ticket, const QString& path, const QJsonObject& json) {
+    // Held through the write: a save at quitting waits for one still running on the queue.
+    std::lock_guard lock(mutex_);
+    if (ticket < firstValidTicket_ || writtenTickets_.value(path, 0) > ticket) return;
+    if (protectedPaths_.contains(path)) {
+        log::line(QStringLiteral("Not saving %1 over a file that could not be moved aside").arg(path));
+        return;
+    }
+    if (const auto aside = asides_.constFind(path); aside != asides_.constEnd()) {
+        if (!ActivityStoreFiles::keepAside(path, aside->label, aside->why, aside->at)) {
+            protectedPaths_.insert(path);
+            return;
+        }
+        asides_.erase(aside);
+    }
+    if (const auto failure = ActivityStoreFiles::write(path, QJsonDocument(json).toJson(QJsonDocument::Indented))) {
+        log::dump(*failure);
+        return;
+    }
+    writtenTickets_.insert(path, ticket);
+}
+
+void ActivityDayWriter::removeFolder(const QString& folder) {
+    std::lock_guard lock(mutex_);
+    QDir(folder).removeRecursively();
+    firstValidTicket_ = nextTicket_;
+    writtenTickets_.clear();
+    asides_.clear();
+    protectedPaths_.clear();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+#include <mutex>
+
+namespace lumivex {
+
+// Writes day files for the recorder, from the background queue or, at quitting, from the main
+// thread. Every write carries a ticket taken on the main thread when its snapshot was taken; a
+// write whose file already holds a later snapshot is dropped, and writes never overlap, so the
+// last snapshot always lands last. Safe from any thread.
+class ActivityDayWriter {
+public:
+    quint64 takeTicket();
+
+    // The file at `path` could not be used: before anything is written over it, it is renamed
+    // aside with `label` and a time stamp of `at`. When that fails nothing is written there.
+    void keepAsideBeforeWriting(const QString& path, const QString& label, const QString& why, Date at);
+
+    // Writes the day object to `path`, pretty-printed, atomically; failures go to the log.
+    void write(quint64 ticket, const QString& path, const QJsonObject& json);
+
+    // Removes the folder with everything in it; writes whose tickets were taken before are dropped.
+    void removeFolder(const QString& folder);
+
+private:
+    struct Aside {
+        QString label;
+        QString why;
+        Date at;
+    };
+
+    std::mutex mutex_;
+    quint64 nextTicket_ = 1;
+    quint64 firstValidTicket_ = 0;
+    QHash<QString, quint64> writtenTickets_;
+    QHash<QString, Aside> asides_;
+    QSet<QString> protectedPaths_;
+};
+
+}  // namespace lumivex

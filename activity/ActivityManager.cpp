@@ -1,0 +1,93 @@
+#include "activity/ActivityManager.h"
+
+#include "activity/ActivityCalendar.h"
+#include "activity/ActivityEntries.h"
+#include "activity/ActivityNotification.h"
+#include "activity/ActivityRecorder.h"
+#include "model/break/BreakBridge.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+
+namespace lumivex {
+
+namespace {
+
+std::shared_ptr<ActivityManager>& sharedManager() {
+    static std::shared_ptr<ActivityManager> manager;
+    return manager;
+}
+
+// Appends that bring today this far since its last save have it written.
+constexpr int appendsPerSave = 11;
+
+}  // namespace
+
+ActivityManager::ActivityManager(std::shared_ptr<ActivityRecorder> recorder, std::shared_ptr<Clock> clock,
+                                 std::shared_ptr<NotificationCenter> center)
+    : recorder_(std::move(recorder)), clock_(std::move(clock)), center_(std::move(center)) {}
+
+std::shared_ptr<ActivityManager> ActivityManager::shared() {
+    auto& manager = sharedManager();
+    if (!manager)
+        manager = std::make_shared<ActivityManager>(ActivityRecorder::shared(), Clock::system(),
+                                                    NotificationCenter::defaultCenter());
+    return manager;
+}
+
+void ActivityManager::setShared(std::shared_ptr<ActivityManager> manager) { sharedManager() = std::move(manager); }
+
+void ActivityManager::prepareWithFolderURL(const QUrl& folder) {
+    recorder_->setActivityFolderURL(folder.isLocalFile() ? std::optional<QString>(folder.toLocalFile()) : std::nullopt);
+    recorder_->loadDay(recorder_->todayActivityDay());
+}
+
+void ActivityManager::quitting() {
+    startSchedulerActivity(SchedulerActivityKind::quit);
+    // The second start closes the first quit entry, so the day records the quit itself.
+    startSchedulerActivity(SchedulerActivityKind::quit);
+    recorder_->appendActivity(true);
+}
+
+void ActivityManager::startingTracking() { startSchedulerActivity(SchedulerActivityKind::enabled); }
+void ActivityManager::stoppingTracking() { startSchedulerActivity(SchedulerActivityKind::disabled); }
+void ActivityManager::startingMacSleep() { startSchedulerActivity(SchedulerActivityKind::sleep); }
+void ActivityManager::startingScreenOff() { startSchedulerActivity(SchedulerActivityKind::screenOff); }
+void ActivityManager::startingScreensaver() { startSchedulerActivity(SchedulerActivityKind::screensaver); }
+
+void ActivityManager::startingIdle() { startActivity(std::make_shared<IdleActivity>(clock_->now())); }
+
+void ActivityManager::startingBreakWithBreakItem(const BreakBridge& breakItem) {
+    if (breakItem.document()) startingBreak(*breakItem.document());
+}
+
+void ActivityManager::startingBreak(const Break& breakModel) {
+    startActivity(std::make_shared<BreakActivity>(breakModel, clock_->now()));
+}
+
+void ActivityManager::startingAppWithName(const QString& name, const QString& filename, bool trackingApps) {
+    const QString recordedName = trackingApps ? name : QString();
+    const auto* open = dynamic_cast<const AppActivity*>(recorder_->currentActivity().get());
+    if (open && open->name() == recordedName) return;
+    startActivity(std::make_shared<AppActivity>(recordedName, filename, clock_->now()));
+}
+
+void ActivityManager::clearAllActivity() { recorder_->clearAll(); }
+
+void ActivityManager::startSchedulerActivity(SchedulerActivityKind kind) {
+    startActivity(std::make_shared<SchedulerActivity>(kind, clock_->now()));
+}
+
+void ActivityManager::startActivity(ActivityEntryPtr entry) {
+    const Date now = clock_->now();
+    const ActivityEntryPtr closed = recorder_->currentActivity();
+    closed->setDateRange({closed->dateRange().start, now.timeIntervalSince(closed->dateRange().start)});
+    const ActivityDayPtr today = recorder_->todayActivityDay();
+    today->appendActivity(closed);
+    center_->post(ActivityNotification::added(), closed);
+
+    const bool sameDay = today->date() == ActivityCalendar::noonOfDay(now);
+    if ((!sameDay || today->changeCount() >= appendsPerSave) && !recorder_->isSaving()) recorder_->appendActivity(false);
+    recorder_->setCurrentActivity(std::move(entry));
+}
+
+}  // namespace lumivex

@@ -1,0 +1,357 @@
+#include "activity/ActivityRecorder.h"
+
+#include "activity/ActivityCalendar.h"
+#include "activity/ActivityEntries.h"
+#include "activity/ActivityNotification.h"
+#include "activity/ActivityStoreFiles.h"
+#include "core/CalendarContext.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace lumivex {
+
+struct ActivityRecorder::DayRead {
+    std::optional<QJsonObject> object;
+    std::optional<ActivityRecorderFailure> failure;
+    // The file is there but cannot be used: it must not be written over.
+    bool unusable = false;
+};
+
+namespace {
+
+std::shared_ptr<ActivityRecorder>& sharedRecorder() {
+    static std::shared_ptr<ActivityRecorder> recorder;
+    return recorder;
+}
+
+QString errorName(ActivityRecorderError error) {
+    switch (error) {
+    case ActivityRecorderError::noFolderURL: return QStringLiteral("ActivityRecorderError.noFolderURL");
+    case ActivityRecorderError::invalidDate: return QStringLiteral("ActivityRecorderError.invalidDate");
+    case ActivityRecorderError::noActivity: return QStringLiteral("ActivityRecorderError.noActivity");
+    case ActivityRecorderError::invalidJSON: return QStringLiteral("ActivityRecorderError.invalidJSON");
+    case ActivityRecorderError::isPlaceholder: return QStringLiteral("ActivityRecorderError.isPlaceholder");
+    case ActivityRecorderError::fileError: return QStringLiteral("ActivityRecorderError.fileError");
+    case ActivityRecorderError::newerFormat: return QStringLiteral("ActivityRecorderError.newerFormat");
+    }
+    return {};
+}
+
+// A folder or file name that is a plain decimal number within the bounds.
+std::optional<int> numberIn(const QString& name, int lowest, int highest) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    if (!digits.match(name).hasMatch()) return std::nullopt;
+    const int value = name.toInt();
+    if (value < lowest || value > highest) return std::nullopt;
+    return value;
+}
+
+// "2025-03-05 11:00:00 +0000"
+QString logDescription(Date date) {
+    return date.toQDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss '+0000'"));
+}
+
+}  // namespace
+
+ActivityRecorder::ActivityRecorder(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> queue,
+                                   std::shared_ptr<NotificationCenter> center)
+    : clock_(std::move(clock)),
+      queue_(std::move(queue)),
+      center_(std::move(center)),
+      today_(ActivityDay::today(clock_->now())),
+      current_(std::make_shared<SchedulerActivity>(SchedulerActivityKind::launch, clock_->now())) {}
+
+std::shared_ptr<ActivityRecorder> ActivityRecorder::shared() {
+    auto& recorder = sharedRecorder();
+    if (!recorder)
+        recorder = std::make_shared<ActivityRecorder>(Clock::system(), MainQueue::system(),
+                                                      NotificationCenter::defaultCenter());
+    return recorder;
+}
+
+void ActivityRecorder::setShared(std::shared_ptr<ActivityRecorder> recorder) { sharedRecorder() = std::move(recorder); }
+
+std::variant<ActivityDayLocation, ActivityRecorderError> ActivityRecorder::dayFileURL(Date date) const {
+    if (!folder_) return ActivityRecorderError::noFolderURL;
+    const QDate day = CalendarContext::current().day(date);
+    if (!day.isValid()) return ActivityRecorderError::invalidDate;
+    const QString monthFolder = QStringLiteral("%1/%2/%3")
+                                    .arg(QDir::cleanPath(*folder_))
+                                    .arg(day.year())
+                                    .arg(day.month(), 2, 10, QLatin1Char('0'));
+    const QString file =
+        QStringLiteral("%1/%2.%3").arg(monthFolder).arg(day.day(), 2, 10, QLatin1Char('0')).arg(fileExtension);
+    return ActivityDayLocation{monthFolder, file};
+}
+
+// ---- earlier days ----
+
+const std::vector<ActivityDayPtr>& ActivityRecorder::previousActivityDays() {
+    if (!listingStarted_) {
+        listingStarted_ = true;
+        startListing();
+    }
+    return previous_;
+}
+
+void ActivityRecorder::startListing() {
+    if (!folder_) {
+        log::line(QStringLiteral("Missing Activity folder URL"));
+        return;
+    }
+    const QString folder = *folder_;
+    const quint64 serial = listingSerial_;
+    const std::weak_ptr<ActivityRecorder> weak = weak_from_this();
+    const std::shared_ptr<MainQueue> queue = queue_;
+    // Only dates cross over: the list itself is built and changed on the main thread alone.
+    queue_->background().async([folder, serial, weak, queue] {
+        std::vector<Date> dates = listDayDates(folder);
+        queue->async([dates = std::move(dates), serial, weak] {
+            const auto self = weak.lock();
+            if (!self || serial != self->listingSerial_) return;
+            self->addListedDays(dates);
+            self->center_->post(ActivityNotification::loaded());
+        });
+    });
+}
+
+std::vector<Date> ActivityRecorder::listDayDates(const QString& folder) {
+    // Only the layout the recorder writes counts: <year>/<month>/<day>.<extension>, all numeric;
+    // anything else in the folder (files kept aside, stray files) is no day.
+    std::vector<Date> dates;
+    const CalendarContext context = CalendarContext::current();
+    const QDir root(folder);
+    for (const QString& yearName : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto year = numberIn(yearName, 1, 9999);
+        if (!year) continue;
+        const QDir yearDir(root.filePath(yearName));
+        for (const QString& monthName : yearDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const auto month = numberIn(monthName, 1, 12);
+            if (!month) continue;
+            const QDir monthDir(yearDir.filePath(monthName));
+            for (const QFileInfo& file : monthDir.entryInfoList(QDir::Files)) {
+                const auto dayNumber = numberIn(file.completeBaseName(), 1, 31);
+                if (!dayNumber) continue;
+                const QDate day(*year, *month, *dayNumber);
+                if (!day.isValid()) continue;
+                if (const auto noon = context.date(day, QTime(12, 0))) dates.push_back(*noon);
+            }
+        }
+    }
+    return dates;
+}
+
+void ActivityRecorder::addListedDays(const std::vector<Date>& dates) {
+    const Date todayNoon = ActivityCalendar::noonOfDay(clock_->now());
+    for (const Date date : dates) {
+        if (date == todayNoon || date == today_->date()) continue;
+        const bool known = std::any_of(previous_.begin(), previous_.end(),
+                                       [date](const ActivityDayPtr& day) { return day->date() == date; });
+        if (!known) previous_.push_back(ActivityDay::unloaded(date));
+    }
+    std::stable_sort(previous_.begin(), previous_.end(),
+                     [](const ActivityDayPtr& a, const ActivityDayPtr& b) { return a->date() < b->date(); });
+}
+
+void ActivityRecorder::addPreviousDay(const ActivityDayPtr& day) {
+    previousActivityDays();
+    // The listing may have found the same day already; the day in hand is the one with the entries.
+    const auto same = std::find_if(previous_.begin(), previous_.end(),
+                                   [&](const ActivityDayPtr& known) { return known->date() == day->date(); });
+    if (same != previous_.end()) *same = day;
+    else previous_.push_back(day);
+    std::stable_sort(previous_.begin(), previous_.end(),
+                     [](const ActivityDayPtr& a, const ActivityDayPtr& b) { return a->date() < b->date(); });
+}
+
+// ---- reading ----
+
+ActivityRecorder::DayRead ActivityRecorder::readDayFile(const QString& path) {
+    DayRead result;
+    const ActivityStoreFiles::ReadResult file = ActivityStoreFiles::read(path);
+    if (!file.bytes) {
+        if (file.missing) {
+            result.failure = ActivityRecorderFailure{ActivityRecorderError::noActivity, errorName(ActivityRecorderError::noActivity)};
+        } else {
+            result.failure = ActivityRecorderFailure{ActivityRecorderError::fileError, file.error};
+            result.unusable = true;
+        }
+        return result;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(*file.bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        result.failure = ActivityRecorderFailure{
+            ActivityRecorderError::fileError,
+            QStringLiteral("JSONError: %1: %2 at offset %3").arg(path, parseError.errorString()).arg(parseError.offset)};
+        result.unusable = true;
+        return result;
+    }
+    if (!document.isObject()) {
+        result.failure = ActivityRecorderFailure{ActivityRecorderError::invalidJSON, errorName(ActivityRecorderError::invalidJSON)};
+        result.unusable = true;
+        return result;
+    }
+    const QJsonValue version = document.object().value(QStringLiteral("version"));
+    if (version.isDouble() && version.toDouble() > 1) {
+        result.failure = ActivityRecorderFailure{ActivityRecorderError::newerFormat, errorName(ActivityRecorderError::newerFormat)};
+        result.unusable = true;
+        return result;
+    }
+    result.object = document.object();
+    return result;
+}
+
+void ActivityRecorder::loadDay(const ActivityDayPtr& day, LoadCompletion completion) {
+    if (!day) return;
+    const double startUptime = clock_->uptime();
+    const auto location = dayFileURL(day->date());
+    if (const auto* error = std::get_if<ActivityRecorderError>(&location)) {
+        if (completion) completion(ActivityRecorderFailure{*error, errorName(*error)});
+        return;
+    }
+    const QString path = std::get<ActivityDayLocation>(location).file;
+    std::optional<quint64> todayLoad;
+    if (day == today_) {
+        todayLoading_ = day;
+        todayLoad = ++todayLoadSerial_;
+    }
+    const std::weak_ptr<ActivityRecorder> weak = weak_from_this();
+    const std::shared_ptr<MainQueue> queue = queue_;
+    queue_->background().async([=] {
+        DayRead read = readDayFile(path);
+        queue->async([=, read = std::move(read)] {
+            if (const auto self = weak.lock()) self->applyRead(day, path, read, startUptime, todayLoad, completion);
+        });
+    });
+}
+
+void ActivityRecorder::applyRead(const ActivityDayPtr& day, const QString& path, const DayRead& read,
+                                 double startUptime, std::optional<quint64> todayLoad,
+                                 const LoadCompletion& completion) {
+    const bool stillLoadingToday = todayLoad && todayLoading_ == day && todayLoadSerial_ == *todayLoad;
+    if (todayLoad && !stillLoadingToday) {
+        // Read again in the meantime (at quitting, at the change of date) or cleared: this answer is stale.
+        if (completion) completion(std::nullopt);
+        return;
+    }
+    if (stillLoadingToday) todayLoading_.reset();
+
+    if (read.failure) {
+        if (read.unusable && (stillLoadingToday || day == today_)) {
+            log::dump(read.failure->message);
+            writer_->keepAsideBeforeWriting(path,
+                                            read.failure->code == ActivityRecorderError::newerFormat
+                                                ? QStringLiteral("newer")
+                                                : QStringLiteral("unreadable"),
+                                            read.failure->code == ActivityRecorderError::newerFormat
+                                                ? QStringLiteral("was written by a newer version")
+                                                : QStringLiteral("could not be read"),
+                                            clock_->now());
+        }
+        if (completion) completion(read.failure);
+        return;
+    }
+
+    const std::optional<ActivityEntryList> kept = day->activity();
+    day->setJSON(read.object, clock_->now());
+    day->setShown(true);
+    if (stillLoadingToday && kept && day->activity()) {
+        // What was recorded before the file was read comes after what the file held.
+        ActivityEntryList merged = *day->activity();
+        merged.insert(merged.end(), kept->begin(), kept->end());
+        day->setActivity(std::move(merged));
+        day->setChangeCount(day->changeCount() + 1);
+    }
+    log::line(QStringLiteral("loading %1 took %2 seconds")
+                  .arg(logDescription(day->date()))
+                  .arg(clock_->uptime() - startUptime, 0, 'f', 6));
+    if (completion) completion(std::nullopt);
+}
+
+void ActivityRecorder::finishTodayLoadNow() {
+    if (!todayLoading_) return;
+    const ActivityDayPtr day = todayLoading_;
+    const auto location = dayFileURL(day->date());
+    if (const auto* found = std::get_if<ActivityDayLocation>(&location))
+        applyRead(day, found->file, readDayFile(found->file), clock_->uptime(), todayLoadSerial_, {});
+    else todayLoading_.reset();
+}
+
+// ---- writing ----
+
+void ActivityRecorder::appendActivity(bool synchronously) {
+    const ActivityDayPtr day = today_;
+    if (!day->activity() || day->activity()->empty()) return;
+
+    if (todayLoading_ == day) {
+        // Writing before the file was read would put the recorded entries over the file's. A periodic
+        // save waits for the read; the last saves cannot, so they read the file here.
+        if (!synchronously && day->date() == ActivityCalendar::noonOfDay(clock_->now())) return;
+        finishTodayLoadNow();
+    }
+
+    day->setChangeCount(0);
+    if (day->date() == ActivityCalendar::noonOfDay(clock_->now())) {
+        // Periodic saves wait for a few entries; the save at quitting writes whatever there is.
+        if (day->activity()->size() > 2 || synchronously) saveDay(day, synchronously);
+        return;
+    }
+    // A new day: the finished one joins the earlier days and is written, however short it was.
+    addPreviousDay(day);
+    today_ = ActivityDay::today(clock_->now());
+    saveDay(day, synchronously);
+}
+
+void ActivityRecorder::saveDay(const ActivityDayPtr& day, bool synchronously) {
+    const auto location = dayFileURL(day->date());
+    if (const auto* error = std::get_if<ActivityRecorderError>(&location)) {
+        log::dump(errorName(*error));
+        return;
+    }
+    const std::optional<QJsonObject> json = day->json();
+    if (!json) {
+        log::dump(errorName(ActivityRecorderError::isPlaceholder));
+        return;
+    }
+    const QString path = std::get<ActivityDayLocation>(location).file;
+    // The snapshot and its place in line are taken here, on the main thread.
+    const quint64 ticket = writer_->takeTicket();
+    if (synchronously) {
+        writer_->write(ticket, path, *json);
+        return;
+    }
+    ++savesInFlight_;
+    const std::weak_ptr<ActivityRecorder> weak = weak_from_this();
+    const std::shared_ptr<MainQueue> queue = queue_;
+    const std::shared_ptr<ActivityDayWriter> writer = writer_;
+    queue_->background().async([=, json = *json] {
+        writer->write(ticket, path, json);
+        queue->async([weak] {
+            if (const auto self = weak.lock()) --self->savesInFlight_;
+        });
+    });
+}
+
+void ActivityRecorder::clearAll() {
+    if (folder_) writer_->removeFolder(*folder_);
+    today_ = ActivityDay::today(clock_->now());
+    todayLoading_.reset();
+    ++todayLoadSerial_;
+    // A listing still running would bring back days that are gone.
+    ++listingSerial_;
+    previousActivityDays();
+    previous_.clear();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,138 @@
+#include "activity/StatisticsManager.h"
+
+#include "activity/ActivityCalendar.h"
+#include "activity/ActivityStoreFiles.h"
+#include "model/break/Break.h"
+#include "model/break/Info.h"
+#include "model/break/State.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+
+#include <QDir>
+
+namespace lumivex {
+
+namespace {
+
+std::shared_ptr<StatisticsManager>& sharedManager() {
+    static std::shared_ptr<StatisticsManager> manager;
+    return manager;
+}
+
+}  // namespace
+
+StatisticsManager::StatisticsManager(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> queue)
+    : clock_(std::move(clock)), queue_(std::move(queue)) {}
+
+std::shared_ptr<StatisticsManager> StatisticsManager::shared() {
+    auto& manager = sharedManager();
+    if (!manager) manager = std::make_shared<StatisticsManager>(Clock::system(), MainQueue::system());
+    return manager;
+}
+
+void StatisticsManager::setShared(std::shared_ptr<StatisticsManager> manager) { sharedManager() = std::move(manager); }
+
+void StatisticsManager::prepareWithFolderURL(const QUrl& folder) {
+    libraryFolder_ = folder.isLocalFile() ? std::optional<QString>(folder.toLocalFile()) : std::nullopt;
+    loadStatistics();
+}
+
+std::optional<QString> StatisticsManager::statisticsFileURL() const {
+    if (!libraryFolder_) return std::nullopt;
+    return QDir(*libraryFolder_).filePath(QStringLiteral("Statistics.lvstats"));
+}
+
+void StatisticsManager::loadStatistics() {
+    const auto path = statisticsFileURL();
+    if (!path) {
+        log::line(QStringLiteral("Loading statistics: invalid URL"));
+        return;
+    }
+    keepFileAside_.reset();
+    const ActivityStoreFiles::ReadResult file = ActivityStoreFiles::read(*path);
+    if (!file.bytes) {
+        if (file.missing) {
+            log::line(QStringLiteral("Loading statistics: no file yet"));
+        } else {
+            log::dump(file.error);
+            keepFileAside_ = QStringLiteral("could not be read");
+        }
+        return;
+    }
+    auto decoded = StatisticsFile::decode(*file.bytes);
+    if (const auto* error = std::get_if<QString>(&decoded)) {
+        log::dump(*error);
+        // The history is the user's: the next save must not erase it.
+        keepFileAside_ = QStringLiteral("could not be decoded");
+        return;
+    }
+    days_ = std::move(std::get<StatsDayList>(decoded));
+}
+
+void StatisticsManager::setDay(const StatsDayPtr& day, Date date) {
+    if (!day) return;
+    for (StatsDayPtr& known : days_) {
+        if (known->date() == date) {
+            known = day;
+            return;
+        }
+    }
+    days_.push_back(day);
+}
+
+void StatisticsManager::updateFor(const QString& identifier, qint64 started, qint64 postponed, qint64 skipped,
+                                  qint64 done, qint64 duration) {
+    const Date key = ActivityCalendar::noonOfDay(clock_->now());
+    StatsDayPtr day;
+    for (const StatsDayPtr& known : days_) {
+        if (known->date() == key) {
+            day = known;
+            break;
+        }
+    }
+    if (!day) {
+        day = std::make_shared<StatsDay>(key);
+        setDay(day, key);
+    }
+    day->setBreak(identifier, StatsBreak{1, started, postponed, skipped, done, duration});
+    scheduleSave();
+}
+
+void StatisticsManager::recordBreakStatistics(const Break& breakModel) {
+    const Break::State::Counts& counts = *breakModel.state()->counts();
+    updateFor(breakModel.info()->identifier(), counts.todayStart, counts.todayPostpone, counts.todaySkip,
+              counts.todayDone, counts.todayDuration);
+}
+
+void StatisticsManager::scheduleSave() {
+    const quint64 serial = ++saveSerial_;
+    pendingSave_ = serial;
+    const std::weak_ptr<StatisticsManager> weak = weak_from_this();
+    queue_->asyncAfter(saveDelay, [weak, serial] {
+        const auto self = weak.lock();
+        // A later schedule, a flush or a save in between made this one moot.
+        if (!self || self->pendingSave_ != serial) return;
+        self->saveStatistics();
+    });
+}
+
+void StatisticsManager::flushPendingSave() {
+    if (pendingSave_ != 0) saveStatistics();
+}
+
+void StatisticsManager::saveStatistics() {
+    pendingSave_ = 0;
+    const auto path = statisticsFileURL();
+    if (!path) {
+        log::line(QStringLiteral("Saving statistics: invalid URL"));
+        return;
+    }
+    if (keepFileAside_) {
+        if (!ActivityStoreFiles::keepAside(*path, QStringLiteral("unreadable"), *keepFileAside_, clock_->now())) return;
+        keepFileAside_.reset();
+    }
+    if (const auto failure = ActivityStoreFiles::write(*path, StatisticsFile::encode(days_))) log::dump(*failure);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "activity/StatisticsRecords.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+class Break;
+class Clock;
+class MainQueue;
+
+// The statistics store: for each day on which a break ended, each break's counters as they stood
+// at its last recording that day. Kept in "<library folder>/Statistics.lvstats" and written 250 ms
+// after the last of a burst of recordings. Main thread only.
+class StatisticsManager : public std::enable_shared_from_this<StatisticsManager> {
+public:
+    static constexpr double saveDelay = 0.25;
+
+    StatisticsManager(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> queue);
+
+    static std::shared_ptr<StatisticsManager> shared();
+    static void setShared(std::shared_ptr<StatisticsManager> manager);
+
+    const std::optional<QString>& libraryFolderURL() const { return libraryFolder_; }
+    const StatsDayList& days() const { return days_; }
+    const std::optional<QString>& summary() const { return summary_; }
+    void setSummary(std::optional<QString> summary) { summary_ = std::move(summary); }
+
+    // Sets the folder and loads the file from it.
+    void prepareWithFolderURL(const QUrl& folder);
+    // Replaces the days with the file's when it can be read. A file that cannot be used is kept and
+    // moved aside before the next save writes over it.
+    void loadStatistics();
+    std::optional<QString> statisticsFileURL() const;
+
+    // Replaces the first day with exactly that date, or appends the day.
+    void setDay(const StatsDayPtr& day, Date date);
+    // Stores one break's counters in today's record (made when missing) and schedules a save.
+    void updateFor(const QString& identifier, qint64 started, qint64 postponed, qint64 skipped, qint64 done,
+                   qint64 duration);
+    // The same with the break's identifier and today's counters.
+    void recordBreakStatistics(const Break& breakModel);
+
+    // A save 250 ms from now, replacing one still pending.
+    void scheduleSave();
+    void saveStatistics();
+    // Writes a pending save now (quitting, going to sleep); nothing when none is pending.
+    void flushPendingSave();
+    bool hasPendingSave() const { return pendingSave_ != 0; }
+
+private:
+    const std::shared_ptr<Clock> clock_;
+    const std::shared_ptr<MainQueue> queue_;
+    std::optional<QString> libraryFolder_;
+    // Which scheduled save is the live one; 0 when none is pending.
+    quint64 pendingSave_ = 0;
+    quint64 saveSerial_ = 0;
+    StatsDayList days_;
+    std::optional<QString> summary_;
+    // Why the file on disk must be moved aside before it is written over, if it must.
+    std::optional<QString> keepFileAside_;
+};
+
+}  // namespace lumivex

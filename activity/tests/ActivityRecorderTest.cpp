@@ -1,0 +1,325 @@
+#include "activity/ActivityEntries.h"
+#include "activity/ActivityManager.h"
+#include "activity/ActivityNotification.h"
+#include "activity/ActivityRecorder.h"
+#include "activity/tests/ActivityTestSupport.h"
+#include "model/break/Break.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/Info.h"
+#include "platform/NotificationCenter.h"
+#include "platform/testing/LogCapture.h"
+#include "platform/testing/ManualQueue.h"
+#include "platform/testing/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+using namespace lumivex;
+using activitytest::local;
+using testkit::LogCapture;
+using testkit::ManualQueue;
+using testkit::VirtualClock;
+
+namespace {
+
+class ActivityLog : public ::testing::Test {
+protected:
+    CalendarContext::Pin pin{activitytest::zone};
+    QTemporaryDir dir;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(local(2025, 3, 5, 9, 0));
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
+    std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>(queue);
+    std::shared_ptr<ActivityRecorder> recorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+    ActivityManager manager{recorder, clock, center};
+    LogCapture log;
+
+    QString folder() const { return dir.path() + QStringLiteral("/Activity"); }
+    QString dayPath(int year, int month, int day) const {
+        return QStringLiteral("%1/%2/%3/%4.lvactivity")
+            .arg(folder())
+            .arg(year)
+            .arg(month, 2, 10, QLatin1Char('0'))
+            .arg(day, 2, 10, QLatin1Char('0'));
+    }
+    void prepare() { manager.prepareWithFolderURL(QUrl::fromLocalFile(folder())); }
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QJsonArray storedActivity(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value("activity").toArray();
+    }
+    static QStringList kinds(const QJsonArray& activity) {
+        QStringList out;
+        for (const QJsonValue& v : activity) {
+            const QJsonObject o = v.toObject();
+            out << (o.contains("kind") ? o.value("kind").toString() : o.value("type").toString());
+        }
+        return out;
+    }
+    // One minute of some application, then the next event.
+    void record(int count) {
+        for (int i = 0; i < count; ++i) {
+            clock->advance(60);
+            if (i % 2 == 0) manager.startingIdle();
+            else manager.startingAppWithName(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), true);
+        }
+    }
+};
+
+TEST_F(ActivityLog, DayFilesLieInYearAndMonthFolders) {
+    EXPECT_EQ(std::get<ActivityRecorderError>(recorder->dayFileURL(clock->now())), ActivityRecorderError::noFolderURL);
+    recorder->setActivityFolderURL(folder());
+    const auto location = std::get<ActivityDayLocation>(recorder->dayFileURL(local(2025, 3, 5, 12)));
+    EXPECT_EQ(location.file, dayPath(2025, 3, 5));
+    EXPECT_EQ(location.monthFolder, folder() + "/2025/03");
+    // Just after midnight in summer is still that local day, though UTC says the day before.
+    EXPECT_EQ(std::get<ActivityDayLocation>(recorder->dayFileURL(local(2025, 7, 1, 0, 30))).file, dayPath(2025, 7, 1));
+}
+
+TEST_F(ActivityLog, ManagerClosesTheOpenEntryAndAnnouncesIt) {
+    prepare();
+    queue->runPending();
+    std::vector<ActivityEntryPtr> announced;
+    const Subscription observer = center->addObserver(ActivityNotification::added(), [&](const Notification& n) {
+        announced.push_back(n.objectAs<ActivityEntry>());
+    });
+
+    clock->advance(30);
+    manager.startingAppWithName("Editor", "/usr/bin/editor", true);
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0]->name(), "Started Lumivex");
+    EXPECT_EQ(announced[0]->dateRange(), (ActivityDateRange{local(2025, 3, 5, 9, 0), 30}));
+
+    clock->advance(30);
+    manager.startingAppWithName("Editor", "/usr/bin/editor", true);  // still in front: nothing new
+    manager.startingAppWithName("Browser", "/usr/bin/browser", true);
+    clock->advance(10);
+    manager.startingAppWithName("Terminal", "/usr/bin/terminal", false);
+    manager.startingAppWithName("Mail", "/usr/bin/mail", false);  // untracked applications form one span
+    clock->advance(10);
+    manager.startingIdle();
+    manager.startingAppWithName("Mail", "/usr/bin/mail", false);  // idle in between splits them
+
+    QStringList names;
+    for (const auto& e : *recorder->todayActivityDay()->activity()) names << e->name();
+    EXPECT_EQ(names, (QStringList{"Started Lumivex", "Editor", "Browser", "", "Natural breaks"}));
+    EXPECT_EQ(announced.size(), 5u);
+    EXPECT_EQ((*recorder->todayActivityDay()->activity())[1]->dateRange().duration, 30);
+    EXPECT_EQ(recorder->currentActivity()->type(), ActivityType::app);
+}
+
+TEST_F(ActivityLog, BreaksAreRecordedFromTheBreakItem) {
+    prepare();
+    auto breakModel = std::make_shared<Break>();
+    breakModel->info()->setName("Normal");
+    manager.startingBreakWithBreakItem(BreakBridge(breakModel));
+    clock->advance(300);
+    manager.startingIdle();
+    const auto& entries = *recorder->todayActivityDay()->activity();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1]->type(), ActivityType::break_);
+    EXPECT_EQ(entries[1]->name(), "Normal");
+    EXPECT_EQ(entries[1]->dateRange().duration, 300);
+}
+
+TEST_F(ActivityLog, EveryEleventhAppendWritesTodayInTheBackground) {
+    prepare();
+    queue->runPending();
+    record(10);
+    queue->runPending();
+    EXPECT_FALSE(QFile::exists(dayPath(2025, 3, 5)));
+    record(1);
+    EXPECT_TRUE(recorder->isSaving());
+    EXPECT_FALSE(QFile::exists(dayPath(2025, 3, 5)));  // handed to the queue, not written here
+    queue->runPending();
+    EXPECT_FALSE(recorder->isSaving());
+    EXPECT_EQ(storedActivity(dayPath(2025, 3, 5)).size(), 11);
+    EXPECT_EQ(recorder->todayActivityDay()->changeCount(), 0);
+}
+
+TEST_F(ActivityLog, QuitWritesEvenAShortDayBeforeReturning) {
+    prepare();
+    queue->runPending();
+    clock->advance(60);
+    manager.quitting();
+    const QJsonArray stored = storedActivity(dayPath(2025, 3, 5));
+    EXPECT_EQ(kinds(stored), (QStringList{"launch", "quit"}));
+    EXPECT_EQ(stored[0].toObject().value("duration").toDouble(), 60);
+    EXPECT_EQ(stored[1].toObject().value("duration").toDouble(), 0);
+}
+
+TEST_F(ActivityLog, AnOlderSnapshotNeverLandsAfterTheQuitSave) {
+    prepare();
+    queue->runPending();
+    record(11);  // a background save is queued but has not run
+    ASSERT_EQ(queue->pendingCount(ManualQueue::Side::Background), 1u);
+    clock->advance(60);
+    manager.quitting();
+    queue->runPending();  // the older snapshot comes too late and is dropped
+    EXPECT_EQ(storedActivity(dayPath(2025, 3, 5)).size(), 13);
+}
+
+TEST_F(ActivityLog, TheChangeOfDateWritesTheOldDayAndListsItOnce) {
+    // An earlier run already wrote a file for the day that is about to end.
+    writeFile(dayPath(2025, 3, 4), QJsonDocument(QJsonObject{{"activity", QJsonArray{QJsonObject{{"type", "idle"}}}}}).toJson());
+    clock->setNow(local(2025, 3, 4, 23, 58));
+    recorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+    ActivityManager lateManager(recorder, clock, center);
+    lateManager.prepareWithFolderURL(QUrl::fromLocalFile(folder()));
+    queue->runPending();
+    clock->advance(180);  // 00:01: the launch entry closes into the old day, which then holds two
+    lateManager.startingAppWithName("Editor", "/usr/bin/editor", true);
+    queue->runPending();
+
+    EXPECT_EQ(recorder->todayActivityDay()->date(), local(2025, 3, 5, 12));
+    EXPECT_TRUE(recorder->todayActivityDay()->activity()->empty());
+    EXPECT_EQ(kinds(storedActivity(dayPath(2025, 3, 4))), (QStringList{"idle", "launch"}));
+    // The listing found that day's file too; the day is there once, with its entries.
+    const auto& previous = recorder->previousActivityDays();
+    ASSERT_EQ(previous.size(), 1u);
+    EXPECT_EQ(previous[0]->date(), local(2025, 3, 4, 12));
+    EXPECT_EQ(previous[0]->activity()->size(), 2u);
+}
+
+TEST_F(ActivityLog, ListingAcceptsOnlyDayFilesOfTheLayout) {
+    for (const char* path : {"2025/03/04.lvactivity", "2025/03/04.txt", "2025/03/01.lvactivity",
+                             "2024/12/31.lvactivity", "2025/03/notes.lvactivity", "2025/03/.hidden",
+                             "2025/03/04-unreadable-20250304T100000Z.lvactivity", "2025/13/01.lvactivity",
+                             "2025/02/30.lvactivity", "drafts/03/02.lvactivity", "2025/03/05.lvactivity",
+                             "2025/stray.lvactivity"})
+        writeFile(folder() + "/" + path, "{}");
+    int loaded = 0;
+    const Subscription observer = center->addObserver(ActivityNotification::loaded(), [&](const Notification&) { ++loaded; });
+    recorder->setActivityFolderURL(folder());
+    EXPECT_TRUE(recorder->previousActivityDays().empty());
+    queue->runPending();
+    EXPECT_EQ(loaded, 1);
+    QStringList dates;
+    for (const auto& day : recorder->previousActivityDays()) {
+        dates << day->date().toISOString();
+        EXPECT_FALSE(day->activity());
+    }
+    EXPECT_EQ(dates, (QStringList{"2024-12-31T11:00:00Z", "2025-03-01T11:00:00Z", "2025-03-04T11:00:00Z"}));
+}
+
+TEST_F(ActivityLog, ListingWithoutAFolderSaysSoOnce) {
+    EXPECT_TRUE(recorder->previousActivityDays().empty());
+    recorder->setActivityFolderURL(folder());
+    EXPECT_TRUE(recorder->previousActivityDays().empty());
+    EXPECT_EQ(queue->runPending(), 0);
+    EXPECT_EQ(log.lines().count("Missing Activity folder URL"), 1);
+}
+
+TEST_F(ActivityLog, TodaysFileComesBeforeWhatWasRecordedMeanwhile) {
+    writeFile(dayPath(2025, 3, 5),
+              QJsonDocument(QJsonObject{{"activity", QJsonArray{QJsonObject{{"type", "idle"}, {"date", "2025-03-05T06:00:00Z"}},
+                                                                QJsonObject{{"type", "scheduler"}, {"kind", "quit"}}}}})
+                  .toJson());
+    prepare();
+    clock->advance(60);
+    manager.startingIdle();  // recorded before the file was read
+    queue->runPending();
+    const auto& entries = *recorder->todayActivityDay()->activity();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0]->type(), ActivityType::idle);
+    EXPECT_EQ(entries[1]->name(), "Quit Lumivex");
+    EXPECT_EQ(entries[2]->name(), "Started Lumivex");
+    EXPECT_EQ(recorder->todayActivityDay()->changeCount(), 2);
+    EXPECT_TRUE(log.contains("loading 2025-03-05 11:00:00 +0000 took "));
+}
+
+TEST_F(ActivityLog, QuitBeforeTodaysFileWasReadKeepsItsEntries) {
+    writeFile(dayPath(2025, 3, 5),
+              QJsonDocument(QJsonObject{{"activity", QJsonArray{QJsonObject{{"type", "idle"}},
+                                                                QJsonObject{{"type", "idle"}},
+                                                                QJsonObject{{"type", "idle"}}}}})
+                  .toJson());
+    prepare();
+    record(11);  // the periodic save waits for the read
+    EXPECT_EQ(queue->pendingCount(ManualQueue::Side::Background), 1u);
+    manager.quitting();
+    EXPECT_EQ(storedActivity(dayPath(2025, 3, 5)).size(), 3 + 13);
+    queue->runPending();  // the late answer of the first read changes nothing
+    EXPECT_EQ(recorder->todayActivityDay()->activity()->size(), 16u);
+}
+
+TEST_F(ActivityLog, AnUnusableTodayFileIsKeptAsideBeforeTodayIsWritten) {
+    const struct {
+        QByteArray content;
+        const char* label;
+    } cases[] = {{"{ not json", "unreadable"}, {"[1, 2]", "unreadable"}, {R"({"version": 2, "activity": []})", "newer"}};
+    for (const auto& c : cases) {
+        QDir(folder()).removeRecursively();
+        recorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+        ActivityManager fresh(recorder, clock, center);
+        writeFile(dayPath(2025, 3, 5), c.content);
+        fresh.prepareWithFolderURL(QUrl::fromLocalFile(folder()));
+        queue->runPending();
+        EXPECT_TRUE(recorder->todayActivityDay()->activity()->empty()) << c.label;
+        fresh.quitting();
+
+        const QStringList aside = QDir(folder() + "/2025/03").entryList({QStringLiteral("05-%1-*").arg(c.label)});
+        ASSERT_EQ(aside.size(), 1) << c.label;
+        QFile kept(folder() + "/2025/03/" + aside[0]);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.content);
+        EXPECT_EQ(kinds(storedActivity(dayPath(2025, 3, 5))), (QStringList{"launch", "quit"}));
+        EXPECT_TRUE(log.contains("kept it as")) << c.label;
+    }
+}
+
+TEST_F(ActivityLog, LoadingReportsWhatIsWrongAndLeavesTheDay) {
+    recorder->setActivityFolderURL(folder());
+    writeFile(dayPath(2025, 3, 2), "[]");
+    writeFile(dayPath(2025, 3, 3), "{ not json");
+    const struct {
+        int day;
+        ActivityRecorderError error;
+    } cases[] = {{1, ActivityRecorderError::noActivity},
+                 {2, ActivityRecorderError::invalidJSON},
+                 {3, ActivityRecorderError::fileError}};
+    for (const auto& c : cases) {
+        const auto day = ActivityDay::unloaded(local(2025, 3, c.day, 12));
+        std::optional<ActivityRecorderFailure> result;
+        bool called = false;
+        recorder->loadDay(day, [&](const auto& failure) {
+            called = true;
+            result = failure;
+        });
+        queue->runPending();
+        ASSERT_TRUE(called && result) << c.day;
+        EXPECT_EQ(result->code, c.error) << c.day;
+        EXPECT_FALSE(day->activity());
+        EXPECT_FALSE(day->isShown());
+    }
+    // An earlier day that cannot be read is never written, so it is not moved either.
+    EXPECT_TRUE(QFile::exists(dayPath(2025, 3, 3)));
+}
+
+TEST_F(ActivityLog, ClearingRemovesTheLogAndKeepsTheOpenEntry) {
+    prepare();
+    queue->runPending();
+    record(11);  // a write is queued
+    recorder->clearAll();
+    queue->runPending();
+    EXPECT_FALSE(QDir(folder()).exists());  // the queued write of the old day did not bring it back
+    EXPECT_TRUE(recorder->previousActivityDays().empty());
+    EXPECT_TRUE(recorder->todayActivityDay()->activity()->empty());
+
+    clock->advance(60);
+    manager.startingIdle();
+    ASSERT_EQ(recorder->todayActivityDay()->activity()->size(), 1u);
+    EXPECT_EQ((*recorder->todayActivityDay()->activity())[0]->name(), "Natural breaks");
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "activity/StatisticsManager.h"
+#include "activity/StatisticsRecords.h"
+#include "activity/tests/ActivityTestSupport.h"
+#include "model/break/Break.h"
+#include "model/break/Info.h"
+#include "model/break/State.h"
+#include "platform/testing/LogCapture.h"
+#include "platform/testing/ManualQueue.h"
+#include "platform/testing/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+using namespace lumivex;
+using activitytest::local;
+using testkit::LogCapture;
+using testkit::ManualQueue;
+using testkit::VirtualClock;
+
+namespace {
+
+QByteArray dayJson(const QString& breaks, const QString& date = "2025-03-04T11:00:00Z", const QString& extra = {}) {
+    return QStringLiteral(R"([{"version": 1, "date": "%1", "breaks": {%2}%3}])").arg(date, breaks, extra).toUtf8();
+}
+
+const QString goodBreak = R"("B1": {"version": 1, "started": 3, "postponed": 1, "skipped": 0, "done": 2, "duration": 600})";
+
+TEST(StatisticsRecords, DescriptionsAndEquality) {
+    const StatsBreak record{1, 3, 1, 0, 2, 600};
+    EXPECT_EQ(record.description(), "StatsBreak 3 started, 1 postponed, 0 skipped, 2 done, 600s duration");
+    StatsDay a(*Date::fromISOString("2025-03-04T11:00:00Z"));
+    a.setBreak("B1", record);
+    StatsDay b = a;
+    EXPECT_TRUE(a == b);
+    b.setBreak("B1", StatsBreak{1, 3, 1, 1, 2, 600});
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(a == StatsDay(a.date().addingTimeInterval(1)));
+    EXPECT_EQ(a.description(),
+              "StatsDay 2025-03-04 11:00:00 +0000 [\"B1\": StatsBreak 3 started, 1 postponed, 0 skipped, 2 done, 600s duration]");
+}
+
+TEST(StatisticsRecords, FileRoundTripsAndIgnoresVersionsAndExtras) {
+    const QByteArray text = dayJson(R"("B1": {"version": 9, "started": 3, "postponed": 1, "skipped": 0, "done": 2, "duration": 600, "note": "x"},
+                                       "B2": {"started": 0, "postponed": 0, "skipped": 0, "done": 0, "duration": 0})",
+                                    "2025-03-04T11:00:00Z", R"(, "mood": "fine")");
+    const auto decoded = StatisticsFile::decode(QByteArray(text).replace("\"version\": 1", "\"version\": 7"));
+    ASSERT_TRUE(std::holds_alternative<StatsDayList>(decoded)) << std::get<QString>(decoded).toStdString();
+    const StatsDayList& days = std::get<StatsDayList>(decoded);
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0]->version(), 1);
+    EXPECT_EQ(days[0]->breaks().value("B1"), (StatsBreak{1, 3, 1, 0, 2, 600}));
+
+    const QJsonArray written = QJsonDocument::fromJson(StatisticsFile::encode(days)).array();
+    const QJsonObject day = written[0].toObject();
+    EXPECT_EQ(day.value("version").toInt(), 1);
+    EXPECT_FALSE(day.contains("mood"));
+    EXPECT_EQ(day.value("breaks").toObject().value("B1").toObject(),
+              (QJsonObject{{"version", 1}, {"started", 3}, {"postponed", 1}, {"skipped", 0}, {"done", 2}, {"duration", 600}}));
+    const auto again = StatisticsFile::decode(StatisticsFile::encode(days));
+    EXPECT_TRUE(*std::get<StatsDayList>(again)[0] == *days[0]);
+
+    EXPECT_EQ(StatisticsFile::encode({}).trimmed(), "[\n]");
+    EXPECT_TRUE(std::get<StatsDayList>(StatisticsFile::decode("[]")).empty());
+    // Counters beyond what a double holds exactly come back exactly.
+    const auto big = StatisticsFile::decode(dayJson(R"("B": {"started": 9007199254740993, "postponed": 0, "skipped": 0, "done": 0, "duration": 0})"));
+    EXPECT_EQ(std::get<StatsDayList>(big)[0]->breaks().value("B").started, 9007199254740993LL);
+}
+
+TEST(StatisticsRecords, AnyFaultFailsTheWholeFile) {
+    const QByteArray faulty[] = {
+        dayJson(R"("B1": {"started": 3, "postponed": 1, "skipped": 0, "done": 2})"),
+        dayJson(R"("B1": {"started": 3.5, "postponed": 1, "skipped": 0, "done": 2, "duration": 600})"),
+        dayJson(R"("B1": {"started": "3", "postponed": 1, "skipped": 0, "done": 2, "duration": 600})"),
+        dayJson(goodBreak, "2025-03-04T11:00:00.000Z"),
+        dayJson(goodBreak, "2025-03-04T12:00:00+01:00"),
+        R"([{"version": 1, "date": "2025-03-04T11:00:00Z"}])",
+        R"({"days": []})",
+        "[{",
+    };
+    for (const QByteArray& text : faulty)
+        EXPECT_TRUE(std::holds_alternative<QString>(StatisticsFile::decode(text))) << text.toStdString();
+    const QByteArray twoDays = QByteArray(dayJson(goodBreak)).replace("}]", R"(}, {"date": "x", "breaks": {}}])");
+    EXPECT_TRUE(std::holds_alternative<QString>(StatisticsFile::decode(twoDays)));
+}
+
+class Statistics : public ::testing::Test {
+protected:
+    CalendarContext::Pin pin{activitytest::zone};
+    QTemporaryDir dir;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(local(2025, 3, 5, 9, 0));
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
+    std::shared_ptr<StatisticsManager> manager = std::make_shared<StatisticsManager>(clock, queue);
+    LogCapture log;
+
+    QString path() const { return dir.path() + "/Library/Statistics.lvstats"; }
+    void prepare() { manager->prepareWithFolderURL(QUrl::fromLocalFile(dir.path() + "/Library")); }
+    void writeFile(const QByteArray& bytes) {
+        QDir().mkpath(dir.path() + "/Library");
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QJsonArray stored() const {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(file.readAll()).array();
+    }
+};
+
+TEST_F(Statistics, RecordingsGoToTodaysNoonRecord) {
+    prepare();
+    EXPECT_TRUE(log.lines().contains("Loading statistics: no file yet"));
+    manager->updateFor("B1", 1, 0, 0, 0, 0);
+    manager->updateFor("B2", 1, 1, 0, 0, 0);
+    manager->updateFor("B1", 2, 0, 0, 1, 300);
+    ASSERT_EQ(manager->days().size(), 1u);
+    const StatsDayPtr& day = manager->days()[0];
+    EXPECT_EQ(day->date(), local(2025, 3, 5, 12));
+    EXPECT_EQ(day->breaks().size(), 2);
+    EXPECT_EQ(day->breaks().value("B1"), (StatsBreak{1, 2, 0, 0, 1, 300}));
+
+    // Just after midnight the recording belongs to the new day, at its own noon (summer time here).
+    clock->setNow(local(2025, 3, 30, 0, 0, 5));
+    manager->updateFor("B1", 0, 0, 0, 0, 0);
+    ASSERT_EQ(manager->days().size(), 2u);
+    EXPECT_EQ(manager->days()[1]->date().toISOString(), "2025-03-30T10:00:00Z");
+    EXPECT_EQ(manager->days()[1]->breaks().value("B1"), StatsBreak{});
+}
+
+TEST_F(Statistics, ABurstOfRecordingsIsWrittenOnce250msAfterTheLast) {
+    prepare();
+    for (int i = 0; i < 3; ++i) {
+        manager->updateFor("B1", i, 0, 0, 0, 0);
+        queue->advance(0.1);
+    }
+    EXPECT_FALSE(QFile::exists(path()));
+    queue->advance(0.14);
+    EXPECT_FALSE(QFile::exists(path()));
+    queue->advance(0.02);
+    ASSERT_TRUE(QFile::exists(path()));
+    EXPECT_EQ(stored()[0].toObject().value("breaks").toObject().value("B1").toObject().value("started").toInt(), 2);
+    EXPECT_FALSE(manager->hasPendingSave());
+}
+
+TEST_F(Statistics, APendingSaveIsFlushedAtQuitOrSleep) {
+    prepare();
+    manager->updateFor("B1", 1, 0, 0, 0, 0);
+    manager->flushPendingSave();
+    EXPECT_EQ(stored().size(), 1);
+    QFile::remove(path());
+    queue->advance(1);  // the flushed save does not run a second time
+    EXPECT_FALSE(QFile::exists(path()));
+    manager->flushPendingSave();
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(Statistics, RecordsTheBreaksCountersForToday) {
+    prepare();
+    Break breakModel;
+    breakModel.info()->setIdentifier("B7");
+    auto counts = std::make_shared<Break::State::Counts>();
+    counts->todayStart = 4;
+    counts->todayPostpone = 3;
+    counts->todaySkip = 2;
+    counts->todayDone = 1;
+    counts->todayDuration = 120;
+    counts->totalStart = 99;
+    breakModel.state()->setCounts(counts);
+    manager->recordBreakStatistics(breakModel);
+    EXPECT_EQ(manager->days()[0]->breaks().value("B7"), (StatsBreak{1, 4, 3, 2, 1, 120}));
+}
+
+TEST_F(Statistics, LoadsTheFileAsItIsAndUpdatesTheFirstOfTwinDays) {
+    const QByteArray twins = QByteArray(dayJson(goodBreak, "2025-03-05T11:00:00Z"))
+                                 .replace("}]", R"(}, {"version": 1, "date": "2025-03-05T11:00:00Z", "breaks": {"B9": {"started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60}}}])");
+    writeFile(twins);
+    prepare();
+    ASSERT_EQ(manager->days().size(), 2u);
+    manager->updateFor("B2", 1, 0, 0, 1, 60);
+    manager->saveStatistics();
+    const QJsonArray days = stored();
+    ASSERT_EQ(days.size(), 2);
+    EXPECT_EQ(days[0].toObject().value("breaks").toObject().keys(), (QStringList{"B1", "B2"}));
+    EXPECT_EQ(days[1].toObject().value("breaks").toObject().keys(), (QStringList{"B9"}));
+}
+
+TEST_F(Statistics, AFileThatCannotBeDecodedIsKeptAsideBeforeTheNextSave) {
+    const QByteArray damaged = dayJson(R"("B1": {"started": 3})");
+    writeFile(damaged);
+    prepare();
+    EXPECT_TRUE(manager->days().empty());
+    EXPECT_FALSE(log.dumps().isEmpty());
+    EXPECT_TRUE(QFile::exists(path()));  // loading never writes or moves anything
+
+    manager->updateFor("B1", 1, 0, 0, 0, 0);
+    queue->advance(0.25);
+    const QStringList aside = QDir(dir.path() + "/Library").entryList({"Statistics-unreadable-*.lvstats"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.path() + "/Library/" + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    EXPECT_EQ(stored().size(), 1);
+    EXPECT_TRUE(log.contains("could not be decoded; kept it as"));
+}
+
+TEST_F(Statistics, WithoutAFolderNothingIsReadOrWritten) {
+    manager->loadStatistics();
+    manager->updateFor("B1", 1, 0, 0, 0, 0);
+    queue->advance(1);
+    EXPECT_EQ(manager->days().size(), 1u);
+    EXPECT_TRUE(log.lines().contains("Loading statistics: invalid URL"));
+    EXPECT_TRUE(log.lines().contains("Saving statistics: invalid URL"));
+}
+
+}  // namespace
