@@ -32,7 +32,7 @@ QString defaultResourceFolder() {
         if (QFileInfo(installed).isDir()) return QDir::cleanPath(installed);
     }
     // A program run from its build folder finds its sounds in the source tree.
-    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources"));
+    return QDir::cleanPath(QStringLiteral(LUMIVEX_SOURCE_DIR) + QStringLiteral("/resources"));
 }
 
 // A sound's file name must be one plain name inside its folder: documents can be copied or

@@ -15,7 +15,7 @@ namespace AppGroup = lumivex::AppGroup;
 namespace {
 
 QString infoFile(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../resources/info/") + name);
+    return QStringLiteral(LUMIVEX_SOURCE_DIR "/resources/info/") + name;
 }
 
 }  // namespace
