@@ -1,5 +1,6 @@
 #include "model/break/BreakManager.h"
 
+#include "core/JsonKeyPaths.h"
 #include "model/break/Action.h"
 #include "model/break/Controls.h"
 #include "model/break/Display.h"
@@ -10,7 +11,6 @@
 #include "model/settings/Settings.h"
 #include "model/settings/SettingsManager.h"
 #include "model/settings/Synced.h"
-#include "core/JsonKeyPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 

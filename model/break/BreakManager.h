@@ -24,11 +24,11 @@ class SettingsManager;
 // two documents changed, and orders the list by the settings' break priorities.
 //
 // No user data is lost on the way: a package whose break cannot be read (or is of a newer format),
-// or that is a symbolic link, is logged and left as it is, and no break is ever saved into its folder;
-// a document holding keys this version does not know is kept as a backup before it is overwritten; no two breaks share a
-// folder; a renamed break's old package goes only after the new one holds both documents; and a
-// folder another break still uses is never removed. Main thread only; no operation reports an error
-// to its caller (single-file errors are dumped to standard output).
+// or that is a symbolic link, is logged and left as it is, and no break is ever saved into its
+// folder; a document holding keys this version does not know is kept as a backup before it is
+// first overwritten; no two breaks share a folder; a renamed break's old package goes only after the
+// new one holds both documents; and a folder another break still uses is never removed. Main thread
+// only; no operation reports an error to its caller (single-file errors are dumped to standard output).
 class BreakManager : public Observable {
 public:
     using Breaks = std::vector<std::shared_ptr<Break>>;
