@@ -1,11 +1,12 @@
 #include "core/JSONStore.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace lumivex {
@@ -28,6 +29,7 @@ JSONStoreResult<JSONStore> JSONStore::create(const JSONStoreConfiguration& confi
     if (!configuration.schema())
         return JSONStoreError{JSONStoreError::Code::missingSchema,
                               QStringLiteral("The configuration %1 has no schema").arg(configuration.name())};
+    AtomicFile::removeLeftovers(configuration.fileURL());
     return JSONStore(configuration, *configuration.schema(), QFileInfo(configuration.fileURL()).fileName());
 }
 
@@ -74,10 +76,8 @@ std::optional<JSONStoreError> JSONStore::write(const QList<JSONStoreSnapshot>& s
         array.append(QJsonObject{{QStringLiteral("persistentIdentifier"), snapshot.persistentIdentifier.toJson()},
                                  {QStringLiteral("values"), snapshot.values}});
     // Written whole through a temporary file, so a failed write leaves the old file as it was.
-    QSaveFile file(configuration_.fileURL());
-    if (!file.open(QIODevice::WriteOnly)) return JSONStoreError{JSONStoreError::Code::writeFailed, file.errorString()};
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    if (!file.commit()) return JSONStoreError{JSONStoreError::Code::writeFailed, file.errorString()};
+    if (auto failure = AtomicFile::write(configuration_.fileURL(), QJsonDocument(array).toJson(QJsonDocument::Indented)))
+        return JSONStoreError{JSONStoreError::Code::writeFailed, *failure};
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
 
@@ -12,7 +13,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -102,10 +102,12 @@ QVariant fromJson(const QJsonValue& value) {
     case QJsonValue::Bool:
         return value.toBool();
     case QJsonValue::Double: {
-        const double d = value.toDouble();
-        // Whole numbers come back as integers, so 3 and 3.0 read alike after a reload.
-        if (std::trunc(d) == d && std::fabs(d) < 9.0e15) return static_cast<qlonglong>(d);
-        return d;
+        // Whole numbers come back as integers, so 3 and 3.0 read alike after a reload. The parser
+        // keeps integers that fit 64 bits exactly; reading them through a double would round
+        // anything above 2^53. toInteger answers its default for a value that does not fit.
+        const qint64 exact = value.toInteger(0);
+        if (exact == value.toInteger(1)) return static_cast<qlonglong>(exact);
+        return value.toDouble();
     }
     case QJsonValue::String:
         return value.toString();
@@ -196,6 +198,7 @@ UserDefaults::UserDefaults(QString filePath, std::shared_ptr<Clock> clock)
 }
 
 void UserDefaults::load() {
+    if (!path_.isEmpty()) AtomicFile::removeLeftovers(path_);
     QFile file(path_);
     if (!file.exists()) return;
     QString problem;
@@ -320,7 +323,12 @@ qint64 UserDefaults::integerForKey(const QString& key) const {
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
     if (isIntegral(v)) return v.toLongLong();
     if (isNumber(v)) return saturated(v.toDouble());
-    if (v.typeId() == QMetaType::QString) return saturated(leadingNumber(v.toString(), false).toDouble());
+    if (v.typeId() == QMetaType::QString) {
+        const QString digits = leadingNumber(v.toString(), false);
+        bool exact = false;
+        const qint64 value = digits.toLongLong(&exact);
+        return exact ? value : saturated(digits.toDouble());
+    }
     return 0;
 }
 
@@ -421,12 +429,9 @@ bool UserDefaults::writeLocked() {
     dirty_ = true;
     if (keepOffDisk_ || path_.isEmpty()) return false;
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
     const QByteArray bytes = QJsonDocument(toJson(persistent_).toObject()).toJson(QJsonDocument::Indented);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        log::error(QStringLiteral("User defaults: could not write %1 (%2)").arg(path_, file.errorString()));
-        return false;
-    }
+    // The writer logs a failure; the values stay in memory and go with the next write.
+    if (AtomicFile::write(path_, bytes)) return false;
     dirty_ = false;
     return true;
 }

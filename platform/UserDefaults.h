@@ -23,7 +23,8 @@ namespace lumivex {
 //
 // Two layers: the registration domain (defaults registered at launch, in memory only, never
 // written) under the persistent domain, a JSON object in a file. Every change is written at once,
-// atomically. A value is a bool, a number, a text, data (QByteArray), a date (QDateTime, or Date
+// atomically; a write that fails (a full disk) leaves the file as it was and the values in memory,
+// and they go with the next change or synchronize(). Integers are kept exactly over 64 bits. A value is a bool, a number, a text, data (QByteArray), a date (QDateTime, or Date
 // through setDate), or a list or map of these; data and dates are kept in the file as
 // {"$data": base64} and {"$date": ISO-8601 with milliseconds}.
 //

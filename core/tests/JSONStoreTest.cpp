@@ -1,4 +1,5 @@
 #include "core/JSONStore.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,37 @@ TEST_F(JSONStoreTest, WriteFailureIsReported) {
     const auto saved = store.save(JSONStoreSaveRequest{{snapshot(QStringLiteral("t"), {})}, {}, {}});
     ASSERT_TRUE(std::holds_alternative<JSONStoreError>(saved));
     EXPECT_EQ(std::get<JSONStoreError>(saved).code, JSONStoreError::Code::writeFailed);
+}
+
+// A disk that fills up while the store saves: the file keeps every snapshot it had.
+TEST_F(JSONStoreTest, AFullDiskLeavesTheFileAsItWas) {
+    JSONStore store = makeStore();
+    ASSERT_TRUE((std::holds_alternative<QHash<PersistentIdentifier, PersistentIdentifier>>(
+        store.save(JSONStoreSaveRequest{{snapshot(QStringLiteral("a"), {{QStringLiteral("n"), 1}})}, {}, {}}))));
+    const QByteArray before = fileBytes();
+    const QList<JSONStoreSnapshot> kept = all(store);
+    ASSERT_LT(before.size(), 1024);
+    // Leftovers of an earlier save that was killed go when a store is made over the file.
+    QFile leftover(path + QStringLiteral(".XyZabc"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    const auto run = testkit::runWithFileSizeLimit(1024, [&] {
+        JSONStore again = makeStore();
+        const QJsonObject big{{QStringLiteral("text"), QString(4096, QLatin1Char('x'))}};
+        const auto saved = again.save(JSONStoreSaveRequest{{snapshot(QStringLiteral("b"), big)}, {}, {}});
+        QStringList problems;
+        if (!std::holds_alternative<JSONStoreError>(saved) ||
+            std::get<JSONStoreError>(saved).code != JSONStoreError::Code::writeFailed)
+            problems << QStringLiteral("the save was not reported as failed");
+        else if (!std::get<JSONStoreError>(saved).message.contains(QStringLiteral("File too large")))
+            problems << std::get<JSONStoreError>(saved).message;
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged(QStringLiteral("Unable to save ") + path));
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(all(makeStore()), kept);
+    EXPECT_FALSE(QFile::exists(leftover.fileName()));
 }

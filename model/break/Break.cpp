@@ -7,6 +7,7 @@
 #include "model/break/Local.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QFile>
@@ -443,10 +444,10 @@ bool Break::keepOriginalAsBackup(const QString& path) {
 }
 
 bool Break::keepBackup(const QString& path, const QString& why) {
-    if (!QFileInfo::exists(path)) return true;
+    if (!QFileInfo::exists(path) || AtomicFile::isSymLink(path)) return true;
     QString backup = path + QStringLiteral(".backup");
-    for (int n = 2; QFileInfo::exists(backup); ++n) backup = path + QStringLiteral(".backup-%1").arg(n);
-    if (!QFile::copy(path, backup)) {
+    for (int n = 2; AtomicFile::entryExists(backup); ++n) backup = path + QStringLiteral(".backup-%1").arg(n);
+    if (AtomicFile::copy(path, backup)) {
         log::error(QStringLiteral("Unable to keep a backup of %1 before overwriting it").arg(path));
         return false;
     }

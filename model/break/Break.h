@@ -183,13 +183,17 @@ public:
     // decoded. While any is listed the stored document still holds the user's values, so the store
     // keeps a copy of it before it first writes over it (keepOriginalAsBackup).
     const QStringList& partsFellBack() const { return partsFellBack_; }
+    void noteFellBack(const QString& part) {
+        if (!partsFellBack_.contains(part)) partsFellBack_.append(part);
+    }
 
     // Before the first overwrite of a document some part of which fell back: copies the file at
     // `path` beside it as "<path>.backup" (numbered when that exists already) and forgets the
     // fallback. False when the copy could not be made; the caller must then not overwrite the file.
     bool keepOriginalAsBackup(const QString& path);
     // Copies the file at `path` beside it as "<path>.backup" (numbered when that exists already) and
-    // logs why. A missing file needs no copy. False when the copy could not be made.
+    // logs why. A missing file needs no copy, nor does a symbolic link: the save keeps the link
+    // itself aside, and what it points to is never copied in. False when the copy could not be made.
     static bool keepBackup(const QString& path, const QString& why);
 
 private:

@@ -1,5 +1,6 @@
 #include "model/break/BreakManager.h"
 
+#include "core/JsonKeyPaths.h"
 #include "model/break/Action.h"
 #include "model/break/Controls.h"
 #include "model/break/Display.h"
@@ -10,6 +11,7 @@
 #include "model/settings/Settings.h"
 #include "model/settings/SettingsManager.h"
 #include "model/settings/Synced.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -18,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -37,6 +38,9 @@ const QString version2Extension = QStringLiteral("lvbreak");
 // Written into the items folder (hidden, so never taken for a package) once the version-2 breaks
 // have been imported: breaks the user deletes afterwards must not come back from those files.
 const QString version2MarkerName = QStringLiteral(".version2-breaks-imported");
+// Written before each version-2 file is read, naming it: found without the marker above, it tells
+// that a crash stopped the import, which is then not tried again at every launch.
+const QString version2BegunMarkerName = QStringLiteral(".version2-breaks-import-begun");
 
 std::mutex sharedMutex;
 std::shared_ptr<BreakManager> sharedManager;
@@ -87,11 +91,10 @@ std::optional<QByteArray> readFile(const QString& path, QString* error) {
     return bytes;
 }
 
-// An atomic write: a temporary file beside the target replaces it only once it is complete.
-std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return std::nullopt;
-    return QStringLiteral("FileWriteError: %1: %2").arg(path, file.errorString());
+// Keys of a document's file that its encoding leaves out: a newer version wrote them.
+QStringList unknownKeys(const QByteArray& fileBytes, const std::optional<QByteArray>& encoded) {
+    if (!encoded) return {};
+    return droppedKeyPaths(QJsonDocument::fromJson(fileBytes).object(), QJsonDocument::fromJson(*encoded).object(), false);
 }
 
 QString decodingErrorDump(const DecodingError& error) {
@@ -207,8 +210,18 @@ void BreakManager::loadPackage(const QString& path) {
         heldPackageNames_.append(packageName);
     };
 
+    // A package that is a link may lead anywhere: nothing is ever saved through it.
+    if (AtomicFile::isSymLink(path)) {
+        holdPackage(QStringLiteral("FileWriteError: %1: a symbolic link").arg(path), QStringLiteral("is a symbolic link"));
+        return;
+    }
+    const QString configPath = QDir(path).filePath(configFileName);
+    const QString statePath = QDir(path).filePath(stateFileName);
+    AtomicFile::removeLeftovers(configPath);
+    AtomicFile::removeLeftovers(statePath);
+
     QString error;
-    const auto configBytes = readFile(QDir(path).filePath(configFileName), &error);
+    const auto configBytes = readFile(configPath, &error);
     if (!configBytes) {
         holdPackage(error, QStringLiteral("has no readable Config.json"));
         return;
@@ -225,9 +238,18 @@ void BreakManager::loadPackage(const QString& path) {
         return;
     }
 
+    // Keys a newer version wrote are lost by the first save: the file is kept as a backup before it.
+    const auto noteUnknownKeys = [&](auto& document, const QByteArray& bytes, const QString& fileName) {
+        const QStringList keys = unknownKeys(bytes, document.json());
+        if (keys.isEmpty()) return;
+        log::line(QStringLiteral("Break package \"%1\": %2 holds keys this version does not know: %3")
+                      .arg(packageFile, fileName, keys.join(QStringLiteral(", "))));
+        document.noteFellBack(QStringLiteral("unknown keys"));
+    };
+    noteUnknownKeys(*breakModel, *configBytes, configFileName);
+
     // The break itself is there; a run state that cannot be used is replaced by a new one, and the
     // file that held it is kept as a backup before the new one is written over it.
-    const QString statePath = QDir(path).filePath(stateFileName);
     const auto stateBytes = readFile(statePath, &error);
     if (!stateBytes) {
         log::dump(error);
@@ -243,6 +265,7 @@ void BreakManager::loadPackage(const QString& path) {
                     if (pending.contains(action->identifier())) remaining.push_back(action);
                 breakModel->setRemainingActions(std::move(remaining));
             }
+            noteUnknownKeys(*state, *stateBytes, stateFileName);
             breakModel->setState(std::move(state));
         } catch (const DecodingError& decodingError) {
             log::dump(decodingErrorDump(decodingError));
@@ -362,37 +385,23 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
 
     const bool created = !QFileInfo::exists(path);
     QDir().mkpath(path);
-    const QString configPath = QDir(path).filePath(configFileName);
-    const QString statePath = QDir(path).filePath(stateFileName);
-
+    // The file some part of a document could not be read from is kept before it is overwritten;
+    // for a break that moves, that file is still in the old package.
+    const auto writeDocument = [&](auto& document, const QString& fileName, const QByteArray& bytes) -> std::optional<QString> {
+        const QString file = QDir(path).filePath(fileName);
+        if (!document.partsFellBack().isEmpty() && moving && !oldPath.isEmpty() && !AtomicFile::entryExists(file) &&
+            !AtomicFile::isSymLink(QDir(oldPath).filePath(fileName)))
+            if (auto failure = AtomicFile::copy(QDir(oldPath).filePath(fileName), file)) return failure;
+        if (!document.keepOriginalAsBackup(file))
+            return QStringLiteral("FileWriteError: %1: the original could not be kept as a backup").arg(file);
+        if (auto failure = AtomicFile::write(file, bytes)) return failure;
+        document.setLastSavedJSON(bytes);
+        document.setHaveSeenChanges(false);
+        return std::nullopt;
+    };
     std::optional<QString> failure;
-    if (writeConfig) {
-        // The file some part of the break could not be read from is kept before it is overwritten;
-        // for a break that moves, that file is still in the old package.
-        if (!breakModel->partsFellBack().isEmpty() && moving && !oldPath.isEmpty() && !QFileInfo::exists(configPath))
-            QFile::copy(QDir(oldPath).filePath(configFileName), configPath);
-        if (!breakModel->keepOriginalAsBackup(configPath))
-            failure = QStringLiteral("FileWriteError: %1: the original could not be kept as a backup").arg(configPath);
-        else
-            failure = writeFile(configPath, *configBytes);
-        if (!failure) {
-            breakModel->setLastSavedJSON(*configBytes);
-            breakModel->setHaveSeenChanges(false);
-        }
-    }
-    if (!failure && writeState) {
-        auto& state = *breakModel->state();
-        if (!state.partsFellBack().isEmpty() && moving && !oldPath.isEmpty() && !QFileInfo::exists(statePath))
-            QFile::copy(QDir(oldPath).filePath(stateFileName), statePath);
-        if (!state.keepOriginalAsBackup(statePath))
-            failure = QStringLiteral("FileWriteError: %1: the original could not be kept as a backup").arg(statePath);
-        else
-            failure = writeFile(statePath, *stateBytes);
-        if (!failure) {
-            breakModel->state()->setLastSavedJSON(*stateBytes);
-            breakModel->state()->setHaveSeenChanges(false);
-        }
-    }
+    if (writeConfig) failure = writeDocument(*breakModel, configFileName, *configBytes);
+    if (!failure && writeState) failure = writeDocument(*breakModel->state(), stateFileName, *stateBytes);
 
     if (failure) {
         log::dump(*failure);
@@ -449,16 +458,41 @@ void BreakManager::loadVersion2Breaks() {
         log::line(QStringLiteral("Error reading breaks folder: ") + listing.error);
         return;
     }
-    if (QFileInfo::exists(version2MarkerPath())) {
+    const QString done = version2MarkerPath();
+    const QString begun = QDir(itemsFolderURL_.toLocalFile()).filePath(version2BegunMarkerName);
+    AtomicFile::removeLeftovers(done);
+    AtomicFile::removeLeftovers(begun);
+    if (QFileInfo::exists(done)) {
         log::line(QStringLiteral("Version 2 breaks were imported before; not importing them again"));
         return;
     }
-    for (const QString& name : listing.names) {
-        if (!hasExtension(name, version2Extension)) continue;
-        if (const auto error = importVersion2Break(QDir(folder).filePath(name))) log::dump(*error);
+    if (AtomicFile::entryExists(begun)) {
+        // The last import never came back from reading that file: reading it again would most
+        // likely stop this launch the same way.
+        QString error;
+        const QString file = QString::fromUtf8(readFile(begun, &error).value_or(QByteArray())).trimmed();
+        log::error(QStringLiteral("The import of version 2 breaks stopped before it finished while reading %1; "
+                                  "not importing them again")
+                       .arg(file.isEmpty() ? QStringLiteral("an unknown file") : file));
+        if (!AtomicFile::write(done, QStringLiteral("Version 2 break import stopped while reading %1\n").arg(file).toUtf8()))
+            QFile::remove(begun);
+        return;
     }
     QDir().mkpath(itemsFolderURL_.toLocalFile());
-    if (const auto error = writeFile(version2MarkerPath(), QByteArray("Version 2 breaks imported\n"))) log::dump(*error);
+    for (const QString& name : listing.names) {
+        if (!hasExtension(name, version2Extension)) continue;
+        const QString file = QDir(folder).filePath(name);
+        // Without the record of what is being read, a file that stops the program would be read
+        // again at every launch: nothing more is imported until it can be written.
+        if (const auto error = AtomicFile::write(begun, file.toUtf8() + '\n')) {
+            log::dump(*error);
+            sort();
+            return;
+        }
+        if (const auto error = importVersion2Break(file)) log::dump(*error);
+    }
+    if (const auto error = AtomicFile::write(done, QByteArray("Version 2 breaks imported\n"))) log::dump(*error);
+    QFile::remove(begun);
     sort();
 }
 

@@ -23,11 +23,12 @@ class SettingsManager;
 // "Breaks/*.lvbreak" files once when there is nothing to load, writes a break only when one of its
 // two documents changed, and orders the list by the settings' break priorities.
 //
-// No user data is lost on the way: a package whose break cannot be read (or is of a newer format) is
-// logged and left as it is, and no break is ever saved into its folder; no two breaks share a
-// folder; a renamed break's old package goes only after the new one holds both documents; and a
-// folder another break still uses is never removed. Main thread only; no operation reports an error
-// to its caller (single-file errors are dumped to standard output).
+// No user data is lost on the way: a package whose break cannot be read (or is of a newer format),
+// or that is a symbolic link, is logged and left as it is, and no break is ever saved into its
+// folder; a document holding keys this version does not know is kept as a backup before it is
+// first overwritten; no two breaks share a folder; a renamed break's old package goes only after the
+// new one holds both documents; and a folder another break still uses is never removed. Main thread
+// only; no operation reports an error to its caller (single-file errors are dumped to standard output).
 class BreakManager : public Observable {
 public:
     using Breaks = std::vector<std::shared_ptr<Break>>;
@@ -67,7 +68,8 @@ public:
     // break's own package.
     bool hasNameConflict(const Break& breakModel) const;
 
-    // Imports the "Breaks/*.lvbreak" files, unless they were imported before.
+    // Imports the "Breaks/*.lvbreak" files, unless they were imported before, or an earlier import
+    // stopped while reading one of them (a crash): that is logged with the file's name, not retried.
     void loadVersion2Breaks();
     // Imports one version-2 file; the error text when it cannot be read or parsed.
     std::optional<QString> importVersion2Break(const QString& path);

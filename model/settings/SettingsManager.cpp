@@ -1,6 +1,7 @@
 #include "model/settings/SettingsManager.h"
 
 #include "core/GroupContainer.h"
+#include "core/JsonKeyPaths.h"
 #include "model/settings/Activity.h"
 #include "model/settings/Advanced.h"
 #include "model/settings/Changes.h"
@@ -10,6 +11,7 @@
 #include "model/settings/Statistics.h"
 #include "model/settings/Synced.h"
 #include "platform/AppGroup.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -18,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -28,6 +29,9 @@ namespace lumivex {
 namespace {
 
 const QString missingGroupMessage = QStringLiteral("Missing ZarvoProductGroupIdentifier in Info.plist!");
+// Written beside the old preferences (hidden) while they are imported, naming the file being read:
+// an import that a crash interrupts is not tried again at every launch.
+const QString importBegunMarkerName = QStringLiteral(".version2-prefs-import-begun");
 
 std::mutex sharedMutex;
 std::shared_ptr<SettingsManager> sharedManager;
@@ -52,31 +56,6 @@ QString keySummary(const QJsonObject& dictionary) {
     return QStringLiteral("%1 keys: %2").arg(dictionary.size()).arg(keys.join(QStringLiteral(", ")));
 }
 
-// Key paths of the values in a file that a document does not write back as they were: a value
-// that named no case or had the wrong form and took its default, or a key this program does not
-// know. Keys the file lacks are not losses. Paths only, so no user data reaches the journal.
-void collectDroppedValues(const QJsonValue& read, const QJsonValue& written, const QString& path, QStringList& paths) {
-    if (read.isObject() && written.isObject()) {
-        const QJsonObject readObject = read.toObject();
-        const QJsonObject writtenObject = written.toObject();
-        for (auto it = readObject.begin(); it != readObject.end(); ++it) {
-            if (it.value().isNull()) continue;
-            const QString keyPath = path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key();
-            if (!writtenObject.contains(it.key()))
-                paths.append(keyPath);
-            else
-                collectDroppedValues(it.value(), writtenObject.value(it.key()), keyPath, paths);
-        }
-    } else if (read.isArray() && written.isArray() && read.toArray().size() == written.toArray().size()) {
-        const QJsonArray readArray = read.toArray();
-        const QJsonArray writtenArray = written.toArray();
-        for (int i = 0; i < readArray.size(); ++i)
-            collectDroppedValues(readArray.at(i), writtenArray.at(i), path + QStringLiteral("[%1]").arg(i), paths);
-    } else if (read != written) {
-        paths.append(path);
-    }
-}
-
 QStringList droppedValues(const QByteArray& fileBytes, const Settings& document) {
     const auto bytes = document.json();
     if (!bytes) return {};
@@ -86,9 +65,8 @@ QStringList droppedValues(const QByteArray& fileBytes, const Settings& document)
     read.remove(QStringLiteral("version"));
     // Groups that fell back whole are reported on their own.
     for (const auto& fallback : document.groupFallbacks()) read.remove(fallback.group);
-    QStringList paths;
-    collectDroppedValues(read, QJsonDocument::fromJson(*bytes).object(), QString(), paths);
-    return paths;
+    // A value that named no case or had the wrong form took its default: that is a loss too.
+    return droppedKeyPaths(read, QJsonDocument::fromJson(*bytes).object(), true);
 }
 
 QString decodingErrorDump(const DecodingError& error) {
@@ -137,11 +115,20 @@ QUrl SettingsManager::version2PrefsURL() const {
     return QUrl::fromLocalFile(libraryFile(groupContainerURL_, QStringLiteral("Preferences.lvprefs")));
 }
 
+QString SettingsManager::importBegunMarkerPath() const { return libraryFile(groupContainerURL_, importBegunMarkerName); }
+
 void SettingsManager::load() {
     const QString path = jsonURL_.toLocalFile();
-    if (!QFileInfo::exists(path)) {
+    AtomicFile::removeLeftovers(path);
+    if (!AtomicFile::entryExists(path)) {
         log::line(QStringLiteral("No settings file yet; trying old prefs file"));
-        if (const auto error = importVersion2Prefs()) {
+        if (AtomicFile::entryExists(importBegunMarkerPath())) {
+            QFile marker(importBegunMarkerPath());
+            const QString file = marker.open(QIODevice::ReadOnly) ? QString::fromUtf8(marker.readAll()).trimmed() : QString();
+            log::error(QStringLiteral("The import of the old prefs file stopped before it finished while reading %1; "
+                                      "not importing it again")
+                           .arg(file.isEmpty() ? version2PrefsURL().toLocalFile() : file));
+        } else if (const auto error = importVersion2Prefs()) {
             if (error->missing)
                 log::line(QStringLiteral("Loading settings: no file yet"));
             else
@@ -215,7 +202,7 @@ QString SettingsManager::asideFilePath(const QString& label) const {
                                                      QLatin1Char('-') + stamp);
     const QString extension = QLatin1Char('.') + settingsFile.suffix();
     QString candidate = base + extension;
-    for (int n = 2; QFileInfo::exists(candidate); ++n) candidate = base + QLatin1Char('-') + QString::number(n) + extension;
+    for (int n = 2; AtomicFile::entryExists(candidate); ++n) candidate = base + QLatin1Char('-') + QString::number(n) + extension;
     return candidate;
 }
 
@@ -225,9 +212,14 @@ bool SettingsManager::keepBackupBeforeOverwrite() {
         backupPending_ = false;
         return true;
     }
+    // A link is kept aside as it is by the save itself; what it points to is not copied in.
+    if (AtomicFile::isSymLink(path)) {
+        backupPending_ = false;
+        return true;
+    }
     const QString backup = asideFilePath(QStringLiteral("backup"));
-    if (!QFile::copy(path, backup)) {
-        log::dump(QStringLiteral("FileWriteError: %1: could not copy the settings file before saving over it").arg(backup));
+    if (const auto failure = AtomicFile::copy(path, backup)) {
+        log::dump(*failure);
         return false;
     }
     log::line(QStringLiteral("Kept the settings file as %1 before saving over it").arg(backup));
@@ -245,10 +237,8 @@ void SettingsManager::save() {
     const QString path = jsonURL_.toLocalFile();
     // Nothing makes the group folder for us here, so the first save makes its Library folder.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
-    if (!written) {
-        log::dump(QStringLiteral("FileWriteError: %1: %2").arg(path, file.errorString()));
+    if (const auto failure = AtomicFile::write(path, *bytes)) {
+        log::dump(*failure);
         return;
     }
     settings_->setLastSavedJSON(*bytes);
@@ -259,6 +249,15 @@ std::optional<SettingsManager::FileError> SettingsManager::importVersion2Prefs()
     const QString path = version2PrefsURL().toLocalFile();
     if (!QFileInfo::exists(path))
         return FileError{true, QStringLiteral("FileReadError: %1: No such file or directory").arg(path)};
+    // Recorded before anything is read, and removed when the import is over, whatever its outcome.
+    if (const auto failure = AtomicFile::write(importBegunMarkerPath(), path.toUtf8() + '\n'))
+        return FileError{false, *failure};
+    const auto result = importVersion2PrefsFrom(path);
+    QFile::remove(importBegunMarkerPath());
+    return result;
+}
+
+std::optional<SettingsManager::FileError> SettingsManager::importVersion2PrefsFrom(const QString& path) {
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();

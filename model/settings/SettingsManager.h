@@ -52,13 +52,17 @@ public:
     void load();
     // Writes the document when it has changes; a failed write is dumped and retried next time.
     void save();
-    // The import step of load: the old preferences into the current document, then a save.
+    // The import step of load: the old preferences into the current document, then a save. While
+    // it runs a hidden marker beside the old file names it; load finds the marker only when a crash
+    // stopped the import, and then does not try it again.
     std::optional<FileError> importVersion2Prefs();
+    QString importBegunMarkerPath() const;
 
     // True while a settings file of a newer format is kept: nothing is written over it.
     bool isWriteProtected() const { return writeProtected_; }
 
 private:
+    std::optional<FileError> importVersion2PrefsFrom(const QString& path);
     void keepUnreadableFile(const QString& problem);
     bool keepBackupBeforeOverwrite();
     QString asideFilePath(const QString& label) const;

@@ -7,6 +7,8 @@
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "platform/AtomicFile.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 
@@ -21,7 +23,10 @@
 
 #include <limits>
 
+#include <unistd.h>
+
 using lumivex::AbstractJSON;
+using lumivex::AtomicFile;
 using lumivex::Break;
 using lumivex::BreakBridge;
 using lumivex::BreakManager;
@@ -29,6 +34,7 @@ using lumivex::BreakManagerBridge;
 using lumivex::Date;
 using lumivex::FileMenuHook;
 using lumivex::Interval;
+using lumivex::testkit::ChildRun;
 using lumivex::testkit::LogCapture;
 
 namespace {
@@ -559,6 +565,7 @@ TEST_F(BreakStore, Version2BreaksAreImportedOnceIntoPackages) {
     EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("imported"));
     EXPECT_EQ(parsed(read(config("Walk"))).value("info").toObject().value("name"), QJsonValue("Walk"));
     EXPECT_TRUE(QFileInfo::exists(group.filePath("Breaks/Walk.lvbreak")));
+    EXPECT_FALSE(QFileInfo::exists(items() + "/.version2-breaks-import-begun"));
 
     // The user deletes the imported break: it does not come back at the next launch.
     manager->deleteBreak(imported);
@@ -621,4 +628,170 @@ TEST_F(BreakStore, EveryNameGivesAPackageTheNextLaunchLoads) {
     manager->load();
     EXPECT_EQ(manager->breaks().size(), 5u);
     for (const auto& breakModel : manager->breaks()) EXPECT_FALSE(breakModel->hasChanges());
+}
+
+// The disk fills up at a save: neither document on disk changes, the change waits in memory, and a
+// store loaded now reads what was there before. The next save with room writes it.
+TEST_F(BreakStore, AFullDiskLeavesBothDocumentsAsTheyWere) {
+    const auto walk = newBreak("Walk");
+    walk->state()->setStatusString("before");
+    manager->save(walk);
+    const QByteArray configBefore = read(config("Walk"));
+    const QByteArray stateBefore = read(state("Walk"));
+
+    const ChildRun run = lumivex::testkit::runWithFileSizeLimit(64, [&] {
+        QStringList problems;
+        walk->info()->setComments("after");
+        walk->state()->setStatusString("after");
+        manager->save(walk);
+        if (read(config("Walk")) != configBefore || read(state("Walk")) != stateBefore) problems << "a document changed";
+        if (!walk->hasChanges() || !walk->state()->hasChanges()) problems << "the change is not waiting";
+        if (QDir(package("Walk")).entryList(QDir::Files | QDir::Hidden).size() != 2) problems << "files were left";
+        auto other = makeManager();
+        other->load();
+        if (other->breaks().size() != 1 || other->breaks()[0]->state()->statusString() != "before")
+            problems << "a new load did not read the old run state";
+        lumivex::testkit::liftFileSizeLimit();
+        manager->save(walk);
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("Unable to save " + config("Walk") + " (File too large)"));
+    EXPECT_TRUE(run.logged("FileWriteError: " + config("Walk")));
+
+    manager = makeManager();
+    manager->load();
+    ASSERT_EQ(manager->breaks().size(), 1u);
+    EXPECT_EQ(manager->breaks()[0]->info()->comments(), "after");
+    EXPECT_EQ(manager->breaks()[0]->state()->statusString(), "after");
+}
+
+// A package copied from elsewhere may hold links to files outside the data folder: what they point
+// to is never written, nor copied into a backup.
+TEST_F(BreakStore, LinksInAPackageAreKeptAsideAndNeverWrittenThrough) {
+    QTemporaryDir outside;
+    const QString goodState = outside.filePath("state.json");
+    const QString secret = outside.filePath("secret.txt");
+    Break saved;
+    saved.info()->setName("Walk");
+    saved.state()->setStatusString("linked");
+    write(goodState, *saved.state()->json());
+    write(secret, "not a run state");
+    write(config("Walk"), *saved.json());
+    ASSERT_EQ(::symlink(QFile::encodeName(goodState).constData(), QFile::encodeName(state("Walk")).constData()), 0);
+    write(config("Copied"), *Break().json());
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(state("Copied")).constData()), 0);
+    // A whole package that is a link to a folder elsewhere.
+    write(outside.filePath("Elsewhere/Config.json"), "{}");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath("Elsewhere")).constData(),
+                        QFile::encodeName(package("Linked")).constData()), 0);
+
+    LogCapture logs;
+    manager->load();
+    ASSERT_EQ(names(), (QStringList{"Copied", "Walk"}));
+    const auto walk = manager->breaks()[1];
+    EXPECT_EQ(walk->state()->statusString(), "linked");
+    walk->state()->setStatusString("saved");
+    manager->save(walk);
+
+    EXPECT_EQ(read(goodState), *saved.state()->json());
+    EXPECT_EQ(read(secret), "not a run state");
+    EXPECT_FALSE(QFileInfo(state("Walk")).isSymLink());
+    EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("saved"));
+    EXPECT_EQ(QFileInfo(state("Walk") + ".link").symLinkTarget(), goodState);
+    EXPECT_FALSE(QFileInfo(state("Copied")).isSymLink());
+    EXPECT_EQ(QFileInfo(state("Copied") + ".link").symLinkTarget(), secret);
+    EXPECT_FALSE(AtomicFile::entryExists(state("Copied") + ".backup")) << "the outside file is not copied in";
+
+    EXPECT_TRUE(logs.contains("Break package \"Linked.lumivexbreak\" is a symbolic link; leaving it as it is"));
+    EXPECT_EQ(read(outside.filePath("Elsewhere/Config.json")), "{}");
+    EXPECT_EQ(QDir(outside.filePath("Elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.json"});
+}
+
+// Keys a newer version wrote cannot be kept by this one: the files are kept before they are
+// rewritten, and the log names the keys, never their values.
+TEST_F(BreakStore, KeysFromANewerVersionKeepTheOriginalsAsBackups) {
+    Break saved;
+    saved.info()->setName("Walk");
+    QJsonObject configObject = parsed(*saved.json());
+    configObject.insert("cloudSync", QJsonObject{{"token", "SECRET-TOKEN"}});
+    QJsonObject info = configObject.value("info").toObject();
+    info.insert("mood", "SECRET-MOOD");
+    configObject.insert("info", info);
+    QJsonObject stateObject = parsed(*saved.state()->json());
+    stateObject.insert("streak", 12);
+    const QByteArray configOriginal = QJsonDocument(configObject).toJson();
+    const QByteArray stateOriginal = QJsonDocument(stateObject).toJson();
+    write(config("Walk"), configOriginal);
+    write(state("Walk"), stateOriginal);
+
+    LogCapture logs;
+    manager->load();
+    ASSERT_EQ(names(), QStringList{"Walk"});
+    EXPECT_EQ(read(config("Walk") + ".backup"), configOriginal);
+    EXPECT_EQ(read(state("Walk") + ".backup"), stateOriginal);
+    EXPECT_FALSE(parsed(read(config("Walk"))).contains("cloudSync")) << "written in this version's form";
+    EXPECT_TRUE(logs.contains("Config.json holds keys this version does not know: cloudSync, info.mood"));
+    EXPECT_TRUE(logs.contains("State.json holds keys this version does not know: streak"));
+    EXPECT_FALSE(logs.contains("SECRET"));
+
+    // Documents of this version's form report nothing and keep no backup.
+    const auto plain = newBreak("Plain");
+    manager = makeManager();
+    LogCapture again;
+    manager->load();
+    EXPECT_FALSE(again.contains("does not know"));
+    EXPECT_EQ(QDir(package("Plain")).entryList(QDir::Files | QDir::Hidden), (QStringList{"Config.json", "State.json"}));
+}
+
+TEST_F(BreakStore, LeftoversOfKilledSavesAreRemovedAtLoad) {
+    newBreak("Walk");
+    const QStringList leftovers{"Config.json.AbCdEf", "State.json.QwErTy"};
+    const QStringList kept{"Config.json.backup", "notes.txt.AbCdEf", "State.json.AbC1Ef"};
+    for (const QString& name : leftovers + kept) write(package("Walk") + "/" + name, "x");
+    write(items() + "/.version2-breaks-imported.XyZabc", "x");
+
+    LogCapture logs;
+    manager = makeManager();
+    manager->load();
+    ASSERT_EQ(names(), QStringList{"Walk"});
+    QStringList expected = kept + QStringList{"Config.json", "State.json"};
+    expected.sort();
+    EXPECT_EQ(QDir(package("Walk")).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_TRUE(logs.contains("Config.json.AbCdEf, left behind by a save that did not finish"));
+}
+
+// A version-2 file that stops the program while it is read must not stop every launch after.
+TEST_F(BreakStore, AnImportACrashStoppedIsNotRunAgain) {
+    const QString walk = group.filePath("Breaks/Walk.lvbreak");
+    write(walk, R"({"config":{"comments":"x"},"state":{}})");
+
+    // The program dies while the file is being imported.
+    const ChildRun crashed = lumivex::testkit::runInChildProcess([&] {
+        lumivex::log::addSink([](lumivex::log::Channel, const QString& text) {
+            if (text.startsWith("Loaded old break file")) ::_exit(9);
+        });
+        manager->load();
+        return QStringList();
+    });
+    ASSERT_FALSE(crashed.finished);
+    EXPECT_TRUE(names().isEmpty());
+
+    LogCapture logs;
+    manager = makeManager();
+    manager->load();
+    EXPECT_TRUE(manager->breaks().empty());
+    EXPECT_FALSE(logs.contains("Loaded old break file"));
+    ASSERT_EQ(logs.errors().size(), 1);
+    EXPECT_TRUE(logs.errors()[0].contains("The import of version 2 breaks stopped before it finished while reading " + walk));
+
+    // The program goes on: a new break saves, and later launches do not try again either.
+    newBreak("Fresh");
+    manager->deleteBreak(manager->breaks()[0]);
+    manager = makeManager();
+    LogCapture later;
+    manager->load();
+    EXPECT_TRUE(later.contains("Version 2 breaks were imported before"));
+    EXPECT_TRUE(later.errors().isEmpty());
 }

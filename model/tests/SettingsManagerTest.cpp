@@ -10,6 +10,8 @@
 #include "model/settings/Shortcuts.h"
 #include "model/settings/Statistics.h"
 #include "model/settings/Synced.h"
+#include "platform/AtomicFile.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 #include "platform/testing/VirtualClock.h"
@@ -23,14 +25,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <thread>
+
+#include <unistd.h>
 
 using lumivex::BundleInfo;
 using lumivex::Settings;
 using lumivex::SettingsBridge;
 using lumivex::SettingsManager;
 using lumivex::SettingsManagerBridge;
+using lumivex::testkit::ChildRun;
 using lumivex::testkit::LogCapture;
 using lumivex::testkit::VirtualClock;
 
@@ -505,4 +511,130 @@ TEST(SettingsStoreDeathTest, StopsWithoutAGroupIdentifier) {
         EXPECT_DEATH(SettingsManager(BundleInfo(info), std::make_shared<VirtualClock>()),
                      "Missing ZarvoProductGroupIdentifier in Info.plist!");
     }
+}
+
+// The disk fills up at a save: the settings file stays as it was, the change waits in memory, and a
+// launch now reads the old settings. The next save with room writes it.
+TEST_F(SettingsStore, AFullDiskLeavesTheSettingsFileAsItWas) {
+    auto store = makeStore();
+    store->load();
+    const QByteArray before = read(settingsFile());
+
+    const ChildRun run = lumivex::testkit::runWithFileSizeLimit(64, [&] {
+        QStringList problems;
+        store->settings()->synced()->setBreakPriorities({"B1"});
+        store->save();
+        if (read(settingsFile()) != before) problems << "the file changed";
+        if (!store->settings()->hasChanges()) problems << "the change is not waiting";
+        if (libraryFiles() != QStringList{"Settings.lumivexsettings"}) problems << "left: " + libraryFiles().join(' ');
+        auto other = makeStore();
+        other->load();
+        if (!other->settings()->synced()->breakPriorities().isEmpty()) problems << "a new launch did not read the old file";
+        lumivex::testkit::liftFileSizeLimit();
+        store->save();
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("Unable to save " + settingsFile() + " (File too large)"));
+    EXPECT_TRUE(run.logged("FileWriteError: " + settingsFile()));
+
+    auto later = makeStore();
+    later->load();
+    EXPECT_EQ(later->settings()->synced()->breakPriorities(), QStringList{"B1"});
+}
+
+TEST_F(SettingsStore, AFullTmpfsLeavesTheSettingsFileAsItWas) {
+    const ChildRun run = lumivex::testkit::runOnTinyTmpfs(folder, [&] {
+        auto store = makeStore();
+        store->load();
+        const QByteArray before = read(settingsFile());
+        if (before.isEmpty() || !lumivex::testkit::fillFileSystem(folder)) return QStringList{"could not fill the tmpfs"};
+        QStringList problems;
+        store->settings()->synced()->setBreakPriorities({"B1"});
+        store->save();
+        if (read(settingsFile()) != before) problems << "the file changed";
+        if (!store->settings()->hasChanges()) problems << "the change is not waiting";
+        auto other = makeStore();
+        other->load();
+        if (!other->settings()->synced()->breakPriorities().isEmpty()) problems << "a new launch did not read the old file";
+        return problems;
+    });
+    if (run.skipped) GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("Unable to save " + settingsFile() + " (No space left on device)"));
+}
+
+TEST_F(SettingsStore, ASettingsFileThatIsALinkIsKeptAsideAndNeverWrittenThrough) {
+    QTemporaryDir outside;
+    const QString target = outside.filePath("dotfiles-settings.json");
+    Settings mine;
+    mine.synced()->setBreakPriorities({"B2"});
+    write(target, *mine.json());
+    QDir().mkpath(folder + "/Library");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(settingsFile()).constData()), 0);
+
+    LogCapture logs;
+    auto store = makeStore();
+    store->load();
+    EXPECT_EQ(store->settings()->synced()->breakPriorities(), QStringList{"B2"}) << "read through the link";
+    store->settings()->synced()->setBreakPriorities({"B3"});
+    store->save();
+    EXPECT_EQ(read(target), *mine.json());
+    EXPECT_FALSE(QFileInfo(settingsFile()).isSymLink());
+    EXPECT_EQ(QFileInfo(settingsFile() + ".link").symLinkTarget(), target);
+    EXPECT_TRUE(logs.contains("was a symbolic link; kept the link as Settings.lumivexsettings.link"));
+
+    auto later = makeStore();
+    later->load();
+    EXPECT_EQ(later->settings()->synced()->breakPriorities(), QStringList{"B3"});
+}
+
+TEST_F(SettingsStore, LeftoversOfKilledSavesAreRemovedAtLoad) {
+    makeStore()->load();
+    for (const char* name : {"Settings.lumivexsettings.AbCdEf", "Preferences.lvprefs.AbCdEf", "Settings.lumivexsettings.backup"})
+        write(library(name), "x");
+    LogCapture logs;
+    makeStore()->load();
+    EXPECT_EQ(libraryFiles(), (QStringList{"Preferences.lvprefs.AbCdEf", "Settings.lumivexsettings", "Settings.lumivexsettings.backup"}));
+    EXPECT_TRUE(logs.contains("Settings.lumivexsettings.AbCdEf, left behind by a save that did not finish"));
+}
+
+// Old preferences that stop the program while they are read must not stop every launch after.
+TEST_F(SettingsStore, AnImportACrashStoppedIsNotRunAgain) {
+    const QByteArray preferences = compact({{"breakPriorities", QJsonArray{"B2", "B1"}}});
+    write(library("Preferences.lvprefs"), preferences);
+
+    const ChildRun crashed = lumivex::testkit::runInChildProcess([&] {
+        lumivex::log::addSink([](lumivex::log::Channel, const QString& text) {
+            if (text.startsWith("Loaded old prefs file")) ::_exit(9);
+        });
+        makeStore()->load();
+        return QStringList();
+    });
+    ASSERT_FALSE(crashed.finished);
+    ASSERT_FALSE(QFileInfo::exists(settingsFile()));
+
+    LogCapture logs;
+    auto store = makeStore();
+    store->load();
+    EXPECT_FALSE(logs.contains("Loaded old prefs file"));
+    ASSERT_EQ(logs.errors().size(), 1);
+    EXPECT_EQ(logs.errors()[0], "The import of the old prefs file stopped before it finished while reading " +
+                                    library("Preferences.lvprefs") + "; not importing it again");
+    // The program goes on with defaults, written as the first settings file.
+    EXPECT_TRUE(store->settings()->synced()->breakPriorities().isEmpty());
+    EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+    EXPECT_EQ(read(library("Preferences.lvprefs")), preferences);
+
+    // An import that finishes leaves no marker behind.
+    QFile::remove(settingsFile());
+    QFile::remove(store->importBegunMarkerPath());
+    makeStore()->load();
+    EXPECT_FALSE(lumivex::AtomicFile::entryExists(store->importBegunMarkerPath()));
+    EXPECT_EQ(makeStore()->settings()->synced()->breakPriorities(), QStringList());
+    auto imported = makeStore();
+    imported->load();
+    EXPECT_EQ(imported->settings()->synced()->breakPriorities(), (QStringList{"B2", "B1"}));
 }

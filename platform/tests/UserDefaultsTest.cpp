@@ -1,4 +1,5 @@
 #include "platform/UserDefaults.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 #include "platform/testing/VirtualClock.h"
@@ -212,4 +213,71 @@ TEST_F(UserDefaultsFile, OtherDomainsAreReadFromTheirFiles) {
     for (const char* bad : {"", ".", "..", "../escape", "a/b"}) {
         EXPECT_TRUE(UserDefaults::pathForDomain(bad).isEmpty()) << bad;
     }
+}
+
+TEST_F(UserDefaultsFile, IntegersKeepEveryDigitOverThe64BitRange) {
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    constexpr qint64 aboveDoubles = (qint64(1) << 53) + 1;
+    writeFile(R"({"found": 9007199254740993, "text": "9223372036854775807 flags", "huge": 1e300})");
+    {
+        auto defaults = open();
+        EXPECT_EQ(defaults->integerForKey("found"), aboveDoubles);
+        EXPECT_EQ(defaults->objectForKey("found").typeId(), QMetaType::LongLong);
+        EXPECT_EQ(defaults->integerForKey("text"), max);
+        EXPECT_EQ(defaults->integerForKey("huge"), max) << "a number beyond the range saturates";
+        defaults->setInteger(max, "max");
+        defaults->setInteger(min, "min");
+        defaults->setObject(QVariantList{aboveDoubles}, "list");
+        EXPECT_EQ(defaults->integerForKey("max"), max) << "in memory too";
+    }
+    auto defaults = open();
+    EXPECT_EQ(defaults->integerForKey("found"), aboveDoubles) << "written back exactly";
+    EXPECT_EQ(defaults->integerForKey("max"), max);
+    EXPECT_EQ(defaults->integerForKey("min"), min);
+    EXPECT_EQ(defaults->arrayForKey("list"), QVariantList{aboveDoubles});
+    EXPECT_EQ(defaults->doubleForKey("huge"), 1e300);
+}
+
+// The disk fills up: nothing of the file is lost, the change waits in memory for the next write.
+TEST_F(UserDefaultsFile, AFullDiskKeepsTheFileAndTheChangeStaysForTheNextWrite) {
+    open()->setInteger(1, "count");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    const QString note(4096, 'x');
+
+    const auto run = lumivex::testkit::runWithFileSizeLimit(64, [&] {
+        QStringList problems;
+        auto defaults = open();
+        defaults->setObject(note, "note");
+        QFile now(path);
+        if (!now.open(QIODevice::ReadOnly) || now.readAll() != before) problems << "the file changed";
+        if (defaults->stringForKey("note") != note) problems << "the change was not kept in memory";
+        if (defaults->synchronize()) problems << "synchronize reported success";
+        if (UserDefaults(path, clock).objectForKey("note").isValid() || UserDefaults(path, clock).integerForKey("count") != 1)
+            problems << "a new load did not read the old values";
+        lumivex::testkit::liftFileSizeLimit();
+        if (!defaults->synchronize()) problems << "the retry failed";
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("Unable to save " + path + " (File too large)"));
+    auto defaults = open();
+    EXPECT_EQ(defaults->stringForKey("note"), note);
+    EXPECT_EQ(defaults->integerForKey("count"), 1);
+}
+
+TEST_F(UserDefaultsFile, LeftoversOfKilledSavesAreRemovedAtLoad) {
+    open()->setInteger(1, "count");
+    const QString leftover = path + ".QwErTy";
+    const QString other = QFileInfo(path).absolutePath() + "/com.example.other.json.QwErTy";
+    for (const QString& name : {leftover, other}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(open()->integerForKey("count"), 1);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(other)) << "only the file this store loads is cleaned";
 }

@@ -1,0 +1,212 @@
+#include "platform/AtomicFile.h"
+
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumivex {
+namespace {
+
+const QString linkSuffix = QStringLiteral(".link");
+// Our break backups are "Config.json.backup": six letters, but never a leftover.
+const QString backupSuffix = QStringLiteral("backup");
+constexpr int temporaryLetters = 6;
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+QString randomLetters() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QString text;
+    for (int i = 0; i < temporaryLetters; ++i) text.append(QLatin1Char(letters[QRandomGenerator::global()->bounded(52)]));
+    return text;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+std::optional<QByteArray> readAll(int fd) {
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) return bytes;
+        bytes.append(buffer, n);
+    }
+}
+
+// A name beside `path` that nothing uses yet: "<path>.link", "<path>.link-2", ...
+QString freeLinkName(const QString& path) {
+    QString candidate = path + linkSuffix;
+    for (int n = 2; AtomicFile::entryExists(candidate); ++n) candidate = path + linkSuffix + QStringLiteral("-%1").arg(n);
+    return candidate;
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+}  // namespace
+
+bool AtomicFile::isSymLink(const QString& path) {
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool AtomicFile::entryExists(const QString& path) {
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    QString temporary;
+    int fd = -1;
+    const auto fail = [&](const QString& reason) -> std::optional<QString> {
+        if (fd >= 0) ::close(fd);
+        if (!temporary.isEmpty()) ::unlink(encoded(temporary).constData());
+        log::error(QStringLiteral("Unable to save %1 (%2); the file on disk was left as it was").arg(path, reason));
+        return QStringLiteral("FileWriteError: %1: %2").arg(path, reason);
+    };
+
+    struct stat old {};
+    const bool existed = ::lstat(encoded(path).constData(), &old) == 0;
+    const bool link = existed && S_ISLNK(old.st_mode);
+
+    for (int attempt = 0; fd < 0; ++attempt) {
+        if (attempt == 100) return fail(QStringLiteral("no free temporary name"));
+        const QString candidate = path + QLatin1Char('.') + randomLetters();
+        fd = ::open(encoded(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) temporary = candidate;
+        else if (errno != EEXIST) return fail(systemError(errno));
+    }
+    // The new file keeps who may read the old one.
+    if (existed && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(systemError(errno));
+    if (!writeAll(fd, bytes)) return fail(systemError(errno));
+    struct stat written {};
+    if (::fstat(fd, &written) != 0) return fail(systemError(errno));
+    if (written.st_size != bytes.size())
+        return fail(QStringLiteral("only %1 of %2 bytes were written").arg(written.st_size).arg(bytes.size()));
+    if (::fsync(fd) != 0) return fail(systemError(errno));
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(systemError(errno));
+
+    // A link may lead anywhere, so the link itself is what gets replaced, after a copy of it is
+    // kept aside: the file it points to is never touched.
+    QString keptLink;
+    if (link) {
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(encoded(path).constData(), target.data(), size_t(target.size()));
+        if (length < 0) return fail(systemError(errno));
+        target.truncate(length);
+        keptLink = freeLinkName(path);
+        if (::symlink(target.constData(), encoded(keptLink).constData()) != 0) return fail(systemError(errno));
+    }
+    if (::rename(encoded(temporary).constData(), encoded(path).constData()) != 0) {
+        const int error = errno;
+        if (!keptLink.isEmpty()) ::unlink(encoded(keptLink).constData());
+        return fail(systemError(error));
+    }
+    temporary.clear();
+    if (!keptLink.isEmpty())
+        log::line(QStringLiteral("%1 was a symbolic link; kept the link as %2 and saved a regular file in its place")
+                      .arg(path, QFileInfo(keptLink).fileName()));
+    // The new name is only safe from a power cut once the folder holding it is on the disk.
+    if (!syncFolder(folder)) return fail(QStringLiteral("the folder could not be synced: ") + systemError(errno));
+    return std::nullopt;
+}
+
+std::optional<QString> AtomicFile::copy(const QString& source, const QString& target) {
+    const int fd = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const auto fail = [&](const QString& reason) -> std::optional<QString> {
+        log::error(QStringLiteral("Unable to copy %1 to %2 (%3)").arg(source, target, reason));
+        return QStringLiteral("FileWriteError: %1: %2").arg(target, reason);
+    };
+    if (fd < 0) return fail(errno == ELOOP ? QStringLiteral("the original is a symbolic link") : systemError(errno));
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    int error = 0;
+    if (::fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = EINVAL;
+    else if (!(bytes = readAll(fd))) error = errno;
+    ::close(fd);
+    if (error) return fail(error == EINVAL ? QStringLiteral("the original is not a regular file") : systemError(error));
+    return write(target, *bytes);
+}
+
+bool AtomicFile::isLeftoverName(const QString& fileName, const QString& ownName) {
+    if (ownName.isEmpty() || fileName.size() != ownName.size() + 1 + temporaryLetters) return false;
+    if (!fileName.startsWith(ownName + QLatin1Char('.'))) return false;
+    const QString suffix = fileName.right(temporaryLetters);
+    if (suffix == backupSuffix) return false;
+    for (const QChar c : suffix)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    return true;
+}
+
+QStringList AtomicFile::removeLeftovers(const QString& path) {
+    const QFileInfo info(path);
+    const QString ownName = info.fileName();
+    const QDir folder(info.absolutePath());
+    QStringList removed;
+    DIR* dir = ::opendir(encoded(folder.path()).constData());
+    if (!dir) return removed;
+    QStringList candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (isLeftoverName(name, ownName)) candidates.append(name);
+    }
+    ::closedir(dir);
+    candidates.sort();
+    for (const QString& name : candidates) {
+        const QString leftover = folder.filePath(name);
+        struct stat st {};
+        // Only plain files: a link or folder of that name is not something a save leaves.
+        if (::lstat(encoded(leftover).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(encoded(leftover).constData()) != 0) continue;
+        log::line(QStringLiteral("Removed %1, left behind by a save that did not finish").arg(leftover));
+        removed.append(name);
+    }
+    return removed;
+}
+
+}  // namespace lumivex
