@@ -1,11 +1,11 @@
 #include "activity/ActivityStoreFiles.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace lumivex::ActivityStoreFiles {
 
@@ -28,9 +28,7 @@ ReadResult read(const QString& path) {
 
 std::optional<QString> write(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return std::nullopt;
-    return QStringLiteral("FileWriteError: %1: %2").arg(path, file.errorString());
+    return AtomicFile::write(path, bytes);
 }
 
 QString asidePath(const QString& path, const QString& label, Date now) {
