@@ -214,24 +214,33 @@ QString RulesManager::ruleDisplayName(const Rule& rule) {
 }
 
 std::optional<RulesManager::AppRuleMatch> RulesManager::appRuleMatch(
-    Rule::State state, std::optional<Action> action, const QList<RunningApplication>& applications) const {
+    Rule::State state, std::optional<Action> action,
+    const std::function<std::optional<QList<RunningApplication>>()>& applications) const {
+    // The applications are asked for only when a rule needs them (the list walks every process).
+    std::optional<std::optional<QList<RunningApplication>>> list;
     for (const auto& rule : enabledRules(Kind::app, action)) {
         if (rule->state != state) continue;
-        const auto application = applicationMatchingRule(*rule, applications);
+        if (!list) list = applications();
+        if (!*list) return std::nullopt;
+        const auto application = applicationMatchingRule(*rule, **list);
         if (matches(*rule, application.has_value())) return AppRuleMatch{rule, application};
     }
     return std::nullopt;
 }
 
 std::optional<RulesManager::AppRuleMatch> RulesManager::frontAppRuleMatch(std::optional<Action> action) const {
-    const auto front = services_.applications ? services_.applications->frontApplication() : std::nullopt;
-    if (!front) return std::nullopt;
-    return appRuleMatch(Rule::State::front, action, {*front});
+    return appRuleMatch(Rule::State::front, action, [this]() -> std::optional<QList<RunningApplication>> {
+        const auto front = services_.applications ? services_.applications->frontApplication() : std::nullopt;
+        if (!front) return std::nullopt;
+        return QList<RunningApplication>{*front};
+    });
 }
 
 std::optional<RulesManager::AppRuleMatch> RulesManager::openAppRuleMatch(std::optional<Action> action) const {
-    if (!services_.applications) return std::nullopt;
-    return appRuleMatch(Rule::State::open, action, services_.applications->runningApplications());
+    return appRuleMatch(Rule::State::open, action, [this]() -> std::optional<QList<RunningApplication>> {
+        if (!services_.applications) return std::nullopt;
+        return services_.applications->runningApplications();
+    });
 }
 
 QString RulesManager::applicationName(const AppRuleMatch& match) const {

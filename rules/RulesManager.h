@@ -107,8 +107,10 @@ private:
     bool evaluateIdle(IdleQuestion question, const EnvironmentManager& environment, Reason* reason, bool wantDebug);
     Reason calendarIdleAnswer(Rule::Action action, const QString& prefix, const QString& logMessage, bool wantDebug);
     bool isCalendarBusyNow(const Rule& rule) const;
-    std::optional<AppRuleMatch> appRuleMatch(Rule::State state, std::optional<Rule::Action> action,
-                                             const QList<RunningApplication>& applications) const;
+    // `applications` gives none when there is no front application.
+    std::optional<AppRuleMatch> appRuleMatch(
+        Rule::State state, std::optional<Rule::Action> action,
+        const std::function<std::optional<QList<RunningApplication>>()>& applications) const;
     QString applicationName(const AppRuleMatch& match) const;
     Date startOfMinute(Date date) const;
 

@@ -18,15 +18,26 @@ std::optional<RunningApplication> EwmhApplicationSource::application(qint64 proc
     RunningApplication app;
     app.processIdentifier = processIdentifier;
     app.executablePath = executable;
-    auto name = names_.constFind(executable);
-    if (name == names_.constEnd()) {
-        std::optional<QString> found;
-        if (const auto entry = DesktopEntries::forExecutable(executable); entry && !entry->name.isEmpty())
-            found = entry->name;
-        name = names_.insert(executable, found);
-    }
-    app.localizedName = *name;
+    app.localizedName = nameOf(executable);
     return app;
+}
+
+std::optional<QString> EwmhApplicationSource::nameOf(const QString& executable) const {
+    if (!namesByProgram_) {
+        namesByProgram_.emplace();
+        for (const auto& entry : DesktopEntries::all()) {
+            if (entry.name.isEmpty()) continue;
+            for (const QString& exec : {entry.exec, entry.tryExec})
+                if (const auto program = DesktopEntries::programPath(exec); program && !namesByProgram_->contains(*program))
+                    namesByProgram_->insert(*program, entry.name);
+            if (!entry.startupWMClass.isEmpty() && !namesByClass_.contains(entry.startupWMClass))
+                namesByClass_.insert(entry.startupWMClass, entry.name);
+        }
+    }
+    if (const auto found = namesByProgram_->constFind(executable); found != namesByProgram_->constEnd()) return *found;
+    if (const auto found = namesByClass_.constFind(QFileInfo(executable).fileName()); found != namesByClass_.constEnd())
+        return *found;
+    return std::nullopt;
 }
 
 std::optional<RunningApplication> EwmhApplicationSource::frontApplication() const {

@@ -21,8 +21,12 @@ public:
     std::optional<RunningApplication> application(qint64 processIdentifier) const;
 
 private:
+    std::optional<QString> nameOf(const QString& executable) const;
+
     mutable EwmhConnection x_;
-    mutable QHash<QString, std::optional<QString>> names_;
+    // Desktop entries' names by program path and by window class, read once.
+    mutable std::optional<QHash<QString, QString>> namesByProgram_;
+    mutable QHash<QString, QString> namesByClass_;
 };
 
 }  // namespace lumivex
