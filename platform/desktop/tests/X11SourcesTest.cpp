@@ -1,4 +1,5 @@
 #include "platform/desktop/EwmhApplicationSource.h"
+#include "platform/desktop/DpmsScreenState.h"
 #include "platform/desktop/EwmhWindowList.h"
 
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
 
 #include <unistd.h>
 
@@ -106,10 +109,30 @@ TEST_F(EwmhSourcesTest, FrontApplicationAndWindowsComeFromTheWindowManagersPrope
     EXPECT_TRUE(found);
 }
 
+TEST_F(EwmhSourcesTest, ScreensAsleepFollowTheServersPowerManagement) {
+    DpmsScreenState state(x.display);
+    if (!state.isAvailable()) GTEST_SKIP() << "this X server has no power management";
+    Display* display = XOpenDisplay(x.display.constData());
+    ASSERT_TRUE(display);
+    DPMSEnable(display);
+    DPMSForceLevel(display, DPMSModeOn);
+    XSync(display, False);
+    EXPECT_FALSE(state.screensAreOff());
+    DPMSForceLevel(display, DPMSModeOff);
+    XSync(display, False);
+    EXPECT_TRUE(state.screensAreOff());
+    DPMSDisable(display);
+    XSync(display, False);
+    EXPECT_FALSE(state.screensAreOff()) << "power management switched off";
+    XCloseDisplay(display);
+}
+
 TEST(EwmhWithoutServerTest, NoDisplayMeansNoFrontApplicationAndNoWindowList) {
     qunsetenv("DISPLAY");
     EXPECT_FALSE(EwmhApplicationSource().frontApplication());
     EXPECT_FALSE(EwmhWindowList().onScreenWindows());
+    EXPECT_FALSE(DpmsScreenState().isAvailable());
+    EXPECT_FALSE(DpmsScreenState().screensAreOff());
 }
 
 }  // namespace
