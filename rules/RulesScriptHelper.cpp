@@ -92,7 +92,7 @@ QStringList RulesScriptHelper::scriptFileNames() const {
     const auto folder = rulesFolderURL();
     if (!folder) return {};
     QStringList names;
-    for (const QString& name : QDir(*folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString& name : QDir(*folder).entryList(QDir::Files | QDir::NoDotAndDotDot))
         if (!name.startsWith(QLatin1Char('.')) && unixExtensions.contains(QFileInfo(name).suffix())) names.append(name);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int byBase = naturalCompare(withoutExtension(a), withoutExtension(b));

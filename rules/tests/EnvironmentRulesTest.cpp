@@ -14,7 +14,7 @@ using Condition = Rule::Condition;
 
 struct EnvironmentCase {
     const char* name;
-    std::initializer_list<RuleSpec> rules;
+    std::initializer_list<RuleFields> rules;
     bool asleep, screenOff, screensaver, focused;
     qint64 value;
     const char* reason;  // nullptr: none

@@ -17,7 +17,7 @@ namespace lumivex::testkit {
 
 using Rule = Settings::Rules::Rule;
 
-struct RuleSpec {
+struct RuleFields {
     Rule::Kind kind = Rule::Kind::sleep;
     Rule::Action action = Rule::Action::skip;
     Rule::Condition condition = Rule::Condition::conditionIs;
@@ -27,15 +27,15 @@ struct RuleSpec {
     QString filter;
 };
 
-inline std::shared_ptr<Rule> makeRule(const RuleSpec& spec) {
+inline std::shared_ptr<Rule> makeRule(const RuleFields& fields) {
     auto rule = std::make_shared<Rule>();
-    rule->kind = spec.kind;
-    rule->action = spec.action;
-    rule->condition = spec.condition;
-    rule->location = spec.location;
-    rule->state = spec.state;
-    rule->isEnabled = spec.isEnabled;
-    rule->filter = spec.filter;
+    rule->kind = fields.kind;
+    rule->action = fields.action;
+    rule->condition = fields.condition;
+    rule->location = fields.location;
+    rule->state = fields.state;
+    rule->isEnabled = fields.isEnabled;
+    rule->filter = fields.filter;
     return rule;
 }
 
@@ -53,9 +53,9 @@ struct RulesFixture {
         settings->rules()->setItems({});
         screens->setScreens({ScreenDescription{QStringLiteral("DP-1"), {}, {}, {}, QRect(0, 0, 1440, 900)}});
     }
-    void setRules(std::initializer_list<RuleSpec> specs) {
+    void setRules(std::initializer_list<RuleFields> rules) {
         Settings::Rules::RuleList list;
-        for (const auto& spec : specs) list.append(makeRule(spec));
+        for (const auto& fields : rules) list.append(makeRule(fields));
         settings->rules()->setItems(list);
     }
     std::shared_ptr<Break> breakDue(Date due, qint64 minutes) {
