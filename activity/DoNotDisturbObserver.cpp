@@ -8,7 +8,10 @@ std::shared_ptr<DoNotDisturbObserver> DoNotDisturbObserver::observer(std::shared
     made->observerBlock_ = std::move(block);
     made->updateDND();
     // The handler keeps the observer alive for as long as the source reports changes.
-    made->source_->setChangeHandler([made](bool) { made->updateDND(); });
+    // A change carries the new state, so nothing is read back from the desktop.
+    made->source_->setChangeHandler([made](bool on) {
+        if (made->observerBlock_) made->observerBlock_(on);
+    });
     return made;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/desktop/IcsEventStore.h"
+#include "platform/desktop/IcsEventStoreCache.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,32 @@ TEST_F(IcsEventStoreTest, ExpandsRecurrencesAndDeliversEventsSortedByStart) {
     EXPECT_EQ(events[3].endDate, utc("2025-01-06T10:00:00Z"));
     EXPECT_EQ(events[5].startDate, utc("2025-01-08T11:15:00Z"));
     EXPECT_TRUE(store.events(QStringLiteral("nothing"), from, from.addingTimeInterval(60)).isEmpty());
+}
+
+}  // namespace
+}  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+TEST(IcsEventStoreCacheTest, ReadsTheFilesAgainOnlyWhenTheyChange) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const char* text) {
+        QFile file(dir.path() + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+    };
+    write(QStringLiteral("/a.ics"), plainCalendar);
+    IcsEventStoreCache cache({dir.path()});
+    const auto first = cache.current();
+    EXPECT_EQ(cache.current(), first);
+    EXPECT_EQ(first->calendars().size(), 1);
+    write(QStringLiteral("/b.ics"), plainCalendar);
+    const auto second = cache.current();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->calendars().size(), 2);
+    QFile::remove(dir.path() + QStringLiteral("/a.ics"));
+    EXPECT_EQ(cache.current()->calendars().size(), 1);
 }
 
 }  // namespace
