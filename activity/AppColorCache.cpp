@@ -38,7 +38,7 @@ QColor AppColorCache::color(const QString& filename) {
 
 AppColorCache::IconSource AppColorCache::desktopIconSource() {
     return [](const QString& filename) {
-        const auto entry = DesktopEntries::entryForExecutable(filename);
+        const auto entry = DesktopEntries::forExecutable(filename);
         if (!entry) return QImage();
         const QString path = DesktopEntries::iconPath(entry->icon);
         return path.isEmpty() ? QImage() : QImage(path);

@@ -4,58 +4,75 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTextStream>
 
-#include <algorithm>
-
-namespace lumivex {
-
+namespace lumivex::DesktopEntries {
 namespace {
 
 QStringList dataFolders() {
     QStringList folders;
-    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    folders << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/.local/share");
+    folders.append(home);
     QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
     for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(dir)) folders << dir;
+        if (QDir::isAbsolutePath(dir)) folders.append(dir);
     folders.removeDuplicates();
     return folders;
 }
 
-// The program an Exec line starts: its first word, with the quoting of the entry format undone.
-QString firstExecWord(const QString& exec) {
+QStringList applicationFolders() {
+    QStringList folders;
+    for (const QString& data : dataFolders()) folders.append(data + QStringLiteral("/applications"));
+    return folders;
+}
+
+// Undoes the escapes of desktop-entry string values.
+QString unescaped(const QString& value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
+            out.append(value[i]);
+            continue;
+        }
+        const QChar next = value[++i];
+        if (next == QLatin1Char('s')) out.append(QLatin1Char(' '));
+        else if (next == QLatin1Char('n')) out.append(QLatin1Char('\n'));
+        else if (next == QLatin1Char('t')) out.append(QLatin1Char('\t'));
+        else out.append(next);
+    }
+    return out;
+}
+
+// The first word of an Exec line, honouring double quotes.
+QString firstWord(const QString& exec) {
     const QString text = exec.trimmed();
     if (text.startsWith(QLatin1Char('"'))) {
         QString word;
         for (qsizetype i = 1; i < text.size(); ++i) {
-            if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) word += text[++i];
-            else if (text[i] == QLatin1Char('"')) return word;
-            else word += text[i];
+            if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) word.append(text[++i]);
+            else if (text[i] == QLatin1Char('"')) break;
+            else word.append(text[i]);
         }
         return word;
     }
-    return text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    return text.section(QLatin1Char(' '), 0, 0);
 }
 
 }  // namespace
 
-QStringList DesktopEntries::applicationFolders() {
-    QStringList folders;
-    for (const QString& data : dataFolders()) folders << data + QStringLiteral("/applications");
-    return folders;
-}
-
-std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString& filePath) {
-    QFile file(filePath);
+std::optional<DesktopEntry> read(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-    QTextStream stream(&file);
+    DesktopEntry entry;
+    entry.path = path;
+    entry.id = QFileInfo(path).completeBaseName();
     bool inMainGroup = false;
-    bool application = false;
+    bool isApplication = false;
     bool hidden = false;
-    Entry entry;
-    entry.filePath = filePath;
+    QTextStream stream(&file);
     while (!stream.atEnd()) {
         const QString line = stream.readLine().trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
@@ -67,50 +84,78 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString& filePat
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0) continue;
         const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("Type")) application = value == QLatin1String("Application");
+        const QString value = unescaped(line.mid(equals + 1).trimmed());
+        if (key == QLatin1String("Type")) isApplication = value == QLatin1String("Application");
         else if (key == QLatin1String("Name")) entry.name = value;
-        else if (key == QLatin1String("Icon")) entry.icon = value;
         else if (key == QLatin1String("Exec")) entry.exec = value;
+        else if (key == QLatin1String("TryExec")) entry.tryExec = value;
+        else if (key == QLatin1String("Icon")) entry.icon = value;
+        else if (key == QLatin1String("StartupWMClass")) entry.startupWMClass = value;
         else if (key == QLatin1String("Hidden")) hidden = value == QLatin1String("true");
     }
-    if (!application || hidden) return std::nullopt;
+    if (!isApplication || hidden) return std::nullopt;
     return entry;
 }
 
-std::optional<DesktopEntries::Entry> DesktopEntries::entryForExecutable(const QString& executablePath) {
-    if (executablePath.isEmpty()) return std::nullopt;
-    const QString wantedName = QFileInfo(executablePath).fileName();
-    const bool wantedIsPath = QDir::isAbsolutePath(executablePath);
+QList<DesktopEntry> all() {
+    QList<DesktopEntry> entries;
     QSet<QString> seen;
-    std::optional<Entry> byName;
     for (const QString& folder : applicationFolders()) {
-        QDir dir(folder);
-        QStringList files = dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDir::Name);
-        for (const QString& fileName : files) {
-            // An entry of an earlier folder hides the one of the same name further down.
-            if (seen.contains(fileName)) continue;
-            seen.insert(fileName);
-            const auto entry = read(dir.filePath(fileName));
-            if (!entry) continue;
-            const QString program = firstExecWord(entry->exec);
-            if (program.isEmpty()) continue;
-            if (QDir::isAbsolutePath(program)) {
-                if (wantedIsPath ? QDir::cleanPath(program) == QDir::cleanPath(executablePath)
-                                 : QFileInfo(program).fileName() == wantedName)
-                    return entry;
-            } else if (program == wantedName && !byName) {
-                byName = entry;
-            }
+        for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
+            const QString id = info.completeBaseName();
+            if (seen.contains(id)) continue;
+            seen.insert(id);
+            if (auto entry = read(info.filePath())) entries.append(*entry);
         }
     }
-    return byName;
+    return entries;
 }
 
-QString DesktopEntries::iconPath(const QString& icon) {
+std::optional<DesktopEntry> withId(const QString& id) {
+    QString plain = id;
+    if (plain.endsWith(QLatin1String(".desktop"))) plain.chop(8);
+    if (plain.isEmpty() || plain.contains(QLatin1Char('/'))) return std::nullopt;
+    for (const QString& folder : applicationFolders()) {
+        const QString path = folder + QLatin1Char('/') + plain + QStringLiteral(".desktop");
+        if (QFileInfo::exists(path)) return read(path);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> programPath(const QString& exec) {
+    const QString word = firstWord(exec);
+    if (word.isEmpty()) return std::nullopt;
+    const QString found = word.startsWith(QLatin1Char('/')) ? word : QStandardPaths::findExecutable(word);
+    if (found.isEmpty()) return std::nullopt;
+    const QString resolved = QFileInfo(found).canonicalFilePath();
+    if (resolved.isEmpty()) return std::nullopt;
+    return resolved;
+}
+
+std::optional<DesktopEntry> forExecutable(const QString& executablePath) {
+    const QString target = QFileInfo(executablePath).canonicalFilePath();
+    const QString fileName = QFileInfo(executablePath).fileName();
+    const auto entries = all();
+    for (const auto& entry : entries) {
+        for (const QString& exec : {entry.exec, entry.tryExec}) {
+            if (exec.isEmpty()) continue;
+            const auto program = programPath(exec);
+            if (program && (*program == target || *program == executablePath)) return entry;
+            // A program that is not installed (any more) still names its entry by its absolute path.
+            const QString written = firstWord(exec);
+            if (!program && QDir::isAbsolutePath(written) && QDir::cleanPath(written) == QDir::cleanPath(executablePath))
+                return entry;
+        }
+    }
+    for (const auto& entry : entries)
+        if (!entry.startupWMClass.isEmpty() && entry.startupWMClass == fileName) return entry;
+    return std::nullopt;
+}
+
+QString iconPath(const QString& icon) {
     if (icon.isEmpty()) return {};
     if (QDir::isAbsolutePath(icon)) return QFileInfo::exists(icon) ? icon : QString();
-    // Bitmaps only: the largest fixed size wins, as the colour is taken from its pixels.
+    // Bitmaps only: the largest fixed size wins, as colours are taken from its pixels.
     static const QStringList sizes = {QStringLiteral("512x512"), QStringLiteral("256x256"), QStringLiteral("128x128"),
                                       QStringLiteral("96x96"),   QStringLiteral("64x64"),   QStringLiteral("48x48"),
                                       QStringLiteral("32x32"),   QStringLiteral("24x24"),   QStringLiteral("16x16")};
@@ -127,4 +172,4 @@ QString DesktopEntries::iconPath(const QString& icon) {
     return {};
 }
 
-}  // namespace lumivex
+}  // namespace lumivex::DesktopEntries

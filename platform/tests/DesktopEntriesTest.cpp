@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-using lumivex::DesktopEntries;
+namespace DesktopEntries = lumivex::DesktopEntries;
 
 namespace {
 
@@ -36,30 +36,31 @@ protected:
 };
 
 TEST_F(DesktopEntriesFixture, FindsTheEntryThatStartsAnExecutable) {
+    // Programs must exist: entries are matched by the resolved path of what their Exec starts.
+    write("bin/player", "#!/bin/sh\n");
+    write("opt/my editor/edit", "#!/bin/sh\n");
+    const QString player = dir.path() + "/bin/player";
+    const QString editor = dir.path() + "/opt/my editor/edit";
     write("system/applications/player.desktop",
-          "[Desktop Entry]\nType=Application\nName=Player\nName[de]=Spieler\nIcon=player\nExec=/usr/bin/player %U\n"
-          "[Desktop Action New]\nName=New Window\nExec=/usr/bin/other\n");
-    write("system/applications/editor.desktop",
-          "[Desktop Entry]\nType=Application\nName=Editor\nIcon=/opt/editor/icon.png\nExec=\"/opt/my editor/edit\" --new\n");
-    write("system/applications/shell.desktop", "[Desktop Entry]\nType=Application\nName=Shell\nExec=shell -l\n");
-    write("system/applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nExec=/usr/bin/gone\nHidden=true\n");
-    write("system/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nExec=/usr/bin/link\n");
+          "[Desktop Entry]\nType=Application\nName=Player\nName[de]=Spieler\nIcon=player\nExec=" + player.toUtf8() +
+              " %U\n[Desktop Action New]\nName=New Window\nExec=/usr/bin/other\n");
+    write("system/applications/editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=\"" +
+                                                    editor.toUtf8() + "\" --new\n");
+    write("system/applications/gone.desktop",
+          "[Desktop Entry]\nType=Application\nName=Gone\nExec=" + player.toUtf8() + "\nHidden=true\n");
+    write("system/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nExec=" + editor.toUtf8() + "\n");
 
-    const auto player = DesktopEntries::entryForExecutable("/usr/bin/player");
-    ASSERT_TRUE(player);
-    EXPECT_EQ(player->name, "Player");
-    EXPECT_EQ(player->icon, "player");
-    EXPECT_EQ(DesktopEntries::entryForExecutable("/opt/my editor/edit")->name, "Editor");
-    EXPECT_EQ(DesktopEntries::entryForExecutable("/usr/bin/shell")->name, "Shell");
-    EXPECT_EQ(DesktopEntries::entryForExecutable("player")->name, "Player");
-    EXPECT_FALSE(DesktopEntries::entryForExecutable("/usr/bin/other"));
-    EXPECT_FALSE(DesktopEntries::entryForExecutable("/usr/bin/gone"));
-    EXPECT_FALSE(DesktopEntries::entryForExecutable("/usr/bin/link"));
-    EXPECT_FALSE(DesktopEntries::entryForExecutable(""));
+    const auto found = DesktopEntries::forExecutable(player);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "Player");
+    EXPECT_EQ(found->icon, "player");
+    EXPECT_EQ(DesktopEntries::forExecutable(editor)->name, "Editor");
+    EXPECT_FALSE(DesktopEntries::forExecutable("/usr/bin/other"));
+    EXPECT_FALSE(DesktopEntries::forExecutable(""));
 
     // The user's own entry of the same file name takes the place of the system's.
-    write("home/applications/player.desktop", "[Desktop Entry]\nType=Application\nName=My Player\nExec=/usr/bin/player\n");
-    EXPECT_EQ(DesktopEntries::entryForExecutable("/usr/bin/player")->name, "My Player");
+    write("home/applications/player.desktop", "[Desktop Entry]\nType=Application\nName=My Player\nExec=" + player.toUtf8() + "\n");
+    EXPECT_EQ(DesktopEntries::forExecutable(player)->name, "My Player");
 }
 
 TEST_F(DesktopEntriesFixture, IconsResolveToTheLargestBitmap) {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/EventStore.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+class Break;
+
+// The one gateway to the user's calendars for calendar breaks: finds a break's calendar (healing
+// a stale identifier by title and account), searches its next matching event into the break's
+// state, says whether such a break may start, and finds a calendar's busy window. Main thread only.
+class CalendarManager {
+public:
+    struct CalendarBusyEvents {
+        // The latest end among matching events in progress now.
+        std::optional<Date> untilDate;
+        // The start of the first matching event after now within 24 hours.
+        std::optional<Date> fromDate;
+    };
+
+    // Break status texts.
+    static inline const QString readyStatus = QStringLiteral("ready");
+    static inline const QString noMoreEventsStatus = QStringLiteral("no more events");
+    static inline const QString unavailableStatus = QStringLiteral("calendar unavailable");
+
+    CalendarManager(std::shared_ptr<EventStore> store, std::shared_ptr<Clock> clock);
+
+    // The program's instance; one over no calendars until the program sets its own.
+    static std::shared_ptr<CalendarManager> shared();
+    static void setShared(std::shared_ptr<CalendarManager> manager);
+
+    const std::shared_ptr<EventStore>& store() const { return store_; }
+
+    // The calendar of the break's schedule, found by identifier, else by its title and account
+    // when exactly one calendar has both; a found calendar is written back into the schedule.
+    std::optional<EventCalendar> calendarForBreak(const Break& breakModel) const;
+    // Stores the choice: the identifier, with the titles filled in when it names a calendar.
+    void selectCalendar(const Break& breakModel, const QString& identifier) const;
+    bool hasCalendarFor(const Break& breakModel) const { return calendarForBreak(breakModel).has_value(); }
+    // The calendar exists and the event found by the last search has not ended yet.
+    bool canStartScheduledBreak(const Break& breakModel) const;
+
+    // Fills the break's nextDue, nextEnd, nextEventStart and status from its calendar's next two
+    // matching events, then calls the completion (before returning) with whether one was found.
+    // A request made while a search runs is dropped without calling its completion. Only the
+    // search itself sets the guard; callers may read it.
+    void findNextEvent(const Break& breakModel, bool fromNow, const std::function<void(bool found)>& completion);
+    bool isFindingNextEvent() const { return isFindingNextEvent_; }
+
+    CalendarBusyEvents findBusyEvents(const QString& calendarIdentifier, const QString& filter) const;
+
+    // Case- and accent-insensitive; an absent or empty filter accepts every event.
+    static bool eventMatchesFilter(const CalendarEvent& event, const std::optional<QString>& filter);
+
+private:
+    std::shared_ptr<EventStore> store_;
+    std::shared_ptr<Clock> clock_;
+    bool isFindingNextEvent_ = false;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/EventStore.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace lumivex {
+
+// The user's calendars as iCalendar files: each .ics file (given, or found directly in a given
+// folder) is one read-only calendar. Recurring events are expanded; events come sorted by start.
+// The files are read once, when the store is made. Nothing is fetched or logged in to.
+class IcsEventStore final : public EventStore {
+public:
+    explicit IcsEventStore(const QStringList& paths);
+    ~IcsEventStore() override;
+
+    QList<EventCalendar> calendars() const override;
+    std::optional<EventCalendar> calendarWithIdentifier(const QString& identifier) const override;
+    QList<CalendarEvent> events(const QString& calendarIdentifier, Date start, Date end) const override;
+
+    // The files that could not be read, each with why (for the log and the settings).
+    const QStringList& problems() const { return problems_; }
+
+private:
+    struct Calendar;
+    void load(const QString& filePath, const QString& sourceTitle);
+
+    std::vector<std::unique_ptr<Calendar>> calendars_;
+    QStringList problems_;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,174 @@
+// Before any Qt header: GLib uses "signals" as a field name.
+#include <gio/gio.h>
+
+#include "platform/desktop/DoNotDisturbSources.h"
+#include "platform/desktop/GnomeDoNotDisturb.h"
+#include "platform/desktop/NotificationServerDoNotDisturb.h"
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/LogCapture.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace lumivex {
+namespace {
+
+// A bus of our own, without service activation, for the length of a test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        QFile config(dir.path() + QStringLiteral("/bus.conf"));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                         "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                         .arg(dir.path())
+                         .toUtf8());
+        config.close();
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")});
+        while (daemon.waitForReadyRead(5000)) {
+            buffer += daemon.readAllStandardOutput();
+            if (buffer.contains('\n')) break;
+        }
+        address = QString::fromUtf8(buffer.trimmed());
+    }
+    ~PrivateBus() {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+    QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address, name); }
+
+    QTemporaryDir dir;
+    QProcess daemon;
+    QByteArray buffer;
+    QString address;
+};
+
+// The notification server's side: owns the well-known name and serves its property from a thread
+// of its own, so the client's blocking calls are answered.
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+    Q_PROPERTY(bool Inhibited READ inhibited)
+public:
+    bool inhibited() const { return on; }
+    std::atomic<bool> on{false};
+};
+
+void sendInhibitedChanged(QDBusConnection& connection, bool value) {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.freedesktop.Notifications") << QVariantMap{{QStringLiteral("Inhibited"), value}}
+           << QStringList();
+    connection.send(signal);
+}
+
+TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAnyoneElse) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection client = bus.connect(QStringLiteral("client"));
+    NotificationServerDoNotDisturb source(client);
+    EXPECT_FALSE(source.isAvailable()) << "no server yet";
+    EXPECT_FALSE(source.isOn());
+
+    QThread serverThread;
+    serverThread.start();
+    FakeNotificationServer server;
+    server.moveToThread(&serverThread);
+    QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
+    ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                                QDBusConnection::ExportAllProperties));
+    server.on = true;
+    EXPECT_TRUE(source.isAvailable());
+    EXPECT_TRUE(source.isOn());
+
+    std::vector<bool> seen;
+    source.setChangeHandler([&](bool on) { seen.push_back(on); });
+    // Another program on the bus cannot pretend the state changed.
+    QDBusConnection impostor = bus.connect(QStringLiteral("impostor"));
+    sendInhibitedChanged(impostor, true);
+    server.on = false;
+    sendInhibitedChanged(serverConnection, false);
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return !seen.empty(); }));
+    testkit::runEventLoopFor(100);
+    EXPECT_EQ(seen, std::vector<bool>{false});
+
+    serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    serverThread.quit();
+    serverThread.wait();
+}
+
+TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAnswers) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    QThread serverThread;
+    serverThread.start();
+    FakeNotificationServer server;
+    server.moveToThread(&serverThread);
+    QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
+    serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                    QDBusConnection::ExportAllProperties);
+    testkit::LogCapture log;
+    auto chosen = DoNotDisturbSources::make();
+    EXPECT_EQ(chosen->name(), QStringLiteral("the notification server"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Do not disturb: following the notification server")));
+
+    serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    log.clear();
+    chosen = DoNotDisturbSources::make();
+    EXPECT_FALSE(chosen->isOn());
+    EXPECT_TRUE(log.contains(QStringLiteral("Do not disturb: no source on this desktop, taken as off")));
+    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    serverThread.quit();
+    serverThread.wait();
+}
+
+TEST(GnomeDoNotDisturbTest, BannersOffMeansOnAndChangesAreReported) {
+    qputenv("GSETTINGS_BACKEND", "memory");
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    EXPECT_FALSE(GnomeDoNotDisturb().isAvailable()) << "not on GNOME";
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        schemas ? g_settings_schema_source_lookup(schemas, "org.gnome.desktop.notifications", TRUE) : nullptr;
+    if (!schema) GTEST_SKIP() << "GNOME's settings schemas are not installed";
+    g_settings_schema_unref(schema);
+
+    GnomeDoNotDisturb source;
+    ASSERT_TRUE(source.isAvailable());
+    EXPECT_FALSE(source.isOn());
+    std::vector<bool> seen;
+    source.setChangeHandler([&](bool on) { seen.push_back(on); });
+    GSettings* settings = g_settings_new("org.gnome.desktop.notifications");
+    g_settings_set_boolean(settings, "show-banners", FALSE);
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<bool>{true});
+    EXPECT_TRUE(source.isOn());
+    g_object_unref(settings);
+}
+
+}  // namespace
+}  // namespace lumivex
+
+#include "DoNotDisturbSourcesTest.moc"

@@ -1,0 +1,159 @@
+#include "platform/desktop/IcsEventStore.h"
+#include "platform/desktop/IcsEventStoreCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumivex {
+namespace {
+
+// Out of order on purpose: the event in progress comes after a later one.
+const char* workCalendar = R"(BEGIN:VCALENDAR
+VERSION:2.0
+PRODID:-//Test//EN
+X-WR-CALNAME:Work
+BEGIN:VEVENT
+UID:later
+DTSTART:20250106T110000Z
+DTEND:20250106T120000Z
+SUMMARY:Later
+LOCATION:Room 1
+END:VEVENT
+BEGIN:VEVENT
+UID:running
+DTSTART:20250106T090000Z
+DTEND:20250106T103000Z
+SUMMARY:Running
+DESCRIPTION:Notes here
+URL:https://example.org/meet
+END:VEVENT
+BEGIN:VEVENT
+UID:standup
+DTSTART;TZID=Europe/Berlin:20250106T104500
+DTEND;TZID=Europe/Berlin:20250106T110000
+RRULE:FREQ=DAILY;COUNT=5
+EXDATE;TZID=Europe/Berlin:20250107T104500
+SUMMARY:Standup
+END:VEVENT
+BEGIN:VEVENT
+UID:standup
+RECURRENCE-ID;TZID=Europe/Berlin:20250108T104500
+DTSTART;TZID=Europe/Berlin:20250108T121500
+DTEND;TZID=Europe/Berlin:20250108T123000
+SUMMARY:Standup moved
+END:VEVENT
+BEGIN:VEVENT
+UID:long
+DTSTART:20241230T090000Z
+DTEND:20241230T120000Z
+RRULE:FREQ=WEEKLY
+SUMMARY:Long
+END:VEVENT
+BEGIN:VEVENT
+UID:holiday
+DTSTART;VALUE=DATE:20250106
+DTEND;VALUE=DATE:20250107
+SUMMARY:Holiday
+END:VEVENT
+BEGIN:VEVENT
+UID:cancelled
+DTSTART:20250106T100000Z
+DTEND:20250106T101000Z
+STATUS:CANCELLED
+SUMMARY:Cancelled
+END:VEVENT
+END:VCALENDAR
+)";
+
+const char* plainCalendar = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:x\nDTSTART:20250106T100000Z\n"
+                            "DTEND:20250106T101500Z\nSUMMARY:Only\nEND:VEVENT\nEND:VCALENDAR\n";
+
+class IcsEventStoreTest : public ::testing::Test {
+protected:
+    IcsEventStoreTest() {
+        QDir().mkpath(dir.path() + QStringLiteral("/Team"));
+        write(QStringLiteral("/Team/work.ics"), workCalendar);
+        write(QStringLiteral("/Team/plain.ics"), plainCalendar);
+        write(QStringLiteral("/Team/broken.ics"), "not a calendar");
+        write(QStringLiteral("/Team/notes.txt"), plainCalendar);
+        write(QStringLiteral("/single.ics"), plainCalendar);
+    }
+    void write(const QString& name, const char* text) {
+        QFile file(dir.path() + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+    }
+    static Date utc(const char* iso) { return *Date::fromISOString(QString::fromLatin1(iso)); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(IcsEventStoreTest, FilesAndFoldersBecomeCalendarsNamedByTitleAndFolder) {
+    IcsEventStore store({dir.path() + QStringLiteral("/Team"), dir.path() + QStringLiteral("/single.ics")});
+    const auto calendars = store.calendars();
+    ASSERT_EQ(calendars.size(), 3);
+    EXPECT_EQ(calendars[0].title, QStringLiteral("plain"));
+    EXPECT_EQ(calendars[1].title, QStringLiteral("Work"));
+    EXPECT_EQ(calendars[1].sourceTitle, QStringLiteral("Team"));
+    EXPECT_EQ(calendars[1].calendarIdentifier, QDir(dir.path()).canonicalPath() + QStringLiteral("/Team/work.ics"));
+    EXPECT_EQ(store.calendarWithIdentifier(calendars[2].calendarIdentifier)->title, QStringLiteral("single"));
+    EXPECT_FALSE(store.calendarWithIdentifier(QStringLiteral("nothing")));
+    ASSERT_EQ(store.problems().size(), 1);
+    EXPECT_TRUE(store.problems().first().contains(QStringLiteral("broken.ics")));
+}
+
+TEST_F(IcsEventStoreTest, ExpandsRecurrencesAndDeliversEventsSortedByStart) {
+    IcsEventStore store({dir.path() + QStringLiteral("/Team")});
+    const QString work = store.calendars()[1].calendarIdentifier;
+    const Date from = utc("2025-01-06T09:30:00Z");
+    const auto events = store.events(work, from, from.addingTimeInterval(3 * 86400));
+    QStringList titles;
+    for (const auto& event : events) titles.append(event.title.value_or(QString()));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Holiday"), QStringLiteral("Running"), QStringLiteral("Long"),
+                                   QStringLiteral("Standup"), QStringLiteral("Later"), QStringLiteral("Standup moved")}));
+    ASSERT_EQ(events.size(), 6);
+    EXPECT_TRUE(events[0].isAllDay);
+    EXPECT_EQ(events[0].startDate, utc("2025-01-06T00:00:00Z"));
+    EXPECT_EQ(events[1].notes, QStringLiteral("Notes here"));
+    EXPECT_EQ(events[1].url, QStringLiteral("https://example.org/meet"));
+    EXPECT_FALSE(events[1].location);
+    EXPECT_EQ(events[2].startDate, utc("2025-01-06T09:00:00Z"));
+    EXPECT_EQ(events[2].endDate, utc("2025-01-06T12:00:00Z"));
+    // 10:45 in Berlin is 09:45 UTC in winter.
+    EXPECT_EQ(events[3].startDate, utc("2025-01-06T09:45:00Z"));
+    EXPECT_EQ(events[3].endDate, utc("2025-01-06T10:00:00Z"));
+    EXPECT_EQ(events[5].startDate, utc("2025-01-08T11:15:00Z"));
+    EXPECT_TRUE(store.events(QStringLiteral("nothing"), from, from.addingTimeInterval(60)).isEmpty());
+}
+
+}  // namespace
+}  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+TEST(IcsEventStoreCacheTest, ReadsTheFilesAgainOnlyWhenTheyChange) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const char* text) {
+        QFile file(dir.path() + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+    };
+    write(QStringLiteral("/a.ics"), plainCalendar);
+    IcsEventStoreCache cache({dir.path()});
+    const auto first = cache.current();
+    EXPECT_EQ(cache.current(), first);
+    EXPECT_EQ(first->calendars().size(), 1);
+    write(QStringLiteral("/b.ics"), plainCalendar);
+    const auto second = cache.current();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->calendars().size(), 2);
+    QFile::remove(dir.path() + QStringLiteral("/a.ics"));
+    EXPECT_EQ(cache.current()->calendars().size(), 1);
+}
+
+}  // namespace
+}  // namespace lumivex

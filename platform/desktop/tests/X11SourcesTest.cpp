@@ -1,0 +1,139 @@
+#include "platform/desktop/EwmhApplicationSource.h"
+#include "platform/desktop/DpmsScreenState.h"
+#include "platform/desktop/EwmhWindowList.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
+
+#include <unistd.h>
+
+namespace lumivex {
+namespace {
+
+// An X server of our own; the test plays the window manager by writing the EWMH properties.
+class XServer {
+public:
+    XServer() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray out;
+        while (!out.contains('\n') && server.waitForReadyRead(10000)) out += server.readAllStandardOutput();
+        if (!out.trimmed().isEmpty()) display = ":" + out.trimmed();
+    }
+    ~XServer() {
+        server.kill();
+        server.waitForFinished();
+    }
+    QProcess server;
+    QByteArray display;
+};
+
+class EwmhSourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (x.display.isEmpty()) GTEST_SKIP() << "Xvfb is not available";
+        connection = xcb_connect(x.display.constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection));
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    void TearDown() override {
+        if (connection) xcb_disconnect(connection);
+    }
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
+        const xcb_atom_t value = reply->atom;
+        free(reply);
+        return value;
+    }
+    void set(xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<quint32>& values) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, values.size(),
+                            values.data());
+    }
+    xcb_window_t window(int x0, int y0, int width, int height, quint32 pid) {
+        const xcb_window_t id = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, id, root, x0, y0, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        set(id, "_NET_WM_PID", XCB_ATOM_CARDINAL, {pid});
+        xcb_map_window(connection, id);
+        return id;
+    }
+
+    XServer x;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+};
+
+TEST_F(EwmhSourcesTest, FrontApplicationAndWindowsComeFromTheWindowManagersProperties) {
+    EwmhApplicationSource applications(x.display);
+    EwmhWindowList windows(x.display);
+    EXPECT_FALSE(applications.frontApplication()) << "no active window yet";
+    EXPECT_FALSE(windows.onScreenWindows()) << "no window manager list yet";
+
+    const quint32 pid = static_cast<quint32>(::getpid());
+    const xcb_window_t main = window(0, 0, 1280, 800, pid);
+    const xcb_window_t minimized = window(10, 10, 100, 100, pid);
+    set(minimized, "_NET_WM_STATE", XCB_ATOM_ATOM, {atom("_NET_WM_STATE_HIDDEN")});
+    const xcb_window_t panel = window(0, 0, 1280, 24, 1);
+    set(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    const xcb_window_t unmapped = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, unmapped, root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    set(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {main, minimized, panel, unmapped, 0x7fffff});
+    set(root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {main});
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+
+    const auto front = applications.frontApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, pid);
+    EXPECT_EQ(front->executablePath, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+
+    const auto list = windows.onScreenWindows();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2) << "the minimized and unmapped windows and the vanished one are left out";
+    EXPECT_EQ((*list)[0].processIdentifier, pid);
+    EXPECT_EQ((*list)[0].bounds, QRectF(0, 0, 1280, 800));
+    EXPECT_FALSE((*list)[0].layer);
+    EXPECT_EQ((*list)[1].layer, EwmhWindowList::panelLayer);
+
+    bool found = false;
+    for (const auto& running : applications.runningApplications()) found = found || running.processIdentifier == pid;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(EwmhSourcesTest, ScreensAsleepFollowTheServersPowerManagement) {
+    DpmsScreenState state(x.display);
+    if (!state.isAvailable()) GTEST_SKIP() << "this X server has no power management";
+    Display* display = XOpenDisplay(x.display.constData());
+    ASSERT_TRUE(display);
+    DPMSEnable(display);
+    DPMSForceLevel(display, DPMSModeOn);
+    XSync(display, False);
+    EXPECT_FALSE(state.screensAreOff());
+    DPMSForceLevel(display, DPMSModeOff);
+    XSync(display, False);
+    EXPECT_TRUE(state.screensAreOff());
+    DPMSDisable(display);
+    XSync(display, False);
+    EXPECT_FALSE(state.screensAreOff()) << "power management switched off";
+    XCloseDisplay(display);
+}
+
+TEST(EwmhWithoutServerTest, NoDisplayMeansNoFrontApplicationAndNoWindowList) {
+    qunsetenv("DISPLAY");
+    EXPECT_FALSE(EwmhApplicationSource().frontApplication());
+    EXPECT_FALSE(EwmhWindowList().onScreenWindows());
+    EXPECT_FALSE(DpmsScreenState().isAvailable());
+    EXPECT_FALSE(DpmsScreenState().screensAreOff());
+}
+
+}  // namespace
+}  // namespace lumivex
