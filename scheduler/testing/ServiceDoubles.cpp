@@ -7,6 +7,7 @@ namespace lumivex::testkit {
 
 void FakeCalendar::findNextEvent(const std::shared_ptr<Break>& breakModel, bool, std::function<void(bool)> completion) {
     ++searches;
+    if (duringSearch) duringSearch();
     auto& dates = *breakModel->state()->dates();
     dates.nextDue = dates.nextEnd = dates.nextEventStart = Date::distantFuture();
     if (nextEvent) {
@@ -14,7 +15,6 @@ void FakeCalendar::findNextEvent(const std::shared_ptr<Break>& breakModel, bool,
         dates.nextEnd = nextEvent->second;
     }
     breakModel->state()->setStatusString(nextEvent ? QStringLiteral("ready") : QStringLiteral("no more events"));
-    if (duringSearch) duringSearch();
     finding = false;
     if (completion) completion(nextEvent.has_value());
 }
