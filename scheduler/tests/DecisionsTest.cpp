@@ -236,7 +236,7 @@ TEST_F(Decisions, ARunawaySessionIsEnded) {
         double length;
         double runsAwayAfter;
     };
-    for (const Case c : {Case{std::nullopt, 600, 660}, Case{Kind::manually, 120, 180}}) {
+    for (const Case c : {Case{Kind::every, 600, 660}, Case{Kind::manually, 120, 180}}) {
         auto b = add("Long", 10, at(12));
         b->schedule()->setDueAskInterval(minutes(5));
         b->state()->setSessionKind(c.sessionKind);
