@@ -222,6 +222,12 @@ void SchedulerIntegration::checkDayChange() {
     }
 }
 
+void SchedulerIntegration::performOnMainActor(const std::shared_ptr<BreakBridge>& breakBridge,
+                                              const std::function<void()>& completion) {
+    scheduler_.checkMainThread("performOnMainActor");
+    if (completion) scheduler_.withBoundary(breakBridge, completion);
+}
+
 // ---- For the hub ----
 
 QVariant SchedulerIntegration::labelImageForBreak(const std::shared_ptr<Break>& breakModel) {

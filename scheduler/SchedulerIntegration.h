@@ -6,12 +6,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace lumivex {
 
 class Break;
+class BreakBridge;
 class Scheduler;
 class StatusItemController;
 class UndoManager;
@@ -56,6 +58,10 @@ public:
     std::shared_ptr<StatusItemController> statusItemController();
     void performActionsForBreaks();
     void checkDayChange();
+
+    // Runs a rules completion on the main thread with the break's bridge as the hub's boundary break,
+    // so what it calls sees the break whose rules were refreshed.
+    void performOnMainActor(const std::shared_ptr<BreakBridge>& breakBridge, const std::function<void()>& completion);
 
     // ---- For the hub ----
     QVariant labelImageForBreak(const std::shared_ptr<Break>& breakModel);

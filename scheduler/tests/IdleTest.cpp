@@ -260,4 +260,26 @@ TEST_F(Idle, NaturalBreakSavesAreThrottledWhileIdle) {
     EXPECT_NE(stored(), idleWrite);
 }
 
+TEST_F(Idle, TheEventMonitorDetectorCountsFromTheLastEventItSaw) {
+    h.settings().advanced()->setIdleDetector(Detector::eventMonitor);
+    h.scheduler->setupEventMonitors();
+    EXPECT_TRUE(h.logs.lines().contains("accessibility trusted: 1"));
+    EXPECT_EQ(h.idle->monitorCount(), 2);
+    EXPECT_TRUE(idle().hasGlobalEventMonitor() && idle().hasLocalEventMonitor());
+    h.tick(20);
+    EXPECT_DOUBLE_EQ(idle().monitoredIdleSeconds(), 20);
+    h.idle->input();  // the monitors see it
+    h.tick(3);
+    EXPECT_DOUBLE_EQ(idle().monitoredIdleSeconds(), 3);
+    // Without the right to watch input it falls back to the session's answer.
+    h.idle->setTrusted(false);
+    h.idle->setIdleSeconds(42);
+    EXPECT_DOUBLE_EQ(idle().monitoredIdleSeconds(), 42);
+}
+
+TEST_F(Idle, OtherDetectorsInstallNoMonitors) {
+    h.scheduler->setupEventMonitors();
+    EXPECT_EQ(h.idle->monitorCount(), 0);
+}
+
 }  // namespace
