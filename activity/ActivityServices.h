@@ -1,0 +1,91 @@
+#pragma once
+
+// What the scheduler needs of the activity log, the environment, the calendars, the health store
+// and the statistics. The activity subsystem implements these; until it does, the scheduler runs
+// without them (every call on a missing service is skipped).
+
+#include "platform/Date.h"
+#include "platform/Subscription.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+class Break;
+
+// The state of the session that rules and the scheduler look at. Plain values: the scheduler sets
+// them from workspace events, the rules read them; nothing happens when they change.
+struct EnvironmentManager {
+    bool isScreensaver = false;
+    bool isScreenOff = false;
+    bool isAsleep = false;
+    std::optional<Date> sleepDate;
+    // Do not disturb.
+    bool legacyFocused = false;
+    void updateLegacyFocused(bool focused) { legacyFocused = focused; }
+};
+
+// The activity log: one range at a time per day file.
+class ActivityRecorder {
+public:
+    virtual ~ActivityRecorder() = default;
+    // Points the recorder at its folder and loads the recorded days; a load failure is dropped.
+    virtual void prepare(const QUrl& folder) = 0;
+    // A range for the program in front (name and file name may be unknown).
+    virtual void startingApp(const std::optional<QString>& name, const std::optional<QString>& filename,
+                             bool trackingApps) = 0;
+    virtual void startingIdle() = 0;
+    virtual void startingScreenOff() = 0;
+    virtual void startingMacSleep() = 0;
+    virtual void startingScreensaver() = 0;
+    // A break range starting now, named and coloured after the break.
+    virtual void startBreakActivity(const Break& breakModel) = 0;
+};
+
+// Per-day statistics of every break.
+class StatisticsRecorder {
+public:
+    virtual ~StatisticsRecorder() = default;
+    // Sets the library folder and loads the statistics file from it.
+    virtual void prepare(const QUrl& folder) = 0;
+    // Writes the break's today counters as its entry of today (noon of the current calendar day).
+    virtual void recordBreakStatistics(const Break& breakModel) = 0;
+};
+
+// The calendars that calendar-based breaks follow.
+class CalendarService {
+public:
+    virtual ~CalendarService() = default;
+    // True while a next-event search runs; the scheduler sets it before it calls findNextEvent.
+    virtual bool isFindingNextEvent() const = 0;
+    virtual void setFindingNextEvent(bool finding) = 0;
+    // Sets the break's nextDue/nextEnd/nextEventStart from the next matching event (distant future
+    // when none) and its status text ("ready", "no more events", "calendar unavailable"), clears the
+    // searching flag and calls `completion` with whether an event was found, before it returns.
+    virtual void findNextEvent(const std::shared_ptr<Break>& breakModel, bool fromNow,
+                               std::function<void(bool found)> completion) = 0;
+    // The break's calendar exists and its nextEnd lies after now (and is not the distant future).
+    virtual bool canStartScheduledBreak(const Break& breakModel) const = 0;
+};
+
+// Do-not-disturb state: the callback runs at once with the current state and again on every change,
+// on the main thread, while the subscription lives.
+class FocusSource {
+public:
+    virtual ~FocusSource() = default;
+    [[nodiscard]] virtual Subscription observe(std::function<void(bool focused)> callback) = 0;
+};
+
+// Mindful sessions of finished breaks.
+class HealthStore {
+public:
+    virtual ~HealthStore() = default;
+    virtual void saveMindfulness(Date start, Date end) = 0;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace lumivex {
+
+class Break;
+
+// The start of a break and its helper session, as the scheduler's core calls them. The break-start
+// code (rule checks, the session with the break window program) implements it; without one, a
+// start request only logs that nothing could start the break.
+class BreakStarter {
+public:
+    virtual ~BreakStarter() = default;
+    // A start asked for by the due check (not manual) or by a command (manual; a preview is manual).
+    virtual void requestStart(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) = 0;
+    // Whether a helper session is open for the running break.
+    virtual bool hasSession() const = 0;
+    // Asks the running session's helper to end the break with these defer minutes (its reports then
+    // end the session); false when no helper answers.
+    virtual bool sendStop(qint64 deferMinutes) = 0;
+    // The session is over: stop the helper session. `ended` is true when the helper reported the end.
+    virtual void stopSession(bool ended) = 0;
+};
+
+}  // namespace lumivex

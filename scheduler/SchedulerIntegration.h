@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/Subscription.h"
+#include "platform/Workspace.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+class Break;
+class BreakBridge;
+class Scheduler;
+class StatusItemController;
+class UndoManager;
+
+// Scheduling and the rest of the desktop: workspace events (front program, sleep and wake, screens,
+// screen saver) keep the environment, the activity log and the remembered front program up to
+// date; it owns the tray item's updates, writes the scheduler's log lines (one summary per pass),
+// runs the due actions, finishes deferred deletions and rolls the day and hour counters over.
+class SchedulerIntegration {
+public:
+    // Part of the identifier of every one of Lumivex's own programs.
+    static inline const QString ownIdentifierFragment = QStringLiteral("com.zarvo.lumivex");
+
+    explicit SchedulerIntegration(Scheduler& scheduler) : scheduler_(scheduler) {}
+
+    // ---- Log lines ----
+    void logLine(const QString& line);
+    // The pass begins collecting its lines.
+    void startLoggingSummary() { currentLoggingSummary_ = QString(); }
+    void updateLoggingSummary();
+    // The pass is over: whatever it still collected goes out, and later lines go straight out.
+    void endLoggingSummary();
+    // Parenthesised details removed, so passes that differ only in them compare equal.
+    static QString strippedLoggingSummary(const QString& summary);
+    const std::optional<QString>& currentLoggingSummary() const { return currentLoggingSummary_; }
+
+    // ---- Workspace ----
+    void registerObservers();
+    void handleWorkspaceEvent(const Workspace::Event& event);
+    void didActivateApplication(const std::optional<RunningApplication>& application);
+    void screenDidSleep(const QString& description);
+    void willSleep(const QString& description);
+    void screenDidWake(const QString& description);
+    void didWake(const QString& description);
+    void screenSaverDidStart(const std::optional<RunningApplication>& application);
+    void screenSaverDidStop();
+    void applicationWillTerminate();
+    void trackFrontApplication();
+
+    // ---- Per pass ----
+    void updateStatusItem();
+    std::shared_ptr<StatusItemController> statusItemController();
+    void performActionsForBreaks();
+    void checkDayChange();
+
+    // Runs a rules completion on the main thread with the break's bridge as the hub's boundary break,
+    // so what it calls sees the break whose rules were refreshed.
+    void performOnMainActor(const std::shared_ptr<BreakBridge>& breakBridge, const std::function<void()>& completion);
+
+    // ---- For the hub ----
+    QVariant labelImageForBreak(const std::shared_ptr<Break>& breakModel);
+    std::shared_ptr<UndoManager> undoManager();
+
+private:
+    bool activityEnabled() const;
+    void recordStartingApp(const std::optional<RunningApplication>& application);
+
+    Scheduler& scheduler_;
+    std::shared_ptr<StatusItemController> statusItemController_;
+    std::shared_ptr<UndoManager> privateUndoManager_;
+    std::optional<QString> currentLoggingSummary_;
+    std::optional<QString> previousLoggingSummary_;
+    Subscription workspaceSubscription_;
+};
+
+}  // namespace lumivex

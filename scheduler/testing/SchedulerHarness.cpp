@@ -1,0 +1,143 @@
+#include "scheduler/testing/SchedulerHarness.h"
+
+#include "model/break/BreakManager.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/Changes.h"
+#include "model/settings/Settings.h"
+#include "model/settings/SettingsManager.h"
+#include "model/settings/Synced.h"
+#include "platform/BundleInfo.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace lumivex::testkit {
+
+namespace {
+int harnessCount = 0;
+}
+
+SchedulerHarness::SchedulerHarness()
+    : clock(std::make_shared<VirtualClock>(local(2025, 1, 6, 10))),
+      queue(std::make_shared<ManualQueue>(clock)),
+      timers(std::make_shared<ManualTimerFactory>(queue)),
+      notifications(std::make_shared<NotificationCenter>(queue)),
+      idle(std::make_shared<FakeIdleSource>(clock)),
+      workspace(std::make_shared<FakeWorkspace>()),
+      random(std::make_shared<ScriptedRandomSource>()),
+      uuids(std::make_shared<SequentialUuidSource>()),
+      rules(std::make_shared<FakeRules>(calls)),
+      activity(std::make_shared<RecordingActivity>(calls)),
+      calendar(std::make_shared<FakeCalendar>()),
+      focus(std::make_shared<FakeFocus>()),
+      neighbours(std::make_shared<RecordingNeighbours>(calls)),
+      undo(std::make_shared<UndoStack>()),
+      starter(std::make_shared<RecordingStarter>()) {
+    Break::State::setClock(clock);
+    groupIdentifier_ = QStringLiteral("com.zarvo.lumivex.scheduler-test%1").arg(++harnessCount);
+    groupPath_ = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(groupIdentifier_);
+    QDir(groupPath_).removeRecursively();
+    QDir().mkpath(groupPath_);
+
+    settingsManager = std::make_shared<SettingsManager>(
+        BundleInfo(QJsonObject{{QStringLiteral("ZarvoProductGroupIdentifier"), groupIdentifier_}}), clock);
+    auto menu = std::make_shared<FileMenuHook>();
+    breakManager = std::make_shared<BreakManager>(
+        settingsManager->groupContainerURL(), BreakManager::prioritiesOf(settingsManager), menu);
+
+    SchedulerServices services;
+    services.clock = clock;
+    services.mainQueue = queue;
+    services.timers = timers;
+    services.notifications = notifications;
+    services.settingsManager = settingsManager;
+    services.breakManager = breakManager;
+    services.random = random;
+    services.uuids = uuids;
+    services.idleSource = idle;
+    services.workspace = workspace;
+    services.makeRules = [this](const std::shared_ptr<SettingsBridge>&) { return rules; };
+    services.activity = activity;
+    services.statistics = activity;
+    services.calendar = calendar;
+    services.focus = focus;
+    services.messages = neighbours;
+    services.themes = neighbours;
+    services.analytics = neighbours;
+    services.actions = neighbours;
+    services.app = neighbours;
+    services.settingsWindow = undo;
+    services.starter = starter;
+    scheduler = std::make_shared<Scheduler>(services);
+
+    for (const QString& name : {Scheduler::addedOrRemovedBreakNotification, Scheduler::breakRescheduledNotification,
+                                Scheduler::pausedOrResumedBreaksNotification})
+        observers_.push_back(notifications->addObserver(name, [this, name](const Notification&) { ++postCounts_[name]; }));
+}
+
+SchedulerHarness::~SchedulerHarness() {
+    observers_.clear();
+    scheduler.reset();
+    Break::State::setClock(nullptr);
+    QDir(groupPath_).removeRecursively();
+}
+
+Scheduler::PrepareResult SchedulerHarness::prepare(bool holdsInstanceLock) {
+    const auto result = scheduler->prepare(holdsInstanceLock);
+    queue->runPending();
+    return result;
+}
+
+void SchedulerHarness::advance(double seconds) { queue->advance(seconds); }
+
+void SchedulerHarness::sleep(double seconds) {
+    workspace->send(Workspace::EventKind::willSleep);
+    queue->runPending();
+    clock->sleep(seconds);
+    workspace->send(Workspace::EventKind::didWake);
+}
+
+Date SchedulerHarness::local(int year, int month, int day, int hour, int minute, int second) {
+    return Date::fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second),
+                                         QTimeZone(QByteArray("Europe/Berlin"))));
+}
+
+Settings& SchedulerHarness::settings() { return *settingsManager->settings(); }
+
+void SchedulerHarness::setLogging(bool on) { settings().changes()->setLogChanges(on); }
+
+std::shared_ptr<Break> SchedulerHarness::addBreak(const QString& name, const std::function<void(Break&)>& configure) {
+    auto breakModel = std::make_shared<Break>();
+    breakModel->info()->setName(name);
+    breakModel->info()->setIdentifier(name.toUpper() + QStringLiteral("-ID"));
+    auto& schedule = *breakModel->schedule();
+    schedule.setKind(Break::Schedule::Kind::every);
+    schedule.setFrequencyInterval(std::make_shared<Interval>(60, Interval::Units::minute));
+    schedule.setDurationInterval(std::make_shared<Interval>(5, Interval::Units::minute));
+    schedule.setSkipForHigherPriority(false);
+    breakModel->state()->dates()->nextDue = now().addingTimeInterval(3600);
+    if (configure) configure(*breakModel);
+    breakManager->add(breakModel);
+    return breakModel;
+}
+
+void SchedulerHarness::storeBreak(const std::shared_ptr<Break>& breakModel) {
+    BreakManager writer(settingsManager->groupContainerURL(), [] { return QStringList(); },
+                        std::make_shared<FileMenuHook>());
+    writer.add(breakModel);
+    writer.save(breakModel);
+}
+
+std::shared_ptr<Break> SchedulerHarness::breakNamed(const QString& name) const {
+    for (const auto& breakModel : breakManager->breaks())
+        if (breakModel->info()->name() == name) return breakModel;
+    return nullptr;
+}
+
+QString SchedulerHarness::statePath(const QString& breakName) const {
+    return groupPath_ + QStringLiteral("/Items/") + breakName + QStringLiteral(".lumivexbreak/State.json");
+}
+
+}  // namespace lumivex::testkit

@@ -1,0 +1,215 @@
+#include "model/break/Action.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakManager.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/Activity.h"
+#include "model/settings/Options.h"
+#include "model/settings/Settings.h"
+#include "platform/testing/Printers.h"
+#include "scheduler/SchedulerDueDates.h"
+#include "scheduler/SchedulerIntegration.h"
+#include "scheduler/SchedulerLifecycle.h"
+#include "scheduler/testing/SchedulerHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::testkit::SchedulerHarness;
+using Event = Workspace::EventKind;
+
+namespace {
+
+const RunningApplication editor{"Editor", "org.example.editor", "/usr/share/applications/editor.desktop", 7, false};
+const RunningApplication popup{"Notifications", "org.example.notifications", "", 8, true};
+const RunningApplication own{"Lumivex", "com.zarvo.lumivex", "/usr/bin/lumivex", 9, false};
+
+class Integration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        h.settings().activity()->setTrackApps(true);
+        h.calls->clear();
+    }
+    SchedulerIntegration& integration() { return h.scheduler->integration(); }
+    QStringList summaries() const {
+        QStringList result;
+        for (const QString& line : h.logs.lines())
+            if (line.startsWith("Scheduler: ")) result << line;
+        return result;
+    }
+
+    SchedulerHarness h;
+};
+
+// ---- Log lines ----
+
+TEST_F(Integration, OneSummaryPerPassAndOnlyWhenMoreThanItsDetailsChanged) {
+    h.setLogging(true);
+    h.addBreak("Micro");
+    h.tick();
+    const int written = summaries().size();
+    h.tick(10);
+    EXPECT_EQ(summaries().size(), written);
+    // A new due time makes the next summary differ: written whole, details included.
+    h.breakNamed("Micro")->state()->dates()->nextDue = h.now().addingTimeInterval(7200);
+    h.logs.clear();
+    h.tick();
+    ASSERT_EQ(summaries().size(), 1);
+    EXPECT_TRUE(summaries().front().contains("\n\tidle (for 0 secs); Micro due "));
+    EXPECT_TRUE(summaries().front().contains(" (in 2 hr"));
+    h.tick(5);
+    EXPECT_EQ(summaries().size(), 1);
+}
+
+TEST_F(Integration, LinesOutsideAPassGoOutAtOnce) {
+    integration().logLine("before any pass");
+    EXPECT_TRUE(h.logs.lines().contains("Scheduler: before any pass"));
+    // After a pass whose summary matched the last one, a later line still reaches the log.
+    h.setLogging(true);
+    h.tick(3);
+    h.logs.clear();
+    integration().logLine("between passes");
+    EXPECT_TRUE(h.logs.lines().contains("Scheduler: between passes"));
+}
+
+TEST_F(Integration, StrippingDropsParenthesisedDetails) {
+    EXPECT_EQ(SchedulerIntegration::strippedLoggingSummary("\n\tcycle (last 1.0000 sec ago)\n\tidle (for 3 secs)"),
+              "\n\tcycle \n\tidle ");
+}
+
+// ---- Workspace ----
+
+TEST_F(Integration, TheScreenSaverIsNotedOnce) {
+    h.setLogging(true);
+    h.workspace->send(Event::screenSaverDidStart);
+    h.workspace->send(Event::screenSaverDidStart);
+    EXPECT_EQ(h.calls->count("screensaver"), 1);
+    EXPECT_EQ(h.logs.lines().filter("Activated screensaver (").size(), 1);
+    EXPECT_TRUE(h.scheduler->environmentManager().isScreensaver);
+    // Any program coming to the front ends it.
+    h.workspace->activate(editor);
+    EXPECT_FALSE(h.scheduler->environmentManager().isScreensaver);
+    EXPECT_TRUE(h.logs.lines().contains("Deactivated screensaver"));
+}
+
+TEST_F(Integration, OverlaysChangeNothing) {
+    h.setLogging(true);
+    h.workspace->send(Event::screenSaverDidStart);
+    h.workspace->activate(editor);
+    h.workspace->send(Event::screenSaverDidStart);
+    h.calls->clear();
+    h.workspace->activate(popup);
+    EXPECT_TRUE(h.scheduler->environmentManager().isScreensaver);
+    EXPECT_EQ(h.scheduler->frontAppBeforeApp(), editor);
+    EXPECT_TRUE(h.calls->isEmpty());
+    EXPECT_TRUE(h.logs.lines().contains("Ignored Notifications (org.example.notifications)"));
+}
+
+TEST_F(Integration, OwnProgramsAreRecordedButNotRemembered) {
+    h.setLogging(true);
+    h.workspace->activate(editor);
+    h.workspace->activate(own);
+    EXPECT_EQ(h.scheduler->frontAppBeforeApp(), editor);
+    EXPECT_EQ(*h.calls, (QStringList{"app Editor editor.desktop 1", "app Lumivex lumivex 1"}));
+    EXPECT_TRUE(h.logs.lines().contains("Activated Editor (org.example.editor)"));
+    // An unknown program: remembered as none, logged with "(null)".
+    h.workspace->send(Event::didActivateApplication);
+    EXPECT_EQ(h.scheduler->frontAppBeforeApp(), std::nullopt);
+    EXPECT_TRUE(h.logs.lines().contains("Activated (null) ((null))"));
+}
+
+TEST_F(Integration, ScreensAndSleepSetTheEnvironment) {
+    h.setLogging(true);
+    auto& environment = h.scheduler->environmentManager();
+    h.workspace->send(Event::screensDidSleep);
+    EXPECT_TRUE(environment.isScreenOff);
+    h.workspace->send(Event::screensDidWake);
+    EXPECT_FALSE(environment.isScreenOff);
+    h.workspace->send(Event::willSleep);
+    EXPECT_TRUE(environment.isAsleep);
+    ASSERT_TRUE(environment.sleepDate);
+    h.workspace->send(Event::didWake);
+    EXPECT_FALSE(environment.isAsleep);
+    EXPECT_TRUE(environment.sleepDate);  // left for the next pass
+    EXPECT_EQ(*h.calls, (QStringList{"screen off", "sleep"}));
+    for (const char* line : {"Display off ", "Display back on ", "Will sleep ", "Did wake "})
+        EXPECT_TRUE(h.logs.contains(line)) << line;
+}
+
+TEST_F(Integration, FocusChangesReachTheEnvironment) {
+    h.setLogging(true);
+    h.focus->set(true);
+    EXPECT_TRUE(h.scheduler->environmentManager().legacyFocused);
+    EXPECT_TRUE(h.logs.lines().contains("Focus is now on"));
+    h.focus->set(false);
+    EXPECT_FALSE(h.scheduler->environmentManager().legacyFocused);
+}
+
+// ---- Per pass ----
+
+TEST_F(Integration, HidingTheTrayItemStopsItsUpdates) {
+    h.tick();
+    EXPECT_GT(h.neighbours->statusUpdates, 0);
+    h.settings().options()->setShowStatusMenu(false);
+    h.tick(3);
+    EXPECT_EQ(h.calls->count("hide item"), 1);
+    const int updates = h.neighbours->statusUpdates;
+    h.tick(3);
+    EXPECT_EQ(h.neighbours->statusUpdates, updates);
+}
+
+TEST_F(Integration, ABreakWaitingForDeletionGoesOnceItsActionsAreDone) {
+    auto b = h.addBreak("Done");
+    auto action = Break::Action::make(Break::Action::Kind::speech, "A1",
+                                      std::make_shared<Interval>(0, Interval::Units::second),
+                                      Break::Action::Stage::afterDone);
+    b->setRemainingActions({action});
+    b->state()->setPendingDeletion(true);
+    b->state()->setPendingDeletionActionIdentifiers(QStringList{"A1"});
+    h.tick(3);
+    EXPECT_EQ(h.breakManager->breaks().size(), 1u);
+    b->setRemainingActions({});
+    b->state()->setRunningManualActions(1);
+    h.tick();
+    EXPECT_EQ(h.breakManager->breaks().size(), 1u);
+    b->state()->setRunningManualActions(0);
+    h.tick();
+    EXPECT_TRUE(h.breakManager->breaks().empty());
+    EXPECT_EQ(h.undo->undoName(), "Delete Break");
+}
+
+TEST_F(Integration, TheDayAndHourRollOver) {
+    h.setNow(SchedulerHarness::local(2025, 1, 6, 23, 59, 58));
+    auto fresh = h.addBreak("fresh");
+    auto started = h.addBreak("started");
+    for (const auto& b : {fresh, started}) {
+        auto& c = *b->state()->counts();
+        c.todayStart = c.todayDone = c.hourSkip = c.hourPostpone = 3;
+        b->state()->dates()->lastChecked = h.now();
+        b->info()->setLabelImage(QVariant(QStringLiteral("old")));
+    }
+    h.tick();
+    EXPECT_EQ(fresh->state()->counts()->todayStart, 3);
+    // Started just after midnight (its own start resets its day counters).
+    started->state()->dates()->lastStarted = SchedulerHarness::local(2025, 1, 7, 0, 0, 0);
+    h.tick(2);  // past midnight
+    EXPECT_EQ(fresh->state()->counts()->todayStart, 0);
+    EXPECT_EQ(fresh->state()->counts()->hourSkip, 0);
+    EXPECT_FALSE(fresh->info()->labelImage().isValid());
+    // Started today: it counts its own day; only the hour rolled over.
+    EXPECT_EQ(started->state()->counts()->todayStart, 3);
+    EXPECT_EQ(started->state()->counts()->hourSkip, 0);
+    EXPECT_TRUE(started->info()->labelImage().isValid());
+}
+
+TEST_F(Integration, LabelImagesAreMadeOnceAndKept) {
+    auto b = h.addBreak("Micro");
+    const auto bridge = h.scheduler->bridgeBreakForBreak(b);
+    EXPECT_EQ(h.scheduler->labelImageForBreak(bridge).toString(), "pie");
+    h.scheduler->labelImageForBreak(bridge);
+    EXPECT_EQ(h.neighbours->pieImages, 1);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the scheduler asks of the settings window: its undo stack, where adding, deleting and
+// duplicating breaks register their undo.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace lumivex {
+
+// An undo stack with action names (QUndoStack can stand behind it). While an undo runs, what it
+// registers becomes the redo.
+class UndoManager {
+public:
+    virtual ~UndoManager() = default;
+    virtual void registerUndo(std::function<void()> undo) = 0;
+    virtual void setActionName(const QString& name) = 0;
+    virtual bool isUndoing() const = 0;
+};
+
+class SettingsWindowServices {
+public:
+    virtual ~SettingsWindowServices() = default;
+    // The settings window's undo manager; none while there is no settings window yet.
+    virtual std::shared_ptr<UndoManager> undoManager() = 0;
+};
+
+}  // namespace lumivex
