@@ -185,9 +185,13 @@ TEST_F(HelperProcessTest, APeerOfAnotherUserIsRefused) {
     if (!QFileInfo::exists(socket)) GTEST_SKIP() << "the helper cannot run as nobody here: " << helperOutput().toStdString();
     const auto main = connectToHelper();
     ASSERT_TRUE(runEventLoopUntil([&] { return closedReason.has_value(); }));
-    helper.terminate();
-    ASSERT_TRUE(helper.waitForFinished(5000));
-    EXPECT_TRUE(helperOutput().contains(QStringLiteral("runs as uid 0, not 65534")));
+    // We refuse it as well (it runs as nobody); its own refusal may come a moment later.
+    EXPECT_TRUE(closedReason->contains(QStringLiteral("runs as uid 65534")));
+    QString output;
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        output += helperOutput();
+        return output.contains(QStringLiteral("runs as uid 0, not 65534"));
+    }, 10000)) << output.toStdString();
 }
 
 TEST_F(HelperProcessTest, WithoutRequestsItQuitsAtItsIdleLimit) {
