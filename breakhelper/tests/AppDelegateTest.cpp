@@ -70,8 +70,13 @@ protected:
         return start;
     }
 
-    // Lets queued deliveries through, both ways.
-    void pump() { runEventLoopFor(20); }
+    // Lets queued deliveries through, both ways, however busy the machine (no wall-clock wait).
+    void pump() {
+        for (int round = 0; round < 20; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
 
     VirtualTime time;
     BreakAppHooks hooks;
