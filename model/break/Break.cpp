@@ -113,7 +113,9 @@ Break::Break()
       displays_(defaultDisplays()),
       scriptActionSessionIdentifier_(QUuid::createUuid()) {}
 
-Break::Break(const JsonReader& reader) : Break() {
+Break::Break(const JsonReader& reader) : Break(reader, false) {}
+
+Break::Break(const JsonReader& reader, bool plainActions) : Break() {
     setLoadedFormat(reader.integer(QStringLiteral("format")));
     if (loadedFormat() < oldestFormat) throw BreakError(BreakError::Code::tooOldFormat);
     if (loadedFormat() > currentFormat) throw BreakError(BreakError::Code::tooNewFormat);
@@ -139,7 +141,8 @@ Break::Break(const JsonReader& reader) : Break() {
     }
 
     const QString actionsKey = QStringLiteral("actions");
-    auto list = Action::Box::decodeList(reader, actionsKey, ownerLabel);
+    auto list = Action::Box::decodeList(reader, actionsKey, ownerLabel,
+                                        plainActions ? Action::Box::Variant::plain : Action::Box::Variant::kinds);
     setActions(std::move(list.actions));
     undecodedActions_ = std::move(list.undecoded);
     // Entries that did not decode are written back as they are; a value that is no list at all
@@ -153,6 +156,13 @@ Break::Break(const JsonReader& reader) : Break() {
 Break::~Break() = default;
 
 std::shared_ptr<Break> Break::decodeDocument(const QByteArray& bytes) { return AbstractJSON::decode<Break>(bytes); }
+
+std::shared_ptr<Break> Break::decodeDocumentWithPlainActions(const QByteArray& bytes) {
+    std::shared_ptr<Break> document(new Break(JsonReader(parseObject(bytes)), true));
+    document->setLastSavedJSON(bytes);
+    document->setHaveSeenChanges(false);
+    return document;
+}
 
 void Break::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("format"), currentFormat);

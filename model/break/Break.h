@@ -83,6 +83,9 @@ public:
 
     // A break document as stored or sent (the same as AbstractJSON::decode<Break>).
     static std::shared_ptr<Break> decodeDocument(const QByteArray& bytes);
+    // The same with the actions read plain (Action::Box::Variant::plain): the base keys only, for the
+    // break helper, which shows actions but never runs them.
+    static std::shared_ptr<Break> decodeDocumentWithPlainActions(const QByteArray& bytes);
 
     // "format" 1, "version" 1 and the six parts.
     void encode(QJsonObject& object) const override;
@@ -197,6 +200,7 @@ public:
     static bool keepBackup(const QString& path, const QString& why);
 
 private:
+    Break(const JsonReader& reader, bool plainActions);
     static ActionList withoutButtonActions(const ActionList& actions);
 
     qint64 loadedFormat_ = currentFormat;

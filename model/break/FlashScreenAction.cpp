@@ -3,7 +3,9 @@
 #include "core/AbstractJSON.h"
 #include "core/Version2Import.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 namespace lumivex {
 
@@ -37,12 +39,50 @@ void Break::FlashScreenAction::importVersion2(const QJsonObject& entry) {
     Version2Import::readInt(milliseconds, QStringLiteral("milliseconds"), entry);
 }
 
+namespace {
+
+// One value as compact JSON text (QJsonDocument only writes whole objects and arrays).
+QByteArray compactValue(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// An object with its keys in the given order; QJsonObject would sort them.
+QByteArray orderedObject(const QJsonObject& object, const QStringList& keys) {
+    QByteArray text = "{";
+    for (const QString& key : keys) {
+        if (!object.contains(key)) continue;
+        if (text.size() > 1) text += ',';
+        text += compactValue(key) + ':' + compactValue(object.value(key));
+    }
+    return text + '}';
+}
+
+}  // namespace
+
 std::optional<QByteArray> Break::FlashScreenAction::flashJSON() const {
     QJsonObject object;
     encode(object);
     // A colour component that is not a finite number cannot be written as JSON.
     if (!AbstractJSON::encodeObject(object)) return std::nullopt;
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // The keys in the order the action declares them, not sorted: base keys, then the flash's own.
+    QByteArray text = "{";
+    const QStringList keys = {QStringLiteral("kind"),   QStringLiteral("version"),     QStringLiteral("identifier"),
+                              QStringLiteral("offsetInterval"), QStringLiteral("stage"), QStringLiteral("buttonTitle"),
+                              QStringLiteral("flash"),  QStringLiteral("milliseconds"), QStringLiteral("effect")};
+    for (const QString& key : keys) {
+        if (text.size() > 1) text += ',';
+        text += compactValue(key) + ':';
+        if (key == QLatin1String("flash")) {
+            text += orderedObject(object.value(key).toObject(), {QStringLiteral("hue"), QStringLiteral("saturation"),
+                                                                 QStringLiteral("brightness"), QStringLiteral("alpha")});
+        } else if (key == QLatin1String("offsetInterval")) {
+            text += orderedObject(object.value(key).toObject(), {QStringLiteral("amount"), QStringLiteral("units")});
+        } else {
+            text += compactValue(object.value(key));
+        }
+    }
+    return text + '}';
 }
 
 }  // namespace lumivex

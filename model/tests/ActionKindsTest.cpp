@@ -287,6 +287,15 @@ TEST(ActionKindsTest, FlashJSONCarriesTheWholeActionInOneLine) {
     const QJsonObject json = AbstractJSON::parseObject(*bytes);
     EXPECT_EQ(json, encoded(*flash));
     EXPECT_EQ(json["effect"], QJsonValue("random"));
+    // Written in declaration order, not sorted, down to the colour's components.
+    qsizetype last = -1;
+    for (const char* key : {"\"kind\"", "\"version\"", "\"identifier\"", "\"offsetInterval\"", "\"amount\"",
+                            "\"units\"", "\"stage\"", "\"buttonTitle\"", "\"flash\"", "\"hue\"", "\"saturation\"",
+                            "\"brightness\"", "\"alpha\"", "\"milliseconds\"", "\"effect\""}) {
+        const qsizetype at = bytes->indexOf(key);
+        EXPECT_GT(at, last) << key << " in " << bytes->constData();
+        last = at;
+    }
     flash->flash.setHue(std::numeric_limits<double>::infinity());
     EXPECT_EQ(flash->flashJSON(), std::nullopt);
 }

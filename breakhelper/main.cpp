@@ -1,0 +1,55 @@
+// lumivex-break: shows the break windows for lumivex, which connects to it for each break.
+#include "breakhelper/BreakAppDelegate.h"
+#include "breakhelper/MainMenu.h"
+#include "breakhelper/StandInWindows.h"
+#include "model/ipc/Messages.h"
+#include "platform/BundleInfo.h"
+#include "platform/Log.h"
+#include "platform/ipc/HelperServer.h"
+#include "platform/ipc/HelperSocket.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    using namespace lumivex;
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    log::setPrefix(QStringLiteral("🌴 "));
+
+    QString expectedPeer = HelperSocket::programBesideUs(ipc::mainProgramName);
+    BreakAppDelegate::Options options;
+#ifdef LUMIVEX_BREAK_TEST_HOOKS
+    // Only the test build lets its tests name the trusted peer and shorten the idle limit.
+    if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_PEER")) expectedPeer = qEnvironmentVariable("LUMIVEX_BREAK_PEER");
+    if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_IDLE_LIMIT"))
+        options.idleLimit = qEnvironmentVariable("LUMIVEX_BREAK_IDLE_LIMIT").toDouble();
+#endif
+
+    const auto menuBar = MainMenu::make();
+    quint32 presentationOptions = 0;
+    const HelperServices services{Clock::system(), TimerFactory::system()};
+    BreakAppHooks hooks;
+    hooks.terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    hooks.setQuitItemsHidden = [&](bool hidden) { MainMenu::updateQuitMenuItems(menuBar.get(), hidden); };
+    // Kept as a value until the break windows lock the desktop as far as it allows.
+    hooks.presentationOptions = [&] { return presentationOptions; };
+    hooks.setPresentationOptions = [&](quint32 value) { presentationOptions = value; };
+    const auto delegate = std::make_shared<BreakAppDelegate>(
+        services, hooks,
+        [services](const std::shared_ptr<BreakSession>& session) {
+            return std::make_shared<StandInWindowCoordinator>(services, session);
+        },
+        std::make_shared<StandInFlashScreenPresenter>(services), options);
+
+    HelperServer server(ipc::helperProgramName, ipc::mainProgramName, expectedPeer);
+    QObject::connect(&server, &HelperServer::newConnection,
+                     [&](HelperConnection* connection) { delegate->acceptConnection(connection); });
+    delegate->applicationDidFinishLaunching([&]() -> std::optional<QString> {
+        if (BundleInfo::main().bundleIdentifier().isEmpty()) return QStringLiteral("missing bundle identifier");
+        QString error;
+        const auto path = HelperSocket::path(&error);
+        if (!path || !server.listen(*path, &error)) return error;
+        return std::nullopt;
+    });
+    return app.exec();
+}

@@ -1,0 +1,335 @@
+#include "breakhelper/BreakAppDelegate.h"
+#include "breakhelper/tests/Fakes.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Changes.h"
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+using namespace lumivex;
+using namespace lumivex::ipc;
+using namespace lumivex::testkit;
+
+namespace {
+
+// The main program's end of one connection, recording what the helper sent.
+struct MainEnd {
+    std::unique_ptr<HelperConnection> connection;
+    QStringList seen;
+    std::vector<PerformManualAction> actions;
+    bool closed = false;
+
+    void record(const Message& m) {
+        if (const auto* s = std::get_if<StartingBreak>(&m)) seen << "starting " + s->breakIdentifier;
+        if (const auto* b = std::get_if<BeginningBreak>(&m)) seen << "beginning " + b->breakIdentifier;
+        if (const auto* e = std::get_if<EndingBreak>(&m))
+            seen << QStringLiteral("ending %1 %2").arg(e->breakIdentifier, e->finished ? "yes" : "no");
+        if (const auto* e = std::get_if<EndedBreak>(&m))
+            seen << QStringLiteral("ended %1 %2").arg(e->breakIdentifier).arg(e->deferMinutes);
+        if (const auto* a = std::get_if<PerformManualAction>(&m)) actions.push_back(*a);
+    }
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hooks.terminate = [this] { ++terminated; };
+        hooks.setQuitItemsHidden = [this](bool hidden) { quitHidden = hidden; };
+        hooks.presentationOptions = [this] { return presentation; };
+        hooks.setPresentationOptions = [this](quint32 value) { presentation = value; };
+        delegate = std::make_shared<BreakAppDelegate>(
+            time.services, hooks,
+            [this](const std::shared_ptr<BreakSession>&) {
+                coordinators.push_back(std::make_shared<RecordingCoordinator>(time.services));
+                return coordinators.back();
+            },
+            flashes);
+    }
+
+    std::unique_ptr<MainEnd> connect() {
+        auto end = std::make_unique<MainEnd>();
+        auto [main, helper] = makeHelperConnectionPair(mainProgramName, helperProgramName);
+        MainEnd* raw = end.get();
+        QObject::connect(main.get(), &HelperConnection::messageReceived, [raw](const Message& m) { raw->record(m); });
+        QObject::connect(main.get(), &HelperConnection::closed, [raw] { raw->closed = true; });
+        end->connection = std::move(main);
+        delegate->acceptConnection(helper.release());
+        return end;
+    }
+
+    StartBreak request(const std::shared_ptr<Break>& b, bool preview = false) {
+        StartBreak start;
+        start.breakDocument = b->json();
+        start.state = b->state()->json();
+        start.duration = b->durationTimeInterval();
+        start.isPreview = preview;
+        start.settings = settings->json();
+        return start;
+    }
+
+    // Lets queued deliveries through, both ways, however busy the machine (no wall-clock wait).
+    void pump() {
+        for (int round = 0; round < 20; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    VirtualTime time;
+    BreakAppHooks hooks;
+    int terminated = 0;
+    bool quitHidden = false;
+    quint32 presentation = 0;
+    std::vector<std::shared_ptr<RecordingCoordinator>> coordinators;
+    std::shared_ptr<TimedFlashes> flashes = std::make_shared<TimedFlashes>(time.services);
+    std::shared_ptr<BreakAppDelegate> delegate;
+    std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+    LogCapture log;
+};
+
+}  // namespace
+
+TEST_F(AppDelegateTest, ABreakReportsItsStagesToItsConnectionThenTheHelperQuits) {
+    settings->changes()->setLogChanges(true);
+    settings->advanced()->setHideQuit(true);
+    settings->advanced()->setDisableTermination(true);
+    presentation = 4;
+    delegate->applicationDidFinishLaunching([] { return std::nullopt; });
+    const auto main = connect();
+    main->connection->send(request(makeBreak(QStringLiteral("Normal"), 10)));
+    pump();
+    EXPECT_EQ(main->seen, QStringList{"starting Normal-id"});
+    EXPECT_TRUE(quitHidden);
+    EXPECT_EQ(presentation, BreakAppDelegate::lockedPresentationOptions);
+    EXPECT_EQ(coordinators.at(0)->calls.first(), "show");
+    time.advance(3.05);
+    pump();
+    time.advance(10.5);
+    pump();
+    // Unlocked as soon as the break starts to end.
+    EXPECT_EQ(presentation, 4u);
+    time.advance(2);
+    pump();
+    EXPECT_EQ(main->seen, (QStringList{"starting Normal-id", "beginning Normal-id", "ending Normal-id yes",
+                                       "ended Normal-id 0"}));
+    EXPECT_TRUE(coordinators[0]->calls.contains("hideBreakWindows"));
+    EXPECT_EQ(terminated, 0);
+    time.advance(1.05);
+    EXPECT_EQ(terminated, 1);
+    const QStringList expected = {"Launched break helper version", "resetTimeoutForInterval: 30",
+                                  "received startBreak: Break:", "resetTimeoutForInterval: 33", "Starting Normal break",
+                                  "Beginning Normal break", "resetTimeoutForInterval: 42",
+                                  "Ending Normal break; finished: yes", "notifying of completion; defer minutes: 0",
+                                  "Ended Normal break; defer: 0", "resetTimeoutForInterval: 30",
+                                  "cleanup; invalidating timer", "cleanup; quitting agent"};
+    qsizetype at = 0;
+    const QStringList lines = log.lines();
+    for (const QString& line : expected) {
+        while (at < lines.size() && !lines[at].contains(line)) ++at;
+        EXPECT_LT(at, lines.size()) << "missing in order: " << line.toStdString() << "\n" << lines.join('\n').toStdString();
+    }
+}
+
+TEST_F(AppDelegateTest, WithoutChangeLoggingTheBreakLinesStayOut) {
+    const auto main = connect();
+    main->connection->send(request(makeBreak(QStringLiteral("Normal"), 1)));
+    pump();
+    time.advance(7);
+    pump();
+    EXPECT_EQ(main->seen.size(), 4);
+    EXPECT_FALSE(log.contains(QStringLiteral("Starting Normal break")));
+    EXPECT_FALSE(log.contains(QStringLiteral("cleanup")));
+    EXPECT_TRUE(log.contains(QStringLiteral("resetTimeoutForInterval: 30")));
+}
+
+TEST_F(AppDelegateTest, OnlyTheConnectionThatStartedTheBreakCanStopIt) {
+    for (const qint64 defer : {qint64(-1), qint64(5), qint64(0)}) {
+        SCOPED_TRACE(defer);
+        const auto main = connect();
+        const auto other = connect();
+        main->connection->send(request(makeBreak()));
+        pump();
+        time.advance(5);
+        other->connection->send(StopBreak{defer});
+        pump();
+        EXPECT_FALSE(delegate->session()->isEnding());
+        main->connection->send(StopBreak{defer});
+        pump();
+        time.advance(3);
+        pump();
+        EXPECT_EQ(main->seen.mid(2), (QStringList{QStringLiteral("ending Normal-id %1").arg(defer == 0 ? "yes" : "no"),
+                                                  QStringLiteral("ended Normal-id %1").arg(defer)}));
+        EXPECT_TRUE(other->seen.isEmpty());
+    }
+}
+
+TEST_F(AppDelegateTest, ANewBreakReplacesTheOldOneWithoutAWordForIt) {
+    const auto main = connect();
+    main->connection->send(request(makeBreak(QStringLiteral("First"))));
+    pump();
+    time.advance(10);
+    const auto second = connect();
+    second->connection->send(request(makeBreak(QStringLiteral("Second"), 5)));
+    pump();
+    EXPECT_EQ(coordinators.at(0)->calls.last(), "tearDown");
+    time.advance(12);
+    pump();
+    EXPECT_EQ(main->seen, (QStringList{"starting First-id", "beginning First-id"}));
+    EXPECT_EQ(second->seen, (QStringList{"starting Second-id", "beginning Second-id", "ending Second-id yes",
+                                         "ended Second-id 0"}));
+}
+
+TEST_F(AppDelegateTest, ABreakThatCannotBeDecodedIsRefused) {
+    {
+        SCOPED_TRACE("with an identifier to report it under");
+        const auto main = connect();
+        StartBreak start = request(makeBreak());
+        start.breakDocument = R"({"format":99,"version":1,"info":{"identifier":"Normal-id"}})";
+        main->connection->send(start);
+        pump();
+        EXPECT_EQ(main->seen, (QStringList{"ending Normal-id no", "ended Normal-id -1"}));
+        EXPECT_FALSE(delegate->session());
+        EXPECT_TRUE(log.contains(QStringLiteral("Refused startBreak: break Normal-id cannot be decoded")));
+    }
+    {
+        SCOPED_TRACE("with a part that fell back, so its identifier would be a new one");
+        const auto main = connect();
+        StartBreak start = request(makeBreak());
+        start.breakDocument = R"({"format":1,"version":1,"info":{"identifier":"Normal-id","name":7}})";
+        main->connection->send(start);
+        pump();
+        EXPECT_EQ(main->seen, (QStringList{"ending Normal-id no", "ended Normal-id -1"}));
+    }
+    for (const auto& bytes : {std::optional<QByteArray>("not json"), std::optional<QByteArray>()}) {
+        SCOPED_TRACE("with nothing to report it under");
+        const auto main = connect();
+        StartBreak start = request(makeBreak());
+        start.breakDocument = bytes;
+        main->connection->send(start);
+        ASSERT_TRUE(runEventLoopUntil([&] { return main->closed; }));
+        EXPECT_TRUE(main->seen.isEmpty());
+        EXPECT_FALSE(delegate->session());
+    }
+}
+
+TEST_F(AppDelegateTest, ADocumentOtherThanTheBreakFallsBackToItsDefaults) {
+    const auto main = connect();
+    StartBreak start = request(makeBreak(QStringLiteral("Normal"), 300));
+    start.state = "nope";
+    start.settings = "nope";
+    start.message = R"({"id":"m"})";
+    start.duration = 42;
+    main->connection->send(start);
+    pump();
+    ASSERT_TRUE(delegate->session());
+    EXPECT_FALSE(delegate->session()->message());
+    // Kind every keeps the session length of its state, here none: the schedule's 300 seconds.
+    EXPECT_DOUBLE_EQ(delegate->session()->breakItem()->durationTimeInterval(), 300);
+    EXPECT_EQ(main->seen, QStringList{"starting Normal-id"});
+}
+
+TEST_F(AppDelegateTest, FlashesAreAnsweredWhenOverAndHoldOffTheQuit) {
+    delegate->applicationDidFinishLaunching([] { return std::nullopt; });
+    const auto main = connect();
+    pump();
+    std::vector<std::optional<QString>> replies;
+    const QByteArray options = R"({"flash":{"hue":0,"saturation":1,"brightness":1,"alpha":1},"milliseconds":40000,"effect":"fixed"})";
+    main->connection->request(FlashScreen{0, options}, [&](std::optional<QString> e) { replies.push_back(e); });
+    main->connection->request(FlashScreen{0, QByteArray("{}")}, [&](std::optional<QString> e) { replies.push_back(e); });
+    pump();
+    // The bad one is answered at once; the idle limit is off while the good one shows.
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(delegate->flashCount(), 1);
+    EXPECT_FALSE(delegate->hasIdleLimit());
+    time.advance(39);
+    pump();
+    EXPECT_EQ(replies.size(), 1u);
+    time.advance(1.1);
+    pump();
+    EXPECT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1], std::nullopt);
+    EXPECT_TRUE(delegate->hasIdleLimit());
+    EXPECT_EQ(terminated, 0);
+    time.advance(30.1);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Timed out")));
+}
+
+TEST_F(AppDelegateTest, TheIdleLimitWaitsForARunningFlash) {
+    delegate->applicationDidFinishLaunching([] { return std::nullopt; });
+    const auto main = connect();
+    main->connection->send(request(makeBreak(QStringLiteral("Normal"), 1)));
+    pump();
+    std::optional<QString> reply = QStringLiteral("none yet");
+    main->connection->request(
+        FlashScreen{0, QByteArray(R"({"flash":{"hue":0,"saturation":1,"brightness":1,"alpha":1},"milliseconds":60000,"effect":"fixed"})")},
+        [&](std::optional<QString> e) { reply = e; });
+    pump();
+    time.advance(10);  // the break has ended; its quit waits for the flash
+    pump();
+    EXPECT_EQ(terminated, 0);
+    time.advance(51);
+    pump();
+    EXPECT_EQ(reply, std::nullopt);
+    // Both the idle limit and the quit after the break were waiting for the flash.
+    EXPECT_GE(terminated, 1);
+}
+
+TEST_F(AppDelegateTest, ManualActionsGoToTheMainProgramAndBack) {
+    auto b = makeBreak();
+    b->setActions({Break::Action::make(Break::Action::Kind::script, QStringLiteral("a1"),
+                                       std::make_shared<Interval>(0, Interval::Units::second),
+                                       Break::Action::Stage::whenButtonClicked)});
+    const auto main = connect();
+    main->connection->send(request(b));
+    pump();
+    const auto session = delegate->session();
+    ASSERT_EQ(session->manualActions().size(), 1u);
+    session->performManualAction(*session->manualActions()[0]);
+    pump();
+    ASSERT_EQ(main->actions.size(), 1u);
+    EXPECT_EQ(main->actions[0].actionIdentifier, "a1");
+    EXPECT_EQ(main->actions[0].breakIdentifier, "Normal-id");
+    main->connection->reply(main->actions[0].id, QString());  // an empty text is success
+    pump();
+    EXPECT_EQ(session->completedActions(), std::set<QString>{"a1"});
+
+    session->performManualAction(*session->manualActions()[0]);
+    pump();
+    ASSERT_EQ(main->actions.size(), 2u);
+    main->connection->reply(main->actions[1].id, QStringLiteral("No such script."));
+    pump();
+    EXPECT_EQ(session->actionErrors().at("a1"), "No such script.");
+
+    // The main program goes away: the pending action fails with the closing's reason.
+    session->performManualAction(*session->manualActions()[0]);
+    pump();
+    main->connection.reset();
+    pump();
+    EXPECT_EQ(session->actionErrors().at("a1"), "The other program closed the connection.");
+    session->performManualAction(*session->manualActions()[0]);
+    EXPECT_EQ(session->actionErrors().at("a1"), BreakAppDelegate::unableToConnectText);
+}
+
+TEST_F(AppDelegateTest, APreviewHasNoIdleLimitAndQuitsAfterItEnds) {
+    const auto main = connect();
+    main->connection->send(request(makeBreak(), true));
+    pump();
+    EXPECT_TRUE(log.contains(QStringLiteral("resetTimeoutForInterval not setting as is preview")));
+    time.advance(3600);
+    EXPECT_EQ(terminated, 0);
+    main->connection->send(StopBreak{-2});
+    pump();
+    time.advance(1.05);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(main->seen, (QStringList{"starting Normal-id", "ending Normal-id no", "ended Normal-id -2"}));
+}
+
+TEST_F(AppDelegateTest, AListenerThatCannotStartEndsTheProgram) {
+    delegate->applicationDidFinishLaunching([] { return std::optional<QString>(QStringLiteral("no socket")); });
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Unable to start break helper listener: no socket")));
+}

@@ -1,0 +1,204 @@
+// lumivex-break as a real process over the real socket, driven the way lumivex drives it.
+#include "breakhelper/tests/Fakes.h"
+#include "model/ipc/Messages.h"
+#include "platform/ipc/HelperConnection.h"
+#include "platform/testing/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace lumivex;
+using namespace lumivex::ipc;
+using lumivex::testkit::runEventLoopUntil;
+
+namespace {
+
+const QString helperProgram = QStringLiteral(LUMIVEX_BREAK_TESTING_PATH);
+
+class HelperProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        socket = runtime.filePath(QStringLiteral("lumivex/break.sock"));
+    }
+
+    void TearDown() override {
+        if (helper.state() != QProcess::NotRunning) {
+            helper.kill();
+            helper.waitForFinished(5000);
+        }
+    }
+
+    // Starts the helper; it trusts `peer` (this test by default) and quits after `idleLimit` idle seconds.
+    void launch(const QString& peer = QCoreApplication::applicationFilePath(), double idleLimit = 30,
+                const QStringList& wrapper = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), peer);
+        env.insert(QStringLiteral("LUMIVEX_BREAK_IDLE_LIMIT"), QString::number(idleLimit));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        helper.setProcessEnvironment(env);
+        helper.setProcessChannelMode(QProcess::SeparateChannels);
+        if (wrapper.isEmpty()) {
+            helper.start(helperProgram, {});
+        } else {
+            helper.start(wrapper.first(), wrapper.mid(1) + QStringList{helperProgram});
+        }
+        ASSERT_TRUE(helper.waitForStarted(5000));
+        ASSERT_TRUE(runEventLoopUntil([&] { return QFileInfo::exists(socket) || helper.state() == QProcess::NotRunning; }, 10000));
+    }
+
+    std::unique_ptr<HelperConnection> connectToHelper() {
+        auto connection = LocalHelperConnection::connectToServer(socket, mainProgramName, helperProgramName, helperProgram);
+        QObject::connect(connection.get(), &HelperConnection::messageReceived, [this](const Message& m) {
+            if (const auto* s = std::get_if<StartingBreak>(&m)) seen << "starting " + s->breakIdentifier;
+            if (const auto* b = std::get_if<BeginningBreak>(&m)) seen << "beginning " + b->breakIdentifier;
+            if (const auto* e = std::get_if<EndingBreak>(&m))
+                seen << QStringLiteral("ending %1 %2").arg(e->breakIdentifier, e->finished ? "yes" : "no");
+            if (const auto* e = std::get_if<EndedBreak>(&m))
+                seen << QStringLiteral("ended %1 %2").arg(e->breakIdentifier).arg(e->deferMinutes);
+            if (const auto* a = std::get_if<PerformManualAction>(&m)) actions.push_back(*a);
+        });
+        QObject::connect(connection.get(), &HelperConnection::closed, [this](const QString& why) { closedReason = why; });
+        return connection;
+    }
+
+    StartBreak request(const QString& name, qint64 seconds, qint64 beginning = 0, qint64 ending = 0) {
+        auto b = testkit::makeBreak(name, seconds);
+        b->controls()->setBeginningSeconds(beginning);
+        b->controls()->setEndingSeconds(ending);
+        b->setActions({Break::Action::make(Break::Action::Kind::script, QStringLiteral("stretch"),
+                                           std::make_shared<Interval>(0, Interval::Units::second),
+                                           Break::Action::Stage::whenButtonClicked)});
+        StartBreak start;
+        start.breakDocument = b->json();
+        start.state = b->state()->json();
+        start.duration = static_cast<double>(seconds);
+        start.settings = Settings().json();
+        return start;
+    }
+
+    bool waitForSeen(qsizetype count, int ms = 10000) {
+        return runEventLoopUntil([&] { return seen.size() >= count; }, ms);
+    }
+    QString helperOutput() { return QString::fromUtf8(helper.readAllStandardError()); }
+
+    QTemporaryDir runtime;
+    QString socket;
+    QProcess helper;
+    QStringList seen;
+    std::vector<PerformManualAction> actions;
+    std::optional<QString> closedReason;
+};
+
+}  // namespace
+
+TEST_F(HelperProcessTest, BreaksFlashesAndStopsOverTheSocket) {
+    launch();
+    const auto main = connectToHelper();
+
+    // A long break: starting, at once, then the requests it takes while it runs.
+    main->send(request(QStringLiteral("Long"), 300));
+    ASSERT_TRUE(waitForSeen(2));
+    EXPECT_EQ(seen, (QStringList{"starting Long-id", "beginning Long-id"}));
+
+    std::optional<std::optional<QString>> flashReply;
+    main->request(FlashScreen{0, QByteArray(R"({"flash":{"hue":0,"saturation":1,"brightness":1,"alpha":1},"milliseconds":50,"effect":"fixed"})")},
+                  [&](std::optional<QString> error) { flashReply = error; });
+    ASSERT_TRUE(runEventLoopUntil([&] { return flashReply.has_value(); }));
+    EXPECT_EQ(*flashReply, std::nullopt);
+
+    // Each stop value comes back unchanged; a new break follows within the second before the quit.
+    for (const qint64 defer : {qint64(-1), qint64(5), qint64(-2)}) {
+        SCOPED_TRACE(defer);
+        seen.clear();
+        main->send(StopBreak{defer});
+        ASSERT_TRUE(waitForSeen(2));
+        EXPECT_EQ(seen, (QStringList{"ending Long-id no", QStringLiteral("ended Long-id %1").arg(defer)}));
+        seen.clear();
+        main->send(request(QStringLiteral("Long"), 300));
+        ASSERT_TRUE(waitForSeen(2));
+    }
+    seen.clear();
+    main->send(StopBreak{0});
+    ASSERT_TRUE(waitForSeen(2));
+    EXPECT_EQ(seen, (QStringList{"ending Long-id yes", "ended Long-id 0"}));
+
+    // A break that runs to its end.
+    seen.clear();
+    main->send(request(QStringLiteral("Short"), 2));
+    ASSERT_TRUE(waitForSeen(4));
+    EXPECT_EQ(seen, (QStringList{"starting Short-id", "beginning Short-id", "ending Short-id yes", "ended Short-id 0"}));
+
+    // One second after the end the helper quits by itself.
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    ASSERT_TRUE(runEventLoopUntil([&] { return closedReason.has_value(); }));
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST_F(HelperProcessTest, AnUndecodableBreakIsRefused) {
+    launch();
+    const auto main = connectToHelper();
+    StartBreak start = request(QStringLiteral("Normal"), 300);
+    start.breakDocument = R"({"format":"one","info":{"identifier":"Normal-id"}})";
+    main->send(start);
+    ASSERT_TRUE(waitForSeen(2));
+    EXPECT_EQ(seen, (QStringList{"ending Normal-id no", "ended Normal-id -1"}));
+
+    start.breakDocument = "garbage";
+    main->send(start);
+    ASSERT_TRUE(runEventLoopUntil([&] { return closedReason.has_value(); }));
+    EXPECT_EQ(seen.size(), 2);
+    helper.terminate();
+    ASSERT_TRUE(helper.waitForFinished(5000));
+    EXPECT_TRUE(helperOutput().contains(QStringLiteral("🌴 Refused startBreak: the break cannot be decoded")));
+}
+
+TEST_F(HelperProcessTest, APeerRunningAnotherProgramIsRefused) {
+    launch(QStringLiteral("/bin/sh"));
+    const auto main = connectToHelper();
+    main->send(request(QStringLiteral("Normal"), 300));
+    ASSERT_TRUE(runEventLoopUntil([&] { return closedReason.has_value(); }));
+    EXPECT_TRUE(seen.isEmpty());
+    helper.terminate();
+    ASSERT_TRUE(helper.waitForFinished(5000));
+    EXPECT_TRUE(helperOutput().contains(QStringLiteral("🌴 Refused a connection: process")));
+}
+
+TEST_F(HelperProcessTest, APeerOfAnotherUserIsRefused) {
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::getuid() != 0 || setpriv.isEmpty()) GTEST_SKIP() << "needs root and setpriv";
+    // The helper runs as nobody in a runtime folder of its own; we, root, are the foreign peer.
+    ASSERT_EQ(::chown(QFile::encodeName(runtime.path()).constData(), 65534, 65534), 0);
+    launch(QCoreApplication::applicationFilePath(), 30,
+           {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
+    if (!QFileInfo::exists(socket)) GTEST_SKIP() << "the helper cannot run as nobody here: " << helperOutput().toStdString();
+    const auto main = connectToHelper();
+    ASSERT_TRUE(runEventLoopUntil([&] { return closedReason.has_value(); }));
+    // We refuse it as well (it runs as nobody); its own refusal may come a moment later.
+    EXPECT_TRUE(closedReason->contains(QStringLiteral("runs as uid 65534")));
+    QString output;
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        output += helperOutput();
+        return output.contains(QStringLiteral("runs as uid 0, not 65534"));
+    }, 10000)) << output.toStdString();
+}
+
+TEST_F(HelperProcessTest, WithoutRequestsItQuitsAtItsIdleLimit) {
+    launch(QCoreApplication::applicationFilePath(), 0.3);
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    const QString output = helperOutput();
+    EXPECT_TRUE(output.contains(QStringLiteral("🌴 resetTimeoutForInterval: 0.3"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("🌴 Timed out")));
+}
