@@ -1,0 +1,23 @@
+// The output-volume double writes in the order the real one must.
+#include "platform/media/QtSoundPlayer.h"
+#include "platform/media/testing/FakeMedia.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+TEST(FakeOutputVolume, WritesMutesOnFirstAndOffLastOnlyToTheSameDevice) {
+    FakeOutputVolume volume;
+    volume.current = OutputVolumeSnapshot{3, "sink", {{1, 0.5f}}, {{0, false}}};
+    EXPECT_TRUE(volume.apply({3, "sink", {{1, 0.0f}}, {{0, true}}}));
+    EXPECT_EQ(volume.lastWrites, (QStringList{"mute 0", "volume 1"}));
+    EXPECT_TRUE(volume.apply({3, "sink", {{1, 0.2f}}, {{0, false}}}));
+    EXPECT_EQ(volume.lastWrites, (QStringList{"volume 1", "unmute 0"}));
+    EXPECT_FALSE(volume.apply({4, "sink", {{1, 0.2f}}, {}}));
+}
+
+TEST(ThemeSounds, OnlyPlainNamesAreLookedUp) {
+    for (const char* name : {"", "../bell", "/etc/passwd", ".hidden"})
+        EXPECT_TRUE(QtSoundPlayer::themeSoundPath(name).isEmpty()) << name;
+}
