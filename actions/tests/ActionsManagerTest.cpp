@@ -1,6 +1,11 @@
 // The action pass and the single-action entry points.
 #include "actions/tests/ActionsFixture.h"
 
+#include "actions/ActionsSetup.h"
+#include "actions/testing/FakeActionsHost.h"
+#include "model/break/BreakNotificationAction.h"
+#include "model/break/BreakShortcutAction.h"
+
 #include "model/break/BreakControls.h"
 #include "model/break/BreakFlashScreenAction.h"
 #include "model/break/BreakFadeAction.h"
@@ -240,4 +245,39 @@ TEST(ActionsManagerClasses, MapEveryKindToItsPerformer) {
     EXPECT_EQ(f.manager->performerClassForActionClass("BreakFlashScreenAction"), f.recorder);
     EXPECT_EQ(f.manager->performerClassForActionClass("NSObject"), nullptr);
     EXPECT_FALSE(f.manager->isPerformingActionWithClass("BreakSoundAction"));
+}
+
+TEST(ActionsSetup, BuildsAPerformerForEveryKindOverTheGivenServices) {
+    ActionsFixture f;
+    ActionsEnvironment e;
+    auto host = std::make_shared<FakeActionsHost>();
+    auto notifications = std::make_shared<FakeUserNotifications>();
+    QTemporaryDir group;
+    e.host = host;
+    e.prompts = std::make_shared<FakeScriptsFolderPrompts>();
+    e.center = f.center;
+    e.queue = f.queue;
+    e.timers = f.timers;
+    e.clock = f.queue->clock();
+    e.defaults = std::make_shared<UserDefaults>(group.path() + "/defaults.json", f.queue->clock());
+    e.soundPlayer = f.player;
+    e.speech = f.speech;
+    e.outputVolume = std::make_shared<FakeOutputVolume>();
+    e.notifications = notifications;
+    e.scriptRunner = ScriptRunner::system();
+    e.groupFolder = [&]() -> std::optional<QString> { return group.path(); };
+    const Actions actions = makeActions(e);
+    for (const QString& actionClass : ActionsManager::actionClasses() << "BreakScriptAction")
+        EXPECT_TRUE(actions.manager->performerClassForActionClass(actionClass)) << actionClass.toStdString();
+    EXPECT_EQ(actions.scripts->kind(), ScriptCatalogKind::actions);
+    EXPECT_EQ(actions.ruleScripts->kind(), ScriptCatalogKind::rules);
+
+    auto bridge = ActionsFixture::makeBreak();
+    int completions = 0;
+    actions.manager->performManualAction(ActionsFixture::addAction<BreakNotificationAction>(bridge, 40, 0, "n"),
+                                         [&](std::optional<ActionError> e) { completions += e ? 100 : 1; });
+    notifications->answer();
+    actions.manager->performManualAction(ActionsFixture::addAction<BreakShortcutAction>(bridge, 40, 0, "s"),
+                                         [&](std::optional<ActionError> e) { completions += e ? 100 : 1; });
+    EXPECT_EQ(completions, 101) << "the notification posted; the shortcut has none chosen";
 }
