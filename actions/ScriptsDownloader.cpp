@@ -139,6 +139,14 @@ void ScriptsDownloader::get(const QUrl& url, qint64 limit, const std::shared_ptr
         *redirectRefused = true;
         reply->abort();
     });
+    // A declared length over the limit ends the transfer before any of the body is read.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, response, limit] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit && !response->overLimit) {
+            response->overLimit = true;
+            reply->abort();
+        }
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, response, limit] {
         response->body.append(reply->readAll());
         if (response->body.size() > limit) {

@@ -4,8 +4,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
-#include <atomic>
 
 namespace lumivex {
 
@@ -26,8 +27,7 @@ public:
                 ready_ = true;
                 return;
             }
-            if (!PA_CONTEXT_IS_GOOD(state)) return;
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) return;
+            if (!PA_CONTEXT_IS_GOOD(state) || !step()) return;
         }
     }
     ~PulseConnection() {
@@ -48,7 +48,7 @@ public:
         if (!operation) return false;
         bool ok = true;
         while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0 || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+            if (!step() || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
                 ok = false;
                 break;
             }
@@ -58,6 +58,16 @@ public:
     }
 
 private:
+    // One turn of the loop, waiting at most until the connection's deadline: a server that stops
+    // answering must not hang the caller.
+    bool step() {
+        const qint64 left = deadline_.remainingTime();
+        if (left <= 0) return false;
+        return pa_mainloop_prepare(loop_, static_cast<int>(std::min<qint64>(left, 100) * 1000)) >= 0 &&
+               pa_mainloop_poll(loop_) >= 0 && pa_mainloop_dispatch(loop_) >= 0;
+    }
+
+    QDeadlineTimer deadline_{2000};
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     bool ready_ = false;

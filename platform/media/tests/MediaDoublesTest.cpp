@@ -1,4 +1,5 @@
 // The output-volume double writes in the order the real one must.
+#include "platform/media/PulseOutputVolume.h"
 #include "platform/media/QtSoundPlayer.h"
 #include "platform/media/testing/FakeMedia.h"
 
@@ -20,4 +21,11 @@ TEST(FakeOutputVolume, WritesMutesOnFirstAndOffLastOnlyToTheSameDevice) {
 TEST(ThemeSounds, OnlyPlainNamesAreLookedUp) {
     for (const char* name : {"", "../bell", "/etc/passwd", ".hidden"})
         EXPECT_TRUE(QtSoundPlayer::themeSoundPath(name).isEmpty()) << name;
+}
+
+TEST(PulseOutputVolume, WithoutASoundServerThereIsNothingToReadOrWrite) {
+    // Each test process has its own runtime folder, so no server is reachable here.
+    PulseOutputVolume volume;
+    EXPECT_FALSE(volume.currentSnapshot());
+    EXPECT_FALSE(volume.apply({1, "sink", {{1, 0.5f}}, {{0, false}}}));
 }
