@@ -38,8 +38,8 @@ TEST(SpeechPerformer, FindsTheVoiceByIdentifierOlderIdentifierOrName) {
     auto a = f.action("a");
     struct { const char* identifier; const char* name; const char* expected; } cases[] = {
         {"de_DE.Anna", "", "Anna"},
-        {"com.apple.speech.synthesis.voice.daniel", "", "Daniel"},
-        {"com.apple.speech.synthesis.voice.Nobody", "anna", "Anna"},
+        {"org.older.speech.voice.daniel", "", "Daniel"},
+        {"org.older.speech.voice.Nobody", "anna", "Anna"},
         {"", "ALEX", "Alex"},
         {"", "Nobody", "Alex"},  // the default voice
     };
@@ -57,7 +57,7 @@ TEST(SpeechPerformer, SpeakingUnsetRatesStoresDefaultsAndTheVoiceUsed) {
     auto a = f.action("a");
     a->setRate(0);
     a->setPitch(0);
-    a->setVoiceIdentifier("com.apple.speech.synthesis.voice.Anna");
+    a->setVoiceIdentifier("org.older.speech.voice.Anna");
     a->setVolume(3);
     f.performer->performAction(a);
     EXPECT_TRUE(SpeechActionPerformer::isDefaultsForAction(*a));
