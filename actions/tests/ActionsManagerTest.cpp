@@ -267,7 +267,8 @@ TEST(ActionsSetup, BuildsAPerformerForEveryKindOverTheGivenServices) {
     e.scriptRunner = ScriptRunner::system();
     e.groupFolder = [&]() -> std::optional<QString> { return group.path(); };
     const Actions actions = makeActions(e);
-    for (const QString& actionClass : ActionsManager::actionClasses() << "BreakScriptAction")
+    const QStringList classes = ActionsManager::actionClasses() << "BreakScriptAction";
+    for (const QString& actionClass : classes)
         EXPECT_TRUE(actions.manager->performerClassForActionClass(actionClass)) << actionClass.toStdString();
     EXPECT_EQ(actions.scripts->kind(), ScriptCatalogKind::actions);
     EXPECT_EQ(actions.ruleScripts->kind(), ScriptCatalogKind::rules);
