@@ -1,6 +1,7 @@
 #include "platform/media/QtSpeechSynthesizer.h"
 
 #include "platform/Log.h"
+#include "platform/media/QtSoundPlayer.h"
 
 #include <QTextToSpeech>
 
@@ -100,6 +101,11 @@ std::optional<SpeechVoice> QtSpeechSynthesizer::defaultVoice(const QString& lang
 
 bool QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
     if (!speech_ || speech_->state() == QTextToSpeech::Error) return false;
+    // Without an audio output some engines stay "speaking" for ever, so nobody would hear the end.
+    if (!QtSoundPlayer::hasAudioOutput()) {
+        log::line(QStringLiteral("Unable to speak: there is no audio output"));
+        return false;
+    }
     stop();
     if (utterance.voice && qtVoices_.contains(utterance.voice->identifier)) {
         speech_->setLocale(voiceLocales_.value(utterance.voice->identifier));

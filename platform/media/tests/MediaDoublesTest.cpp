@@ -1,6 +1,7 @@
 // The output-volume double writes in the order the real one must.
 #include "platform/media/PulseOutputVolume.h"
 #include "platform/media/QtSoundPlayer.h"
+#include "platform/media/QtSpeechSynthesizer.h"
 #include "platform/media/testing/FakeMedia.h"
 
 #include <gtest/gtest.h>
@@ -28,4 +29,14 @@ TEST(PulseOutputVolume, WithoutASoundServerThereIsNothingToReadOrWrite) {
     PulseOutputVolume volume;
     EXPECT_FALSE(volume.currentSnapshot());
     EXPECT_FALSE(volume.apply({1, "sink", {{1, 0.5f}}, {{0, false}}}));
+}
+
+TEST(QtSpeechSynthesizer, WithoutAnAudioOutputNothingIsSpoken) {
+    // flite needs no daemon; with no sound server here there is no audio output.
+    QtSpeechSynthesizer speech(QStringLiteral("flite"));
+    bool finished = false;
+    speech.onFinished = [&] { finished = true; };
+    EXPECT_FALSE(speech.speak({QStringLiteral("Break"), std::nullopt, 0, 1, 1}));
+    EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_FALSE(finished);
 }
