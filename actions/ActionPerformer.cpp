@@ -1,0 +1,14 @@
+#include "actions/ActionPerformer.h"
+
+namespace lumivex {
+
+void postActionNotice(NotificationCenter& center, const QString& name, const QString& actionIdentifier) {
+    center.post(Notification{name, std::any(actionIdentifier), nullptr, {}});
+}
+
+QString actionNoticeIdentifier(const Notification& notification) {
+    if (const auto* text = std::any_cast<QString>(&notification.object)) return *text;
+    return {};
+}
+
+}  // namespace lumivex

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "actions/ActionError.h"
+#include "platform/NotificationCenter.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace lumivex {
+
+class BreakAction;
+
+// What every performer answers. Performers are made once by the program (ActionPerformers) and
+// are called on the main thread.
+class ActionPerformer {
+public:
+    static inline const QString startedNotification = QStringLiteral("actionPerformStartedNotification");
+    static inline const QString stoppedNotification = QStringLiteral("actionPerformStoppedNotification");
+
+    virtual ~ActionPerformer() = default;
+
+    // Starts the action; returns at once and reports nothing.
+    virtual void performAction(const std::shared_ptr<BreakAction>& action) = 0;
+    // Whether an action of this kind runs.
+    virtual bool performing() const { return false; }
+    // Stops the running action of this kind, if any.
+    virtual void stop() {}
+};
+
+// Performers that report the end of each action through a completion.
+class CompletionActionPerformer : public ActionPerformer {
+public:
+    using ActionPerformer::performAction;
+    // Calls the completion exactly once, on the main thread.
+    virtual void performAction(const std::shared_ptr<BreakAction>& action, ActionCompletion completion) = 0;
+    void performAction(const std::shared_ptr<BreakAction>& action) override {
+        performAction(action, [](std::optional<ActionError>) {});
+    }
+};
+
+// Posts the started and stopped notices of the performers that have no completion, with the
+// action's identifier as the object.
+void postActionNotice(NotificationCenter& center, const QString& name, const QString& actionIdentifier);
+// The identifier carried by such a notice; empty for any other object.
+QString actionNoticeIdentifier(const Notification& notification);
+
+}  // namespace lumivex

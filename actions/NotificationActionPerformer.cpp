@@ -1,0 +1,40 @@
+#include "actions/NotificationActionPerformer.h"
+
+#include "model/break/BreakNotificationAction.h"
+#include "platform/Log.h"
+
+namespace lumivex {
+
+NotificationActionPerformer::NotificationActionPerformer(std::shared_ptr<UserNotifications> notifications,
+                                                         std::shared_ptr<SoundPlayer> player, UuidSource uuids)
+    : notifications_(std::move(notifications)), player_(std::move(player)), uuids_(std::move(uuids)) {}
+
+void NotificationActionPerformer::performAction(const std::shared_ptr<BreakAction>& action, ActionCompletion completion) {
+    const auto notification = std::dynamic_pointer_cast<BreakNotificationAction>(action);
+    if (!notification) {
+        completion(std::nullopt);
+        return;
+    }
+    UserNotificationRequest request;
+    request.identifier = uuids_().toString(QUuid::WithoutBraces).toUpper();
+    request.title = notification->title();
+    request.body = notification->message();
+    const auto soundName = notification->soundName();
+    request.sound = soundName && soundName->isEmpty() ? UserNotificationRequest::Sound::defaultSound
+                                                      : UserNotificationRequest::Sound::none;
+    if (soundName && !soundName->isEmpty()) {
+        if (sound_) sound_->stop();
+        sound_ = player_->soundNamed(*soundName);
+        if (sound_ && !sound_->play()) sound_.reset();
+    }
+    notifications_->add(request, [completion = std::move(completion)](std::optional<QString> error) {
+        if (!error) {
+            completion(std::nullopt);
+            return;
+        }
+        log::line(QStringLiteral("Unable to display notification action: %1").arg(*error));
+        completion(ActionError{QStringLiteral("UserNotifications"), 1, *error});
+    });
+}
+
+}  // namespace lumivex

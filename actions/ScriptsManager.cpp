@@ -1,0 +1,336 @@
+#include "actions/ScriptsManager.h"
+
+#include "actions/ScriptFiles.h"
+#include "platform/BundleInfo.h"
+#include "platform/Log.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+namespace lumivex {
+
+namespace {
+
+std::shared_ptr<ScriptsManager>& actionsInstance() {
+    static std::shared_ptr<ScriptsManager> instance;
+    return instance;
+}
+std::shared_ptr<ScriptsManager>& rulesInstance() {
+    static std::shared_ptr<ScriptsManager> instance;
+    return instance;
+}
+
+QString standardized(const QString& path) { return QDir::cleanPath(QDir(path).absolutePath()); }
+
+// Symbolic links resolved as far as the path exists.
+QString resolved(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? standardized(path) : canonical;
+}
+
+// Everything from " [v" through the following "]" taken out of a document's name.
+QString withoutVersionTag(const QString& name) {
+    const qsizetype start = name.indexOf(QLatin1String(" [v"));
+    if (start < 0) return name;
+    const qsizetype end = name.indexOf(QLatin1Char(']'), start);
+    if (end < 0) return name;
+    return name.left(start) + name.mid(end + 1);
+}
+
+}  // namespace
+
+ScriptsManager::ScriptsManager(ScriptCatalogKind kind, Services services)
+    : kind_(kind), info_(ScriptCatalogKindInfo::of(kind)), services_(std::move(services)) {
+    if (!services_.defaultScriptsFolder) services_.defaultScriptsFolder = [] { return defaultScriptsFolderURL(); };
+    if (!services_.downloader) services_.downloader = std::make_shared<ScriptsDownloader>();
+}
+
+std::shared_ptr<ScriptsManager> ScriptsManager::shared() { return actionsInstance(); }
+std::shared_ptr<ScriptsManager> ScriptsManager::rules() { return rulesInstance(); }
+void ScriptsManager::setShared(std::shared_ptr<ScriptsManager> actions, std::shared_ptr<ScriptsManager> rules) {
+    actionsInstance() = std::move(actions);
+    rulesInstance() = std::move(rules);
+}
+
+void ScriptsManager::changed() {
+    services_.center->post(changedNotificationName, shared_from_this());
+}
+
+bool ScriptsManager::testingMode() const {
+    return services_.defaults->boolForKey(testingModeKey) && services_.defaults->boolForKey(developerModeKey);
+}
+
+QStringList ScriptsManager::availableFilenames() const {
+    QStringList names;
+    if (catalog_)
+        for (const DownloadableScript& script : catalog_->scripts) names << script.filename;
+    return names;
+}
+
+std::optional<DownloadableScript> ScriptsManager::catalogScript(const QString& filename) const {
+    if (!catalog_) return std::nullopt;
+    for (const DownloadableScript& script : catalog_->scripts)
+        if (script.filename == filename) return script;
+    return std::nullopt;
+}
+
+QString ScriptsManager::displayNameForFilename(const QString& filename) const {
+    if (const auto script = catalogScript(filename))
+        if (script->filename != info_.subfolder + QLatin1Char('/') + script->installationPath)
+            return script->installationPath;
+    return QFileInfo(filename).completeBaseName();
+}
+
+bool ScriptsManager::canDownload(const QString& filename) const {
+    return catalogScript(filename).has_value() && !downloading_.contains(filename);
+}
+
+std::optional<QString> ScriptsManager::defaultScriptsFolderURL() {
+    const QString identifier = BundleInfo::main().bundleIdentifier();
+    if (identifier.isEmpty() || identifier.contains(QLatin1Char('/')) || identifier == QLatin1String(".") ||
+        identifier == QLatin1String(".."))
+        return std::nullopt;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) return std::nullopt;
+    return data + QStringLiteral("/Application Scripts/") + identifier;
+}
+
+std::optional<QString> ScriptsManager::verifiedScriptsFolderURL(const std::optional<QString>& stored,
+                                                               const std::optional<QString>& defaultFolder) {
+    if (!stored || !defaultFolder || stored->isEmpty() || defaultFolder->isEmpty()) return std::nullopt;
+    if (resolved(*stored) != resolved(*defaultFolder)) return std::nullopt;
+    if (!QFileInfo(*stored).isDir()) return std::nullopt;
+    return stored;
+}
+
+std::optional<QString> ScriptsManager::scriptsDirectoryPath() const {
+    const auto url = services_.host->scriptsURL();
+    if (!url || !url->isLocalFile()) return std::nullopt;
+    return verifiedScriptsFolderURL(url->toLocalFile(), services_.defaultScriptsFolder());
+}
+
+std::optional<QUrl> ScriptsManager::scriptsDirectoryURL() const {
+    const auto path = scriptsDirectoryPath();
+    if (!path) return std::nullopt;
+    return QUrl::fromLocalFile(*path);
+}
+
+bool ScriptsManager::isInstalled(const QString& filename) const {
+    // An empty or unusable name never names the folder itself or anything outside it.
+    const auto folder = scriptsDirectoryPath();
+    return folder && ScriptFiles::resolveInside(*folder, filename).has_value();
+}
+
+void ScriptsManager::fail(QObject* window, const QString& informative) {
+    services_.prompts->showAlert(window, QStringLiteral("Unable to Install Script"), informative);
+}
+
+void ScriptsManager::obtainScriptsFolder(QObject* window, std::function<void(std::optional<QString>)> completion) {
+    if (const auto folder = scriptsDirectoryPath()) return completion(folder);
+    const auto defaultFolder = services_.defaultScriptsFolder();
+    if (!defaultFolder) {
+        fail(window, QStringLiteral("Unable to determine the default Application Scripts folder."));
+        return completion(std::nullopt);
+    }
+    if (QFileInfo(*defaultFolder).isDir()) return showAccessPanel(window, *defaultFolder, false, std::move(completion));
+    std::weak_ptr<ScriptsManager> weak = weak_from_this();
+    services_.prompts->askToReplaceMissingFolder(window, [weak, window, folder = *defaultFolder,
+                                                          completion](bool replace) {
+        const auto self = weak.lock();
+        if (!replace || !self) return completion(std::nullopt);
+        self->showAccessPanel(window, folder, true, completion);
+    });
+}
+
+void ScriptsManager::showAccessPanel(QObject* window, const QString& folder, bool recreate,
+                                     std::function<void(std::optional<QString>)> completion) {
+    QString shown = folder;
+    if (recreate) {
+        while (!QFileInfo(shown).isDir()) {
+            const QString parent = QFileInfo(shown).path();
+            if (standardized(parent) == standardized(shown)) {
+                fail(window, QStringLiteral("Unable to locate the parent of the Application Scripts folder."));
+                return completion(std::nullopt);
+            }
+            shown = parent;
+        }
+    }
+    const QString message = recreate
+        ? QStringLiteral("Click Allow to let Lumivex recreate its Application Scripts folder inside the parent folder shown.")
+        : QStringLiteral("Click Allow to let Lumivex use the Application Scripts folder shown.");
+    std::weak_ptr<ScriptsManager> weak = weak_from_this();
+    services_.prompts->chooseFolder(window, shown, message, [weak, window, folder, shown, recreate,
+                                                             completion](std::optional<QString> chosen) {
+        const auto self = weak.lock();
+        if (!self || !chosen || chosen->isEmpty()) return completion(std::nullopt);
+        if (resolved(*chosen) != resolved(shown)) {
+            self->fail(window, QStringLiteral("Please choose the folder shown in the access dialog."));
+            return completion(std::nullopt);
+        }
+        QString inUse = *chosen;
+        if (recreate) {
+            const QString bundleScripts = self->services_.resourceFolder + QStringLiteral("/Scripts");
+            if (!QFileInfo(bundleScripts).isDir()) {
+                self->fail(window, QStringLiteral("The default script documents are unavailable."));
+                return completion(std::nullopt);
+            }
+            if (const auto error = recreateScriptsFolder(folder, bundleScripts)) {
+                self->fail(window, *error);
+                return completion(std::nullopt);
+            }
+            inUse = folder;
+        }
+        if (!verifiedScriptsFolderURL(inUse, self->services_.defaultScriptsFolder()) ||
+            !self->services_.host->setScriptsURL(QUrl::fromLocalFile(inUse))) {
+            self->fail(window, QStringLiteral("The Application Scripts folder is unavailable."));
+            return completion(std::nullopt);
+        }
+        const auto kept = self->scriptsDirectoryPath();
+        if (!kept) {
+            self->fail(window, QStringLiteral("Unable to retain access to the Application Scripts folder."));
+            return completion(std::nullopt);
+        }
+        self->changed();
+        completion(kept);
+    });
+}
+
+std::optional<QString> ScriptsManager::recreateScriptsFolder(const QString& target, const QString& bundleScripts) {
+    for (const char* subfolder : {"Break Actions", "Rules"})
+        if (!QDir().mkpath(target + QLatin1Char('/') + QLatin1String(subfolder)))
+            return QStringLiteral("Unable to create the folder \u201c%1\u201d.").arg(QLatin1String(subfolder));
+    QJsonArray manifest;
+    for (const QString& place : {QString(), QStringLiteral("Break Actions"), QStringLiteral("Rules")}) {
+        const QDir source(place.isEmpty() ? bundleScripts : bundleScripts + QLatin1Char('/') + place);
+        if (!source.exists()) return QStringLiteral("The folder \u201c%1\u201d of the default documents is missing.").arg(source.path());
+        for (const QFileInfo& item : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (item.suffix() != QLatin1String("rtf")) continue;
+            if (place.isEmpty()) manifest.append(item.fileName());
+            const QString destination = QDir(target + (place.isEmpty() ? QString() : QLatin1Char('/') + place))
+                                            .filePath(withoutVersionTag(item.fileName()));
+            if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) continue;
+            if (!QFile::copy(item.filePath(), destination))
+                return QStringLiteral("Unable to copy \u201c%1\u201d.").arg(item.fileName());
+        }
+    }
+    const QString manifestPath = target + QStringLiteral("/Manifest.lvupdates");
+    if (!QFileInfo::exists(manifestPath)) {
+        QString error;
+        if (!ScriptFiles::writeAtomically(manifestPath, QJsonDocument(manifest).toJson(QJsonDocument::Compact), &error))
+            return error;
+    }
+    return std::nullopt;
+}
+
+void ScriptsManager::getScript(const QString& filename, QObject* window) {
+    if (!canDownload(filename)) return;
+    std::weak_ptr<ScriptsManager> weak = weak_from_this();
+    obtainScriptsFolder(window, [weak, filename, window](std::optional<QString> folder) {
+        const auto self = weak.lock();
+        if (!self || !folder) return;
+        self->installScript(filename, *folder, window, [](bool) {});
+    });
+}
+
+void ScriptsManager::installScript(const QString& filename, const QString& scriptsFolder, QObject* window,
+                                   std::function<void(bool)> completion) {
+    const auto script = catalogScript(filename);
+    if (!script || downloading_.contains(filename)) return completion(false);
+    if (isInstalled(filename)) {
+        changed();
+        return completion(true);
+    }
+    downloading_.insert(filename);
+    changed();
+    std::weak_ptr<ScriptsManager> weak = weak_from_this();
+    services_.downloader->install(*script, scriptsFolder, testingMode(), kind_,
+                                  [weak, filename, window, completion](std::optional<ActionError> error) {
+                                      const auto self = weak.lock();
+                                      if (!self) return completion(false);
+                                      if (error) self->fail(window, error->description);
+                                      self->downloading_.remove(filename);
+                                      self->changed();
+                                      completion(!error);
+                                  });
+}
+
+void ScriptsManager::revealScriptsFolder(const std::optional<QString>& scriptsFolder) {
+    if (!scriptsFolder) return;
+    const QString subfolder = *scriptsFolder + QLatin1Char('/') + info_.subfolder;
+    services_.prompts->reveal(QFileInfo(subfolder).isDir() ? subfolder : *scriptsFolder);
+}
+
+std::variant<ScriptsCatalog, ActionError> ScriptsManager::validateCatalog(ScriptCatalogKind kind,
+                                                                         const ScriptsCatalog& catalog,
+                                                                         const ScriptsSite& site) {
+    return ScriptsCatalog::validate(kind, catalog, site);
+}
+
+std::optional<QString> ScriptsManager::cachedCatalogURL(bool testing) const {
+    const auto group = services_.groupFolder ? services_.groupFolder() : std::nullopt;
+    if (!group) return std::nullopt;
+    return *group + QLatin1Char('/') + info_.catalogName + QLatin1Char('/') +
+           (testing ? QStringLiteral("TestingCatalog.json") : QStringLiteral("Catalog.json"));
+}
+
+void ScriptsManager::loadCatalog(bool force) {
+    const ScriptsSite& site = services_.downloader->site();
+    const auto readValid = [&](const QString& path) -> std::optional<ScriptsCatalog> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        auto decoded = ScriptsCatalog::decode(file.readAll());
+        if (!std::holds_alternative<ScriptsCatalog>(decoded)) return std::nullopt;
+        auto valid = validateCatalog(kind_, std::get<ScriptsCatalog>(decoded), site);
+        if (!std::holds_alternative<ScriptsCatalog>(valid)) return std::nullopt;
+        return std::get<ScriptsCatalog>(valid);
+    };
+    const bool testing = testingMode();
+    if (const auto shipped = readValid(services_.resourceFolder + QLatin1Char('/') + info_.catalogName + QStringLiteral(".json"))) {
+        const auto cachePath = cachedCatalogURL(testing);
+        const auto cached = cachePath ? readValid(*cachePath) : std::nullopt;
+        catalog_ = cached && cached->catalogRevision >= shipped->catalogRevision ? *cached : *shipped;
+    }
+    const QString key = info_.catalogName + (testing ? QStringLiteral("TestingFetchDate") : QStringLiteral("FetchDate"));
+    if (refreshing_) return;
+    if (!force && !testing) {
+        const Date now = services_.clock->now();
+        const Date last = services_.defaults->dateForKey(key).value_or(Date::distantPast());
+        // A date ahead of the clock (clock changed, file copied from elsewhere) does not hold
+        // fetches back: it counts as due.
+        const double age = now.timeIntervalSinceReferenceDate() - last.timeIntervalSinceReferenceDate();
+        if (age >= 0 && age < fetchInterval) return;
+    }
+    refreshing_ = true;
+    refreshCatalog(key);
+}
+
+void ScriptsManager::refreshCatalog(const QString& fetchDateKey) {
+    const bool testing = testingMode();
+    const auto cachePath = cachedCatalogURL(testing);
+    if (!cachePath) {
+        refreshing_ = false;
+        return;
+    }
+    std::weak_ptr<ScriptsManager> weak = weak_from_this();
+    services_.downloader->fetchCatalog(
+        testing, *cachePath, kind_, [weak, fetchDateKey](std::variant<ScriptsCatalog, ActionError> result) {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->refreshing_ = false;
+            if (const auto* error = std::get_if<ActionError>(&result)) {
+                log::line(QStringLiteral("Unable to fetch the scripts catalog: %1").arg(error->description));
+                return;
+            }
+            const auto& catalog = std::get<ScriptsCatalog>(result);
+            if (catalog.catalogRevision >= (self->catalog_ ? self->catalog_->catalogRevision : 0)) self->catalog_ = catalog;
+            self->services_.defaults->setDate(self->services_.clock->now(), fetchDateKey);
+            self->changed();
+        });
+}
+
+}  // namespace lumivex

@@ -1,0 +1,126 @@
+#include "actions/SoundActionPerformer.h"
+
+#include "model/break/BreakFadeAction.h"
+#include "model/break/BreakSoundAction.h"
+#include "platform/Log.h"
+
+#include <cmath>
+
+namespace lumivex {
+
+SoundActionPerformer::SoundActionPerformer(std::shared_ptr<SoundPlayer> player, std::shared_ptr<NotificationCenter> center,
+                                           std::shared_ptr<TimerFactory> timers, std::shared_ptr<MainQueue> queue)
+    : player_(std::move(player)), center_(std::move(center)), timers_(std::move(timers)), queue_(std::move(queue)) {}
+
+SoundActionPerformer::~SoundActionPerformer() {
+    if (sound_) {
+        sound_->onFinished = nullptr;
+        sound_->stop();
+    }
+}
+
+void SoundActionPerformer::performAction(const std::shared_ptr<BreakAction>& action) {
+    if (const auto sound = std::dynamic_pointer_cast<BreakSoundAction>(action)) playAction(*sound);
+}
+
+void SoundActionPerformer::playAction(const BreakSoundAction& action) {
+    stop();
+    const qint64 source = action.source();
+    const QString filename = action.filename().value_or(QString());
+    if (source == 0 || source == 1 || filename.isEmpty()) {
+        player_->beep();
+        return;
+    }
+    const auto url = action.url();
+    log::line(QStringLiteral("sound source: %1; filename: %2; url: %3")
+                  .arg(source)
+                  .arg(filename, url ? url->toString() : QStringLiteral("(null)")));
+    std::shared_ptr<Sound> sound;
+    if (url && url->isLocalFile()) sound = player_->soundWithContentsOfFile(url->toLocalFile(), action.volume(), action.loops());
+    if (sound) {
+        log::line(QStringLiteral("SoundActionPerformer: play sound: %1: %2").arg(url->toString(), filename));
+        sound->setVolume(std::clamp(action.volume(), 0.0, 1.0));
+    }
+    startSound(std::move(sound), action.identifier());
+}
+
+void SoundActionPerformer::playSoundNamed(const QString& name, const QString& actionIdentifier) {
+    stop();
+    startSound(player_->soundNamed(name), actionIdentifier);
+}
+
+void SoundActionPerformer::startSound(std::shared_ptr<Sound> sound, const QString& actionIdentifier) {
+    if (!sound) {
+        stop();
+        return;
+    }
+    const Sound* raw = sound.get();
+    sound->onFinished = [this, raw] { finishSound(raw); };
+    sound_ = std::move(sound);
+    initialVolume_ = sound_->volume();
+    if (!sound_->play()) {
+        stop();
+        return;
+    }
+    soundActionIdentifier_ = actionIdentifier;
+    postActionNotice(*center_, startedNotification, actionIdentifier);
+}
+
+void SoundActionPerformer::fadeAction(const BreakFadeAction& action) {
+    if (!playing()) return;
+    if (fadeTimer_) {
+        fadeTimer_->invalidate();
+        queue_->async([timer = std::shared_ptr<Timer>(std::move(fadeTimer_))] {});
+        // The replaced fade has ended: whoever waits for it hears so before the new one begins.
+        const QString replaced = std::exchange(fadeActionIdentifier_, QString());
+        if (!replaced.isEmpty()) postActionNotice(*center_, stoppedNotification, replaced);
+    }
+    fadeActionIdentifier_ = action.identifier();
+    log::line(QStringLiteral("starting fadeout sound: %1").arg(action.description()));
+    const double duration = static_cast<double>(action.duration());
+    postActionNotice(*center_, startedNotification, fadeActionIdentifier_);
+    if (!(duration > 0) || !std::isfinite(duration)) {
+        // Nothing to spread over time: silence at once.
+        sound_->setVolume(0.0);
+        stop();
+        return;
+    }
+    fadeDecrement_ = initialVolume_ / (duration * 4.0);
+    fadeTimer_ = timers_->scheduledTimer(fadeStepInterval, true, [this](Timer&) { fadeStep(); });
+    fadeStep();
+}
+
+void SoundActionPerformer::fadeStep() {
+    if (!sound_) return;
+    const double volume = std::max(sound_->volume() - fadeDecrement_, 0.0);
+    sound_->setVolume(volume);
+    if (sound_->volume() <= 0.0) stop();
+}
+
+void SoundActionPerformer::stop() {
+    if (!sound_) return;
+    sound_->onFinished = nullptr;
+    sound_->stop();
+    finishSound(sound_.get());
+}
+
+void SoundActionPerformer::finishSound(const Sound* sound) {
+    if (!sound || sound != sound_.get()) return;
+    const QString soundIdentifier = std::exchange(soundActionIdentifier_, QString());
+    const QString fadeIdentifier = std::exchange(fadeActionIdentifier_, QString());
+    if (fadeTimer_) {
+        fadeTimer_->invalidate();
+        // This may run inside the timer's own block.
+        queue_->async([timer = std::shared_ptr<Timer>(std::move(fadeTimer_))] {});
+    }
+    // Released from the queue: this may run inside the sound's own callback.
+    queue_->async([old = std::move(sound_)] {});
+    if (!soundIdentifier.isEmpty()) postActionNotice(*center_, stoppedNotification, soundIdentifier);
+    if (!fadeIdentifier.isEmpty()) postActionNotice(*center_, stoppedNotification, fadeIdentifier);
+}
+
+void FadeActionPerformer::performAction(const std::shared_ptr<BreakAction>& action) {
+    if (const auto fade = std::dynamic_pointer_cast<BreakFadeAction>(action)) performer_->fadeAction(*fade);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "actions/ActionPerformer.h"
+#include "platform/media/SpeechSynthesizer.h"
+
+#include <QList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+class BreakSpeechAction;
+
+// Speaks the message of a "Speak Text" action. Actions keep their voice, rate and pitch in the
+// units of older files (words per minute, a pitch number around 40, dotted voice identifiers
+// ending in the voice's name); they are converted to the synthesizer's ranges here.
+// Idle, or speaking one action. Main thread only.
+class SpeechActionPerformer final : public ActionPerformer {
+public:
+    static constexpr double defaultRate = 200.0;
+    static constexpr double defaultPitch = 40.0;
+    static constexpr double defaultInflection = 50.0;
+
+    SpeechActionPerformer(std::shared_ptr<SpeechSynthesizer> synthesizer, std::shared_ptr<NotificationCenter> center);
+    ~SpeechActionPerformer() override;
+
+    void performAction(const std::shared_ptr<BreakAction>& action) override;
+    bool performing() const override { return speaking(); }
+    void stop() override;
+
+    void speakAction(BreakSpeechAction& action);
+    bool speaking() const { return !actionIdentifier_.isEmpty() && synthesizer_->isSpeaking(); }
+
+    static double clamp(double value, double minimum, double maximum);
+    static QString legacyGenderValueForVoice(const SpeechVoice& voice);
+    double avRateForLegacyRate(double rate) const;
+    static double avPitchForLegacyPitch(double pitch);
+    static std::optional<SpeechVoice> voiceMatchingName(const QString& name, const QList<SpeechVoice>& voices);
+    std::optional<SpeechVoice> voiceForAction(const BreakSpeechAction& action) const;
+    // One dictionary per voice ("VoiceName", "VoiceIdentifier", "VoiceLocaleIdentifier",
+    // "VoiceGender"), sorted by language, then gender. Unless all are asked for, a voice hidden in
+    // the visible-voices table (identifier -> 1 shown) is left out; without a table all are listed.
+    QList<QVariantMap> availableVoiceAttributesIncludeAll(bool includeAll) const;
+    void setVisibleIdentifiers(std::optional<QVariantMap> table) { visibleIdentifiers_ = std::move(table); }
+
+    static void resetDefaultsForAction(BreakSpeechAction& action);
+    static bool isDefaultsForAction(const BreakSpeechAction& action);
+
+private:
+    void finishSpeech();
+
+    std::shared_ptr<SpeechSynthesizer> synthesizer_;
+    std::shared_ptr<NotificationCenter> center_;
+    QString actionIdentifier_;
+    std::optional<QVariantMap> visibleIdentifiers_;
+};
+
+}  // namespace lumivex

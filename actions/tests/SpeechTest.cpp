@@ -1,0 +1,105 @@
+// The speech performer's conversions, voice choice and notices.
+#include "actions/tests/ActionsFixture.h"
+
+#include "model/break/BreakSpeechAction.h"
+
+#include "platform/testing/Printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace {
+
+struct SpeechFixture : ActionsFixture {
+    std::shared_ptr<SpeechActionPerformer> performer = std::make_shared<SpeechActionPerformer>(speech, center);
+    std::shared_ptr<BreakBridge> bridge = makeBreak();
+    SpeechFixture() {
+        speech->installed = {{"en_US.Alex", "Alex", "en-US", SpeechVoice::Gender::male},
+                             {"de_DE.Anna", "Anna", "de-DE", SpeechVoice::Gender::female},
+                             {"en_GB.Daniel", "Daniel", "en-GB", SpeechVoice::Gender::unspecified}};
+    }
+    std::shared_ptr<BreakSpeechAction> action(const QString& id) { return addAction<BreakSpeechAction>(bridge, 1, 0, id); }
+};
+
+}  // namespace
+
+TEST(SpeechPerformer, RatesAndPitchesMapOntoTheSynthesizerRanges) {
+    SpeechFixture f;
+    struct { double legacy, expected; } rates[] = {{200, -1 + 2.0 * 120 / 420}, {50, -1}, {80, -1}, {900, 1}, {500, 1}, {-1, 0}, {0, 0}};
+    for (const auto& r : rates) EXPECT_NEAR(f.performer->avRateForLegacyRate(r.legacy), r.expected, 1e-12) << r.legacy;
+    struct { double legacy, expected; } pitches[] = {{40, 1.0}, {10, 0.5}, {100, 2.0}, {0, 1.0}, {60, 1.5}};
+    for (const auto& p : pitches) EXPECT_DOUBLE_EQ(SpeechActionPerformer::avPitchForLegacyPitch(p.legacy), p.expected) << p.legacy;
+}
+
+TEST(SpeechPerformer, FindsTheVoiceByIdentifierOlderIdentifierOrName) {
+    SpeechFixture f;
+    auto a = f.action("a");
+    struct { const char* identifier; const char* name; const char* expected; } cases[] = {
+        {"de_DE.Anna", "", "Anna"},
+        {"org.older.speech.voice.daniel", "", "Daniel"},
+        {"org.older.speech.voice.Nobody", "anna", "Anna"},
+        {"", "ALEX", "Alex"},
+        {"", "Nobody", "Alex"},  // the default voice
+    };
+    for (const auto& c : cases) {
+        a->setVoiceIdentifier(c.identifier);
+        a->setVoiceName(c.name);
+        const auto voice = f.performer->voiceForAction(*a);
+        ASSERT_TRUE(voice) << c.identifier;
+        EXPECT_EQ(voice->name, c.expected) << c.identifier << " / " << c.name;
+    }
+}
+
+TEST(SpeechPerformer, SpeakingUnsetRatesStoresDefaultsAndTheVoiceUsed) {
+    SpeechFixture f;
+    auto a = f.action("a");
+    a->setRate(0);
+    a->setPitch(0);
+    a->setVoiceIdentifier("org.older.speech.voice.Anna");
+    a->setVolume(3);
+    f.performer->performAction(a);
+    EXPECT_TRUE(SpeechActionPerformer::isDefaultsForAction(*a));
+    EXPECT_EQ(a->voiceIdentifier(), "de_DE.Anna");
+    EXPECT_EQ(a->voiceName(), "Anna");
+    ASSERT_EQ(f.speech->spoken.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.speech->spoken[0].pitchMultiplier, 1.0);
+    EXPECT_DOUBLE_EQ(f.speech->spoken[0].volume, 1.0);
+    EXPECT_TRUE(f.performer->performing());
+}
+
+TEST(SpeechPerformer, ASecondMessageEndsTheFirstAndAnEmptyOneSaysNothing) {
+    SpeechFixture f;
+    auto first = f.action("first");
+    auto second = f.action("second");
+    auto empty = f.action("empty");
+    empty->setMessage(QString());
+    f.performer->performAction(first);
+    f.performer->performAction(second);
+    f.speech->finishSpeaking();
+    f.performer->performAction(empty);
+    EXPECT_EQ(f.notices, (QStringList{"started first", "stopped first", "started second", "stopped second"}));
+    EXPECT_EQ(f.speech->spoken.size(), 2u);
+}
+
+TEST(SpeechPerformer, ASynthesizerThatCannotSpeakEndsTheActionAtOnce) {
+    SpeechFixture f;
+    f.speech->canSpeak = false;
+    f.performer->performAction(f.action("a"));
+    EXPECT_EQ(f.notices, (QStringList{"started a", "stopped a"}));
+    EXPECT_FALSE(f.performer->performing());
+}
+
+TEST(SpeechPerformer, ListsVoicesByLanguageThenGender) {
+    SpeechFixture f;
+    auto all = f.performer->availableVoiceAttributesIncludeAll(false);
+    ASSERT_EQ(all.size(), 3) << "without a table of visible voices every voice is listed";
+    EXPECT_EQ(all[0]["VoiceName"], "Anna");
+    EXPECT_EQ(all[0]["VoiceGender"], "VoiceGenderFemale");
+    EXPECT_EQ(all[1]["VoiceLocaleIdentifier"], "en-GB");
+    EXPECT_EQ(all[1]["VoiceGender"], "VoiceGenderNeuter");
+    f.performer->setVisibleIdentifiers(QVariantMap{{"en_US.Alex", 1}, {"de_DE.Anna", 0}});
+    EXPECT_EQ(f.performer->availableVoiceAttributesIncludeAll(false).size(), 1);
+    EXPECT_EQ(f.performer->availableVoiceAttributesIncludeAll(true).size(), 3);
+}

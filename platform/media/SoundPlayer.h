@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace lumivex {
+
+// One loaded sound. Main thread only.
+class Sound {
+public:
+    virtual ~Sound() = default;
+
+    virtual double volume() const = 0;
+    virtual void setVolume(double volume) = 0;
+    virtual bool isPlaying() const = 0;
+    // Starts playing; false when it cannot start (no audio output, the player refused).
+    virtual bool play() = 0;
+    // Ends playing at once. onFinished is not called for a stop.
+    virtual void stop() = 0;
+
+    // Called once when the sound ends by itself or fails while playing.
+    std::function<void()> onFinished;
+};
+
+// Sounds from files and from the desktop's sound theme.
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+
+    // A sound made from the file's contents; null when the file cannot be read.
+    virtual std::shared_ptr<Sound> soundWithContentsOfFile(const QString& path, double volume, bool loops) = 0;
+    // A sound of the freedesktop sound theme by its name ("bell", "message-new-instant"); null when
+    // the theme has no such sound.
+    virtual std::shared_ptr<Sound> soundNamed(const QString& name) = 0;
+    // The short alert sound; silent when the desktop has none.
+    virtual void beep() = 0;
+
+    // QtMultimedia on the default audio output.
+    static std::shared_ptr<SoundPlayer> system();
+};
+
+}  // namespace lumivex

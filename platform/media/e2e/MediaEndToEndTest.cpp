@@ -1,0 +1,142 @@
+// The real desktop facilities, each started by the test itself.
+#include "platform/media/e2e/DesktopSession.h"
+#include "platform/media/DBusUserNotifications.h"
+#include "platform/media/PulseOutputVolume.h"
+#include "platform/media/QtSoundPlayer.h"
+#include "platform/media/QtSpeechSynthesizer.h"
+
+#include <QDataStream>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace {
+
+// Half a second of a 440 Hz tone as 16-bit mono WAV.
+QByteArray toneWav() {
+    const int rate = 22050, samples = rate / 2;
+    QByteArray data;
+    for (int i = 0; i < samples; ++i) {
+        const qint16 value = static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * i / rate));
+        data.append(reinterpret_cast<const char*>(&value), 2);
+    }
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(data.size());
+    out.writeRawData(data.constData(), data.size());
+    return wav;
+}
+
+double pactlVolume() {
+    QByteArray out;
+    DesktopSession::run("pactl", {"get-sink-volume", "test_sink"}, &out);
+    const qsizetype percent = out.indexOf('%');
+    if (percent < 0) return -1;
+    qsizetype start = percent;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(out[start - 1]))) --start;
+    return out.mid(start, percent - start).toDouble() / 100.0;
+}
+
+}  // namespace
+
+TEST(MediaEndToEnd, OutputVolumeChangesTheSinkAndRestoresIt) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    PulseOutputVolume volume;
+    const auto original = volume.currentSnapshot();
+    ASSERT_TRUE(original);
+    EXPECT_EQ(original->uid, "test_sink");
+    auto lowered = *original;
+    for (auto& [element, value] : lowered.volumes) value = 0.42f;
+    lowered.mutes[0] = true;
+    ASSERT_TRUE(volume.apply(lowered));
+    EXPECT_NEAR(pactlVolume(), 0.42, 0.01);
+    QByteArray mute;
+    DesktopSession::run("pactl", {"get-sink-mute", "test_sink"}, &mute);
+    EXPECT_TRUE(mute.contains("yes"));
+    ASSERT_TRUE(volume.apply(*original));
+    EXPECT_NEAR(pactlVolume(), 1.0, 0.01);
+    auto otherDevice = *original;
+    otherDevice.uid = "another_sink";
+    EXPECT_FALSE(volume.apply(otherDevice));
+}
+
+TEST(MediaEndToEnd, ASoundPlaysToTheEnd) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/tone.wav");
+    file.open(QIODevice::WriteOnly);
+    file.write(toneWav());
+    file.close();
+    ASSERT_TRUE(QtSoundPlayer::hasAudioOutput());
+    QtSoundPlayer player;
+    auto sound = player.soundWithContentsOfFile(file.fileName(), 0.5, false);
+    ASSERT_TRUE(sound);
+    bool finished = false;
+    sound->onFinished = [&] { finished = true; };
+    ASSERT_TRUE(sound->play());
+    EXPECT_TRUE(sound->isPlaying());
+    EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 15000));
+    EXPECT_FALSE(sound->isPlaying());
+    EXPECT_FALSE(player.soundWithContentsOfFile(dir.path() + "/missing.wav", 1, false));
+}
+
+TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
+    const auto voices = speech.voices();
+    ASSERT_FALSE(voices.isEmpty());
+    const auto voice = speech.defaultVoice(QStringLiteral("en-US"));
+    ASSERT_TRUE(voice);
+    EXPECT_TRUE(voice->language.startsWith("en"));
+    bool finished = false;
+    speech.onFinished = [&] { finished = true; };
+    ASSERT_TRUE(speech.speak({QStringLiteral("Time for a short break."), voice, 0.3, 1.2, 0.8}));
+    EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    EXPECT_FALSE(speech.isSpeaking());
+}
+
+TEST(MediaEndToEnd, ANotificationReachesTheServer) {
+    DesktopSession session;
+    if (const QString why = session.startNotifications(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    DBusUserNotifications notifications(QDBusConnection::sessionBus(), QStringLiteral("lumivex-test"));
+    std::optional<std::optional<QString>> result;
+    notifications.add({"id", "Time for a break", "Stand up and stretch", UserNotificationRequest::Sound::none},
+                      [&](std::optional<QString> error) { result = error; });
+    ASSERT_TRUE(runEventLoopUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_FALSE(*result) << result->value_or("").toStdString();
+    QByteArray count;
+    DesktopSession::run("dunstctl", {"count", "displayed"}, &count);
+    EXPECT_EQ(count.trimmed(), "1");
+    DesktopSession::run("dunstctl", {"close"});
+    QByteArray history;
+    DesktopSession::run("dunstctl", {"history"}, &history);
+    EXPECT_TRUE(history.contains("Stand up and stretch"));
+    EXPECT_TRUE(history.contains("lumivex-test"));
+}
+
+TEST(MediaEndToEnd, NotificationsWithoutABusFailWithAReason) {
+    DBusUserNotifications notifications(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), "none"));
+    std::optional<std::optional<QString>> result;
+    notifications.add({"id", "t", "b", UserNotificationRequest::Sound::none}, [&](std::optional<QString> e) { result = e; });
+    ASSERT_TRUE(runEventLoopUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_TRUE(result->has_value());
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/media/OutputVolume.h"
+#include "platform/media/SoundPlayer.h"
+#include "platform/media/SpeechSynthesizer.h"
+#include "platform/media/UserNotifications.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace lumivex::testkit {
+
+// A sound that plays until the test finishes or stops it.
+class FakeSound final : public Sound {
+public:
+    explicit FakeSound(QString name, double volume = 1.0, bool loops = false)
+        : name(std::move(name)), loops(loops), volume_(volume) {}
+
+    double volume() const override { return volume_; }
+    void setVolume(double volume) override {
+        volume_ = volume;
+        volumeChanges.push_back(volume);
+    }
+    bool isPlaying() const override { return playing_; }
+    bool play() override {
+        if (refusesToPlay) return false;
+        playing_ = true;
+        return true;
+    }
+    void stop() override { playing_ = false; }
+    // The sound reaches its end by itself.
+    void finishPlaying() {
+        playing_ = false;
+        if (onFinished) onFinished();
+    }
+
+    QString name;
+    bool loops = false;
+    bool refusesToPlay = false;
+    std::vector<double> volumeChanges;
+
+private:
+    double volume_;
+    bool playing_ = false;
+};
+
+class FakeSoundPlayer final : public SoundPlayer {
+public:
+    std::shared_ptr<Sound> soundWithContentsOfFile(const QString& path, double volume, bool loops) override;
+    std::shared_ptr<Sound> soundNamed(const QString& name) override;
+    void beep() override { ++beeps; }
+
+    // Paths that read as sound files; anything else is missing.
+    QStringList existingFiles;
+    // Theme sound names that exist.
+    QStringList themeSounds;
+    int beeps = 0;
+    std::vector<std::shared_ptr<FakeSound>> made;
+    std::shared_ptr<FakeSound> last() const { return made.empty() ? nullptr : made.back(); }
+};
+
+class FakeSpeechSynthesizer final : public SpeechSynthesizer {
+public:
+    QList<SpeechVoice> voices() override { return installed; }
+    std::optional<SpeechVoice> defaultVoice(const QString& language) override;
+    bool speak(const SpeechUtterance& utterance) override;
+    void stop() override { speaking_ = false; }
+    bool isSpeaking() const override { return speaking_; }
+    void finishSpeaking() {
+        speaking_ = false;
+        if (onFinished) onFinished();
+    }
+
+    QList<SpeechVoice> installed;
+    std::vector<SpeechUtterance> spoken;
+    bool canSpeak = true;
+
+private:
+    bool speaking_ = false;
+};
+
+class FakeOutputVolume final : public OutputVolume {
+public:
+    std::optional<OutputVolumeSnapshot> currentSnapshot() override { return current; }
+    bool apply(const OutputVolumeSnapshot& snapshot) override;
+
+    std::optional<OutputVolumeSnapshot> current;
+    std::vector<OutputVolumeSnapshot> applied;
+    // Number of applies still allowed to succeed; negative: all succeed.
+    int failAfter = -1;
+    // The order of writes of the last apply: "mute 0", "volume 1", "unmute 0".
+    QStringList lastWrites;
+};
+
+class FakeUserNotifications final : public UserNotifications {
+public:
+    void add(const UserNotificationRequest& request, Completion completion) override {
+        requests.push_back(request);
+        pending.push_back(std::move(completion));
+    }
+    // Answers the oldest request that waits.
+    void answer(std::optional<QString> error = std::nullopt) {
+        auto completion = std::move(pending.front());
+        pending.erase(pending.begin());
+        completion(std::move(error));
+    }
+
+    std::vector<UserNotificationRequest> requests;
+    std::vector<Completion> pending;
+};
+
+}  // namespace lumivex::testkit

@@ -1,0 +1,42 @@
+// The output-volume double writes in the order the real one must.
+#include "platform/media/PulseOutputVolume.h"
+#include "platform/media/QtSoundPlayer.h"
+#include "platform/media/QtSpeechSynthesizer.h"
+#include "platform/media/testing/FakeMedia.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+TEST(FakeOutputVolume, WritesMutesOnFirstAndOffLastOnlyToTheSameDevice) {
+    FakeOutputVolume volume;
+    volume.current = OutputVolumeSnapshot{3, "sink", {{1, 0.5f}}, {{0, false}}};
+    EXPECT_TRUE(volume.apply({3, "sink", {{1, 0.0f}}, {{0, true}}}));
+    EXPECT_EQ(volume.lastWrites, (QStringList{"mute 0", "volume 1"}));
+    EXPECT_TRUE(volume.apply({3, "sink", {{1, 0.2f}}, {{0, false}}}));
+    EXPECT_EQ(volume.lastWrites, (QStringList{"volume 1", "unmute 0"}));
+    EXPECT_FALSE(volume.apply({4, "sink", {{1, 0.2f}}, {}}));
+}
+
+TEST(ThemeSounds, OnlyPlainNamesAreLookedUp) {
+    for (const char* name : {"", "../bell", "/etc/passwd", ".hidden"})
+        EXPECT_TRUE(QtSoundPlayer::themeSoundPath(name).isEmpty()) << name;
+}
+
+TEST(PulseOutputVolume, WithoutASoundServerThereIsNothingToReadOrWrite) {
+    // Each test process has its own runtime folder, so no server is reachable here.
+    PulseOutputVolume volume;
+    EXPECT_FALSE(volume.currentSnapshot());
+    EXPECT_FALSE(volume.apply({1, "sink", {{1, 0.5f}}, {{0, false}}}));
+}
+
+TEST(QtSpeechSynthesizer, WithoutAnAudioOutputNothingIsSpoken) {
+    // flite needs no daemon; with no sound server here there is no audio output.
+    QtSpeechSynthesizer speech(QStringLiteral("flite"));
+    bool finished = false;
+    speech.onFinished = [&] { finished = true; };
+    EXPECT_FALSE(speech.speak({QStringLiteral("Break"), std::nullopt, 0, 1, 1}));
+    EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_FALSE(finished);
+}
