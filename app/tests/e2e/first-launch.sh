@@ -43,6 +43,8 @@ xdotool windowfocus --sync "$SETUP" key space
 GROUP="$XDG_DATA_HOME/com.zarvo.lumivex"
 wait_for '[ -f "$GROUP/Items/Normal.lumivexbreak/Config.json" ] && [ -f "$GROUP/Items/Micro.lumivexbreak/Config.json" ]'
 wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"'
+# The shipped sounds were installed under their plain names, with their manifest.
+[ -f "$GROUP/Sounds/Chime.wav" ] && [ -f "$GROUP/Sounds/Manifest.lvupdates" ]
 sleep 0.3
 LUMIVEX_SCREENSHOT="$OUT/running.png" "$TESTS" --gtest_filter='Screenshot.*' >/dev/null
 echo "running with the default breaks: $OUT/running.png"
