@@ -1,5 +1,6 @@
 #include "app/ZarvoAppDelegate.h"
 
+#include "app/SingleInstance.h"
 #include "core/GroupContainer.h"
 #include "platform/Log.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <unistd.h>
 
 namespace lumivex {
 
@@ -135,7 +135,7 @@ bool ZarvoAppDelegate::applicationShouldTerminate() {
     finishQuittingStuff();
     animateDockIcon();
     const QString temporary = temporaryDataPathWithoutCreating();
-    if (QFileInfo(temporary).isDir()) QDir(temporary).removeRecursively();
+    if (QFileInfo(temporary).isDir() && !QFileInfo(temporary).isSymLink()) QDir(temporary).removeRecursively();
     env_.defaults->setDate(env_.clock->now(), QStringLiteral("ZarvoQuitDate"));
     env_.defaults->synchronize();
     animateDockIcon();
@@ -326,8 +326,12 @@ QString ZarvoAppDelegate::cachesFolderPath() const {
 }
 
 QString ZarvoAppDelegate::temporaryDataPathWithoutCreating() const {
-    // Per user, so two users of one machine never share (or remove) each other's folder.
-    return QDir::tempPath() + QStringLiteral("/%1-%2").arg(env_.bundleInfo.bundleIdentifier()).arg(::getuid());
+    // Inside the user's private runtime folder: a shared /tmp would let another user plant a
+    // link where the quit removes the folder's contents.
+    QString error;
+    if (const auto runtime = SingleInstance::runtimeFolder(&error))
+        return *runtime + QLatin1Char('/') + env_.bundleInfo.bundleIdentifier();
+    return cachesFolderPath() + QStringLiteral("/Temporary");
 }
 
 QString ZarvoAppDelegate::temporaryDataPath() const {
