@@ -179,8 +179,7 @@ void AppDelegate::handleSettingsURL(const QUrl& url) {
         showSettings();
         return;
     }
-    // The system console and terminal of the original have no fixed counterpart on a Linux
-    // desktop; those paths open nothing.
+    // A Linux desktop has no one log console or terminal program to open; those paths open nothing.
     if (words.size() == 2 && words.at(0) == QStringLiteral("advanced"))
         log::line(QStringLiteral("Settings URL %1 is not available on this desktop").arg(url.path()));
 }

@@ -47,7 +47,7 @@ bool ZarvoAppDelegate::displayInitialApplicationViews() { forgotToOverride("disp
 qint64 ZarvoAppDelegate::upgradePreferencesFromVersion(qint64) { return 0; }
 
 QVariantMap ZarvoAppDelegate::defaultPreferences() const {
-    // The data folder text keeps its tilde, as the original did.
+    // The data folder is kept as text with its tilde; nothing expands or uses it.
     const QString dataFolder = QStringLiteral("~/.local/share/Zarvo/") + env_.bundleInfo.bundleName();
     return {
         {QStringLiteral("NSApplicationCrashOnExceptions"), true},
@@ -234,7 +234,7 @@ QString ZarvoAppDelegate::selectorName(HelpAction action) {
 }
 
 namespace {
-// The first piece of every help address: the site with the language of the user interface.
+// Every help address starts with the site and the language of the user interface.
 QString siteWithLanguage() { return ZarvoAppDelegate::siteRootAddress() + QStringLiteral("goto/?lang=en"); }
 }  // namespace
 
