@@ -132,10 +132,14 @@ int main(int argc, char** argv) {
     FileMenuHook::shared()->setRebuildFileMenu([&delegate] { delegate.rebuildFileMenu(); });
 
     instance.onMessage = [&delegate](const QString& forwarded) {
-        if (forwarded.isEmpty())
+        if (forwarded.isEmpty()) {
+            // Started again: bring our windows (the setup assistant, say) forward, and the
+            // settings once running.
+            delegate.activate();
             delegate.activationStuffHook();
-        else
+        } else {
             delegate.handleURLEvent(forwarded);
+        }
     };
     routeQuitSignals([&delegate] { delegate.terminate(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] {
