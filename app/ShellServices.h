@@ -30,8 +30,6 @@ struct ShellServices {
     std::function<void()> dismissStatusItemWindow;
     // Settings sidebar: select a page by its identifier.
     std::function<void(const QString& identifier)> selectSidebarItem;
-    // Whether a break action's sound is playing, and stop it (when the scheduler does not know).
-    std::function<bool()> isSoundPlaying;
 };
 
 // The settings window as the shell sees it: the window that carries the program's menu bar.
