@@ -1,0 +1,221 @@
+#include "app/AppDelegate.h"
+
+#include "app/DefaultDataInstaller.h"
+#include "app/SetupWindowController.h"
+#include "core/DisplayStringHelpers.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Changes.h"
+#include "model/settings/Options.h"
+#include "model/settings/SettingsChanges.h"
+#include "model/settings/SettingsOptions.h"
+#include "platform/Log.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QThread>
+#include <QWidget>
+
+namespace lumivex {
+
+AppDelegate::AppDelegate(AppEnvironment env, AppDelegateServices services)
+    : ZarvoAppDelegate(std::move(env)), services_(std::move(services)) {
+    autolaunchedFlagPending_ = services_.autolaunchedFlag;
+    registerDefaults();
+    setupClosed_ = environment().center->addObserver(setupAssistantDidCloseNotification(),
+                                                     [this](const Notification&) { setupAssistantDidClose(); });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+QVariantMap AppDelegate::defaultPreferences() const {
+    QVariantMap defaults = ZarvoAppDelegate::defaultPreferences();
+    defaults.insert(QStringLiteral("ZarvoHelpUseBrowser"), true);
+    defaults.insert(developerTestingURLsKey, false);
+    return defaults;
+}
+
+bool AppDelegate::settingsHasChanges() const {
+    const auto bridge = settings();
+    return bridge && bridge->hasChanges();
+}
+
+std::optional<QUrl> AppDelegate::groupContainerURL() const {
+    if (services_.groupContainerURL) return services_.groupContainerURL;
+    return ZarvoAppDelegate::groupContainerURL();
+}
+
+QString AppDelegate::groupFolderPath() const {
+    const auto url = groupContainerURL();
+    if (!url) return {};
+    QString path = url->toLocalFile();
+    while (path.endsWith(QLatin1Char('/')) && path.size() > 1) path.chop(1);
+    return path;
+}
+
+std::optional<QUrl> AppDelegate::soundsDirectoryURL() const {
+    if (!groupContainerURL()) return std::nullopt;
+    return QUrl::fromLocalFile(groupFolderPath() + QStringLiteral("/Sounds"));
+}
+
+std::optional<QUrl> AppDelegate::themesDirectoryURL() const {
+    if (!groupContainerURL()) return std::nullopt;
+    return QUrl::fromLocalFile(groupFolderPath() + QStringLiteral("/Themes"));
+}
+
+bool AppDelegate::logChanges() const {
+    const auto bridge = settings();
+    return bridge && bridge->document()->changes()->logChanges();
+}
+
+// ---- Launch ----
+
+bool AppDelegate::setupApplicationEdition() {
+    // Menu images follow the desktop's own setting here; nothing to configure.
+    return ZarvoAppDelegate::setupApplicationEdition();
+}
+
+bool AppDelegate::loadInitialApplicationData() {
+    installDefaultDataFromFolderNamed(QStringLiteral("Sounds"), std::nullopt, std::nullopt);
+    if (services_.neighbours.bootstrapThemes) services_.neighbours.bootstrapThemes();
+    services_.scheduler->prepare();
+    installScripts();
+    pausedOrResumed_ = environment().center->addObserver(SchedulerControl::pausedOrResumedBreaksNotification(),
+                                                         [this](const Notification&) {
+                                                             showHideAdvancedMenuItems();
+                                                             if (services_.settingsWindow)
+                                                                 services_.settingsWindow->reloadBreaks();
+                                                         });
+    if (!services_.scheduler->breaks().empty()) return true;
+    const auto bridge = settings();
+    const bool showDockIcon = !bridge || bridge->document()->options()->showDockIcon();
+    return !showDockIcon;
+}
+
+void AppDelegate::prepareSetupAssistant() {
+    waitingForSetupAssistant_ = true;
+    activate();
+    SetupWindowController::setupWindowController(services_.scheduler, environment().center)->showWindow();
+}
+
+void AppDelegate::showSetupAssistant() { prepareSetupAssistant(); }
+
+void AppDelegate::setupAssistantDidClose() {
+    waitingForSetupAssistant_ = false;
+    didShowSetupAssistant_ = true;
+    if (services_.settingsWindow) services_.settingsWindow->reloadBreaks();
+    continueLaunching();
+}
+
+void AppDelegate::startUsageStatistics() {
+    if (services_.neighbours.startUsageStatistics) services_.neighbours.startUsageStatistics();
+}
+
+void AppDelegate::finishLaunchingStuff() {
+    const auto bridge = settings();
+    if (!bridge || bridge->document()->options()->showDockIcon())
+        showHideDock();
+    else
+        restorePreviousFrontApp();
+}
+
+bool AppDelegate::displayInitialApplicationViews() {
+    if (didShowSetupAssistant_) {
+        delayedshowSettings();
+    } else {
+        const bool autolaunched = wasAutolaunched();
+        const auto bridge = settings();
+        if (!autolaunched && (!bridge || bridge->document()->options()->showDockIcon())) delayedshowSettings();
+    }
+    services_.scheduler->setupEventMonitors();
+    return true;
+}
+
+void AppDelegate::delayedshowSettings() {
+    if (!settings()) {
+        environment().queue->asyncAfter(0.5, [this] { delayedshowSettings(); });
+        return;
+    }
+    showSettings();
+}
+
+void AppDelegate::activationStuff() {
+    if (stage() >= running) showSettings();
+}
+
+void AppDelegate::activate() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void AppDelegate::showSettings() {
+    if (stage() >= launchComplete) {
+        if (services_.settingsWindow) services_.settingsWindow->showWindow();
+        return;
+    }
+    if (waitingForSetupAssistant_) showSetupAssistant();
+}
+
+// ---- Quit ----
+
+void AppDelegate::finishQuittingStuff() {
+    if (services_.neighbours.activityQuitting) services_.neighbours.activityQuitting();
+    wasAutolaunched();
+    // A change made just before the quit may still wait for its delayed save: write it now.
+    if (services_.settingsStore) services_.settingsStore->save();
+}
+
+bool AppDelegate::wasAutolaunched() {
+    bool wasThere = false;
+    if (groupContainerURL()) {
+        const QString marker = groupFolderPath() + QStringLiteral("/.Autolaunched");
+        wasThere = QFile::exists(marker) && QFile::remove(marker);
+    }
+    if (autolaunchedFlagPending_) {
+        autolaunchedFlagPending_ = false;
+        wasThere = true;
+    }
+    log::line(QStringLiteral("App was%1 auto-launched").arg(wasThere ? QString() : QStringLiteral(" not")));
+    return wasThere;
+}
+
+// ---- Default data ----
+
+void AppDelegate::installDefaultDataFromFolderNamed(const QString& folderName, const std::optional<QString>& destination,
+                                                    const std::optional<QString>& subfolder) {
+    if (!groupContainerURL() && !destination) return;
+    DefaultDataInstaller(services_.trash, services_.bundleResourcesPath, groupFolderPath())
+        .installDefaultDataFromFolderNamed(folderName, destination, subfolder);
+}
+
+void AppDelegate::installScripts() {
+    const auto folder = services_.scheduler->scriptsDirectoryURL();
+    if (!folder || !folder->isLocalFile()) return;
+    DefaultDataInstaller(services_.trash, services_.bundleResourcesPath, groupFolderPath())
+        .installScripts(folder->toLocalFile());
+}
+
+// ---- Application information ----
+
+QString AppDelegate::productSpecificStats() {
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        QString result;
+        environment().queue->sync([this, &result] { result = productSpecificStats(); });
+        return result;
+    }
+    const SchedulerControl::Breaks list = breaks();
+    QString text = QString::number(list.size());
+    for (const auto& item : list) {
+        QString stats = item->stats();
+        stats.remove(QLatin1Char(' '));
+        text += QLatin1Char('-') + zarvo_stringByMakingURLSafe(stats);
+    }
+    const auto bridge = settings();
+    text += QLatin1Char('-') + (bridge ? bridge->stats() : QString());
+    return text;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "app/SchedulerControl.h"
+#include "app/ShellServices.h"
+#include "app/ZarvoAppDelegate.h"
+#include "core/ShortcutInfo.h"
+#include "model/settings/SettingsManager.h"
+#include "platform/Subscription.h"
+#include "platform/Trash.h"
+#include "platform/gui/HotKeys.h"
+
+#include <QHash>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QMainWindow;
+class QMenuBar;
+
+namespace lumivex {
+
+// What Lumivex's own delegate works with, besides the base environment.
+struct AppDelegateServices {
+    std::shared_ptr<SchedulerControl> scheduler;
+    // The settings store, written at once at quit and by the logging URL command.
+    std::shared_ptr<SettingsManager> settingsStore;
+    std::shared_ptr<Trash> trash = Trash::standard();
+    // The folder that holds the shipped "Sounds" and "Scripts".
+    QString bundleResourcesPath = QStringLiteral(":/bundle");
+    // The application-group folder; the Info dictionary's group when none is given.
+    std::optional<QUrl> groupContainerURL;
+    ShellServices neighbours;
+    SettingsWindowHost* settingsWindow = nullptr;
+    std::shared_ptr<HotKeys> hotKeys;
+    // The program was started with --autolaunched (by its login entry).
+    bool autolaunchedFlag = false;
+};
+
+// Lumivex's application delegate: the launch sequence and default data, the hand-off to the
+// first-run setup assistant, the URL commands, the menus and their actions, and the quit.
+class AppDelegate final : public ZarvoAppDelegate {
+public:
+    // Posted by the setup assistant when it closes.
+    static QString setupAssistantDidCloseNotification() { return QStringLiteral("setupAssistantDidCloseNotification"); }
+    // The defaults key that lets URLs run the developer testing commands.
+    static inline const QString developerTestingURLsKey = QStringLiteral("ZarvoDeveloperTestingURLs");
+
+    AppDelegate(AppEnvironment environment, AppDelegateServices services);
+    ~AppDelegate() override;
+
+    static AppDelegate* appDelegate() { return static_cast<AppDelegate*>(ZarvoAppDelegate::appDelegate()); }
+
+    SchedulerControl& scheduler() const { return *services_.scheduler; }
+    const AppDelegateServices& services() const { return services_; }
+    bool waitingForSetupAssistant() const { return waitingForSetupAssistant_; }
+    bool didShowSetupAssistant() const { return didShowSetupAssistant_; }
+
+    QVariantMap defaultPreferences() const override;
+
+    // ---- Services forwarded to the scheduler and the group folder ----
+    std::shared_ptr<SettingsBridge> settings() const { return services_.scheduler->settings(); }
+    bool settingsHasChanges() const;
+    SchedulerControl::Breaks breaks() const { return services_.scheduler->breaks(); }
+    void saveSettings() { services_.scheduler->saveSettings(); }
+    void saveBreak(const SchedulerControl::BreakRef& item) { services_.scheduler->saveBreak(item); }
+    void stopAllSound() { services_.scheduler->stopAllSound(); }
+    std::optional<QUrl> scriptsDirectoryURL() const { return services_.scheduler->scriptsDirectoryURL(); }
+    std::optional<QUrl> groupContainerURL() const override;
+    std::optional<QUrl> soundsDirectoryURL() const;
+    std::optional<QUrl> themesDirectoryURL() const;
+
+    // Consumes the login marker (".Autolaunched" in the group folder) and the --autolaunched flag:
+    // true when either was there.
+    bool wasAutolaunched();
+    void installDefaultDataFromFolderNamed(const QString& folderName, const std::optional<QString>& destination,
+                                           const std::optional<QString>& subfolder);
+    void installScripts();
+
+    void showSetupAssistant();
+    void activate();
+    void delayedshowSettings();
+
+    // ---- URL commands ----
+    void handleURL(const std::optional<QUrl>& url) override;
+    // Seconds for a duration word ("90", "30s", "1.5h", "2d"); none (logged) when the word is not
+    // a finite number in range.
+    static std::optional<double> timeIntervalFromString(const QString& word);
+    // The largest duration a URL may ask for: a hundred years.
+    static constexpr double maximumURLDuration = 100.0 * 365 * 86400;
+
+    // ---- Menus ----
+    // The menu bar (the settings window carries it); made on first use.
+    QMenuBar* menuBar();
+    // Hands the menu bar to the window that shows it (the window owns it from then on).
+    void attachMenuBar(QMainWindow* window);
+    QMenu* applicationMenu();
+    QMenu* fileMenu();
+    // The first item of the menu with the action (a selector name such as "postpone1:").
+    static QAction* itemWithAction(QMenu* menu, const QString& selector);
+    void rebuildFileMenu();
+    void showHideAdvancedMenuItems();
+    // Validation: sets the item's title and answers whether it is enabled (and sets that).
+    bool validateMenuItem(QAction* item);
+    void validateMenu(QMenu* menu);
+    bool available() const { return !services_.scheduler->currentBreak(); }
+    void updateShortcutForMenuItem(QAction* item);
+    // Runs a menu command by its selector name, as the item would.
+    void performMenuAction(const QString& selector, QAction* sender = nullptr);
+
+    enum class ActivationPolicy { regular = 0, accessory = 1 };
+    std::optional<ActivationPolicy> activationPolicy() const { return activationPolicy_; }
+    void showHideDock();
+    void restorePreviousFrontApp();
+
+    QString productSpecificStats() override;
+    void showSettings() override;
+
+protected:
+    QStringList preferenceClasses() const override { return {}; }
+    qint64 upgradePreferencesFromVersion(qint64) override { return 1; }
+    bool setupApplicationEdition() override;
+    bool loadInitialApplicationData() override;
+    void prepareSetupAssistant() override;
+    void finishLaunchingStuff() override;
+    bool displayInitialApplicationViews() override;
+    void finishQuittingStuff() override;
+    void activationStuff() override;
+    void didHelpAction(HelpAction action, const QString& selector) override;
+    void startUsageStatistics() override;
+    bool mayContinueLaunching() const override { return !waitingForSetupAssistant_; }
+
+private:
+    void setupAssistantDidClose();
+    void buildMenus();
+    void setupFileMenu(const QString& selector, const std::shared_ptr<ShortcutInfo>& shortcut);
+    bool activateDeferMenuItem(QAction* item, const QString& defaultTitle,
+                               const std::function<bool(QAction*, const SchedulerControl::BreakRef&)>& block);
+    void dismissStatusItemWindow();
+    bool logChanges() const;
+    QString groupFolderPath() const;
+    bool developerTestingAllowed(const QString& host) const;
+
+    void handleBreakURL(const QUrl& url);
+    void handlePauseURL(const QUrl& url);
+    void handlePostponeURL(const QUrl& url);
+    void handleSchedulerURL(const QUrl& url);
+    void handleSettingsURL(const QUrl& url);
+    SchedulerControl::BreakRef breakMatchingURLName(const QString& component) const;
+
+    AppDelegateServices services_;
+    bool waitingForSetupAssistant_ = false;
+    bool didShowSetupAssistant_ = false;
+    bool autolaunchedFlagPending_ = false;
+    Subscription setupClosed_;
+    Subscription pausedOrResumed_;
+    std::unique_ptr<QMenuBar> ownedMenuBar_;
+    QPointer<QMenuBar> menuBar_;
+    QPointer<QMenu> applicationMenu_;
+    QPointer<QMenu> fileMenu_;
+    QPointer<QMenu> helpMenu_;
+    std::optional<ActivationPolicy> activationPolicy_;
+    // The global combination each command and break holds now, so a changed or cleared shortcut
+    // gives its old combination up.
+    QHash<QString, QKeySequence> commandHotKeys_;
+    QHash<QString, QKeySequence> breakHotKeys_;
+};
+
+}  // namespace lumivex

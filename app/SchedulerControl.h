@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/break/BreakBridge.h"
+#include "model/settings/SettingsBridge.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <limits>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumivex {
+
+// What the application shell needs of the break scheduler: its launch steps, the list of breaks
+// as the menus, URL commands and setup assistant see it, and the commands that act on breaks.
+// Everything runs on the main thread.
+class SchedulerControl {
+public:
+    using BreakRef = std::shared_ptr<BreakBridge>;
+    using Breaks = std::vector<BreakRef>;
+
+    // The largest pause length: paused until resumed.
+    static constexpr qint64 pauseUntilResumed = std::numeric_limits<qint64>::max();
+
+    // Posted (object: the break bridge, or none for all) after a pause or resume.
+    static QString pausedOrResumedBreaksNotification() { return QStringLiteral("pausedOrResumedBreaksNotification"); }
+
+    virtual ~SchedulerControl() = default;
+
+    // ---- Launch ----
+    // Brings up the settings and the break list (and everything that schedules them); the
+    // settings and breaks exist afterwards.
+    virtual void prepare() = 0;
+    // Installs the idle detector's monitors once the launch is complete.
+    virtual void setupEventMonitors() = 0;
+    // The settings document's bridge; none before prepare.
+    virtual std::shared_ptr<SettingsBridge> settings() const = 0;
+
+    // ---- The list of breaks ----
+    virtual Breaks breaks() const = 0;
+    // Due next: earliest next due date among enabled, unpaused, scheduled breaks.
+    virtual BreakRef nextBreak() const = 0;
+    // The break whose session runs now, or none.
+    virtual BreakRef currentBreak() const = 0;
+    virtual BreakRef currentOrNextBreak() const = 0;
+    virtual BreakRef breakWithIdentifier(const QString& identifier) const = 0;
+
+    // ---- Commands ----
+    virtual void startBreak(const BreakRef& breakItem, bool isManual) = 0;
+    // Choice 0 skip, 1 first postpone button, 2 second: the break in progress, else the next one.
+    virtual void stopBreakWithDefer(qint64 choice) = 0;
+    // The same choice applied to one named break (the session is stopped when it is running).
+    virtual void deferBreak(const BreakRef& breakItem, qint64 withDefer) = 0;
+    virtual void postponeBreak(const BreakRef& breakItem, qint64 forMinutes) = 0;
+    virtual void postponeAllBreaksForMinutes(qint64 minutes) = 0;
+    // pauseUntilResumed pauses until resumed, 0 resumes.
+    virtual void pauseBreak(const BreakRef& breakItem, qint64 forSeconds) = 0;
+    virtual void pauseAllBreaksForSeconds(qint64 seconds) = 0;
+    virtual void resetBreak(const BreakRef& breakItem, const QString& reason) = 0;
+    virtual void resetAllDueDates() = 0;
+    virtual void reloadCalendarSchedules() = 0;
+    virtual void addBreak(const BreakRef& breakItem) = 0;
+    virtual void deleteBreak(const BreakRef& breakItem) = 0;
+    // Asynchronous on the main queue.
+    virtual void saveSettings() = 0;
+    virtual void saveBreak(const BreakRef& breakItem) = 0;
+    virtual bool isSoundPlaying() const = 0;
+    virtual void stopAllSound() = 0;
+    virtual std::optional<QUrl> scriptsDirectoryURL() const = 0;
+};
+
+}  // namespace lumivex

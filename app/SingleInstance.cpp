@@ -1,0 +1,178 @@
+#include "app/SingleInstance.h"
+
+#include "platform/Log.h"
+#include "platform/PeerCredentials.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumivex {
+
+namespace {
+
+// The JSON of a complete frame at the start of the buffer (and removes it); none while incomplete.
+// A frame that is too long sets `bad`.
+std::optional<QByteArray> takeFrame(QByteArray& buffer, bool* bad) {
+    if (buffer.size() < 4) return std::nullopt;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > SingleInstance::maximumFrameSize) {
+        *bad = true;
+        return std::nullopt;
+    }
+    if (buffer.size() < qsizetype(4 + length)) return std::nullopt;
+    QByteArray json = buffer.mid(4, length);
+    buffer.remove(0, 4 + length);
+    return json;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QString lockPath, QString socketPath, QString expectedPeerExecutable, QObject* parent)
+    : QObject(parent),
+      lockPath_(std::move(lockPath)),
+      socketPath_(std::move(socketPath)),
+      expectedExecutable_(std::move(expectedPeerExecutable)) {}
+
+SingleInstance::~SingleInstance() {
+    if (server_) server_->close();
+}
+
+QByteArray SingleInstance::frame(const QByteArray& json) {
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(json.size()), bytes.data());
+    return bytes + json;
+}
+
+std::optional<QString> SingleInstance::runtimeFolder(QString* error) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString folder = runtime.isEmpty() ? QStringLiteral("/tmp/lumivex-%1").arg(::getuid())
+                                             : QFile::decodeName(runtime) + QStringLiteral("/lumivex");
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *error = QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    struct stat st {};
+    // lstat: a link planted in our place is refused, not followed.
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+        *error = QStringLiteral("%1 is not a private folder of this user").arg(folder);
+        return std::nullopt;
+    }
+    return folder;
+}
+
+SingleInstance::Role SingleInstance::start(const QString& url, QString* error) {
+    QDir().mkpath(QFileInfo(lockPath_).absolutePath());
+    lock_ = std::make_unique<QLockFile>(lockPath_);
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) return listen(error) ? Role::primary : Role::failed;
+    if (lock_->error() != QLockFile::LockFailedError) {
+        *error = QStringLiteral("cannot create the lock file %1").arg(lockPath_);
+        return Role::failed;
+    }
+    return forward(url, error) ? Role::forwarded : Role::failed;
+}
+
+bool SingleInstance::listen(QString* error) {
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // We hold the lock, so a socket file left here belongs to a copy that is gone.
+    QLocalServer::removeServer(socketPath_);
+    if (!server_->listen(socketPath_)) {
+        *error = QStringLiteral("cannot listen on %1: %2").arg(socketPath_, server_->errorString());
+        return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::accept() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        QString whyNot;
+        if (!isTrustedPeer(socket->socketDescriptor(), expectedExecutable_, &whyNot)) {
+            log::line(QStringLiteral("Refused a connection to the running copy: %1").arg(whyNot));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        readFrom(socket);
+    }
+}
+
+void SingleInstance::readFrom(QLocalSocket* socket) {
+    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    bool bad = false;
+    while (const auto json = takeFrame(buffer, &bad)) {
+        const QJsonObject message = QJsonDocument::fromJson(*json).object();
+        const QString type = message.value(QStringLiteral("type")).toString();
+        if (type == QStringLiteral("open") || type == QStringLiteral("activate")) {
+            socket->write(frame(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("reply")}})
+                                    .toJson(QJsonDocument::Compact)));
+            socket->flush();
+            if (onMessage) onMessage(type == QStringLiteral("open") ? message.value(QStringLiteral("url")).toString()
+                                                                    : QString());
+        } else {
+            log::line(QStringLiteral("Ignoring a message of unknown type from another copy: %1").arg(type));
+        }
+    }
+    if (bad) {
+        log::line(QStringLiteral("Closing a connection from another copy: frame too long"));
+        socket->abort();
+        return;
+    }
+    socket->setProperty("buffer", buffer);
+}
+
+bool SingleInstance::forward(const QString& url, QString* error) {
+    QLocalSocket socket;
+    QDeadlineTimer deadline(connectTimeoutMs);
+    // The first copy may hold the lock a moment before it listens.
+    for (;;) {
+        socket.connectToServer(socketPath_);
+        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) break;
+        if (deadline.hasExpired()) {
+            *error = QStringLiteral("the running copy cannot be reached: %1").arg(socket.errorString());
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    QString whyNot;
+    if (!isTrustedPeer(socket.socketDescriptor(), expectedExecutable_, &whyNot)) {
+        *error = QStringLiteral("the program at %1 is not ours: %2").arg(socketPath_, whyNot);
+        return false;
+    }
+    const QJsonObject message = url.isEmpty()
+                                    ? QJsonObject{{QStringLiteral("type"), QStringLiteral("activate")}}
+                                    : QJsonObject{{QStringLiteral("type"), QStringLiteral("open")},
+                                                  {QStringLiteral("url"), url}};
+    socket.write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    socket.flush();
+    QByteArray buffer;
+    bool bad = false;
+    while (!deadline.hasExpired()) {
+        if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) break;
+        buffer += socket.readAll();
+        if (const auto reply = takeFrame(buffer, &bad)) return true;
+        if (bad) break;
+    }
+    *error = QStringLiteral("the running copy did not answer");
+    return false;
+}
+
+}  // namespace lumivex

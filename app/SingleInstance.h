@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace lumivex {
+
+// One copy of the program per user. The first copy holds a lock file in the group folder and
+// listens on "$XDG_RUNTIME_DIR/lumivex/app.sock"; a later copy forwards its URL (or "activate")
+// there and exits. Both ends accept only a peer that runs as our user from our own executable.
+//
+// Messages are frames: a 4-byte big-endian length, then a JSON object
+// {"type": "open", "url": ...} or {"type": "activate"}; the first copy answers {"type": "reply"}.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { primary, forwarded, failed };
+    static constexpr qint64 maximumFrameSize = 64 * 1024;
+    // How long a later copy keeps trying to reach the first one.
+    static constexpr int connectTimeoutMs = 3000;
+
+    // expectedPeerExecutable: the executable both ends must run (normally our own).
+    SingleInstance(QString lockPath, QString socketPath, QString expectedPeerExecutable, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock and listens (primary), or hands the message to the copy that holds the lock
+    // (forwarded). failed: neither; error says why.
+    Role start(const QString& url, QString* error);
+
+    // Called in the first copy with each message: a URL, or empty for "activate".
+    std::function<void(const QString& url)> onMessage;
+
+    // Our private runtime folder: "$XDG_RUNTIME_DIR/lumivex" (or "/tmp/lumivex-<uid>" without
+    // one), made mode 0700; none when it exists but is not ours alone.
+    static std::optional<QString> runtimeFolder(QString* error);
+
+    // Encodes one frame.
+    static QByteArray frame(const QByteArray& json);
+
+private:
+    bool listen(QString* error);
+    bool forward(const QString& url, QString* error);
+    void accept();
+    void readFrom(QLocalSocket* socket);
+
+    QString lockPath_;
+    QString socketPath_;
+    QString expectedExecutable_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,45 @@
+#include "app/UpdaterDelegate.h"
+
+namespace lumivex {
+
+ZarvoUpdaterDelegate::ZarvoUpdaterDelegate(std::shared_ptr<UserDefaults> defaults, BundleInfo info, QString siteRoot)
+    : defaults_(std::move(defaults)), info_(std::move(info)), siteRoot_(std::move(siteRoot)) {}
+
+Updater& ZarvoUpdaterDelegate::updaterController() {
+    if (!updater_) {
+        updater_ = std::make_unique<Updater>(info_, [this] { return feedAddress(); });
+        updater_->startUpdater();
+    }
+    return *updater_;
+}
+
+bool ZarvoUpdaterDelegate::secure() const {
+    if (!defaults_->objectForKey(secureKey).isValid()) return true;
+    return defaults_->boolForKey(secureKey);
+}
+
+void ZarvoUpdaterDelegate::setSecure(bool secure) { defaults_->setBool(secure, secureKey); }
+
+bool ZarvoUpdaterDelegate::isBeta() const {
+    return info_.stringForKey(QStringLiteral("CFBundleIconFile")).value_or(QString()) == QStringLiteral("AppIconBeta");
+}
+
+quint64 ZarvoUpdaterDelegate::level() {
+    const QVariant stored = defaults_->objectForKey(levelKey);
+    const qint64 value = stored.isValid() ? defaults_->integerForKey(levelKey) : 0;
+    const bool beta = info_.bundleVersion().size() != 4 || isBeta();
+    if (stored.isValid() && value != 0) return quint64(value);
+    if (stored.isValid() && !beta) return 0;
+    setLevel(beta ? 1 : 0);
+    return beta ? 1 : 0;
+}
+
+void ZarvoUpdaterDelegate::setLevel(qint64 level) { defaults_->setInteger(level, levelKey); }
+
+QString ZarvoUpdaterDelegate::feedAddress() {
+    return QStringLiteral("%1/appcast/?prod=%2&ed=%3&from=%4&rel=%5")
+        .arg(siteRoot_, QStringLiteral("lumivex"), QStringLiteral("direct"), info_.bundleVersion(),
+             level() == 1 ? QStringLiteral("beta") : QStringLiteral("gen"));
+}
+
+}  // namespace lumivex

@@ -1,0 +1,163 @@
+#include "ShellFixture.h"
+
+#include "app/SetupIntervalField.h"
+#include "app/SetupWindowController.h"
+#include "model/break/Controls.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/Advanced.h"
+#include "platform/testing/EventLoop.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace lumivex::testkit {
+namespace {
+
+using Detector = Settings::Advanced::IdleDetector;
+
+class SetupAssistantTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+    std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>(settings);
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+    std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>(queue);
+    int closedNotifications = 0;
+    Subscription closed = center->addObserver(AppDelegate::setupAssistantDidCloseNotification(), [this](const Notification&) {
+        ++closedNotifications;
+        // The launch continues while the detector still waits for the setup.
+        EXPECT_EQ(settings->advanced()->idleDetector(), Detector::pendingSetup);
+    });
+    QPointer<SetupWindowController> controller;
+
+    void SetUp() override { open(); }
+    void TearDown() override {
+        if (controller) controller->close();
+    }
+    void open() {
+        controller = SetupWindowController::setupWindowController(scheduler, center);
+        controller->showWindow();
+    }
+    SetupViewController* content() { return controller->viewController(); }
+    BreaksSetupController* breaksPage() { return qobject_cast<BreaksSetupController*>(content()->currentPage()); }
+    void pressContinue() {
+        content()->continueButton()->click();
+        runEventLoopFor(1);
+    }
+    void pressBack() {
+        content()->previousButton()->click();
+        runEventLoopFor(1);
+    }
+    SchedulerControl::BreakRef find(const QString& id) { return scheduler->breakWithIdentifier(id); }
+    static QString schedule(const SchedulerControl::BreakRef& b) {
+        const auto& s = *b->document()->schedule();
+        return s.durationInterval()->amountWithFullUnitsName() + " every " + s.frequencyInterval()->amountWithFullUnitsName();
+    }
+};
+
+TEST_F(SetupAssistantTest, ContinueTwiceAddsBothDefaultBreaks) {
+    ASSERT_NE(breaksPage(), nullptr);
+    EXPECT_EQ(content()->previousButton()->text(), "Skip");
+    EXPECT_TRUE(breaksPage()->normalIncludeCheck->isChecked());
+    EXPECT_TRUE(breaksPage()->microIncludeCheck->isChecked());
+    EXPECT_TRUE(scheduler->list.empty());  // nothing is added before Continue
+
+    pressContinue();
+    EXPECT_EQ(content()->currentIndex(), 1u);
+    EXPECT_EQ(content()->previousButton()->text(), "Go Back");
+    pressContinue();
+
+    ASSERT_TRUE(find("Normal") && find("Micro"));
+    EXPECT_EQ(schedule(find("Normal")), schedule(BreaksSetupController::makeDefaultBreak("Normal")));
+    EXPECT_EQ(find("Micro")->document()->info()->name(), "Micro");
+    EXPECT_EQ(find("Normal")->document()->controls()->beginningSeconds(), 10);
+    EXPECT_EQ(find("Micro")->document()->controls()->endingSeconds(), 2);
+    EXPECT_TRUE(find("Micro")->document()->info()->comments().startsWith("Very brief and frequent breaks.  You"));
+    EXPECT_EQ(find("Normal")->document()->state()->statusString(), "click to configure break");
+    EXPECT_EQ(scheduler->calls, (QStringList{"addBreak Normal", "resetBreak Normal click to configure break",
+                                             "addBreak Micro", "resetBreak Micro click to configure break"}));
+    EXPECT_EQ(closedNotifications, 1);
+    EXPECT_EQ(settings->advanced()->idleDetector(), Detector::eventMonitor);
+    EXPECT_EQ(SetupWindowController::current(), nullptr);
+}
+
+TEST_F(SetupAssistantTest, DefaultBreaksHaveTheirGivenSchedules) {
+    EXPECT_EQ(schedule(BreaksSetupController::makeDefaultBreak("Normal")), "10 minutes every 1 hour");
+    EXPECT_EQ(schedule(BreaksSetupController::makeDefaultBreak("Micro")), "15 seconds every 15 minutes");
+}
+
+TEST_F(SetupAssistantTest, SkipAddsNothingButStillMovesIdleDetection) {
+    pressBack();
+    EXPECT_TRUE(scheduler->list.empty());
+    EXPECT_TRUE(scheduler->calls.isEmpty());
+    EXPECT_EQ(closedNotifications, 1);
+    EXPECT_EQ(settings->advanced()->idleDetector(), Detector::eventMonitor);
+    // The next request builds a new assistant.
+    open();
+    EXPECT_NE(breaksPage(), nullptr);
+}
+
+TEST_F(SetupAssistantTest, UncheckedMicroIsNotAddedAndComesBackCheckedOnGoBack) {
+    breaksPage()->normalDurationIntervalPicker->amountField()->setValue(20);
+    breaksPage()->microIncludeCheck->setChecked(false);
+    EXPECT_FALSE(breaksPage()->microDurationIntervalPicker->isEnabled());
+    pressContinue();
+    EXPECT_FALSE(find("Micro"));
+    ASSERT_TRUE(find("Normal"));
+    EXPECT_EQ(schedule(find("Normal")), "20 minutes every 1 hour");
+    EXPECT_EQ(find("Normal")->document()->controls()->beginningSeconds(), 10);
+
+    pressBack();
+    ASSERT_NE(breaksPage(), nullptr);
+    EXPECT_TRUE(breaksPage()->microIncludeCheck->isChecked());
+    EXPECT_EQ(breaksPage()->normalDurationIntervalPicker->amountField()->value(), 20);
+    // A second Continue saves what exists instead of adding it again.
+    pressContinue();
+    EXPECT_EQ(scheduler->calls.count("addBreak Normal"), 1);
+    EXPECT_TRUE(scheduler->calls.contains("saveBreak Normal"));
+    EXPECT_TRUE(find("Micro"));
+}
+
+TEST_F(SetupAssistantTest, UncheckingABreakAddedInThisRunRemovesItAgain) {
+    pressContinue();
+    ASSERT_TRUE(find("Micro"));
+    pressBack();
+    breaksPage()->microIncludeCheck->setChecked(false);
+    pressContinue();
+    EXPECT_FALSE(find("Micro"));
+    EXPECT_TRUE(scheduler->calls.contains("deleteBreak Micro"));
+}
+
+TEST_F(SetupAssistantTest, ReopeningNeverDeletesExistingBreaks) {
+    controller->close();
+    // The user has disabled Micro since the first run.
+    auto normal = scheduler->add("Normal");
+    auto micro = scheduler->add("Micro");
+    micro->document()->state()->setIsEnabled(false);
+    open();
+    EXPECT_TRUE(breaksPage()->microIncludeCheck->isChecked());  // it exists
+
+    // Continue with the box left as shown keeps it (and switches it on, as the box says).
+    pressContinue();
+    EXPECT_TRUE(find("Micro"));
+    EXPECT_TRUE(micro->document()->state()->isEnabled());
+
+    // Unchecking an existing break switches it off and keeps it with its history.
+    pressBack();
+    breaksPage()->normalIncludeCheck->setChecked(false);
+    pressContinue();
+    EXPECT_TRUE(find("Normal"));
+    EXPECT_FALSE(normal->document()->state()->isEnabled());
+    EXPECT_FALSE(scheduler->calls.join(",").contains("deleteBreak"));
+}
+
+TEST_F(SetupAssistantTest, ClosingTheWindowClosesTheAssistantOnce) {
+    controller->window()->close();
+    EXPECT_EQ(closedNotifications, 1);
+    EXPECT_TRUE(scheduler->list.empty());
+}
+
+}  // namespace
+}  // namespace lumivex::testkit

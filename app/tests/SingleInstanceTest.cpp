@@ -1,0 +1,149 @@
+#include "app/SingleInstance.h"
+#include "platform/PeerCredentials.h"
+#include "platform/testing/EventLoop.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumivex {
+namespace {
+
+TEST(PeerCredentialsTest, KnowsThePeerAndChecksItsExecutable) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const auto peer = peerCredentials(fds[0]);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->pid, qint64(::getpid()));
+    EXPECT_EQ(peer->uid, uint(::getuid()));
+    EXPECT_EQ(executableOfProcess(peer->pid), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+
+    QString whyNot;
+    EXPECT_TRUE(isTrustedPeer(fds[0], QCoreApplication::applicationFilePath(), &whyNot)) << whyNot.toStdString();
+    EXPECT_FALSE(isTrustedPeer(fds[0], QStringLiteral(LUMIVEX_EXECUTABLE), &whyNot));
+    EXPECT_TRUE(whyNot.contains(" runs ")) << whyNot.toStdString();
+    EXPECT_FALSE(isTrustedPeer(fds[0], "/no/such/program", &whyNot));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_FALSE(peerCredentials(-1));
+    EXPECT_FALSE(isTrustedPeer(-1, QCoreApplication::applicationFilePath(), &whyNot));
+    EXPECT_EQ(whyNot, "the peer's credentials are unknown");
+}
+
+class RuntimeFolderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    void SetUp() override { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path())); }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", saved); }
+};
+
+TEST_F(RuntimeFolderTest, IsMadePrivateAndRefusedWhenItIsNot) {
+    QString error;
+    const auto folder = SingleInstance::runtimeFolder(&error);
+    ASSERT_TRUE(folder) << error.toStdString();
+    EXPECT_EQ(*folder, dir.filePath("lumivex"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(*folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ::chmod(QFile::encodeName(*folder).constData(), 0755);
+    EXPECT_FALSE(SingleInstance::runtimeFolder(&error));
+    EXPECT_TRUE(error.contains("not a private folder")) << error.toStdString();
+
+    // A link planted where the folder belongs is not followed.
+    QDir(*folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("elsewhere")));
+    ::chmod(QFile::encodeName(dir.filePath("elsewhere")).constData(), 0700);
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), *folder));
+    EXPECT_FALSE(SingleInstance::runtimeFolder(&error));
+}
+
+// The real program, twice: the second launch hands its URL to the first and exits.
+class TwoProcessTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess first;
+    QByteArray firstOutput;
+
+    void SetUp() override {
+        const QString base = home.path();
+        for (const auto& [name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/.config"},
+                                        {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CACHE_HOME", "/.cache"},
+                                        {"XDG_RUNTIME_DIR", "/run"}}) {
+            QDir().mkpath(base + sub);
+            env.insert(name, base + sub);
+        }
+        ::chmod(QFile::encodeName(base + "/run").constData(), 0700);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DISPLAY");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&first, &QProcess::readyRead, [this] { firstOutput += first.readAll(); });
+    }
+    void TearDown() override {
+        if (first.state() != QProcess::NotRunning) {
+            first.kill();
+            first.waitForFinished(5000);
+        }
+    }
+    QString socketPath() const { return home.filePath("run/lumivex/app.sock"); }
+    bool firstSays(const QByteArray& text, int timeoutMs = 20000) {
+        return testkit::runEventLoopUntil([&] { return firstOutput.contains(text); }, timeoutMs);
+    }
+    int runSecond(const QStringList& arguments, QByteArray* output = nullptr) {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(LUMIVEX_EXECUTABLE), arguments);
+        if (!second.waitForFinished(20000)) return -1;
+        if (output) *output = second.readAll();
+        return second.exitCode();
+    }
+};
+
+TEST_F(TwoProcessTest, SecondLaunchForwardsItsURLToTheFirst) {
+    first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(firstSays("Break scheduling is not available")) << firstOutput.toStdString();
+    ASSERT_TRUE(QFile::exists(socketPath()));
+
+    QByteArray secondOutput;
+    EXPECT_EQ(runSecond({"lumivex://scheduler/logging/on"}, &secondOutput), 0) << secondOutput.toStdString();
+    EXPECT_TRUE(firstSays("Scheduler logging turned on via URL")) << firstOutput.toStdString();
+    // The second copy started nothing of its own.
+    EXPECT_FALSE(secondOutput.contains("Started Lumivex")) << secondOutput.toStdString();
+    EXPECT_EQ(runSecond({}), 0);
+
+    // A client that is not our program is refused.
+    QLocalSocket stranger;
+    stranger.connectToServer(socketPath());
+    ASSERT_TRUE(stranger.waitForConnected(5000));
+    stranger.write(SingleInstance::frame(R"({"type":"open","url":"lumivex://scheduler/logging/off"})"));
+    stranger.flush();
+    EXPECT_TRUE(firstSays("Refused a connection to the running copy: process "));
+
+    // SIGTERM quits through the quit steps: the settings reach the disk.
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    QFile settings(home.filePath(".local/share/com.zarvo.lumivex/Library/Settings.lumivexsettings"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QJsonDocument::fromJson(settings.readAll()).object()["changes"].toObject()["logChanges"].toBool());
+}
+
+}  // namespace
+}  // namespace lumivex

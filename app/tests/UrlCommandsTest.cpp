@@ -1,0 +1,180 @@
+#include "ShellFixture.h"
+
+#include "model/settings/Changes.h"
+
+#include <cmath>
+#include <limits>
+
+namespace lumivex::testkit {
+namespace {
+
+class UrlCommandsTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        scheduler->add(QStringLiteral("Micro Break"), QStringLiteral("Micro"));
+        scheduler->add(QStringLiteral("Normal"));
+        scheduler->add(QStringLiteral("micro-break"), QStringLiteral("Second"));
+        makeDelegate();
+    }
+    // The scheduler calls one URL makes, and whether it handed the focus back.
+    std::pair<QStringList, bool> run(const QString& url) {
+        scheduler->calls.clear();
+        window.calls.clear();
+        delegate->handleURLEvent(url);
+        return {scheduler->calls, window.calls.contains("close")};
+    }
+};
+
+TEST_F(UrlCommandsTest, CommandsReachTheSchedulerAndHandTheFocusBack) {
+    const QString max = QString::number(std::numeric_limits<qint64>::max());
+    struct Case {
+        QString url;
+        QStringList calls;
+        bool focusBack;
+    };
+    const Case cases[] = {
+        {"lumivex://break/microbreak/start", {"startBreak Micro Break 1"}, true},
+        {"lumivex://break/MICROBREAK/Start", {"startBreak Micro Break 1"}, true},
+        {"lumivex://break/micro%20break/start", {}, true},
+        {"lumivex://break/nobody/start", {}, true},
+        {"lumivex://break/normal", {}, true},
+        {"lumivex://break/normal/postpone/90", {"postponeBreak Normal 90"}, true},
+        {"lumivex://break/normal/postpone/30s", {"postponeBreak Normal 0"}, true},
+        {"lumivex://break/normal/postpone/1.5h", {"postponeBreak Normal 90"}, true},
+        {"lumivex://break/normal/postpone", {}, true},
+        {"lumivex://break/normal/pause/2h", {"pauseBreak Normal 7200"}, true},
+        {"lumivex://break/normal/pause", {"pauseBreak Normal " + max}, true},
+        {"lumivex://break/normal/resume", {"pauseBreak Normal 0"}, true},
+        {"lumivex://break/normal/reset", {"resetBreak Normal reset"}, true},
+        {"lumivex://break/normal/reload-calendar", {}, true},
+        {"lumivex://pause/1d", {"pauseAllBreaksForSeconds 86400"}, true},
+        {"lumivex://pause/", {"pauseAllBreaksForSeconds " + max}, true},
+        {"lumivex://pause", {"pauseAllBreaksForSeconds " + max}, true},
+        {"lumivex://postpone", {}, true},
+        {"lumivex://postpone/45", {"postponeAllBreaksForMinutes 45"}, true},
+        {"lumivex://resume", {"pauseAllBreaksForSeconds 0"}, true},
+        {"lumivex://calendar/reload", {"reloadCalendarSchedules"}, false},
+        {"lumivex://calendar/other", {}, true},
+        {"lumivex://unknown/thing", {}, true},
+        {"lumivex://settings/general", {}, false},
+    };
+    for (const Case& c : cases) {
+        const auto [calls, focusBack] = run(c.url);
+        EXPECT_EQ(calls, c.calls) << c.url.toStdString();
+        EXPECT_EQ(focusBack, c.focusBack) << c.url.toStdString();
+    }
+}
+
+TEST_F(UrlCommandsTest, TheFirstOfTwoEquallyNamedBreaksIsTheTarget) {
+    EXPECT_EQ(run("lumivex://break/microbreak/reset").first, QStringList{"resetBreak Micro Break reset"});
+}
+
+TEST_F(UrlCommandsTest, PostponeAndSkipActOnTheNamedBreak) {
+    // "Micro Break" is next; the URL names Normal.
+    EXPECT_EQ(run("lumivex://break/normal/skip").first, QStringList{"deferBreak Normal 0"});
+    EXPECT_EQ(run("lumivex://break/normal/postpone1").first, QStringList{"deferBreak Normal 1"});
+    EXPECT_EQ(run("lumivex://break/normal/postpone2").first, QStringList{"deferBreak Normal 2"});
+}
+
+TEST_F(UrlCommandsTest, DurationsThatAreNotFiniteNumbersInRangeAreRefused) {
+    for (const QString& url : {QString("lumivex://pause/abc"), QString("lumivex://break/normal/pause/abc"),
+                               QString("lumivex://break/normal/pause/xm"), QString("lumivex://pause/1e300"),
+                               QString("lumivex://pause/inf"), QString("lumivex://pause/nan"),
+                               QString("lumivex://postpone/-5"), QString("lumivex://pause/90x"),
+                               QString("lumivex://break/normal/postpone/99999999999999999999d")}) {
+        log.clear();
+        EXPECT_EQ(run(url).first, QStringList{}) << url.toStdString();
+        EXPECT_TRUE(log.contains("Ignoring URL command with invalid duration: ")) << url.toStdString();
+    }
+}
+
+TEST_F(UrlCommandsTest, DurationWords) {
+    struct Case {
+        const char* word;
+        std::optional<double> seconds;
+    };
+    for (const Case& c : {Case{"90", 5400.0}, Case{"1.5h", 5400.0}, Case{"30s", 30.0}, Case{"2d", 172800.0},
+                          Case{"0", 0.0}, Case{"10m", 600.0}, Case{"", std::nullopt}, Case{"h", std::nullopt},
+                          Case{"1,5h", std::nullopt}}) {
+        EXPECT_EQ(AppDelegate::timeIntervalFromString(c.word), c.seconds) << c.word;
+    }
+}
+
+TEST_F(UrlCommandsTest, LoggingCanBeSwitchedAndIsSaved) {
+    EXPECT_TRUE(run("lumivex://scheduler/Logging/ON").second);
+    EXPECT_TRUE(settingsDocument->changes()->logChanges());
+    EXPECT_TRUE(log.contains("Scheduler logging turned on via URL"));
+    log.clear();
+    run("lumivex://break/normal/reset");
+    EXPECT_TRUE(log.contains("handleURLEvent: lumivex://break/normal/reset"));
+    run("lumivex://scheduler/logging/off");
+    EXPECT_FALSE(settingsDocument->changes()->logChanges());
+    run("lumivex://scheduler/logging/maybe");
+    EXPECT_FALSE(settingsDocument->changes()->logChanges());
+}
+
+TEST_F(UrlCommandsTest, SettingsURLsOpenOnlyTheSettingsWindow) {
+    delegate->setStage(ZarvoAppDelegate::running);
+    run("lumivex://settings");
+    EXPECT_EQ(window.calls, QStringList{"show"});
+    run("lumivex://preferences/");
+    EXPECT_EQ(window.calls, QStringList{"show"});
+    run("lumivex://settings/advanced/terminal");
+    EXPECT_TRUE(window.calls.isEmpty());
+}
+
+TEST_F(UrlCommandsTest, DeveloperTestingHostsNeedTheDeveloperDefault) {
+    QStringList handled;
+    delegate.reset();
+    makeDelegate([&](AppDelegateServices& s) {
+        s.neighbours.messagesTestingURL = [&](const QUrl& u) { handled << u.toString(); return true; };
+        s.neighbours.themesTestingURL = [&](const QUrl& u) { handled << u.toString(); return true; };
+        s.neighbours.analyticsTestingURL = [&](const QUrl& u) { handled << u.toString(); return true; };
+        s.neighbours.selectSidebarItem = [&](const QString& id) { handled << id; };
+    });
+    delegate->setStage(ZarvoAppDelegate::running);
+    for (const char* url : {"lumivex://messages/refresh", "lumivex://themes/refresh", "lumivex://analytics/survey"})
+        run(url);
+    EXPECT_TRUE(handled.isEmpty());
+    EXPECT_TRUE(log.contains("Ignoring messages testing URL: developer testing URLs are off"));
+
+    defaults->setBool(true, AppDelegate::developerTestingURLsKey);
+    EXPECT_FALSE(run("lumivex://messages/refresh").second);
+    EXPECT_EQ(window.calls, QStringList{"show"});
+    EXPECT_FALSE(run("lumivex://themes/refresh").second);
+    EXPECT_TRUE(run("lumivex://analytics/survey").second);
+    EXPECT_EQ(handled, (QStringList{"lumivex://messages/refresh", "messagesDetail", "lumivex://themes/refresh",
+                                    "lumivex://analytics/survey"}));
+}
+
+TEST_F(UrlCommandsTest, UpdateURLsCheckAndAskBeforeFollowingBetas) {
+    // A feed address that is refused at once, so every check ends inside the call.
+    delegate->setUpdaterDelegate(std::make_shared<ZarvoUpdaterDelegate>(defaults, delegate->bundleInfo(),
+                                                                        QStringLiteral("http://127.0.0.1:9")));
+    auto& updater = delegate->updaterDelegate();
+    QList<bool> checks;
+    updater.updaterController().setPresenter([&](const UpdateCheckResult& r) { checks << r.userInitiated; });
+    ASSERT_EQ(updater.level(), 0u);
+    run("lumivex://update");
+    EXPECT_EQ(updater.level(), 0u);
+    run("lumivex://update/beta");
+    EXPECT_EQ(events.count("confirm"), 1);
+    EXPECT_EQ(updater.level(), 0u);  // the user said no
+    confirmAnswer = true;
+    run("lumivex://update/beta");
+    EXPECT_EQ(updater.level(), 1u);
+    run("lumivex://update/general");
+    EXPECT_EQ(updater.level(), 0u);
+    run("lumivex://update/other");
+    EXPECT_EQ(updater.level(), 0u);
+    EXPECT_EQ(events.count("confirm"), 2);
+    EXPECT_EQ(checks, (QList<bool>{false, false, false, false, false}));
+}
+
+TEST_F(UrlCommandsTest, InvalidTextReachesNoCommand) {
+    EXPECT_EQ(run("not a url").first, QStringList{});
+    EXPECT_EQ(run("").first, QStringList{});
+}
+
+}  // namespace
+}  // namespace lumivex::testkit

@@ -1,0 +1,75 @@
+#include "platform/gui/X11HotKeys.h"
+#include "platform/testing/EventLoop.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumivex {
+namespace {
+
+bool press(const QString& keys) { return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0; }
+
+// Runs on a real X display: the test starts its own Xvfb and runs itself there.
+TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        EXPECT_EQ(X11HotKeys::create(), nullptr);
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        QTemporaryDir dir;
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(xvfb.waitForStarted(5000));
+        ASSERT_TRUE(testkit::runEventLoopUntil([&] { return xvfb.canReadLine(); }, 10000));
+        const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("NO_AT_BRIDGE", "1");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=X11HotKeysTest.AGrabbedCombinationReachesTheProgramUntilItIsGivenUp"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+
+    auto hotKeys = X11HotKeys::create();
+    ASSERT_NE(hotKeys, nullptr);
+    int pressed = 0;
+    const QKeySequence keys(QStringLiteral("Ctrl+Shift+F12"));
+    ASSERT_TRUE(hotKeys->registerHotKey(keys, [&] { ++pressed; }));
+    EXPECT_TRUE(hotKeys->isRegistered(keys));
+    ASSERT_TRUE(press("ctrl+shift+F12"));
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return pressed == 1; }, 5000));
+    // Caps Lock on does not hide it.
+    ASSERT_TRUE(press("Caps_Lock"));
+    ASSERT_TRUE(press("ctrl+shift+F12"));
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return pressed == 2; }, 5000));
+    ASSERT_TRUE(press("Caps_Lock"));
+    // Other modifiers are another combination.
+    ASSERT_TRUE(press("ctrl+F12"));
+    testkit::runEventLoopFor(300);
+    EXPECT_EQ(pressed, 2);
+
+    hotKeys->unregisterHotKey(keys);
+    EXPECT_FALSE(hotKeys->isRegistered(keys));
+    ASSERT_TRUE(press("ctrl+shift+F12"));
+    testkit::runEventLoopFor(300);
+    EXPECT_EQ(pressed, 2);
+}
+
+}  // namespace
+}  // namespace lumivex
