@@ -1,6 +1,6 @@
 #pragma once
 
-// What the scheduler asks of the break actions. The actions subsystem implements ActionPerformer.
+// What the scheduler asks of the break actions. The actions subsystem implements ActionsService.
 
 #include <QString>
 
@@ -14,9 +14,9 @@ namespace lumivex {
 class BreakAction;
 class BreakBridge;
 
-class ActionPerformer {
+class ActionsService {
 public:
-    virtual ~ActionPerformer() = default;
+    virtual ~ActionsService() = default;
     // For each break, runs the remaining actions whose stage and offset its phase has reached and
     // takes them off its remaining list.
     virtual void performActionsForBreaks(const std::vector<std::shared_ptr<BreakBridge>>& breaks, bool wantDebug) = 0;

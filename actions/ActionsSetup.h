@@ -10,7 +10,7 @@
 #include "platform/TimerFactory.h"
 #include "platform/UserDefaults.h"
 #include "platform/media/OutputVolume.h"
-#include "platform/media/ScriptRunner.h"
+#include "platform/ScriptRunner.h"
 #include "platform/media/SoundPlayer.h"
 #include "platform/media/SpeechSynthesizer.h"
 #include "platform/media/UserNotifications.h"

@@ -4,7 +4,7 @@
 #include "actions/ScriptsManager.h"
 #include "model/break/BreakScriptAction.h"
 #include "platform/Log.h"
-#include "platform/media/ScriptRunner.h"
+#include "platform/ScriptRunner.h"
 
 #include <QCollator>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "actions/ShortcutsService.h"
 
 #include "actions/ScriptFiles.h"
-#include "platform/media/ScriptRunner.h"
+#include "platform/ScriptRunner.h"
 
 #include <QCollator>
 #include <QDir>

@@ -4,6 +4,7 @@
 // and the statistics. The activity subsystem implements these; until it does, the scheduler runs
 // without them (every call on a missing service is skipped).
 
+#include "activity/EnvironmentManager.h"
 #include "platform/Date.h"
 #include "platform/Subscription.h"
 
@@ -18,22 +19,10 @@ namespace lumivex {
 
 class Break;
 
-// The state of the session that rules and the scheduler look at. Plain values: the scheduler sets
-// them from workspace events, the rules read them; nothing happens when they change.
-struct EnvironmentManager {
-    bool isScreensaver = false;
-    bool isScreenOff = false;
-    bool isAsleep = false;
-    std::optional<Date> sleepDate;
-    // Do not disturb.
-    bool legacyFocused = false;
-    void updateLegacyFocused(bool focused) { legacyFocused = focused; }
-};
-
 // The activity log: one range at a time per day file.
-class ActivityRecorder {
+class ActivityService {
 public:
-    virtual ~ActivityRecorder() = default;
+    virtual ~ActivityService() = default;
     // Points the recorder at its folder and loads the recorded days; a load failure is dropped.
     virtual void prepare(const QUrl& folder) = 0;
     // A range for the program in front (name and file name may be unknown).
@@ -82,9 +71,9 @@ public:
 };
 
 // Mindful sessions of finished breaks.
-class HealthStore {
+class MindfulSessionService {
 public:
-    virtual ~HealthStore() = default;
+    virtual ~MindfulSessionService() = default;
     virtual void saveMindfulness(Date start, Date end) = 0;
 };
 

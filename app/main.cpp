@@ -1,17 +1,40 @@
-// The program's entry: one copy per user, the delegate over the stores and the scheduler, and the
-// URL commands that arrive on the command line or from a later copy.
+// The program's entry: one copy per user, the object graph of the stores, the subsystems and the
+// scheduler, the delegate over them, and the URL commands that arrive on the command line or from
+// a later copy.
+#include "actions/ActionsManager.h"
+#include "actions/ActionsSetup.h"
+#include "actions/widgets/WidgetScriptsFolderPrompts.h"
+#include "activity/ActivityManager.h"
+#include "activity/ActivityRecorder.h"
+#include "activity/CalendarManager.h"
+#include "activity/HealthManager.h"
+#include "activity/StatisticsManager.h"
 #include "app/AppDelegate.h"
 #include "app/BreakListWindow.h"
 #include "app/LaunchAtLogin.h"
+#include "app/SchedulerControlAdapter.h"
+#include "app/SchedulerWiring.h"
 #include "app/SingleInstance.h"
-#include "app/StoreBackedScheduler.h"
 #include "core/ZarvoDo.h"
-#include "model/break/BreakManagerBridge.h"
+#include "model/break/BreakManager.h"
 #include "model/break/FileMenuHook.h"
 #include "model/break/State.h"
-#include "model/settings/SettingsManagerBridge.h"
+#include "model/settings/SettingsManager.h"
 #include "platform/AppGroup.h"
+#include "platform/JsonLinesHealthStore.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/desktop/DoNotDisturbSources.h"
+#include "platform/desktop/EwmhApplicationSource.h"
+#include "platform/desktop/EwmhWindowList.h"
+#include "platform/desktop/IcsEventStoreCache.h"
+#include "platform/gui/QtScreens.h"
+#include "platform/media/OutputVolume.h"
+#include "platform/media/SoundPlayer.h"
+#include "platform/media/SpeechSynthesizer.h"
+#include "platform/media/UserNotifications.h"
+#include "rules/RulesScriptHelper.h"
+#include "scheduler/Scheduler.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -49,6 +72,97 @@ void routeQuitSignals(const std::function<void()>& quit) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+// Idle time and the desktop's events (front application, sleep, screens, screen saver). Swap the
+// Linux back ends in here; without them the scheduler counts no idle time from input and sees no
+// desktop events, and says so once in the log.
+struct DesktopServices {
+    std::shared_ptr<IdleSource> idleSource;
+    std::shared_ptr<Workspace> workspace;
+};
+
+DesktopServices makeDesktopServices() {
+    log::line(QStringLiteral("Idle time and desktop events are not read on this desktop yet: natural breaks come "
+                             "only from sleep"));
+    return {};
+}
+
+// What starts a break and opens its session with the break window program, and that session as
+// break actions reach it. Without a starter a due break is logged, not shown.
+struct BreakStartServices {
+    std::shared_ptr<BreakStarter> starter;
+    SchedulerActionsHost::SessionSource runningSession;
+    SchedulerActionsHost::SessionSource temporarySession;
+};
+
+BreakStartServices makeBreakStartServices() { return {}; }
+
+struct Subsystems {
+    SchedulerSubsystems scheduler;
+    std::shared_ptr<SchedulerActionsHost> actionsHost;
+};
+
+// The activity log, statistics, calendars, mindful sessions, do-not-disturb, break actions and
+// the rules' view of the desktop, each made the program's shared instance.
+Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
+                          const std::shared_ptr<NotificationCenter>& center, const QString& groupFolder) {
+    Subsystems made;
+    auto& subsystems = made.scheduler;
+
+    auto recorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+    ActivityRecorder::setShared(recorder);
+    subsystems.activity = std::make_shared<ActivityManager>(recorder, clock, center);
+    ActivityManager::setShared(subsystems.activity);
+    subsystems.statistics = std::make_shared<StatisticsManager>(clock, queue);
+    StatisticsManager::setShared(subsystems.statistics);
+    // No calendar files are chosen anywhere yet: calendar breaks report their calendar unavailable.
+    auto calendars = std::make_shared<IcsEventStoreCache>(QStringList());
+    subsystems.calendar = std::make_shared<CalendarManager>(calendars->current(), clock);
+    CalendarManager::setShared(subsystems.calendar);
+    subsystems.health = std::make_shared<HealthManager>(
+        std::make_shared<JsonLinesHealthStore>(groupFolder + QStringLiteral("Library/") + JsonLinesHealthStore::fileName),
+        queue);
+    HealthManager::setShared(subsystems.health);
+    subsystems.doNotDisturb = DoNotDisturbSources::make();
+
+    made.actionsHost = std::make_shared<SchedulerActionsHost>();
+    ActionsEnvironment actions;
+    actions.host = made.actionsHost;
+    actions.prompts = std::make_shared<WidgetScriptsFolderPrompts>();
+    actions.center = center;
+    actions.queue = queue;
+    actions.timers = TimerFactory::system();
+    actions.clock = clock;
+    actions.defaults = UserDefaults::standard();
+    actions.soundPlayer = SoundPlayer::system();
+    actions.speech = SpeechSynthesizer::system();
+    actions.outputVolume = OutputVolume::system();
+    actions.notifications = UserNotifications::system();
+    actions.scriptRunner = ScriptRunner::system();
+    actions.resourceFolder = QStringLiteral(":/bundle");
+    actions.groupFolder = [groupFolder]() -> std::optional<QString> { return groupFolder; };
+    const Actions built = makeActions(actions);
+    ActionsManager::setShared(built.manager);
+    ScriptsManager::setShared(built.scripts, built.ruleScripts);
+    subsystems.actions = built.manager;
+
+    auto host = made.actionsHost;
+    auto scripts = std::make_shared<RulesScriptHelper>(ScriptRunner::system(), queue, clock, [host] {
+        const auto defaultFolder = ScriptsManager::defaultScriptsFolderURL();
+        return RulesScriptHelper::rulesFolderFor(
+            host->scriptsURL(), defaultFolder ? std::optional<QUrl>(QUrl::fromLocalFile(*defaultFolder)) : std::nullopt);
+    });
+    RulesScriptHelper::setShared(scripts);
+    RulesManager::Services rules;
+    rules.clock = clock;
+    rules.applications = std::make_shared<EwmhApplicationSource>();
+    rules.windows = std::make_shared<EwmhWindowList>();
+    rules.screens = std::make_shared<QtScreens>();
+    rules.openEventStore = [calendars] { return calendars->current(); };
+    rules.scripts = scripts;
+    subsystems.rules = rules;
+    return made;
 }
 
 }  // namespace
@@ -100,13 +214,31 @@ int main(int argc, char** argv) {
     auto clock = Clock::system();
     Break::State::setClock(clock);
 
-    auto scheduler = std::make_shared<StoreBackedScheduler>(SettingsManagerBridge::shared(),
-                                                            BreakManagerBridge::shared(), clock, center);
+    // Only now, with the single-instance lock held, may the scheduler read and write the files.
+    auto settingsStore = SettingsManager::shared();
+    auto subsystems = makeSubsystems(clock, queue, center, group->toLocalFile());
+    const DesktopServices desktop = makeDesktopServices();
+    const BreakStartServices breakStart = makeBreakStartServices();
+    subsystems.actionsHost->setSessionSources(breakStart.runningSession, breakStart.temporarySession);
+    SchedulerServices schedulerServices;
+    schedulerServices.clock = clock;
+    schedulerServices.mainQueue = queue;
+    schedulerServices.timers = TimerFactory::system();
+    schedulerServices.notifications = center;
+    schedulerServices.settingsManager = settingsStore;
+    schedulerServices.breakManager = BreakManager::shared();
+    schedulerServices.random = RandomSource::system();
+    schedulerServices.uuids = UuidSource::system();
+    schedulerServices.idleSource = desktop.idleSource;
+    schedulerServices.workspace = desktop.workspace;
+    schedulerServices.starter = breakStart.starter;
+    auto realScheduler = makeScheduler(schedulerServices, subsystems.scheduler);
+    Scheduler::setShared(realScheduler);
+    subsystems.actionsHost->setScheduler(realScheduler);
+    auto scheduler = std::make_shared<SchedulerControlAdapter>(realScheduler, true);
+
     auto hotKeys = HotKeys::create();
-    BreakListWindow window(scheduler,
-                           QStringLiteral("Break scheduling is not available in this build yet: your breaks are kept "
-                                          "and saved, but none will start.\n%1")
-                               .arg(hotKeys->isAvailable() ? QString() : hotKeys->unavailableReason()));
+    BreakListWindow window(scheduler, hotKeys->isAvailable() ? QString() : hotKeys->unavailableReason());
 
     AppEnvironment environment;
     environment.queue = queue;
@@ -123,7 +255,8 @@ int main(int argc, char** argv) {
 
     AppDelegateServices services;
     services.scheduler = scheduler;
-    services.settingsStore = SettingsManager::shared();
+    services.settingsStore = settingsStore;
+    services.neighbours.activityQuitting = [activity = subsystems.scheduler.activity] { activity->quitting(); };
     services.settingsWindow = &window;
     services.hotKeys = hotKeys;
     services.autolaunchedFlag = autolaunched;
@@ -151,6 +284,9 @@ int main(int argc, char** argv) {
         if (!url.isEmpty()) delegate.handleURLEvent(url);
     });
     const int status = app.exec();
+    // Whatever waits for a delayed save is written before the program ends.
+    realScheduler->applicationWillTerminate();
+    subsystems.scheduler.statistics->flushPendingSave();
     FileMenuHook::shared()->setRebuildFileMenu({});
     return status;
 }

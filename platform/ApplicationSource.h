@@ -1,21 +1,12 @@
 #pragma once
 
+#include "platform/RunningApplication.h"
+
 #include <QList>
-#include <QString>
 
 #include <optional>
 
 namespace lumivex {
-
-// An application that runs now. On Linux an application is named by its executable's absolute path.
-struct RunningApplication {
-    qint64 processIdentifier = 0;
-    std::optional<QString> executablePath;
-    // From the matching desktop entry; none when no entry names the executable.
-    std::optional<QString> localizedName;
-
-    bool operator==(const RunningApplication&) const = default;
-};
 
 // Which applications run, and which one is in front.
 class ApplicationSource {

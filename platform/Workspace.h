@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RunningApplication.h"
 #include "platform/Subscription.h"
 
 #include <QString>
@@ -8,22 +9,6 @@
 #include <optional>
 
 namespace lumivex {
-
-// A program running in the user's session, as the desktop reports it.
-struct RunningApplication {
-    QString localizedName;
-    // A stable identifier: the desktop entry's name when there is one, else the executable's path.
-    // Lumivex's own programs report identifiers that contain "com.zarvo.lumivex".
-    QString bundleIdentifier;
-    // The program's executable or desktop entry; empty when unknown.
-    QString bundlePath;
-    qint64 processIdentifier = 0;
-    // Windows that come and go without the user switching programs (notification pop-ups, the lock
-    // screen): the scheduler leaves its bookkeeping alone for them.
-    bool isSystemOverlay = false;
-
-    bool operator==(const RunningApplication&) const = default;
-};
 
 // What happens in the user's session around the scheduler: which program is in front, sleep and
 // wake, screens going dark, the screen saver. Linux: EWMH active window, logind PrepareForSleep

@@ -244,8 +244,7 @@ std::optional<RulesManager::AppRuleMatch> RulesManager::openAppRuleMatch(std::op
 }
 
 QString RulesManager::applicationName(const AppRuleMatch& match) const {
-    if (match.application && match.application->localizedName && !match.application->localizedName->isEmpty())
-        return *match.application->localizedName;
+    if (match.application && !match.application->localizedName.isEmpty()) return match.application->localizedName;
     return ruleDisplayName(*match.rule);
 }
 

@@ -185,18 +185,15 @@ void RulesScriptHelper::runUnixScript(const QString& path, bool wantDebug, Compl
         return;
     }
 
-    ScriptRequest request;
-    request.program = path;
-    request.timeoutSeconds = timeLimit_;
-    request.outputLimit = outputLimit;
-    runner_->run(request, [alive = alive_, wantDebug, completion](const ScriptOutcome& outcome) {
+    ScriptRun run;
+    run.program = path;
+    run.timeLimit = timeLimit_;
+    run.outputLimit = outputLimit;
+    run.stopAtOutputLimit = false;
+    runner_->run(run, [alive = alive_, wantDebug, completion](const ScriptResult& outcome) {
         if (!*alive) return;
-        if (outcome.status != ScriptOutcome::Status::finished || outcome.exitCode != 0 || outcome.outputTruncated) {
-            QString why = outcome.errorText;
-            if (why.isEmpty())
-                why = outcome.outputTruncated ? QStringLiteral("output too long")
-                                              : QStringLiteral("exit status %1").arg(outcome.exitCode);
-            debug(wantDebug, QStringLiteral("Rule Unix script error: %1"), why);
+        if (!outcome.succeeded()) {
+            debug(wantDebug, QStringLiteral("Rule Unix script error: %1"), outcome.error);
             completion(std::nullopt);
             return;
         }

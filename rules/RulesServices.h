@@ -13,7 +13,7 @@ namespace lumivex {
 
 class Break;
 class BreakBridge;
-struct EnvironmentManager;
+class EnvironmentManager;
 
 // Defer values: 0 start; 1, 2, 5, 10, 20, 30 postpone minutes; -1 skip; -10 ignore idle and
 // -11 treat as idle (both count as a skip where a start is decided).

@@ -88,10 +88,10 @@ double SchedulerIdle::asleepIdleSeconds() {
     auto& environment = scheduler_.environmentManager();
     const Date now = scheduler_.now();
     double result = 0;
-    if (environment.sleepDate) {
-        idleDate_ = environment.sleepDate;
-        result = now.timeIntervalSince(*environment.sleepDate);
-        environment.sleepDate.reset();
+    if (const auto sleepDate = environment.sleepDate()) {
+        idleDate_ = sleepDate;
+        result = now.timeIntervalSince(*sleepDate);
+        environment.clearSleepDate();
         if (result <= 0) return result;
     } else {
         if (!awakeDate_ || now.timeIntervalSince(*awakeDate_) < stalledPassSeconds) return 0;

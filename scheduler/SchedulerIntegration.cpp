@@ -89,8 +89,8 @@ void SchedulerIntegration::recordStartingApp(const std::optional<RunningApplicat
 
 void SchedulerIntegration::screenSaverDidStart(const std::optional<RunningApplication>& application) {
     auto& environment = scheduler_.environmentManager();
-    if (environment.isScreensaver) return;
-    environment.isScreensaver = true;
+    if (environment.isScreensaver()) return;
+    environment.setIsScreensaver(true);
     if (activityEnabled() && !scheduler_.lifecycle().currentBreak() && scheduler_.services().activity)
         scheduler_.services().activity->startingScreensaver();
     if (scheduler_.logChanges())
@@ -101,8 +101,8 @@ void SchedulerIntegration::screenSaverDidStart(const std::optional<RunningApplic
 
 void SchedulerIntegration::screenSaverDidStop() {
     auto& environment = scheduler_.environmentManager();
-    if (environment.isScreensaver && scheduler_.logChanges()) log::line(QStringLiteral("Deactivated screensaver"));
-    environment.isScreensaver = false;
+    if (environment.isScreensaver() && scheduler_.logChanges()) log::line(QStringLiteral("Deactivated screensaver"));
+    environment.setIsScreensaver(false);
 }
 
 void SchedulerIntegration::didActivateApplication(const std::optional<RunningApplication>& application) {
@@ -122,27 +122,25 @@ void SchedulerIntegration::didActivateApplication(const std::optional<RunningApp
 }
 
 void SchedulerIntegration::screenDidSleep(const QString& description) {
-    scheduler_.environmentManager().isScreenOff = true;
+    scheduler_.environmentManager().noteScreenDidSleep();
     if (activityEnabled() && scheduler_.services().activity) scheduler_.services().activity->startingScreenOff();
     if (scheduler_.logChanges()) log::line(QStringLiteral("Display off %1").arg(description));
 }
 
 void SchedulerIntegration::willSleep(const QString& description) {
     scheduler_.persistence().flushNaturalBreakSave(true);
-    auto& environment = scheduler_.environmentManager();
-    environment.isAsleep = true;
-    environment.sleepDate = scheduler_.now();
+    scheduler_.environmentManager().noteWillSleepAt(scheduler_.now());
     if (activityEnabled() && scheduler_.services().activity) scheduler_.services().activity->startingMacSleep();
     if (scheduler_.logChanges()) log::line(QStringLiteral("Will sleep %1").arg(description));
 }
 
 void SchedulerIntegration::screenDidWake(const QString& description) {
-    scheduler_.environmentManager().isScreenOff = false;
+    scheduler_.environmentManager().noteScreenDidWake();
     if (scheduler_.logChanges()) log::line(QStringLiteral("Display back on %1").arg(description));
 }
 
 void SchedulerIntegration::didWake(const QString& description) {
-    scheduler_.environmentManager().isAsleep = false;
+    scheduler_.environmentManager().noteDidWake();
     if (scheduler_.logChanges()) log::line(QStringLiteral("Did wake %1").arg(description));
 }
 
@@ -150,8 +148,8 @@ void SchedulerIntegration::applicationWillTerminate() { scheduler_.persistence()
 
 void SchedulerIntegration::trackFrontApplication() {
     const auto& environment = scheduler_.environmentManager();
-    if (!activityEnabled() || scheduler_.lifecycle().currentBreak() || environment.isScreensaver ||
-        environment.isScreenOff || environment.isAsleep || environment.legacyFocused)
+    if (!activityEnabled() || scheduler_.lifecycle().currentBreak() || environment.isScreensaver() ||
+        environment.isScreenOff() || environment.isAsleep() || environment.legacyFocused())
         return;
     if (!scheduler_.idle().idleDate()) {
         const auto& workspace = scheduler_.services().workspace;

@@ -44,15 +44,15 @@ struct SchedulerServices {
     std::shared_ptr<Workspace> workspace;
     // Makes the rule evaluator over the loaded settings, once, during prepare.
     std::function<std::shared_ptr<RulesService>(const std::shared_ptr<SettingsBridge>&)> makeRules;
-    std::shared_ptr<ActivityRecorder> activity;
+    std::shared_ptr<ActivityService> activity;
     std::shared_ptr<StatisticsRecorder> statistics;
     std::shared_ptr<CalendarService> calendar;
     std::shared_ptr<FocusSource> focus;
-    std::shared_ptr<HealthStore> health;
+    std::shared_ptr<MindfulSessionService> health;
     std::shared_ptr<MessageService> messages;
     std::shared_ptr<ThemeLibrary> themes;
     std::shared_ptr<AnalyticsService> analytics;
-    std::shared_ptr<ActionPerformer> actions;
+    std::shared_ptr<ActionsService> actions;
     std::shared_ptr<AppShell> app;
     std::shared_ptr<SettingsWindowServices> settingsWindow;
     std::shared_ptr<BreakStarter> starter;

@@ -6,7 +6,7 @@
 #include "model/break/BreakAction.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakScriptAction.h"
-#include "platform/media/ScriptRunner.h"
+#include "platform/ScriptRunner.h"
 #include "platform/testing/EventLoop.h"
 
 #include "platform/testing/Printers.h"

@@ -5,7 +5,7 @@
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakShortcutAction.h"
 #include "model/break/ShortcutAction.h"
-#include "platform/media/ScriptRunner.h"
+#include "platform/ScriptRunner.h"
 #include "platform/testing/EventLoop.h"
 
 #include <QDir>

@@ -18,7 +18,9 @@ std::optional<RunningApplication> EwmhApplicationSource::application(qint64 proc
     RunningApplication app;
     app.processIdentifier = processIdentifier;
     app.executablePath = executable;
-    app.localizedName = nameOf(executable);
+    app.localizedName = nameOf(executable).value_or(QString());
+    app.bundleIdentifier = executable;
+    app.bundlePath = executable;
     return app;
 }
 

@@ -44,14 +44,14 @@ void FakeDoNotDisturbSource::change(bool value) {
 }
 
 void FakeScriptRunner::finishNext(const QByteArray& output) {
-    ScriptOutcome outcome;
-    outcome.status = ScriptOutcome::Status::finished;
+    ScriptResult outcome;
+    outcome.status = ScriptResult::Status::finished;
     outcome.exitCode = 0;
     outcome.standardOutput = output;
     finishNext(outcome);
 }
 
-void FakeScriptRunner::finishNext(const ScriptOutcome& outcome) {
+void FakeScriptRunner::finishNext(const ScriptResult& outcome) {
     auto next = std::move(pending.front());
     pending.pop_front();
     next.completion(outcome);

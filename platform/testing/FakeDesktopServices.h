@@ -81,15 +81,16 @@ private:
 class FakeScriptRunner final : public ScriptRunner {
 public:
     struct Pending {
-        ScriptRequest request;
+        ScriptRun request;
         Completion completion;
     };
-    void run(const ScriptRequest& request, Completion completion) override {
+    std::shared_ptr<ScriptTask> run(const ScriptRun& request, Completion completion) override {
         pending.push_back({request, std::move(completion)});
+        return nullptr;
     }
     // Finishes the oldest run with that standard output and exit code 0.
     void finishNext(const QByteArray& output);
-    void finishNext(const ScriptOutcome& outcome);
+    void finishNext(const ScriptResult& outcome);
 
     std::deque<Pending> pending;
 };

@@ -57,7 +57,7 @@ private:
     CallLog calls_;
 };
 
-class RecordingActivity final : public ActivityRecorder, public StatisticsRecorder {
+class RecordingActivity final : public ActivityService, public StatisticsRecorder {
 public:
     explicit RecordingActivity(CallLog calls) : calls_(std::move(calls)) {}
     void prepare(const QUrl& folder) override { calls_->append(QStringLiteral("prepare ") + folder.fileName()); }
@@ -115,7 +115,7 @@ private:
 class RecordingNeighbours final : public MessageService,
                                   public ThemeLibrary,
                                   public AnalyticsService,
-                                  public ActionPerformer,
+                                  public ActionsService,
                                   public AppShell,
                                   public StatusItemController {
 public:

@@ -229,7 +229,7 @@ TEST_F(Saves, SleepWritesAPendingSaveBeforeTheMachineSleeps) {
     h.workspace->send(Workspace::EventKind::willSleep);
     h.runPending();
     EXPECT_TRUE(stored().contains("changed 2"));
-    EXPECT_TRUE(h.scheduler->environmentManager().sleepDate.has_value());
+    EXPECT_TRUE(h.scheduler->environmentManager().sleepDate().has_value());
 }
 
 TEST_F(Saves, SettingsAreSavedOnALaterTurn) {

@@ -218,7 +218,7 @@ TEST_F(Idle, ASleepCountsAsIdleTimeAndEndsAShorterSession) {
     // The sleep opened an idle period at the sleep date, which the user's return closes.
     ASSERT_TRUE(idle().idleDate());
     EXPECT_EQ(*idle().idleDate(), asleepAt);
-    EXPECT_FALSE(h.scheduler->environmentManager().sleepDate);
+    EXPECT_FALSE(h.scheduler->environmentManager().sleepDate());
     h.tick();
     EXPECT_FALSE(idle().idleDate());
 }

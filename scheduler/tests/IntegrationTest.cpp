@@ -87,10 +87,10 @@ TEST_F(Integration, TheScreenSaverIsNotedOnce) {
     h.workspace->send(Event::screenSaverDidStart);
     EXPECT_EQ(h.calls->count("screensaver"), 1);
     EXPECT_EQ(h.logs.lines().filter("Activated screensaver (").size(), 1);
-    EXPECT_TRUE(h.scheduler->environmentManager().isScreensaver);
+    EXPECT_TRUE(h.scheduler->environmentManager().isScreensaver());
     // Any program coming to the front ends it.
     h.workspace->activate(editor);
-    EXPECT_FALSE(h.scheduler->environmentManager().isScreensaver);
+    EXPECT_FALSE(h.scheduler->environmentManager().isScreensaver());
     EXPECT_TRUE(h.logs.lines().contains("Deactivated screensaver"));
 }
 
@@ -101,7 +101,7 @@ TEST_F(Integration, OverlaysChangeNothing) {
     h.workspace->send(Event::screenSaverDidStart);
     h.calls->clear();
     h.workspace->activate(popup);
-    EXPECT_TRUE(h.scheduler->environmentManager().isScreensaver);
+    EXPECT_TRUE(h.scheduler->environmentManager().isScreensaver());
     EXPECT_EQ(h.scheduler->frontAppBeforeApp(), editor);
     EXPECT_TRUE(h.calls->isEmpty());
     EXPECT_TRUE(h.logs.lines().contains("Ignored Notifications (org.example.notifications)"));
@@ -124,15 +124,15 @@ TEST_F(Integration, ScreensAndSleepSetTheEnvironment) {
     h.setLogging(true);
     auto& environment = h.scheduler->environmentManager();
     h.workspace->send(Event::screensDidSleep);
-    EXPECT_TRUE(environment.isScreenOff);
+    EXPECT_TRUE(environment.isScreenOff());
     h.workspace->send(Event::screensDidWake);
-    EXPECT_FALSE(environment.isScreenOff);
+    EXPECT_FALSE(environment.isScreenOff());
     h.workspace->send(Event::willSleep);
-    EXPECT_TRUE(environment.isAsleep);
-    ASSERT_TRUE(environment.sleepDate);
+    EXPECT_TRUE(environment.isAsleep());
+    ASSERT_TRUE(environment.sleepDate());
     h.workspace->send(Event::didWake);
-    EXPECT_FALSE(environment.isAsleep);
-    EXPECT_TRUE(environment.sleepDate);  // left for the next pass
+    EXPECT_FALSE(environment.isAsleep());
+    EXPECT_TRUE(environment.sleepDate());  // left for the next pass
     EXPECT_EQ(*h.calls, (QStringList{"screen off", "sleep"}));
     for (const char* line : {"Display off ", "Display back on ", "Will sleep ", "Did wake "})
         EXPECT_TRUE(h.logs.contains(line)) << line;
@@ -141,10 +141,10 @@ TEST_F(Integration, ScreensAndSleepSetTheEnvironment) {
 TEST_F(Integration, FocusChangesReachTheEnvironment) {
     h.setLogging(true);
     h.focus->set(true);
-    EXPECT_TRUE(h.scheduler->environmentManager().legacyFocused);
+    EXPECT_TRUE(h.scheduler->environmentManager().legacyFocused());
     EXPECT_TRUE(h.logs.lines().contains("Focus is now on"));
     h.focus->set(false);
-    EXPECT_FALSE(h.scheduler->environmentManager().legacyFocused);
+    EXPECT_FALSE(h.scheduler->environmentManager().legacyFocused());
 }
 
 // ---- Per pass ----

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "actions/ActionsHost.h"
+#include "rules/RulesManager.h"
+#include "scheduler/SchedulerServices.h"
+
+#include <functional>
+#include <memory>
+
+namespace lumivex {
+
+class ActionsManager;
+class ActivityManager;
+class CalendarManager;
+class DoNotDisturbSource;
+class HealthManager;
+class Scheduler;
+class StatisticsManager;
+
+// The subsystems the scheduler calls, made before it (by the program, or by a test over doubles).
+// One left empty is skipped by the scheduler.
+struct SchedulerSubsystems {
+    std::shared_ptr<ActivityManager> activity;
+    std::shared_ptr<StatisticsManager> statistics;
+    std::shared_ptr<CalendarManager> calendar;
+    std::shared_ptr<HealthManager> health;
+    std::shared_ptr<DoNotDisturbSource> doNotDisturb;
+    std::shared_ptr<ActionsManager> actions;
+    // What the rules read of the desktop; the rules themselves are made over the loaded settings.
+    std::optional<RulesManager::Services> rules;
+};
+
+// Makes the scheduler over the given services (clock, queues, stores, desktop, break start) with
+// each subsystem behind its adapter.
+std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const SchedulerSubsystems& subsystems);
+
+// What break actions need of the scheduler: its logging flag and the scripts folder in its
+// settings. Made before the scheduler (the actions are), pointed at it once it exists.
+class SchedulerActionsHost final : public ActionsHost {
+public:
+    using SessionSource = std::function<std::shared_ptr<HelperFlashSession>()>;
+
+    void setScheduler(std::weak_ptr<Scheduler> scheduler) { scheduler_ = std::move(scheduler); }
+    // The break start's helper sessions: the running break's, and one opened for a single flash.
+    // Without them a flash action reports that it cannot reach the break window program.
+    void setSessionSources(SessionSource running, SessionSource temporary);
+
+    bool logChanges() const override;
+    std::shared_ptr<HelperFlashSession> runningBreakSession() override;
+    std::shared_ptr<HelperFlashSession> openTemporaryHelperSession() override;
+    std::optional<QUrl> scriptsURL() const override;
+    bool setScriptsURL(const QUrl& url) override;
+
+private:
+    std::weak_ptr<Scheduler> scheduler_;
+    SessionSource running_;
+    SessionSource temporary_;
+};
+
+}  // namespace lumivex
