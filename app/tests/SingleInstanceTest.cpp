@@ -118,12 +118,16 @@ protected:
 TEST_F(TwoProcessTest, SecondLaunchForwardsItsURLToTheFirst) {
     first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(firstSays("Break scheduling is not available")) << firstOutput.toStdString();
+    // The scheduler prepared the statistics with the breaks.
+    ASSERT_TRUE(firstSays("Loading statistics: no file yet")) << firstOutput.toStdString();
+    EXPECT_FALSE(firstOutput.contains("not available in this build"));
     ASSERT_TRUE(QFile::exists(socketPath()));
 
     QByteArray secondOutput;
     EXPECT_EQ(runSecond({"lumivex://scheduler/logging/on"}, &secondOutput), 0) << secondOutput.toStdString();
     EXPECT_TRUE(firstSays("Scheduler logging turned on via URL")) << firstOutput.toStdString();
+    // The one-second passes run and, with logging on, say so.
+    EXPECT_TRUE(firstSays("\tcycle (last ")) << firstOutput.toStdString();
     // The second copy started nothing of its own.
     EXPECT_FALSE(secondOutput.contains("Started Lumivex")) << secondOutput.toStdString();
     EXPECT_EQ(runSecond({}), 0);

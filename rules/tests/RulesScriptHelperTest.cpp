@@ -127,7 +127,7 @@ TEST_F(RunningScriptsTest, AHugeOutputOrAHangingScriptDeliversNoAnswerInsteadOfS
     helper.setTimeLimit(0.5);
     LogCapture log;
     EXPECT_EQ(run(QStringLiteral("Hangs.sh")), std::nullopt);
-    EXPECT_TRUE(log.contains(QStringLiteral("Rule Unix script error: stopped after the time limit")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Rule Unix script error: The script did not finish within 0.5 seconds.")));
     // The whole process group was stopped, the script's own child included.
     QFile child(scripts.rules() + QStringLiteral("/Hangs.sh.child"));
     ASSERT_TRUE(child.open(QIODevice::ReadOnly));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # First launch on a virtual X display: the setup assistant shows; Continue twice adds the default
-# breaks; the program then runs with them and its window lists them. Screenshots go to $3.
+# breaks; the program then schedules them and its window lists them. Screenshots go to $3.
 # usage: first-launch.sh <lumivex> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 TESTS=$2 OUT=$3
@@ -50,5 +50,8 @@ LUMIVEX_SCREENSHOT="$OUT/running.png" "$TESTS" --gtest_filter='Screenshot.*' >/d
 echo "running with the default breaks: $OUT/running.png"
 
 kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID"
-grep -q "Break scheduling is not available" "$T/lumivex.log"
+# The scheduler ran: it loaded the statistics and wrote the breaks' run states at the quit.
+grep -q "Loading statistics" "$T/lumivex.log"
+! grep -q "not available in this build" "$T/lumivex.log"
+[ -f "$GROUP/Items/Normal.lumivexbreak/State.json" ] && [ -f "$GROUP/Items/Micro.lumivexbreak/State.json" ]
 echo "first launch: ok"
