@@ -12,6 +12,7 @@
 #include "app/AppDelegate.h"
 #include "app/BreakListWindow.h"
 #include "app/LaunchAtLogin.h"
+#include "app/LazySpeechSynthesizer.h"
 #include "app/SchedulerControlAdapter.h"
 #include "app/SchedulerWiring.h"
 #include "app/SingleInstance.h"
@@ -136,7 +137,7 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
     actions.clock = clock;
     actions.defaults = UserDefaults::standard();
     actions.soundPlayer = SoundPlayer::system();
-    actions.speech = SpeechSynthesizer::system();
+    actions.speech = std::make_shared<LazySpeechSynthesizer>([] { return SpeechSynthesizer::system(); });
     actions.outputVolume = OutputVolume::system();
     actions.notifications = UserNotifications::system();
     actions.scriptRunner = ScriptRunner::system();

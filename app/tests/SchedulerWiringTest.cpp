@@ -6,6 +6,7 @@
 #include "activity/ActivityManager.h"
 #include "activity/ActivityRecorder.h"
 #include "activity/StatisticsManager.h"
+#include "app/LazySpeechSynthesizer.h"
 #include "app/SchedulerControlAdapter.h"
 #include "app/SchedulerWiring.h"
 #include "core/Interval.h"
@@ -157,6 +158,29 @@ TEST_F(SchedulerWiringTest, TheShellCommandsActOnTheScheduler) {
     EXPECT_EQ(h.starter->requests, QStringList{"Normal manual"});
     control.deferBreak(control.breakWithIdentifier("MICRO-ID"), -3);
     EXPECT_GT(control.breakWithIdentifier("MICRO-ID")->document()->state()->dates()->nextDue, h.now());
+}
+
+TEST(LazySpeechSynthesizerTest, OpensTheEngineAtItsFirstUseAndPassesItsEndOn) {
+    int opened = 0;
+    auto engine = std::make_shared<FakeSpeechSynthesizer>();
+    LazySpeechSynthesizer speech([&] {
+        ++opened;
+        return engine;
+    });
+    int finished = 0;
+    speech.onFinished = [&] { ++finished; };
+    speech.stop();
+    EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_EQ(opened, 0);
+
+    SpeechUtterance utterance;
+    utterance.text = "Time for a break";
+    EXPECT_TRUE(speech.speak(utterance));
+    EXPECT_TRUE(speech.isSpeaking());
+    engine->finishSpeaking();
+    EXPECT_EQ(finished, 1);
+    speech.voices();
+    EXPECT_EQ(opened, 1);
 }
 
 }  // namespace

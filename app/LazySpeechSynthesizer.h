@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/media/SpeechSynthesizer.h"
+
+#include <functional>
+#include <memory>
+
+namespace lumivex {
+
+// The speech engine, opened at its first use: opening it can wait seconds for the speech server,
+// which must not hold up the launch.
+class LazySpeechSynthesizer final : public SpeechSynthesizer {
+public:
+    using Factory = std::function<std::shared_ptr<SpeechSynthesizer>()>;
+
+    explicit LazySpeechSynthesizer(Factory factory) : factory_(std::move(factory)) {}
+
+    QList<SpeechVoice> voices() override { return engine().voices(); }
+    std::optional<SpeechVoice> defaultVoice(const QString& language) override { return engine().defaultVoice(language); }
+    double minimumRate() const override { return engine().minimumRate(); }
+    double maximumRate() const override { return engine().maximumRate(); }
+    double defaultRate() const override { return engine().defaultRate(); }
+    bool speak(const SpeechUtterance& utterance) override { return engine().speak(utterance); }
+    void stop() override {
+        if (engine_) engine_->stop();
+    }
+    bool isSpeaking() const override { return engine_ && engine_->isSpeaking(); }
+
+private:
+    SpeechSynthesizer& engine() const {
+        if (!engine_) {
+            engine_ = factory_();
+            engine_->onFinished = [this] {
+                if (onFinished) onFinished();
+            };
+        }
+        return *engine_;
+    }
+
+    Factory factory_;
+    mutable std::shared_ptr<SpeechSynthesizer> engine_;
+};
+
+}  // namespace lumivex
