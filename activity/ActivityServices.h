@@ -1,8 +1,8 @@
 #pragma once
 
 // What the scheduler needs of the activity log, the environment, the calendars, the health store
-// and the statistics. The activity subsystem implements these; until it does, the scheduler runs
-// without them (every call on a missing service is skipped).
+// and the statistics. SchedulerActivityAdapter.h puts the real managers behind them; the scheduler
+// runs without any of them (every call on a missing service is skipped).
 
 #include "activity/EnvironmentManager.h"
 #include "platform/Date.h"

@@ -84,13 +84,13 @@ struct DesktopServices {
 };
 
 DesktopServices makeDesktopServices() {
-    log::line(QStringLiteral("Idle time and desktop events are not read on this desktop yet: natural breaks come "
-                             "only from sleep"));
+    log::line(QStringLiteral("Idle time and desktop events are not read on this desktop yet: only time asleep "
+                             "counts as a natural break"));
     return {};
 }
 
 // What starts a break and opens its session with the break window program, and that session as
-// break actions reach it. Without a starter a due break is logged, not shown.
+// break actions reach it. Swap the break start in here; without it a due break opens no window.
 struct BreakStartServices {
     std::shared_ptr<BreakStarter> starter;
     SchedulerActionsHost::SessionSource runningSession;
