@@ -44,6 +44,8 @@ public:
 
     // The scheduler whose breaks start here; set once, right after it is made.
     void attach(Scheduler& scheduler) { scheduler_ = &scheduler; }
+    // How sessions reach the break window from now on.
+    void setConnector(std::shared_ptr<HelperConnector> connector) { connector_ = std::move(connector); }
 
     // ---- BreakStarter ----
     void requestStart(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) override;
