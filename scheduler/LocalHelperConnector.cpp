@@ -34,9 +34,18 @@ void LocalHelperConnector::open(Done done) {
     attempt->done = std::move(done);
     attempt->deadline = clock_->uptime() + options_.deadlineSeconds;
     queue_->async([this, attempt] { tryConnect(attempt); });
+    // A helper that takes the connection but never says hello must not hold the break forever.
+    queue_->asyncAfter(options_.deadlineSeconds, [attempt] {
+        if (!attempt->done) return;
+        attempt->context.reset();
+        if (attempt->connection) attempt->connection.release()->deleteLater();
+        auto done = std::move(attempt->done);
+        done(nullptr, QStringLiteral("The break window did not answer in time"));
+    });
 }
 
 void LocalHelperConnector::tryConnect(const std::shared_ptr<Attempt>& attempt) {
+    if (!attempt->done) return;
     const auto fail = [attempt](const QString& error) {
         auto done = std::move(attempt->done);
         if (done) done(nullptr, error);

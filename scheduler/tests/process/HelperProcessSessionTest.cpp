@@ -2,6 +2,7 @@
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "platform/ipc/HelperConnection.h"
 #include "platform/ipc/HelperSocket.h"
 #include "scheduler/LocalHelperConnector.h"
 #include "scheduler/SchedulerHelperSession.h"
@@ -9,11 +10,14 @@
 #include "scheduler/SchedulerSessions.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
+#include "platform/testing/ManualQueue.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -115,6 +119,59 @@ TEST_F(HelperProcessSession, AHelperKilledInTheMiddleOfABreakLosesNothing) {
     EXPECT_EQ(b->state()->dates()->nextDue, nextDue);
     EXPECT_EQ(b->state()->counts()->todayStart, 1);
     EXPECT_FALSE(sessions->hasSession());
+}
+
+}  // namespace
+
+namespace {
+
+// The connector alone, against sockets that do not behave.
+class ConnectorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    // Opens and waits for the answer, moving virtual time on.
+    QString openAndWait(LocalHelperConnector& connector) {
+        std::optional<QString> error;
+        bool connected = false;
+        connector.open([&](std::unique_ptr<HelperConnection> connection, const QString& why) {
+            connected = connection != nullptr;
+            error = why;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        while (!error && timer.elapsed() < 15000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            queue->advance(0.1);
+        }
+        EXPECT_FALSE(connected);
+        return error.value_or(QStringLiteral("(no answer)"));
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<testkit::VirtualClock> clock = std::make_shared<testkit::VirtualClock>();
+    std::shared_ptr<testkit::ManualQueue> queue = std::make_shared<testkit::ManualQueue>(clock);
+};
+
+TEST_F(ConnectorTest, AMissingHelperProgramFailsAtOnce) {
+    LocalHelperConnector::Options options;
+    options.socketPath = folder.filePath(QStringLiteral("break.sock"));
+    options.helperExecutable = folder.filePath(QStringLiteral("lumivex-break"));
+    LocalHelperConnector connector(clock, queue, options);
+    EXPECT_TRUE(openAndWait(connector).contains("is missing"));
+    EXPECT_EQ(connector.launches(), 0);
+}
+
+TEST_F(ConnectorTest, AServerThatNeverSaysHelloIsGivenUpAtTheDeadline) {
+    // Trusted (it is this very program), but silent.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(folder.filePath(QStringLiteral("break.sock"))));
+    LocalHelperConnector::Options options;
+    options.socketPath = silent.fullServerName();
+    options.helperExecutable = QCoreApplication::applicationFilePath();
+    options.deadlineSeconds = 2;
+    LocalHelperConnector connector(clock, queue, options);
+    EXPECT_TRUE(openAndWait(connector).contains("did not answer in time"));
+    EXPECT_EQ(connector.launches(), 0);
 }
 
 }  // namespace
