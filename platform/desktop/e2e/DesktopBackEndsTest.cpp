@@ -121,8 +121,10 @@ protected:
     }
     void set(xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<quint32>& values) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, values.size(), values.data());
-        xcb_flush(connection);
+        sync();
     }
+    // A round trip: the server has done what we asked before another client asks it anything.
+    void sync() { free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
     xcb_window_t window(quint32 pid) {
         const xcb_window_t id = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, id, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
