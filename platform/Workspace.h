@@ -36,6 +36,11 @@ public:
 
     // The program whose window is active now; none when the desktop cannot tell.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // Brings the program's window to the front; false when the desktop cannot.
+    virtual bool activateApplication(const RunningApplication& application) {
+        (void)application;
+        return false;
+    }
     // Handlers run on the main thread, in the order of the events. Stays while the subscription lives.
     [[nodiscard]] virtual Subscription observe(Handler handler) = 0;
 };

@@ -21,6 +21,9 @@ public:
     // Asks the running session's helper to end the break with these defer minutes (its reports then
     // end the session); false when no helper answers.
     virtual bool sendStop(qint64 deferMinutes) = 0;
+    // The session is ending: put back what the break changed on the desktop (the lock-down, the
+    // program in front), before the session's fields are cleared.
+    virtual void sessionEnding() {}
     // The session is over: stop the helper session. `ended` is true when the helper reported the end.
     virtual void stopSession(bool ended) = 0;
 };

@@ -217,6 +217,7 @@ void SchedulerLifecycle::endSession(bool ended) {
         currentBreak_->resetRemainingActions();
         scheduler_.persistence().saveBreak(currentBreak_);
     }
+    if (const auto& starter = scheduler_.services().starter) starter->sessionEnding();
     presentationOptionsBeforeBreak.reset();
     frontAppBeforeBreak.reset();
     currentBreakIsPreview = false;

@@ -181,6 +181,12 @@ std::unique_ptr<HelperConnection> LocalHelperConnection::connectToServer(const Q
     return connection;
 }
 
+qint64 LocalHelperConnection::peerProcessIdentifier() const {
+    if (!socket_) return 0;
+    const auto peer = peerCredentials(socket_->socketDescriptor());
+    return peer ? peer->pid : 0;
+}
+
 void LocalHelperConnection::writeBytes(const QByteArray& bytes) {
     if (socket_) socket_->write(bytes);
 }

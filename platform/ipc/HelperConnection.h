@@ -46,6 +46,8 @@ public:
     bool isOpen() const { return peerSaidHello_ && !closed_; }
     bool isClosed() const { return closed_; }
     const QString& closeReason() const { return closeReason_; }
+    // The process at the other end, when the transport knows it (0 otherwise).
+    virtual qint64 peerProcessIdentifier() const { return 0; }
 
 signals:
     // The peer's hello arrived.
@@ -102,6 +104,8 @@ public:
     LocalHelperConnection(QLocalSocket* socket, const QString& ownProgram, const QString& peerProgram,
                           QObject* parent = nullptr);
     ~LocalHelperConnection() override;
+
+    qint64 peerProcessIdentifier() const override;
 
 protected:
     void writeBytes(const QByteArray& bytes) override;

@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 
 #include <map>
+#include <vector>
 
 namespace lumivex::testkit {
 
@@ -14,6 +15,12 @@ public:
         const int id = nextId_++;
         handlers_[id] = std::move(handler);
         return Subscription([this, id] { handlers_.erase(id); });
+    }
+
+    bool activateApplication(const RunningApplication& app) override {
+        activated.push_back(app);
+        front_ = app;
+        return true;
     }
 
     void setFrontmost(std::optional<RunningApplication> app) { front_ = std::move(app); }
@@ -28,6 +35,8 @@ public:
         send(EventKind::didActivateApplication, app);
     }
     int observerCount() const { return static_cast<int>(handlers_.size()); }
+    // What activateApplication was asked to bring forward, in order.
+    std::vector<RunningApplication> activated;
 
 private:
     std::optional<RunningApplication> front_;

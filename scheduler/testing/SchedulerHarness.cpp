@@ -19,7 +19,7 @@ namespace {
 int harnessCount = 0;
 }
 
-SchedulerHarness::SchedulerHarness()
+SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter)
     : clock(std::make_shared<VirtualClock>(local(2025, 1, 6, 10))),
       queue(std::make_shared<ManualQueue>(clock)),
       timers(std::make_shared<ManualTimerFactory>(queue)),
@@ -34,7 +34,8 @@ SchedulerHarness::SchedulerHarness()
       focus(std::make_shared<FakeFocus>()),
       neighbours(std::make_shared<RecordingNeighbours>(calls)),
       undo(std::make_shared<UndoStack>()),
-      starter(std::make_shared<RecordingStarter>()) {
+      starter(std::make_shared<RecordingStarter>()),
+      health(std::make_shared<RecordingHealth>()) {
     Break::State::setClock(clock);
     groupIdentifier_ = QStringLiteral("com.zarvo.lumivex.scheduler-test%1").arg(++harnessCount);
     groupPath_ = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(groupIdentifier_);
@@ -69,7 +70,8 @@ SchedulerHarness::SchedulerHarness()
     services.actions = neighbours;
     services.app = neighbours;
     services.settingsWindow = undo;
-    services.starter = starter;
+    services.health = health;
+    services.starter = realStarter ? realStarter : std::static_pointer_cast<BreakStarter>(starter);
     scheduler = std::make_shared<Scheduler>(services);
 
     for (const QString& name : {Scheduler::addedOrRemovedBreakNotification, Scheduler::breakRescheduledNotification,

@@ -33,8 +33,9 @@ namespace lumivex::testkit {
 // double. Its own group folder under the test's data home; calendar pinned to Europe/Berlin.
 class SchedulerHarness {
 public:
-    // Monday 2025-01-06 10:00 in Berlin.
-    SchedulerHarness();
+    // Monday 2025-01-06 10:00 in Berlin. Breaks start through `realStarter` when given, else
+    // through the recording starter.
+    explicit SchedulerHarness(std::shared_ptr<BreakStarter> realStarter = nullptr);
     ~SchedulerHarness();
     SchedulerHarness(const SchedulerHarness&) = delete;
     SchedulerHarness& operator=(const SchedulerHarness&) = delete;
@@ -87,6 +88,7 @@ public:
     std::shared_ptr<RecordingNeighbours> neighbours;
     std::shared_ptr<UndoStack> undo;
     std::shared_ptr<RecordingStarter> starter;
+    std::shared_ptr<RecordingHealth> health;
     std::shared_ptr<SettingsManager> settingsManager;
     std::shared_ptr<BreakManager> breakManager;
     std::shared_ptr<Scheduler> scheduler;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace lumivex::testkit {
 
@@ -29,7 +31,11 @@ public:
         return appDefer;
     }
     void refreshScriptRuleResults(const std::shared_ptr<BreakBridge>&, ScriptCompletion completion) override {
-        if (completion) completion(0, std::nullopt);
+        ++scriptRuns;
+        if (holdScripts)
+            heldScripts.push_back(std::move(completion));
+        else if (completion)
+            completion(0, std::nullopt);
     }
     bool idleAllowedForEnvironment(const EnvironmentManager&, std::optional<QString>& reason, bool) override {
         ++idleAllowedQuestions;
@@ -50,6 +56,10 @@ public:
     std::optional<QString> ignoreIdleReason;
     // Set: a treat-as-natural-break rule matches with this reason.
     std::optional<QString> treatAsIdle;
+    // Set: script rules answer only when the test calls the held completions.
+    bool holdScripts = false;
+    std::vector<ScriptCompletion> heldScripts;
+    int scriptRuns = 0;
     int idleAllowedQuestions = 0;
     int treatAsIdleQuestions = 0;
 
@@ -123,14 +133,18 @@ public:
 
     // Messages
     void prepare() override { calls_->append(QStringLiteral("prepare")); }
-    std::optional<QByteArray> teaserJSON(double, bool) override { return std::nullopt; }
-    void prepareDetail(const QString&) override {}
-    void activatePreparedDetail(const QString&) override {}
-    void dismissMessage(const QString&) override {}
+    std::optional<QByteArray> teaserJSON(double, bool) override { return teaser; }
+    void prepareDetail(const QString& id) override { calls_->append(QStringLiteral("prepare detail ") + id); }
+    void activatePreparedDetail(const QString& id) override { calls_->append(QStringLiteral("open detail ") + id); }
+    void dismissMessage(const QString& id) override { calls_->append(QStringLiteral("dismiss ") + id); }
     // Actions
     void performActionsForBreaks(const std::vector<std::shared_ptr<BreakBridge>>&, bool) override { ++actionRuns; }
     void performManualAction(const std::shared_ptr<BreakAction>&, std::function<void(std::optional<QString>)> done) override {
-        if (done) done(std::nullopt);
+        ++manualActionRuns;
+        if (holdManualActions)
+            heldManualActions.push_back(std::move(done));
+        else if (done)
+            done(std::nullopt);
     }
     bool isSoundPlaying() const override { return soundPlaying; }
     void stopAllSound() override { calls_->append(QStringLiteral("stop sound")); }
@@ -150,6 +164,11 @@ public:
     void updateForBreaks(const std::vector<std::shared_ptr<BreakBridge>>&) override { ++statusUpdates; }
 
     int actionRuns = 0;
+    int manualActionRuns = 0;
+    // Set: manual actions wait until the test completes them from heldManualActions.
+    bool holdManualActions = false;
+    std::vector<std::function<void(std::optional<QString>)>> heldManualActions;
+    std::optional<QByteArray> teaser;
     int fileMenuRebuilds = 0;
     int statusItemRequests = 0;
     int statusUpdates = 0;
@@ -158,6 +177,13 @@ public:
 
 private:
     CallLog calls_;
+};
+
+// Mindful sessions written.
+class RecordingHealth final : public HealthStore {
+public:
+    void saveMindfulness(Date start, Date end) override { sessions.emplace_back(start, end); }
+    std::vector<std::pair<Date, Date>> sessions;
 };
 
 // An undo stack with names, like the settings window's: undo() runs the last undo and makes what it

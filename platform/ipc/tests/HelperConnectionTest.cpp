@@ -107,8 +107,9 @@ TEST_F(HelperSocketConnectionTest, TrustedPeersTalk) {
     auto client = LocalHelperConnection::connectToServer(path, mainProgramName, helperProgramName, self);
     Seen seen(client.get());
     client->send(StopBreak{-1});
-    ASSERT_TRUE(runEventLoopUntil([&] { return !acceptedSeen.empty() && acceptedSeen[0]->messages.size() == 1; }));
-    EXPECT_TRUE(seen.opened);
+    // The server may have our message before we have read its hello.
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return seen.opened && !acceptedSeen.empty() && acceptedSeen[0]->messages.size() == 1; }));
     EXPECT_EQ(std::get<StopBreak>(acceptedSeen[0]->messages[0]).deferMinutes, -1);
     client.reset();
     ASSERT_TRUE(runEventLoopUntil([&] { return !acceptedSeen[0]->closed.isEmpty(); }));

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/Workspace.h"
+#include "platform/desktop/EwmhConnection.h"
+#include "platform/desktop/EwmhPrograms.h"
+
+#include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace lumivex {
+
+// The session around the scheduler on Linux: the program in front from the window manager's
+// active window (followed through property changes on the root window), sleep and wake from
+// logind on the system bus (holding a delay lock, so the will-sleep handlers run before the
+// machine sleeps), the screen saver from org.freedesktop.ScreenSaver on the session bus.
+// A service that is missing is logged once and reports nothing.
+class LinuxWorkspace final : public QObject, public Workspace {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QByteArray display;  // $DISPLAY when empty
+        // The system and session buses when none.
+        std::optional<QDBusConnection> systemBus;
+        std::optional<QDBusConnection> sessionBus;
+    };
+
+    explicit LinuxWorkspace(Options options);
+    ~LinuxWorkspace() override;
+
+    std::optional<RunningApplication> frontmostApplication() const override;
+    bool activateApplication(const RunningApplication& application) override;
+    Subscription observe(Handler handler) override;
+
+    // Whether a sleep delay lock is held now.
+    bool holdsSleepLock() const { return sleepLock_.isValid(); }
+    bool followsActiveWindow() const { return notifier_ != nullptr; }
+    bool followsSleep() const { return followsSleep_; }
+    bool followsScreenSaver() const { return followsScreenSaver_; }
+
+private slots:
+    void prepareForSleep(bool going);
+    void screenSaverActiveChanged(bool active);
+
+private:
+    void watchActiveWindow();
+    void readXEvents();
+    void activeWindowChanged();
+    void watchSleep();
+    void takeSleepLock();
+    void watchScreenSaver();
+    std::optional<RunningApplication> application(const std::optional<EwmhProgram>& program) const;
+    void send(EventKind kind, std::optional<RunningApplication> application, const QString& description);
+
+    QDBusConnection systemBus_;
+    QDBusConnection sessionBus_;
+    EwmhConnection x_;
+    EwmhPrograms programs_;
+    QSocketNotifier* notifier_ = nullptr;
+    std::optional<qint64> lastActivePid_;
+    QDBusUnixFileDescriptor sleepLock_;
+    bool takingSleepLock_ = false;
+    bool followsSleep_ = false;
+    bool followsScreenSaver_ = false;
+    std::map<int, Handler> handlers_;
+    int nextHandler_ = 1;
+};
+
+}  // namespace lumivex

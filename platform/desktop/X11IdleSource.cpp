@@ -1,0 +1,155 @@
+#include "platform/desktop/X11IdleSource.h"
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+// Xlib's event names collide with Qt's.
+#undef KeyPress
+#undef KeyRelease
+
+#include <limits>
+
+namespace lumivex {
+
+namespace {
+
+constexpr double never = -std::numeric_limits<double>::infinity();
+// A release that never happened lies this far back.
+constexpr double longAgo = 1.0e9;
+
+Display* asDisplay(void* display) { return static_cast<Display*>(display); }
+
+constexpr std::array<unsigned int, 3> buttonMasks{Button1Mask, Button3Mask, Button2Mask};
+
+// Input to our own windows, modifier keys alone excepted.
+class InputFilter final : public QObject {
+public:
+    explicit InputFilter(std::function<void()> onEvent) : onEvent_(std::move(onEvent)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+                key == Qt::Key_AltGr || key == Qt::Key_CapsLock)
+                break;
+            onEvent_();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TouchBegin:
+        case QEvent::NativeGesture:
+            onEvent_();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onEvent_;
+};
+
+}  // namespace
+
+X11IdleSource::X11IdleSource(std::shared_ptr<Clock> clock, const QByteArray& displayName) : clock_(std::move(clock)) {
+    releasedAt_.fill(never);
+    display_ = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
+    if (display_) {
+        int eventBase = 0;
+        int errorBase = 0;
+        hasExtension_ = XScreenSaverQueryExtension(asDisplay(display_), &eventBase, &errorBase);
+    }
+    // Said once, here: the scheduler then counts no idle time from input.
+    if (!isAvailable())
+        log::line(display_ ? QStringLiteral("no idle source: the X server has no screen saver extension")
+                           : QStringLiteral("no idle source: no X display"));
+}
+
+X11IdleSource::~X11IdleSource() {
+    if (display_) XCloseDisplay(asDisplay(display_));
+}
+
+bool X11IdleSource::isAvailable() const { return display_ && hasExtension_; }
+
+QString X11IdleSource::name() const { return QStringLiteral("X11 screen saver extension"); }
+
+double X11IdleSource::secondsSinceLastInput(InputState) const {
+    if (!isAvailable()) return 0;
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (!info) return 0;
+    double seconds = 0;
+    if (XScreenSaverQueryInfo(asDisplay(display_), DefaultRootWindow(asDisplay(display_)), info))
+        seconds = static_cast<double>(info->idle) / 1000.0;
+    XFree(info);
+    return seconds;
+}
+
+unsigned int X11IdleSource::readButtons() const {
+    if (!display_) return 0;
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(asDisplay(display_), DefaultRootWindow(asDisplay(display_)), &root, &child, &rootX, &rootY, &x,
+                       &y, &mask))
+        mask = 0;
+    const double now = clock_->uptime();
+    for (size_t i = 0; i < buttonMasks.size(); ++i)
+        if ((lastMask_ & buttonMasks[i]) && !(mask & buttonMasks[i])) releasedAt_[i] = now;
+    lastMask_ = mask;
+    return mask;
+}
+
+bool X11IdleSource::anyMouseButtonPressed() const {
+    const unsigned int mask = readButtons();
+    for (const unsigned int button : buttonMasks)
+        if (mask & button) return true;
+    return false;
+}
+
+double X11IdleSource::secondsSinceMouseUp(MouseButton button) const {
+    readButtons();
+    const double released = releasedAt_[static_cast<size_t>(button)];
+    return released == never ? longAgo : clock_->uptime() - released;
+}
+
+bool X11IdleSource::isTrustedForInputMonitoring(bool) { return isAvailable(); }
+
+Subscription X11IdleSource::monitorInputEvents(MonitorScope scope, std::function<void()> onEvent) {
+    if (!onEvent) return {};
+    if (scope == MonitorScope::thisApplication) {
+        auto* filter = new InputFilter(std::move(onEvent));
+        QCoreApplication::instance()->installEventFilter(filter);
+        return Subscription([filter] { delete filter; });
+    }
+    if (!isAvailable()) return {};
+    // Other programs' input shows only as the idle counter starting again.
+    auto* timer = new QTimer;
+    auto last = std::make_shared<double>(secondsSinceLastInput(InputState::combinedSession));
+    QObject::connect(timer, &QTimer::timeout, [this, last, onEvent = std::move(onEvent)] {
+        const double idle = secondsSinceLastInput(InputState::combinedSession);
+        const bool input = idle < *last;
+        *last = idle;
+        if (input) onEvent();
+    });
+    timer->start(monitorIntervalMs);
+    return Subscription([timer] { delete timer; });
+}
+
+}  // namespace lumivex

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "scheduler/HelperConnector.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace lumivex {
+
+class Clock;
+class MainQueue;
+
+// Reaches lumivex-break over its local socket. When nothing answers, it starts the helper that lies
+// beside our own executable (never one from PATH) and tries again until the deadline. Only a
+// helper running the expected executable under our uid is accepted.
+class LocalHelperConnector final : public HelperConnector {
+public:
+    struct Options {
+        // The socket; the per-user default when empty.
+        QString socketPath;
+        // The program started when nothing answers, and the only one trusted to answer;
+        // lumivex-break beside our executable when empty.
+        QString helperExecutable;
+        QStringList helperArguments;
+        // How long one opening may take, helper start included (uptime seconds).
+        double deadlineSeconds = 5.0;
+        double retrySeconds = 0.1;
+    };
+
+    LocalHelperConnector(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> queue, Options options);
+    void open(Done done) override;
+
+    // How many times a helper was started.
+    int launches() const { return launches_; }
+
+private:
+    struct Attempt;
+    void tryConnect(const std::shared_ptr<Attempt>& attempt);
+
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<MainQueue> queue_;
+    Options options_;
+    int launches_ = 0;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,55 @@
+#include "scheduler/SchedulerHelperSession.h"
+
+#include "platform/ipc/HelperConnection.h"
+
+#include <QPointer>
+
+
+namespace lumivex {
+
+SchedulerHelperSession::SchedulerHelperSession(QUuid identifier, MessageHandler onMessage, LossHandler onLoss)
+    : identifier_(identifier), onMessage_(std::move(onMessage)), onLoss_(std::move(onLoss)) {}
+
+SchedulerHelperSession::~SchedulerHelperSession() {
+    QObject::disconnect(connection_.get(), nullptr, &context_, nullptr);
+    if (connection_ && !connection_->isClosed()) connection_->close(QStringLiteral("The break session has ended."));
+}
+
+void SchedulerHelperSession::attach(std::unique_ptr<HelperConnection> connection) {
+    if (!connection) return;
+    if (stopped_ || connection_) {
+        connection->close(QStringLiteral("The break session has ended."));
+        return;
+    }
+    connection_ = std::move(connection);
+    QObject::connect(connection_.get(), &HelperConnection::messageReceived, &context_,
+                     [this](const ipc::Message& message) {
+                         QPointer<HelperConnection> connection = connection_.get();
+                         const Answer answer = [connection](qint64 id, const std::optional<QString>& error) {
+                             if (connection && connection->isOpen()) connection->reply(id, error);
+                         };
+                         if (onMessage_) onMessage_(identifier_, message, answer);
+                     });
+    QObject::connect(connection_.get(), &HelperConnection::closed, &context_, [this](const QString& reason) {
+        // Our own closing after the session ended is no loss.
+        if (!stopped_ && onLoss_) onLoss_(identifier_, reason);
+    });
+    if (connection_->isClosed() && !stopped_ && onLoss_) onLoss_(identifier_, connection_->closeReason());
+}
+
+bool SchedulerHelperSession::send(ipc::Message message) {
+    if (!connection_ || !connection_->isOpen()) return false;
+    connection_->send(std::move(message));
+    return true;
+}
+
+qint64 SchedulerHelperSession::helperProcessIdentifier() const {
+    return connection_ ? connection_->peerProcessIdentifier() : 0;
+}
+
+void SchedulerHelperSession::close() {
+    stopped_ = true;
+    if (connection_ && !connection_->isClosed()) connection_->close(QStringLiteral("The break session has ended."));
+}
+
+}  // namespace lumivex

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/ipc/Messages.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+class HelperConnection;
+
+// One break's connection to lumivex-break. It is made before the helper is known to answer, so that
+// a failure reported at once is matched to its session; the connection arrives when it is open.
+// Messages and the loss of the connection go to the handlers with this session's identifier.
+class SchedulerHelperSession {
+public:
+    // Answers a request over the connection it came on (nothing once that is gone).
+    using Answer = std::function<void(qint64 requestId, const std::optional<QString>& error)>;
+    using MessageHandler = std::function<void(const QUuid& session, const ipc::Message& message, Answer answer)>;
+    using LossHandler = std::function<void(const QUuid& session, const QString& reason)>;
+
+    SchedulerHelperSession(QUuid identifier, MessageHandler onMessage, LossHandler onLoss);
+    ~SchedulerHelperSession();
+    SchedulerHelperSession(const SchedulerHelperSession&) = delete;
+    SchedulerHelperSession& operator=(const SchedulerHelperSession&) = delete;
+
+    const QUuid& identifier() const { return identifier_; }
+    // Waiting for the connection to open.
+    bool isConnecting() const { return !connection_ && !stopped_; }
+    bool isStopped() const { return stopped_; }
+    // The open connection arrives; a session already stopped closes it at once.
+    void attach(std::unique_ptr<HelperConnection> connection);
+    // False when no open connection carries it.
+    bool send(ipc::Message message);
+    // The helper's process, when the connection knows it (0 otherwise).
+    qint64 helperProcessIdentifier() const;
+    // The session is over: losing the connection is no news any more (reports are still handed on,
+    // for the scheduler to refuse).
+    void stop() { stopped_ = true; }
+    void close();
+
+private:
+    QUuid identifier_;
+    MessageHandler onMessage_;
+    LossHandler onLoss_;
+    std::unique_ptr<HelperConnection> connection_;
+    bool stopped_ = false;
+    QObject context_;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "model/ipc/Messages.h"
+#include "scheduler/BreakStarter.h"
+
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumivex {
+
+class Break;
+class HelperConnector;
+class Scheduler;
+class SchedulerHelperSession;
+
+// The start of breaks and their sessions with lumivex-break: the schedule and rule checks of a
+// start request (waiting for script rules when they could defer it), the decision to start, wait,
+// postpone or skip, the opening of a session (a break of zero length runs its stages at once), the
+// stage reports of the helper and what each stage does to the break, and the helper's requests.
+// Reports are accepted only for the running session and, for the stages, its break. Main thread only.
+class SchedulerSessions final : public BreakStarter {
+public:
+    // After the helper could not be reached, no new session tries before this long, doubled after
+    // each further failure up to the maximum.
+    static constexpr double firstBackoffSeconds = 30.0;
+    static constexpr double maximumBackoffSeconds = 15.0 * 60.0;
+    // A session is forgotten this long after it ended (a newer one is left alone).
+    static constexpr double forgetSessionSeconds = 2.0;
+    // Within this long of the request, a script rule answer is taken without asking the other rules again.
+    static constexpr double freshRuleAnswerSeconds = 1.0;
+    // The lock-down while a break runs with termination disabled: no dock, no switching, no force
+    // quit, no logout. The helper does what the desktop allows of it.
+    static constexpr quint32 lockedPresentationOptions = 226;
+
+    explicit SchedulerSessions(std::shared_ptr<HelperConnector> connector);
+    ~SchedulerSessions() override;
+    SchedulerSessions(const SchedulerSessions&) = delete;
+    SchedulerSessions& operator=(const SchedulerSessions&) = delete;
+
+    // The scheduler whose breaks start here; set once, right after it is made.
+    void attach(Scheduler& scheduler) { scheduler_ = &scheduler; }
+    // How sessions reach the break window from now on.
+    void setConnector(std::shared_ptr<HelperConnector> connector) { connector_ = std::move(connector); }
+
+    // ---- BreakStarter ----
+    void requestStart(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) override;
+    bool hasSession() const override { return session_ != nullptr; }
+    bool sendStop(qint64 deferMinutes) override;
+    void sessionEnding() override;
+    void stopSession(bool ended) override;
+
+    // ---- Start ----
+    bool canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const;
+    // Defer minutes: 0 start, above 0 postpone, below 0 skip; `reason` with a deferral.
+    qint64 canStartBreak(const Break& breakModel, bool isManual, std::optional<QString>& reason);
+    void finishRuleEvaluation(const QUuid& evaluation, const std::shared_ptr<Break>& breakModel, bool isManual,
+                              bool isPreview, bool logging, double requestUptime, qint64 scriptMinutes,
+                              const std::optional<QString>& scriptReason);
+    void startBreak(double deferMinutes, const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview,
+                    const std::optional<QString>& reason);
+    double durationForNewSession(const Break& breakModel, bool isPreview);
+
+    // ---- Stages (the helper's reports, or a break of zero length) ----
+    void startingBreak(const std::shared_ptr<Break>& breakModel);
+    void beginningBreak(const std::shared_ptr<Break>& breakModel);
+    void endingBreak(const std::shared_ptr<Break>& breakModel, bool finished);
+    void endedBreak(const std::shared_ptr<Break>& breakModel, qint64 deferMinutes);
+    void helperUnavailable(const QUuid& session);
+    void messageClicked(const QString& messageIdentifier);
+    using Reply = std::function<void(const std::optional<QString>& error)>;
+    void performManualAction(const QString& actionIdentifier, const QString& breakIdentifier, Reply reply);
+
+    // ---- State ----
+    const std::shared_ptr<SchedulerHelperSession>& breakSession() const { return session_; }
+    // The options this program holds while a break locks the desktop (0 when none).
+    quint32 presentationOptions() const { return presentationOptions_; }
+    // Helper failures in a row, and the uptime before which no new session tries to reach it.
+    int helperFailures() const { return helperFailures_; }
+    double retryNotBefore() const { return retryNotBefore_; }
+
+private:
+    bool attached(const char* operation) const;
+    void startProper(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview);
+    void runLocally(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview);
+    void openSession(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview, double duration);
+    void sessionOpened(const std::shared_ptr<SchedulerHelperSession>& session,
+                       const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview, double duration);
+    void connectionFailed(const QUuid& session, const std::shared_ptr<Break>& breakModel, bool isPreview,
+                          const QString& error);
+    void prepareBreakState(const std::shared_ptr<Break>& breakModel, bool isPreview, double duration);
+    void beginStartActions(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview);
+    void deferral(const std::shared_ptr<Break>& breakModel, double deferMinutes, const std::optional<QString>& reason);
+    void handleMessage(const QUuid& session, const ipc::Message& message,
+                       const std::function<void(qint64, const std::optional<QString>&)>& answer);
+    // The running break, when the report comes from the running session and names its break.
+    std::shared_ptr<Break> validatedBreak(const QUuid& session, const QString& breakIdentifier) const;
+    bool isRunningSession(const QUuid& session) const;
+    void restorePresentationOptions();
+    void handBackFrontApplication();
+    void logLine(const QString& line);
+    QString describe(const std::shared_ptr<Break>& breakModel);
+
+    std::shared_ptr<HelperConnector> connector_;
+    Scheduler* scheduler_ = nullptr;
+    std::shared_ptr<SchedulerHelperSession> session_;
+    quint32 presentationOptions_ = 0;
+    int helperFailures_ = 0;
+    double retryNotBefore_ = 0;
+    // Lets late callbacks (connections, delayed work) find out that this object is gone.
+    std::shared_ptr<SchedulerSessions*> self_;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,335 @@
+// What each stage of a break's session does, the helper's requests, and the end of a session.
+#include "scheduler/SchedulerSessions.h"
+
+#include "model/break/BreakAction.h"
+#include "model/break/Controls.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/SettingsActivity.h"
+#include "model/settings/SettingsAdvanced.h"
+#include "model/settings/SettingsBridge.h"
+#include "platform/Log.h"
+#include "scheduler/Scheduler.h"
+#include "scheduler/SchedulerDueDates.h"
+#include "scheduler/SchedulerHelperSession.h"
+#include "scheduler/SchedulerIntegration.h"
+#include "scheduler/SchedulerLifecycle.h"
+#include "scheduler/SchedulerPersistence.h"
+#include "scheduler/SchedulerText.h"
+
+#include <QCoreApplication>
+
+namespace lumivex {
+
+namespace {
+
+using Kind = Break::Schedule::Kind;
+using Phase = Break::State::Phase;
+using Stage = Break::Action::Stage;
+
+const QString selectSidebarItemNotification = QStringLiteral("selectSidebarItemNotification");
+
+}  // namespace
+
+QString SchedulerSessions::describe(const std::shared_ptr<Break>& breakModel) {
+    return breakModel ? breakModel->description() : QStringLiteral("(null)");
+}
+
+// ---- Stages ----
+
+void SchedulerSessions::startingBreak(const std::shared_ptr<Break>& breakModel) {
+    if (!breakModel || scheduler_->lifecycle().currentBreakIsPreview) return;
+    if (scheduler_->logChanges()) logLine(QStringLiteral("startingBreak: %1").arg(describe(breakModel)));
+    const auto& activity = scheduler_->services().activity;
+    if (activity && scheduler_->settings()->activity()->trackBreaks()) activity->startBreakActivity(*breakModel);
+    auto& state = *breakModel->state();
+    state.setCurrentPhase(Phase::starting);
+    state.dates()->lastStarted = scheduler_->now();
+    state.setStatusString(QStringLiteral("starting break"));
+    state.incrementStartCounts();
+    scheduler_->integration().performActionsForBreaks();
+}
+
+void SchedulerSessions::beginningBreak(const std::shared_ptr<Break>& breakModel) {
+    auto& lifecycle = scheduler_->lifecycle();
+    if (breakModel) {
+        breakModel->state()->setCurrentPhase(Phase::started);
+        breakModel->state()->setStatusString(QStringLiteral("having break"));
+    }
+    if (scheduler_->logChanges()) logLine(QStringLiteral("beginningBreak: %1").arg(describe(breakModel)));
+    const auto& workspace = scheduler_->services().workspace;
+    lifecycle.frontAppBeforeBreak = workspace ? workspace->frontmostApplication() : std::nullopt;
+    if (workspace && session_ && scheduler_->settings()->advanced()->disableTermination()) {
+        // The break windows go in front.
+        if (const qint64 helper = session_->helperProcessIdentifier()) {
+            RunningApplication windows;
+            windows.processIdentifier = helper;
+            workspace->activateApplication(windows);
+        }
+    }
+    if (!lifecycle.currentBreakIsPreview) scheduler_->integration().performActionsForBreaks();
+}
+
+void SchedulerSessions::endingBreak(const std::shared_ptr<Break>& breakModel, bool finished) {
+    if (breakModel) breakModel->state()->setCurrentPhase(Phase::finishing);
+    if (scheduler_->logChanges())
+        logLine(QStringLiteral("endingBreak: %1; finished: %2")
+                    .arg(describe(breakModel), finished ? QStringLiteral("yes") : QStringLiteral("no")));
+    restorePresentationOptions();
+    if (!scheduler_->lifecycle().currentBreakIsPreview && finished) scheduler_->integration().performActionsForBreaks();
+    handBackFrontApplication();
+}
+
+void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qint64 deferMinutes) {
+    if (!breakModel) return;
+    auto& lifecycle = scheduler_->lifecycle();
+    auto& integration = scheduler_->integration();
+    const bool logging = scheduler_->logChanges();
+    auto& state = *breakModel->state();
+    auto& dates = *state.dates();
+
+    if (deferMinutes == -2) {
+        state.setCurrentPhase(Phase::pending);
+        breakModel->resetRemainingActions();
+        lifecycle.endSession(true);
+        integration.trackFrontApplication();
+        return;
+    }
+
+    if (deferMinutes < 0) {
+        state.setCurrentPhase(Phase::skipped);
+        state.incrementSkipCounts();
+    } else if (deferMinutes == 0) {
+        state.setCurrentPhase(Phase::done);
+        state.incrementDoneCounts();
+    } else {
+        state.setCurrentPhase(Phase::postponed);
+        state.incrementPostponeCounts();
+    }
+    const bool finished = deferMinutes == 0;
+    const bool postponed = deferMinutes > 0;
+    state.setLastPhase(state.currentPhase());
+    if (breakModel->info()->labelImage().isValid()) breakModel->info()->setLabelImage(QVariant());
+    if (const auto& statistics = scheduler_->services().statistics) statistics->recordBreakStatistics(*breakModel);
+    const double postponement = static_cast<double>(deferMinutes) * 60.0;
+    if (logging) {
+        if (state.currentPhase() == Phase::postponed)
+            logLine(QStringLiteral("Postponed the break by %1 minutes, which is %2 seconds.")
+                        .arg(text::numberObject(static_cast<double>(deferMinutes)), text::numberObject(postponement)));
+        else if (state.currentPhase() == Phase::skipped)
+            logLine(QStringLiteral("Skipped the break."));
+        else
+            logLine(QStringLiteral("Finished the break!"));
+    }
+
+    const auto calendarEnd = lifecycle.currentCalendarEndDate;
+    const Kind kind = state.sessionKind().value_or(breakModel->schedule()->kind());
+    const bool deleteWhenDone = state.sessionDeleteWhenDone();
+    const bool started = dates.lastStarted >= dates.lastPreparing;
+    lifecycle.endSession(true);
+
+    auto& persistence = scheduler_->persistence();
+    auto& dueDates = scheduler_->dueDates();
+    if (finished) {
+        dates.lastDone = scheduler_->now();
+        state.setStatusString(QStringLiteral("ready"));
+        if (started) state.addDuration(static_cast<qint64>(dates.lastDuration()));
+        persistence.saveBreak(breakModel);
+        lifecycle.resetOtherBreaksAfterFinish(breakModel);
+        const auto& schedule = *breakModel->schedule();
+        if (schedule.isRepeating() && schedule.adjustment() == Break::Schedule::Adjustment::lastDone &&
+            (kind == Kind::every || kind == Kind::randomly))
+            dueDates.resetBreak(breakModel, QStringLiteral("ready"));
+        const auto& health = scheduler_->services().health;
+        if (started && health && breakModel->controls()->shareToHealthKit())
+            health->saveMindfulness(dates.lastStarted, dates.lastDone);
+    } else {
+        dates.lastDeferred = scheduler_->now();
+        if (started) state.addDuration(static_cast<qint64>(dates.lastDuration()));
+        if (state.currentPhase() == Phase::skipped || kind == Kind::manually) {
+            state.setStatusString(QStringLiteral("skipped"));
+            persistence.saveBreak(breakModel);
+        } else {
+            if (breakModel->isCalendarBased() && calendarEnd) dates.nextEnd = *calendarEnd;
+            dueDates.setNextDueDate(breakModel, true, false, SchedulerLifecycle::postponeReason(deferMinutes),
+                                    postponement);
+        }
+    }
+    if (kind == Kind::once) {
+        if (!postponed)
+            dueDates.markNotScheduled(breakModel);
+        else
+            state.setOnceConsumed(false);
+    }
+    if (finished && deleteWhenDone) {
+        state.setPendingDeletion(true);
+        QStringList identifiers;
+        for (const auto& action : breakModel->remainingActions()) identifiers.append(action->identifier());
+        state.setPendingDeletionActionIdentifiers(identifiers);
+    }
+    state.setSessionKind(std::nullopt);
+    persistence.saveBreak(breakModel);
+    integration.performActionsForBreaks();
+    integration.trackFrontApplication();
+    if (lifecycle.preparedMessageIdentifier) {
+        const QString message = *std::exchange(lifecycle.preparedMessageIdentifier, std::nullopt);
+        if (const auto& messages = scheduler_->services().messages) messages->activatePreparedDetail(message);
+        if (const auto& app = scheduler_->services().app) app->showSettings();
+    }
+}
+
+// ---- Failures and the helper's other requests ----
+
+void SchedulerSessions::helperUnavailable(const QUuid& session) {
+    if (!isRunningSession(session)) return;
+    auto& lifecycle = scheduler_->lifecycle();
+    const auto breakModel = lifecycle.currentBreak();
+    const bool preview = lifecycle.currentBreakIsPreview;
+    lifecycle.endSession(false);
+    if (breakModel && !preview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
+    scheduler_->integration().trackFrontApplication();
+    scheduler_->integration().updateStatusItem();
+}
+
+void SchedulerSessions::messageClicked(const QString& messageIdentifier) {
+    scheduler_->lifecycle().preparedMessageIdentifier = messageIdentifier;
+    if (const auto& messages = scheduler_->services().messages) messages->prepareDetail(messageIdentifier);
+    if (const auto& app = scheduler_->services().app) app->showSettings();
+    scheduler_->services().notifications->post(
+        Notification{selectSidebarItemNotification, std::any(QStringLiteral("messagesDetail")), nullptr, {}});
+}
+
+void SchedulerSessions::performManualAction(const QString& actionIdentifier, const QString& breakIdentifier,
+                                            Reply reply) {
+    auto& lifecycle = scheduler_->lifecycle();
+    const auto breakModel = lifecycle.currentBreak();
+    if (!breakModel || lifecycle.currentBreakIsPreview || breakModel->info()->identifier() != breakIdentifier)
+        return reply(QStringLiteral("This break is no longer active."));
+    std::shared_ptr<Break::Action> found;
+    for (const auto& action : breakModel->actions())
+        if (action->identifier() == actionIdentifier && action->stage() == Stage::whenButtonClicked) {
+            found = action;
+            break;
+        }
+    const auto& performer = scheduler_->services().actions;
+    if (!found || !found->canTry() || !performer) return reply(QStringLiteral("This action is no longer available."));
+    if (lifecycle.runningManualActionIdentifiers.contains(actionIdentifier))
+        return reply(QStringLiteral("This action is already running."));
+    lifecycle.runningManualActionIdentifiers.insert(actionIdentifier);
+    auto& state = *breakModel->state();
+    state.setRunningManualActions(state.runningManualActions() + 1);
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    performer->performManualAction(
+        BreakAction::makeBridge(breakModel, found),
+        [self, breakModel, actionIdentifier, reply](std::optional<QString> error) {
+            const auto alive = self.lock();
+            if (!alive || !*alive) return;
+            // The completion may come from anywhere: the bookkeeping happens on the main queue.
+            (*alive)->scheduler_->doInMain([self, breakModel, actionIdentifier, reply, error] {
+                const auto still = self.lock();
+                if (!still || !*still) return;
+                (*still)->scheduler_->lifecycle().runningManualActionIdentifiers.remove(actionIdentifier);
+                auto& state = *breakModel->state();
+                state.setRunningManualActions(state.runningManualActions() - 1);
+                reply(error.value_or(QString()));
+            });
+        });
+}
+
+// ---- The helper's messages ----
+
+bool SchedulerSessions::isRunningSession(const QUuid& session) const {
+    const auto& active = scheduler_->lifecycle().activeCallbackIdentifier;
+    return active && *active == session;
+}
+
+std::shared_ptr<Break> SchedulerSessions::validatedBreak(const QUuid& session, const QString& breakIdentifier) const {
+    if (!isRunningSession(session)) return nullptr;
+    const auto& running = scheduler_->lifecycle().currentBreak();
+    if (!running || breakIdentifier.isEmpty() || running->info()->identifier() != breakIdentifier) return nullptr;
+    return running;
+}
+
+void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& message,
+                                      const std::function<void(qint64, const std::optional<QString>&)>& answer) {
+    if (const auto* m = std::get_if<ipc::StartingBreak>(&message)) {
+        if (auto b = validatedBreak(session, m->breakIdentifier)) startingBreak(b);
+    } else if (const auto* m = std::get_if<ipc::BeginningBreak>(&message)) {
+        if (auto b = validatedBreak(session, m->breakIdentifier)) beginningBreak(b);
+    } else if (const auto* m = std::get_if<ipc::EndingBreak>(&message)) {
+        if (auto b = validatedBreak(session, m->breakIdentifier)) endingBreak(b, m->finished);
+    } else if (const auto* m = std::get_if<ipc::EndedBreak>(&message)) {
+        if (auto b = validatedBreak(session, m->breakIdentifier)) endedBreak(b, m->deferMinutes);
+    } else if (const auto* m = std::get_if<ipc::ClickedMessage>(&message)) {
+        if (isRunningSession(session) && !m->messageIdentifier.isEmpty()) messageClicked(m->messageIdentifier);
+    } else if (const auto* m = std::get_if<ipc::DismissedMessage>(&message)) {
+        const auto& messages = scheduler_->services().messages;
+        if (isRunningSession(session) && !m->messageIdentifier.isEmpty() && messages)
+            messages->dismissMessage(m->messageIdentifier);
+    } else if (const auto* m = std::get_if<ipc::PerformManualAction>(&message)) {
+        // The answer goes back over the connection that asked, whatever has happened since.
+        const qint64 id = m->id;
+        const Reply reply = [answer, id](const std::optional<QString>& error) {
+            answer(id, error && !error->isEmpty() ? error : std::nullopt);
+        };
+        if (!validatedBreak(session, m->breakIdentifier)) return reply(QStringLiteral("The break session has ended."));
+        performManualAction(m->actionIdentifier, m->breakIdentifier, reply);
+    } else {
+        log::line(QStringLiteral("Ignoring a %1 message from the break window").arg(ipc::typeOf(message)));
+        if (const auto id = ipc::requestId(message)) answer(*id, QStringLiteral("This request is not handled here."));
+    }
+}
+
+// ---- The end of a session ----
+
+bool SchedulerSessions::sendStop(qint64 deferMinutes) {
+    return session_ && session_->send(ipc::StopBreak{deferMinutes});
+}
+
+void SchedulerSessions::restorePresentationOptions() {
+    auto& lifecycle = scheduler_->lifecycle();
+    if (!lifecycle.presentationOptionsBeforeBreak) return;
+    presentationOptions_ = lifecycle.presentationOptionsBeforeBreak->toUInt();
+    lifecycle.presentationOptionsBeforeBreak.reset();
+}
+
+void SchedulerSessions::handBackFrontApplication() {
+    auto& lifecycle = scheduler_->lifecycle();
+    if (!lifecycle.frontAppBeforeBreak) return;
+    const auto previous = *std::exchange(lifecycle.frontAppBeforeBreak, std::nullopt);
+    const auto& workspace = scheduler_->services().workspace;
+    if (!workspace) return;
+    // Only while one of our own windows is in front: a program the user chose stays there.
+    const auto front = workspace->frontmostApplication();
+    if (!front || front->processIdentifier == 0) return;
+    const qint64 helper = session_ ? session_->helperProcessIdentifier() : 0;
+    if (front->processIdentifier == QCoreApplication::applicationPid() || front->processIdentifier == helper)
+        workspace->activateApplication(previous);
+}
+
+void SchedulerSessions::sessionEnding() {
+    if (!scheduler_) return;
+    restorePresentationOptions();
+    handBackFrontApplication();
+}
+
+void SchedulerSessions::stopSession(bool ended) {
+    if (!session_ || !scheduler_) return;
+    auto session = session_;
+    session->stop();
+    const auto& queue = scheduler_->services().mainQueue;
+    // Closing the connection is its invalidation; the helper gets a moment to deliver its last words.
+    queue->asyncAfter(1.0, [session] { session->close(); });
+    if (!ended) session_.reset();
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    std::weak_ptr<SchedulerHelperSession> weakSession = session;
+    queue->asyncAfter(forgetSessionSeconds, [self, weakSession] {
+        const auto alive = self.lock();
+        if (!alive || !*alive) return;
+        const auto stale = weakSession.lock();
+        if (stale && (*alive)->session_ == stale) (*alive)->session_.reset();
+    });
+}
+
+}  // namespace lumivex

@@ -1,0 +1,428 @@
+// Start requests, their rule checks and the opening of a break's session.
+#include "scheduler/SchedulerSessions.h"
+
+#include "model/break/BreakBridge.h"
+#include "model/break/Controls.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/Rule.h"
+#include "model/settings/Rules.h"
+#include "model/settings/Settings.h"
+#include "model/settings/SettingsAdvanced.h"
+#include "model/settings/SettingsBridge.h"
+#include "platform/Log.h"
+#include "platform/ipc/HelperConnection.h"
+#include "scheduler/HelperConnector.h"
+#include "scheduler/Scheduler.h"
+#include "scheduler/SchedulerDueDates.h"
+#include "scheduler/SchedulerHelperSession.h"
+#include "scheduler/SchedulerIntegration.h"
+#include "scheduler/SchedulerLifecycle.h"
+#include "scheduler/SchedulerText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumivex {
+
+namespace {
+
+using Kind = Break::Schedule::Kind;
+using Phase = Break::State::Phase;
+
+// The rules' answers that only say how idle time counts: they defer no start.
+bool isIdleOnlyAnswer(qint64 minutes) { return minutes == -10 || minutes == -11; }
+
+}  // namespace
+
+SchedulerSessions::SchedulerSessions(std::shared_ptr<HelperConnector> connector)
+    : connector_(std::move(connector)), self_(std::make_shared<SchedulerSessions*>(this)) {}
+
+SchedulerSessions::~SchedulerSessions() { *self_ = nullptr; }
+
+bool SchedulerSessions::attached(const char* operation) const {
+    if (scheduler_) return true;
+    log::error(QStringLiteral("Break start: %1 before the scheduler was attached").arg(QLatin1String(operation)));
+    return false;
+}
+
+void SchedulerSessions::logLine(const QString& line) { scheduler_->integration().logLine(line); }
+
+// ---- Start request ----
+
+void SchedulerSessions::requestStart(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) {
+    if (!breakModel || !attached("requestStart")) return;
+    if (!canStartWithSchedule(*breakModel, isManual, isPreview)) return;
+    auto& lifecycle = scheduler_->lifecycle();
+    const bool logging = scheduler_->logChanges();
+    const QString name = breakModel->info()->name();
+    if (lifecycle.pendingRuleEvaluationIdentifier) {
+        if (logging)
+            logLine(QStringLiteral("Ignoring start request for %1 while still evaluating rules for %2")
+                        .arg(name, lifecycle.pendingRuleEvaluationBreakIdentifier.value_or(QString())));
+        return;
+    }
+    // The break being connected to its window is neither running nor gone: wait for the outcome.
+    if (session_ && session_->isConnecting()) {
+        if (logging)
+            logLine(QStringLiteral("Ignoring start request for %1 while still reaching the break window").arg(name));
+        return;
+    }
+    if (logging)
+        logLine(QStringLiteral("%1 break due now (%2)")
+                    .arg(name, isManual ? QStringLiteral("manually") : QStringLiteral("scheduled")));
+
+    std::optional<QString> reason;
+    const qint64 minutes = canStartBreak(*breakModel, isManual, reason);
+    const auto& state = *breakModel->state();
+    if (!isManual && (state.dates()->pausedUntil > scheduler_->now() || !state.isEnabled())) {
+        startBreak(static_cast<double>(minutes), breakModel, isManual, isPreview, reason);
+        return;
+    }
+    if (minutes != 0) {
+        startBreak(static_cast<double>(minutes), breakModel, isManual, isPreview, reason);
+        return;
+    }
+
+    const auto& rules = scheduler_->rulesManager();
+    bool scriptsFirst = false;
+    if (rules)
+        for (const auto& rule : scheduler_->settings()->document()->rules()->items())
+            if (rule->isEnabled && rule->kind == Settings::Rules::Rule::Kind::script &&
+                rule->action < Settings::Rules::Rule::Action::ignoreIdle)
+                scriptsFirst = true;
+    if (!scriptsFirst) {
+        startBreak(0, breakModel, isManual, isPreview, std::nullopt);
+        return;
+    }
+
+    const QUuid evaluation = scheduler_->services().uuids->make();
+    lifecycle.pendingRuleEvaluationIdentifier = evaluation;
+    lifecycle.pendingRuleEvaluationBreakIdentifier = breakModel->info()->identifier();
+    lifecycle.pendingRuleEvaluationDueDate = state.dates()->nextDue;
+    const double requested = scheduler_->services().clock->uptime();
+    if (!isPreview) breakModel->state()->setStatusString(QStringLiteral("evaluating rules"));
+    scheduler_->integration().updateStatusItem();
+    const auto bridge = scheduler_->bridgeBreakForBreak(breakModel);
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    rules->refreshScriptRuleResults(bridge, [self, bridge, evaluation, breakModel, isManual, isPreview, logging,
+                                             requested](qint64 scriptMinutes, std::optional<QString> scriptReason) {
+        const auto alive = self.lock();
+        if (!alive || !*alive) return;
+        SchedulerSessions* sessions = *alive;
+        sessions->scheduler_->integration().performOnMainActor(bridge, [=] {
+            sessions->finishRuleEvaluation(evaluation, breakModel, isManual, isPreview, logging, requested,
+                                           scriptMinutes, scriptReason);
+        });
+    });
+}
+
+bool SchedulerSessions::canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const {
+    const auto& schedule = *breakModel.schedule();
+    if (schedule.randomRangesError()) return false;
+    if (breakModel.state()->pendingDeletion()) return false;
+    if (isPreview) return true;
+    if (schedule.kind() == Kind::every) return true;
+    if (!breakModel.state()->isEnabled()) return false;
+    if (isManual) return true;
+    return schedule.kind() != Kind::manually;
+}
+
+qint64 SchedulerSessions::canStartBreak(const Break& breakModel, bool isManual, std::optional<QString>& reason) {
+    reason.reset();
+    auto& lifecycle = scheduler_->lifecycle();
+    const bool logging = scheduler_->logChanges();
+    qint64 minutes = 0;
+    if (lifecycle.currentBreak() || session_) {
+        minutes = -1;
+        reason = QStringLiteral("skipped, in another break");
+    } else if (const auto& rules = scheduler_->rulesManager()) {
+        if (!isManual) {
+            std::optional<QString> environmentReason;
+            const qint64 environment = rules->deferMinutesForEnvironmentRules(
+                breakModel, scheduler_->environmentManager(), environmentReason, logging);
+            if (environment != 0 && !isIdleOnlyAnswer(environment)) {
+                minutes = environment;
+                if (environmentReason && !environmentReason->isEmpty()) reason = environmentReason;
+            }
+        }
+        if (minutes == 0) {
+            std::optional<QString> appReason;
+            const qint64 app = rules->deferMinutesForAppRules(appReason, logging);
+            if (app != 0 && !isIdleOnlyAnswer(app)) {
+                minutes = app;
+                reason = appReason;
+            }
+        }
+    }
+    if (logging) {
+        QString state = QStringLiteral("not in a break");
+        if (lifecycle.currentBreak())
+            state = QStringLiteral("having the ") + lifecycle.currentBreak()->info()->name() + QStringLiteral(" break");
+        else if (session_)
+            state = QStringLiteral("finishing a break session");
+        logLine(QStringLiteral("we can %1start %2 now: we are %3; defer minutes: %4")
+                    .arg(minutes != 0 ? QStringLiteral("not ") : QString(),
+                         isManual ? QStringLiteral("manually") : QStringLiteral("as scheduled"), state,
+                         text::numberObject(static_cast<double>(minutes))));
+    }
+    return minutes;
+}
+
+void SchedulerSessions::finishRuleEvaluation(const QUuid& evaluation, const std::shared_ptr<Break>& breakModel,
+                                             bool isManual, bool isPreview, bool logging, double requestUptime,
+                                             qint64 scriptMinutes, const std::optional<QString>& scriptReason) {
+    auto& lifecycle = scheduler_->lifecycle();
+    if (lifecycle.pendingRuleEvaluationIdentifier != evaluation) return;
+    const auto notedBreak = std::exchange(lifecycle.pendingRuleEvaluationBreakIdentifier, std::nullopt);
+    const auto notedDue = std::exchange(lifecycle.pendingRuleEvaluationDueDate, std::nullopt);
+    lifecycle.pendingRuleEvaluationIdentifier.reset();
+
+    const QString identifier = breakModel->info()->identifier();
+    bool stale = !notedBreak || *notedBreak != identifier || notedDue != breakModel->state()->dates()->nextDue;
+    if (!stale && !isPreview) {
+        const auto& breaks = scheduler_->breakModels();
+        const auto found = std::find_if(breaks.begin(), breaks.end(),
+                                        [&](const auto& candidate) { return candidate->info()->identifier() == identifier; });
+        stale = found == breaks.end() || *found != breakModel;
+    }
+    if (stale) {
+        if (logging) logLine(QStringLiteral("Ignoring stale rule evaluation for %1").arg(breakModel->info()->name()));
+        scheduler_->integration().updateStatusItem();
+        return;
+    }
+    qint64 minutes = scriptMinutes;
+    std::optional<QString> reason = scriptReason;
+    if (scheduler_->services().clock->uptime() - requestUptime >= freshRuleAnswerSeconds) {
+        std::optional<QString> againReason;
+        const qint64 again = canStartBreak(*breakModel, isManual, againReason);
+        if (again != 0) {
+            minutes = again;
+            reason = againReason;
+        }
+    }
+    startBreak(static_cast<double>(minutes), breakModel, isManual, isPreview, reason);
+}
+
+// ---- Start decision ----
+
+void SchedulerSessions::startBreak(double deferMinutes, const std::shared_ptr<Break>& breakModel, bool isManual,
+                                   bool isPreview, const std::optional<QString>& reason) {
+    auto& integration = scheduler_->integration();
+    if (!canStartWithSchedule(*breakModel, isManual, isPreview)) {
+        integration.updateStatusItem();
+        return;
+    }
+    if (isManual) {
+        if (deferMinutes == 0) return startProper(breakModel, isManual, isPreview);
+        if (isPreview) return integration.updateStatusItem();
+        return deferral(breakModel, deferMinutes, reason);
+    }
+    const auto& state = *breakModel->state();
+    if (state.dates()->pausedUntil > scheduler_->now()) {
+        if (isPreview && deferMinutes != 0) return integration.updateStatusItem();
+        return deferral(breakModel, deferMinutes, reason);
+    }
+    if (isPreview && deferMinutes != 0) return integration.updateStatusItem();
+    if (deferMinutes != 0 || !state.isEnabled()) return deferral(breakModel, deferMinutes, reason);
+    if (isPreview) return startProper(breakModel, isManual, isPreview);
+    const auto& calendar = scheduler_->services().calendar;
+    if (breakModel->isCalendarBased() && !(calendar && calendar->canStartScheduledBreak(*breakModel))) {
+        scheduler_->dueDates().resetBreak(breakModel, QStringLiteral("calendar schedule unavailable"));
+        return;
+    }
+    if (scheduler_->lifecycle().isMouseBusy()) {
+        breakModel->state()->setStatusString(QStringLiteral("ready"));
+        if (scheduler_->logChanges())
+            logLine(QStringLiteral("Delaying the %1 break while a mouse button is pressed or shortly after release")
+                        .arg(breakModel->info()->name()));
+        integration.updateStatusItem();
+        return;
+    }
+    startProper(breakModel, isManual, isPreview);
+}
+
+void SchedulerSessions::deferral(const std::shared_ptr<Break>& breakModel, double deferMinutes,
+                                 const std::optional<QString>& reason) {
+    const Kind kind = breakModel->schedule()->kind();
+    const QString name = breakModel->info()->name();
+    if (kind == Kind::once || kind == Kind::manually) {
+        breakModel->state()->setStatusString(reason.value_or(QStringLiteral("waiting to start")));
+        scheduler_->integration().updateStatusItem();
+        return;
+    }
+    if (deferMinutes > 0) {
+        if (scheduler_->logChanges())
+            logLine(QStringLiteral("Postponing the %1 break by %2 minutes for app rule")
+                        .arg(name, text::numberObject(deferMinutes)));
+        scheduler_->dueDates().setNextDueDate(breakModel, true, false, reason, deferMinutes * 60.0);
+        return;
+    }
+    if (scheduler_->logChanges())
+        logLine(QStringLiteral("Skipping the %1 break, as not wanted, the break is paused, disabled, currently in a "
+                               "break, or not ready")
+                    .arg(name));
+    scheduler_->dueDates().setNextDueDate(breakModel, false, false, reason, SchedulerDueDates::frequencySentinel);
+}
+
+// ---- Session opening ----
+
+double SchedulerSessions::durationForNewSession(const Break& breakModel, bool isPreview) {
+    const auto& schedule = *breakModel.schedule();
+    if (breakModel.isCalendarBased() && !isPreview)
+        return std::max(0.0, breakModel.state()->dates()->nextEnd.timeIntervalSince(scheduler_->now()));
+    const double shortest = schedule.durationInterval()->timeInterval();
+    const double longest = std::max(shortest, schedule.maximumDurationInterval()->timeInterval());
+    if (schedule.kind() == Kind::randomly && std::isfinite(shortest) && shortest >= 0 && std::isfinite(longest)) {
+        // Whole seconds of the range, both ends included.
+        const auto span = static_cast<quint64>(std::floor(longest - shortest));
+        return shortest + static_cast<double>(scheduler_->services().random->uniform(span));
+    }
+    return shortest;
+}
+
+void SchedulerSessions::startProper(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) {
+    if (scheduler_->logChanges()) logLine(QStringLiteral("Starting the %1 break!").arg(breakModel->info()->name()));
+    if (!isPreview) breakModel->state()->setStatusString(QStringLiteral("starting break"));
+    scheduler_->integration().updateStatusItem();
+    const double duration = durationForNewSession(*breakModel, isPreview);
+    if (duration == 0) return runLocally(breakModel, isManual, isPreview);
+    // After the helper could not be reached, the break stays due and waits for the next try.
+    if (scheduler_->services().clock->uptime() < retryNotBefore_) {
+        if (!isPreview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
+        scheduler_->integration().updateStatusItem();
+        return;
+    }
+    openSession(breakModel, isManual, isPreview, duration);
+}
+
+void SchedulerSessions::runLocally(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) {
+    prepareBreakState(breakModel, isPreview, 0);
+    beginStartActions(breakModel, isManual, isPreview);
+    startingBreak(breakModel);
+    beginningBreak(breakModel);
+    endingBreak(breakModel, true);
+    endedBreak(breakModel, isPreview ? -2 : 0);
+}
+
+void SchedulerSessions::openSession(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview,
+                                    double duration) {
+    const QUuid identifier = scheduler_->services().uuids->make();
+    scheduler_->lifecycle().activeCallbackIdentifier = identifier;
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    // Reports reach the scheduler through the main queue, in the order they arrived.
+    const auto onMain = [self](std::function<void(SchedulerSessions&)> work) {
+        const auto alive = self.lock();
+        if (!alive || !*alive) return;
+        (*alive)->scheduler_->doInMain([self, work = std::move(work)] {
+            if (const auto still = self.lock(); still && *still) work(**still);
+        });
+    };
+    auto session = std::make_shared<SchedulerHelperSession>(
+        identifier,
+        [onMain](const QUuid& id, const ipc::Message& message, SchedulerHelperSession::Answer answer) {
+            onMain([id, message, answer](SchedulerSessions& sessions) { sessions.handleMessage(id, message, answer); });
+        },
+        [onMain](const QUuid& id, const QString& reason) {
+            onMain([id, reason](SchedulerSessions& sessions) {
+                log::line(QStringLiteral("Lost the break window: %1").arg(reason));
+                sessions.helperUnavailable(id);
+            });
+        });
+    session_ = session;
+    if (scheduler_->logChanges())
+        logLine(QStringLiteral("startBreak: session %1; reaching the break window")
+                    .arg(identifier.toString(QUuid::WithoutBraces)));
+    if (!connector_) {
+        connectionFailed(identifier, breakModel, isPreview, QStringLiteral("no way to reach the break window"));
+        return;
+    }
+    std::weak_ptr<SchedulerHelperSession> weakSession = session;
+    connector_->open([self, weakSession, identifier, breakModel, isManual, isPreview, duration](
+                         std::unique_ptr<HelperConnection> connection, const QString& error) {
+        const auto alive = self.lock();
+        const auto session = weakSession.lock();
+        if (!alive || !*alive || !session || session->isStopped()) {
+            if (connection) connection->close(QStringLiteral("The break session has ended."));
+            return;
+        }
+        SchedulerSessions& sessions = **alive;
+        if (!connection) return sessions.connectionFailed(identifier, breakModel, isPreview, error);
+        session->attach(std::move(connection));
+        sessions.sessionOpened(session, breakModel, isManual, isPreview, duration);
+    });
+}
+
+void SchedulerSessions::connectionFailed(const QUuid& session, const std::shared_ptr<Break>& breakModel,
+                                         bool isPreview, const QString& error) {
+    ++helperFailures_;
+    const double backoff =
+        std::min(maximumBackoffSeconds, firstBackoffSeconds * std::pow(2.0, std::min(helperFailures_ - 1, 10)));
+    retryNotBefore_ = scheduler_->services().clock->uptime() + backoff;
+    log::line(QStringLiteral("Failed to connect to the helper: %1; trying again in %2 seconds")
+                  .arg(error, text::numberObject(backoff)));
+    const bool running = isRunningSession(session);
+    helperUnavailable(session);
+    if (running && !isPreview) {
+        breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
+        scheduler_->integration().updateStatusItem();
+    }
+}
+
+void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSession>& session,
+                                      const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview,
+                                      double duration) {
+    helperFailures_ = 0;
+    retryNotBefore_ = 0;
+    prepareBreakState(breakModel, isPreview, duration);
+    auto& lifecycle = scheduler_->lifecycle();
+    ipc::StartBreak start;
+    start.breakDocument = breakModel->json();
+    start.state = breakModel->state()->json();
+    start.duration = duration;
+    if (!isPreview) start.endDate = lifecycle.currentCalendarEndDate;
+    start.isPreview = isPreview;
+    start.settings = scheduler_->settings()->json();
+    if (const auto& messages = scheduler_->services().messages) start.message = messages->teaserJSON(duration, isPreview);
+    session->send(std::move(start));
+    beginStartActions(breakModel, isManual, isPreview);
+    if (scheduler_->settings()->advanced()->disableTermination()) {
+        lifecycle.presentationOptionsBeforeBreak = QVariant::fromValue(presentationOptions_);
+        presentationOptions_ = lockedPresentationOptions;
+    }
+}
+
+void SchedulerSessions::prepareBreakState(const std::shared_ptr<Break>& breakModel, bool isPreview, double duration) {
+    if (isPreview) return;
+    auto& lifecycle = scheduler_->lifecycle();
+    auto& state = *breakModel->state();
+    const auto& schedule = *breakModel->schedule();
+    lifecycle.currentCalendarEndDate =
+        breakModel->isCalendarBased() ? std::optional<Date>(state.dates()->nextEnd) : std::nullopt;
+    state.setSessionDuration(duration);
+    state.setSessionKind(schedule.kind());
+    state.setSessionDeleteWhenDone(schedule.kind() == Kind::once && schedule.deleteWhenDone());
+    if (schedule.kind() == Kind::once) {
+        lifecycle.currentOnceDueDate = state.dates()->nextDue;
+        scheduler_->dueDates().markNotScheduled(breakModel);
+    } else {
+        lifecycle.currentOnceDueDate.reset();
+    }
+    state.setCurrentPhase(Phase::preparing);
+    state.dates()->lastPreparing = scheduler_->now();
+    state.setStatusString(QStringLiteral("starting break"));
+}
+
+void SchedulerSessions::beginStartActions(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) {
+    auto& lifecycle = scheduler_->lifecycle();
+    lifecycle.setCurrentBreak(breakModel);
+    lifecycle.currentBreakIsPreview = isPreview;
+    lifecycle.currentBreakWaitsForEnd = !isPreview && breakModel->controls()->showEndWhenDone();
+    if (isManual) breakModel->resetRemainingActions();
+    if (isPreview) return;
+    scheduler_->dueDates().setNextDueDate(breakModel, true, false, std::nullopt, SchedulerDueDates::frequencySentinel);
+    scheduler_->integration().performActionsForBreaks();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/ipc/Messages.h"
+#include "platform/ipc/HelperConnection.h"
+#include "scheduler/HelperConnector.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumivex::testkit {
+
+// The break window's end of one session, over an in-memory connection: it keeps what lumivex sent
+// and reports what the test tells it to.
+class FakeHelper {
+public:
+    explicit FakeHelper(std::unique_ptr<HelperConnection> end);
+
+    // Messages received, replies excepted.
+    const std::vector<ipc::Message>& received() const { return received_; }
+    // The last message of that type, if any.
+    template <typename T>
+    std::optional<T> last() const {
+        for (auto it = received_.rbegin(); it != received_.rend(); ++it)
+            if (const auto* message = std::get_if<T>(&*it)) return *message;
+        return std::nullopt;
+    }
+    void report(ipc::Message message) { end_->send(std::move(message)); }
+    // Asks lumivex to run a button action; the answer lands in answers() under the returned id.
+    void requestManualAction(const QString& actionIdentifier, const QString& breakIdentifier);
+    const std::vector<std::optional<QString>>& answers() const { return answers_; }
+    // The helper goes away (closes its end, as when it is killed).
+    void vanish() { end_->close(QStringLiteral("The helper went away.")); }
+    bool isClosed() const { return end_->isClosed(); }
+
+private:
+    std::unique_ptr<HelperConnection> end_;
+    std::vector<ipc::Message> received_;
+    std::vector<std::optional<QString>> answers_;
+    QObject context_;
+};
+
+// Hands out in-memory connections to fake helpers, or refuses like a helper that cannot be reached.
+class FakeHelperConnector final : public HelperConnector {
+public:
+    void open(Done done) override;
+
+    bool reachable = true;
+    int opens = 0;
+    std::vector<std::shared_ptr<FakeHelper>> helpers;
+    const std::shared_ptr<FakeHelper>& helper() const { return helpers.back(); }
+
+private:
+    QObject context_;
+};
+
+}  // namespace lumivex::testkit

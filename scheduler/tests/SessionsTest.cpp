@@ -1,0 +1,525 @@
+// Breaks from due through start, the break window's stage reports and their end, against a fake
+// break window over an in-memory connection, on virtual time.
+#include "model/break/Action.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakManager.h"
+#include "model/break/Controls.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Rule.h"
+#include "model/settings/Rules.h"
+#include "model/settings/Settings.h"
+#include "scheduler/SchedulerHelperSession.h"
+#include "scheduler/SchedulerLifecycle.h"
+#include "scheduler/SchedulerSessions.h"
+#include "scheduler/testing/FakeHelper.h"
+#include "scheduler/testing/SchedulerHarness.h"
+
+#include "platform/testing/Printers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::testkit::FakeHelper;
+using lumivex::testkit::FakeHelperConnector;
+using lumivex::testkit::SchedulerHarness;
+using Kind = Break::Schedule::Kind;
+using Phase = Break::State::Phase;
+using Stage = Break::Action::Stage;
+
+namespace {
+
+std::shared_ptr<Interval> minutes(qint64 n) { return std::make_shared<Interval>(n, Interval::Units::minute); }
+
+class Sessions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sessions->attach(*h.scheduler);
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    }
+
+    SchedulerLifecycle& lifecycle() { return h.scheduler->lifecycle(); }
+    // Delivers what travels over the connections and what waits on the main queue.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            h.runPending();
+        }
+    }
+    void advance(double seconds) {
+        h.advance(seconds);
+        settle();
+    }
+    // A five-minute break every hour, due now.
+    std::shared_ptr<Break> dueBreak(const QString& name, const std::function<void(Break&)>& configure = {}) {
+        return h.addBreak(name, [&](Break& b) {
+            b.state()->dates()->nextDue = h.now();
+            if (configure) configure(b);
+        });
+    }
+    // The due check asks for the break and the fake window answers.
+    std::shared_ptr<FakeHelper> startByDueCheck() {
+        advance(1);
+        return connector->helpers.empty() ? nullptr : connector->helper();
+    }
+    void report(const std::shared_ptr<FakeHelper>& helper, const std::shared_ptr<Break>& b,
+                std::initializer_list<QString> stages, qint64 deferMinutes = 0) {
+        const QString id = b->info()->identifier();
+        for (const QString& stage : stages) {
+            if (stage == "starting") helper->report(ipc::StartingBreak{id});
+            if (stage == "beginning") helper->report(ipc::BeginningBreak{id});
+            if (stage == "ending") helper->report(ipc::EndingBreak{id, deferMinutes == 0});
+            if (stage == "ended") helper->report(ipc::EndedBreak{id, deferMinutes});
+        }
+        settle();
+    }
+    QJsonObject savedState(const QString& name) {
+        QFile file(h.statePath(name));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    std::shared_ptr<BreakBridge> bridge(const std::shared_ptr<Break>& b) { return h.scheduler->bridgeBreakForBreak(b); }
+
+    std::shared_ptr<FakeHelperConnector> connector = std::make_shared<FakeHelperConnector>();
+    std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
+    SchedulerHarness h{sessions};
+};
+
+// ---- Outcomes ----
+
+TEST_F(Sessions, EachOutcomeCountsSetsTheDueDateAndIsWritten) {
+    struct Case {
+        qint64 deferMinutes;
+        Phase phase;
+        QString status;
+        double dueAfterEnd;  // seconds from the end
+        qint64 done, postponed, skipped;
+    };
+    // A skipped or finished break keeps the due date its start gave it: one interval after the start.
+    for (const Case& c : {Case{0, Phase::done, "ready", 55 * 60, 1, 0, 0},
+                         Case{5, Phase::postponed, "postponed 5 minutes", 5 * 60, 0, 1, 0},
+                         Case{-1, Phase::skipped, "skipped", 55 * 60, 0, 0, 1}}) {
+        SCOPED_TRACE(c.deferMinutes);
+        auto b = dueBreak("Walk");
+        const Date start = h.now().addingTimeInterval(1);
+        auto helper = startByDueCheck();
+        ASSERT_TRUE(helper);
+        const auto request = helper->last<ipc::StartBreak>();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->duration, 300);
+        EXPECT_FALSE(request->isPreview);
+        EXPECT_TRUE(request->breakDocument && request->state && request->settings);
+        EXPECT_EQ(b->state()->currentPhase(), Phase::preparing);
+        EXPECT_EQ(b->state()->dates()->nextDue, start.addingTimeInterval(3600));
+        EXPECT_EQ(lifecycle().currentBreak(), b);
+
+        report(helper, b, {"starting", "beginning"});
+        EXPECT_EQ(b->state()->currentPhase(), Phase::started);
+        EXPECT_EQ(b->state()->statusString(), "having break");
+        EXPECT_EQ(b->state()->counts()->todayStart, 1);
+
+        advance(300);
+        report(helper, b, {"ending", "ended"}, c.deferMinutes);
+        const Date end = h.now();
+        EXPECT_EQ(b->state()->currentPhase(), c.phase);
+        EXPECT_EQ(b->state()->lastPhase(), c.phase);
+        EXPECT_EQ(b->state()->statusString(), c.status);
+        EXPECT_EQ(b->state()->dates()->nextDue, end.addingTimeInterval(c.dueAfterEnd));
+        EXPECT_EQ(b->state()->counts()->todayDone, c.done);
+        EXPECT_EQ(b->state()->counts()->todayPostpone, c.postponed);
+        EXPECT_EQ(b->state()->counts()->todaySkip, c.skipped);
+        EXPECT_EQ(b->state()->counts()->todayDuration, 300);
+        EXPECT_FALSE(b->state()->sessionKind());
+        EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+        EXPECT_TRUE(h.calls->contains("statistics"));
+        EXPECT_EQ(savedState("Walk").value("lastPhase").toString(), Break::State::rawValue(c.phase));
+        EXPECT_EQ(savedState("Walk").value("statusString").toString(), c.status);
+
+        // The connection closes a second later; the session is forgotten after two.
+        EXPECT_FALSE(helper->isClosed());
+        advance(1);
+        EXPECT_TRUE(helper->isClosed());
+        EXPECT_TRUE(sessions->hasSession());
+        advance(1);
+        EXPECT_FALSE(sessions->hasSession());
+        h.breakManager->deleteBreak(b);
+        h.calls->clear();
+    }
+}
+
+TEST_F(Sessions, FinishedBreakWithMindfulSessionAndResetFromItsEnd) {
+    auto b = dueBreak("Walk", [](Break& b) {
+        b.controls()->setShareToHealthKit(true);
+        b.schedule()->setAdjustment(Break::Schedule::Adjustment::lastDone);
+    });
+    auto helper = startByDueCheck();
+    const Date start = h.now();
+    report(helper, b, {"starting", "beginning"});
+    advance(120);
+    report(helper, b, {"ending", "ended"});
+    ASSERT_EQ(h.health->sessions.size(), 1u);
+    EXPECT_EQ(h.health->sessions[0], std::make_pair(start, h.now()));
+    EXPECT_EQ(b->state()->dates()->nextDue, h.now().addingTimeInterval(3600));
+}
+
+TEST_F(Sessions, APreviewChangesNothingOfTheBreak) {
+    auto b = h.addBreak("Walk");
+    const Date due = b->state()->dates()->nextDue;
+    const QJsonObject before = savedState("Walk");
+    h.scheduler->startBreak(bridge(b), true, true);
+    settle();
+    auto helper = connector->helper();
+    const auto request = helper->last<ipc::StartBreak>();
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->isPreview);
+    EXPECT_FALSE(request->endDate);
+    report(helper, b, {"starting", "beginning", "ending"});
+    EXPECT_EQ(b->state()->counts()->todayStart, 0) << "a preview's start is not counted";
+    helper->report(ipc::EndedBreak{b->info()->identifier(), -2});
+    settle();
+    EXPECT_EQ(b->state()->currentPhase(), Phase::pending);
+    EXPECT_EQ(b->state()->statusString(), "having break");
+    EXPECT_EQ(b->state()->dates()->nextDue, due);
+    EXPECT_EQ(b->state()->counts()->todayDone + b->state()->counts()->todaySkip, 0);
+    EXPECT_FALSE(h.calls->contains("statistics"));
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+}
+
+TEST_F(Sessions, OnceBreaksAreRetiredUnlessPostponed) {
+    for (const qint64 deferMinutes : {0, -1, 10}) {
+        SCOPED_TRACE(deferMinutes);
+        auto b = dueBreak("Once", [](Break& b) { b.schedule()->setKind(Kind::once); });
+        auto helper = startByDueCheck();
+        ASSERT_TRUE(helper);
+        EXPECT_TRUE(b->state()->onceConsumed());
+        report(helper, b, {"starting", "beginning", "ending", "ended"}, deferMinutes);
+        if (deferMinutes > 0) {
+            EXPECT_FALSE(b->state()->onceConsumed());
+            EXPECT_EQ(b->state()->dates()->nextDue, h.now().addingTimeInterval(600));
+        } else {
+            EXPECT_TRUE(b->state()->dates()->nextDue.isDistantFuture());
+        }
+        advance(2);
+        h.breakManager->deleteBreak(b);
+    }
+}
+
+TEST_F(Sessions, AManuallyKindBreakThatIsPostponedCountsAsSkipped) {
+    auto b = h.addBreak("Manual", [](Break& b) { b.schedule()->setKind(Kind::manually); });
+    h.scheduler->startBreak(bridge(b), true);
+    settle();
+    report(connector->helper(), b, {"starting", "beginning", "ending", "ended"}, 5);
+    EXPECT_EQ(b->state()->statusString(), "skipped");
+    EXPECT_EQ(b->state()->currentPhase(), Phase::postponed);
+    EXPECT_NE(b->state()->dates()->nextDue, h.now().addingTimeInterval(300)) << "no postponed due date";
+}
+
+TEST_F(Sessions, ABreakOfZeroLengthRunsItsStagesWithoutTheWindow) {
+    auto b = dueBreak("Blink", [](Break& b) { b.schedule()->setDurationInterval(minutes(0)); });
+    advance(1);
+    EXPECT_EQ(connector->opens, 0);
+    EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+    EXPECT_EQ(b->state()->counts()->todayStart, 1);
+    EXPECT_EQ(b->state()->counts()->todayDone, 1);
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+}
+
+// ---- What is accepted ----
+
+TEST_F(Sessions, ReportsOfOtherSessionsAndOtherBreaksAreIgnored) {
+    auto a = dueBreak("A");
+    auto first = startByDueCheck();
+    report(first, a, {"starting", "beginning"});
+    // Another break's identifier on the running session.
+    first->report(ipc::EndedBreak{QStringLiteral("SOMEONE-ELSE"), 0});
+    settle();
+    EXPECT_EQ(a->state()->currentPhase(), Phase::started);
+
+    // The session ends without a report (as after sleep); the next one starts at once.
+    lifecycle().endSession(false);
+    EXPECT_EQ(a->state()->currentPhase(), Phase::pending);
+    auto b = h.addBreak("B");
+    h.scheduler->startBreak(bridge(b), true);
+    settle();
+    auto second = connector->helper();
+    ASSERT_NE(first, second);
+    // The old connection is still open for a moment: its reports change nothing.
+    first->report(ipc::EndedBreak{a->info()->identifier(), 0});
+    first->report(ipc::StartingBreak{b->info()->identifier()});
+    first->report(ipc::ClickedMessage{QStringLiteral("M1")});
+    settle();
+    EXPECT_EQ(b->state()->currentPhase(), Phase::preparing);
+    EXPECT_EQ(a->state()->counts()->todayDone, 0);
+    EXPECT_FALSE(lifecycle().preparedMessageIdentifier);
+    report(second, b, {"starting"});
+    EXPECT_EQ(b->state()->currentPhase(), Phase::starting);
+}
+
+TEST_F(Sessions, ATeaserClickOpensTheMessageAfterTheBreak) {
+    auto b = dueBreak("Walk");
+    auto helper = startByDueCheck();
+    report(helper, b, {"starting", "beginning"});
+    helper->report(ipc::ClickedMessage{QStringLiteral("M7")});
+    helper->report(ipc::DismissedMessage{QStringLiteral("M8")});
+    settle();
+    EXPECT_TRUE(h.calls->contains("prepare detail M7"));
+    EXPECT_TRUE(h.calls->contains("dismiss M8"));
+    EXPECT_FALSE(h.calls->contains("open detail M7"));
+    report(helper, b, {"ending", "ended"});
+    EXPECT_TRUE(h.calls->contains("open detail M7"));
+    EXPECT_FALSE(lifecycle().preparedMessageIdentifier);
+}
+
+TEST_F(Sessions, ManualActionsRunOnlyForTheRunningBreaksButtons) {
+    h.neighbours->holdManualActions = true;
+    auto b = dueBreak("Walk", [](Break& b) {
+        b.addAction(Break::Action::make(Break::Action::Kind::sound, "BUTTON", minutes(0), Stage::whenButtonClicked));
+        b.addAction(Break::Action::make(Break::Action::Kind::sound, "AUTO", minutes(0), Stage::afterStart));
+    });
+    auto helper = startByDueCheck();
+    report(helper, b, {"starting", "beginning"});
+    const QString id = b->info()->identifier();
+    helper->requestManualAction("BUTTON", "OTHER-ID");
+    helper->requestManualAction("AUTO", id);
+    helper->requestManualAction("MISSING", id);
+    helper->requestManualAction("BUTTON", id);
+    helper->requestManualAction("BUTTON", id);
+    settle();
+    ASSERT_EQ(helper->answers().size(), 4u);
+    EXPECT_EQ(helper->answers()[0], QString("The break session has ended."));
+    EXPECT_EQ(helper->answers()[1], QString("This action is no longer available."));
+    EXPECT_EQ(helper->answers()[2], QString("This action is no longer available."));
+    EXPECT_EQ(helper->answers()[3], QString("This action is already running."));
+    EXPECT_EQ(h.neighbours->manualActionRuns, 1);
+    EXPECT_EQ(b->state()->runningManualActions(), 1);
+
+    h.neighbours->heldManualActions.front()(QStringLiteral("The sound file is missing."));
+    settle();
+    ASSERT_EQ(helper->answers().size(), 5u);
+    EXPECT_EQ(helper->answers()[4], QString("The sound file is missing."));
+    EXPECT_EQ(b->state()->runningManualActions(), 0);
+
+    // Free again; a success answers with no error.
+    helper->requestManualAction("BUTTON", id);
+    settle();
+    h.neighbours->heldManualActions.back()(std::nullopt);
+    settle();
+    ASSERT_EQ(helper->answers().size(), 6u);
+    EXPECT_EQ(helper->answers()[5], std::nullopt);
+
+    // After the end, while the connection still lingers.
+    report(helper, b, {"ending", "ended"});
+    helper->requestManualAction("BUTTON", id);
+    settle();
+    ASSERT_EQ(helper->answers().size(), 7u);
+    EXPECT_EQ(helper->answers()[6], QString("The break session has ended."));
+    EXPECT_EQ(h.neighbours->manualActionRuns, 2);
+}
+
+// ---- Start decisions ----
+
+TEST_F(Sessions, RuleAnswersDecideTheStart) {
+    struct Case {
+        const char* what;
+        Kind kind;
+        qint64 environment, app;
+        bool starts;
+        QString status;
+        double dueFromNow;  // when it does not start
+    };
+    const std::optional<QString> reason = QStringLiteral("rule reason");
+    for (const Case& c : {Case{"skip", Kind::every, -1, 0, false, "rule reason", 3599},
+                         Case{"postpone", Kind::every, 5, 0, false, "rule reason", 300},
+                         Case{"idle-only environment answer", Kind::every, -10, 0, true, "starting break", 0},
+                         Case{"idle-only app answer", Kind::every, 0, -11, true, "starting break", 0},
+                         Case{"app postpone of a once break", Kind::once, 0, 2, false, "rule reason", -1}}) {
+        SCOPED_TRACE(c.what);
+        h.rules->environmentDefer = c.environment;
+        h.rules->environmentReason = reason;
+        h.rules->appDefer = c.app;
+        h.rules->appReason = reason;
+        const int opensBefore = connector->opens;
+        auto b = dueBreak("Walk", [&](Break& b) { b.schedule()->setKind(c.kind); });
+        const Date due = b->state()->dates()->nextDue;
+        advance(1);
+        EXPECT_EQ(connector->opens > opensBefore, c.starts);
+        if (!c.starts) {
+            EXPECT_EQ(b->state()->statusString(), c.status);
+            EXPECT_EQ(b->state()->dates()->nextDue,
+                      c.dueFromNow < 0 ? due : h.now().addingTimeInterval(c.dueFromNow));
+        }
+        lifecycle().endSession(false);
+        advance(2);
+        h.breakManager->deleteBreak(b);
+    }
+}
+
+TEST_F(Sessions, PauseAnotherSessionAndTheScheduleHoldBreaksBack) {
+    // A scheduled start of a paused break: a repeating one skips ahead, a once break waits.
+    auto paused = dueBreak("Paused", [&](Break& b) { b.state()->dates()->pausedUntil = h.now().addingTimeInterval(600); });
+    auto pausedOnce = dueBreak("PausedOnce", [&](Break& b) {
+        b.schedule()->setKind(Kind::once);
+        b.state()->dates()->pausedUntil = h.now().addingTimeInterval(600);
+    });
+    const Date onceDue = pausedOnce->state()->dates()->nextDue;
+    sessions->requestStart(paused, false, false);
+    sessions->requestStart(pausedOnce, false, false);
+    EXPECT_GT(paused->state()->dates()->nextDue, h.now());
+    EXPECT_EQ(pausedOnce->state()->statusString(), "waiting to start");
+    EXPECT_EQ(pausedOnce->state()->dates()->nextDue, onceDue);
+    EXPECT_EQ(connector->opens, 0);
+
+    // Manually, a paused break starts; a disabled once break does not, a disabled every break does.
+    auto disabledOnce = h.addBreak("DisabledOnce", [](Break& b) {
+        b.schedule()->setKind(Kind::once);
+        b.state()->setIsEnabled(false);
+    });
+    sessions->requestStart(disabledOnce, true, false);
+    EXPECT_EQ(connector->opens, 0);
+    auto disabledEvery = h.addBreak("DisabledEvery", [](Break& b) { b.state()->setIsEnabled(false); });
+    sessions->requestStart(disabledEvery, true, false);
+    settle();
+    EXPECT_EQ(connector->opens, 1);
+    EXPECT_EQ(lifecycle().currentBreak(), disabledEvery);
+
+    // While it runs, another break due is skipped to its next time without a skip counted.
+    auto other = dueBreak("Other");
+    const Date otherDue = other->state()->dates()->nextDue;
+    sessions->requestStart(other, false, false);
+    EXPECT_EQ(other->state()->statusString(), "skipped, in another break");
+    EXPECT_EQ(other->state()->dates()->nextDue, otherDue.addingTimeInterval(3600));
+    EXPECT_EQ(other->state()->counts()->todaySkip, 0);
+    EXPECT_EQ(connector->opens, 1);
+}
+
+TEST_F(Sessions, ScriptRulesAreWaitedForAndAStaleAnswerIsDropped) {
+    h.setLogging(true);
+    auto rule = std::make_shared<Settings::Rules::Rule>();
+    rule->kind = Settings::Rules::Rule::Kind::script;
+    rule->action = Settings::Rules::Rule::Action::skip;
+    h.settings().rules()->setItems({rule});
+    h.rules->holdScripts = true;
+
+    auto b = dueBreak("Walk");
+    advance(1);
+    EXPECT_EQ(b->state()->statusString(), "evaluating rules");
+    EXPECT_EQ(h.rules->scriptRuns, 1);
+    auto other = h.addBreak("Other");
+    sessions->requestStart(other, true, false);
+    EXPECT_TRUE(h.logs.contains("Ignoring start request for Other while still evaluating rules for WALK-ID"));
+    advance(5);
+    EXPECT_EQ(h.rules->scriptRuns, 1) << "the due check waits for the scripts";
+
+    // The scripts answer late; meanwhile an environment rule began to postpone.
+    h.rules->environmentDefer = 10;
+    h.rules->heldScripts.front()(0, std::nullopt);
+    settle();
+    EXPECT_EQ(connector->opens, 0);
+    EXPECT_EQ(b->state()->dates()->nextDue, h.now().addingTimeInterval(600));
+
+    // An answer for a break whose due date changed meanwhile is stale.
+    h.rules->environmentDefer = 0;
+    auto c = dueBreak("Third");
+    sessions->requestStart(c, false, false);
+    c->state()->dates()->nextDue = h.now().addingTimeInterval(60);
+    h.rules->heldScripts.back()(0, std::nullopt);
+    settle();
+    EXPECT_TRUE(h.logs.contains("Ignoring stale rule evaluation for Third"));
+    EXPECT_EQ(connector->opens, 0);
+    EXPECT_FALSE(lifecycle().isEvaluatingRules());
+}
+
+// ---- The window program goes missing ----
+
+TEST_F(Sessions, AnUnreachableHelperIsRetriedAfterABackoffAndTheBreakStaysDue) {
+    connector->reachable = false;
+    auto b = dueBreak("Walk");
+    const Date due = b->state()->dates()->nextDue;
+    advance(1);
+    EXPECT_EQ(connector->opens, 1);
+    EXPECT_EQ(b->state()->statusString(), "break helper unavailable");
+    EXPECT_EQ(b->state()->dates()->nextDue, due);
+    EXPECT_EQ(b->state()->currentPhase(), Phase::pending);
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+    EXPECT_FALSE(sessions->hasSession());
+
+    // Every pass still finds it due, but nothing tries again for 30 seconds; one log line per failure.
+    advance(28);
+    EXPECT_EQ(connector->opens, 1);
+    advance(2);
+    EXPECT_EQ(connector->opens, 2);
+    EXPECT_EQ(h.logs.lines().filter("Failed to connect to the helper").size(), 2);
+    // The second failure waits longer.
+    advance(45);
+    EXPECT_EQ(connector->opens, 2);
+    advance(16);
+    EXPECT_EQ(connector->opens, 3);
+
+    connector->reachable = true;
+    advance(121);
+    EXPECT_EQ(connector->opens, 4);
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+    EXPECT_EQ(sessions->helperFailures(), 0);
+}
+
+TEST_F(Sessions, AHelperLostInTheMiddleOfABreakEndsTheSession) {
+    auto b = dueBreak("Walk", [](Break& b) { b.schedule()->setKind(Kind::once); });
+    const Date due = b->state()->dates()->nextDue;
+    auto helper = startByDueCheck();
+    report(helper, b, {"starting", "beginning"});
+    helper->vanish();
+    settle();
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+    EXPECT_FALSE(sessions->hasSession());
+    EXPECT_EQ(b->state()->currentPhase(), Phase::pending);
+    EXPECT_EQ(b->state()->statusString(), "break helper unavailable");
+    // The once break is due again as before.
+    EXPECT_FALSE(b->state()->onceConsumed());
+    EXPECT_EQ(b->state()->dates()->nextDue, due);
+    EXPECT_EQ(savedState("Walk").value("statusString").toString(), "break helper unavailable");
+}
+
+// ---- The desktop around a break ----
+
+TEST_F(Sessions, TheProgramInFrontIsHandedBackOnlyFromOurOwnWindows) {
+    const RunningApplication editor{"Editor", "editor.desktop", "/usr/bin/editor", 4242, false};
+    const RunningApplication ours{"Lumivex", "lumivex", "", QCoreApplication::applicationPid(), false};
+    const RunningApplication mail{"Mail", "mail.desktop", "/usr/bin/mail", 4343, false};
+    for (const bool userSwitched : {false, true}) {
+        SCOPED_TRACE(userSwitched);
+        h.workspace->activated.clear();
+        h.workspace->setFrontmost(editor);
+        auto b = dueBreak("Walk");
+        auto helper = startByDueCheck();
+        report(helper, b, {"starting", "beginning"});
+        h.workspace->setFrontmost(userSwitched ? mail : ours);
+        report(helper, b, {"ending", "ended"});
+        if (userSwitched) {
+            EXPECT_TRUE(h.workspace->activated.empty());
+        } else {
+            ASSERT_EQ(h.workspace->activated.size(), 1u);
+            EXPECT_EQ(h.workspace->activated[0], editor);
+        }
+        EXPECT_FALSE(lifecycle().frontAppBeforeBreak);
+        advance(2);
+        h.breakManager->deleteBreak(b);
+    }
+}
+
+TEST_F(Sessions, DisabledTerminationLocksTheDesktopForTheSession) {
+    h.settings().advanced()->setDisableTermination(true);
+    auto b = dueBreak("Walk");
+    auto helper = startByDueCheck();
+    EXPECT_EQ(sessions->presentationOptions(), SchedulerSessions::lockedPresentationOptions);
+    report(helper, b, {"starting", "beginning", "ending"});
+    EXPECT_EQ(sessions->presentationOptions(), 0u);
+}
+
+}  // namespace

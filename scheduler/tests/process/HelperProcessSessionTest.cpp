@@ -1,0 +1,177 @@
+// Breaks started by the scheduler in the real break window program, which it starts itself.
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "platform/ipc/HelperConnection.h"
+#include "platform/ipc/HelperSocket.h"
+#include "scheduler/LocalHelperConnector.h"
+#include "scheduler/SchedulerHelperSession.h"
+#include "scheduler/SchedulerLifecycle.h"
+#include "scheduler/SchedulerSessions.h"
+#include "scheduler/testing/SchedulerHarness.h"
+
+#include "platform/testing/ManualQueue.h"
+#include "platform/testing/Printers.h"
+#include "platform/testing/VirtualClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace lumivex;
+using lumivex::testkit::SchedulerHarness;
+using Phase = Break::State::Phase;
+
+namespace {
+
+class HelperProcessSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The program we start trusts only this test, and leaves soon when nothing asks for it.
+        qputenv("LUMIVEX_BREAK_PEER", QCoreApplication::applicationFilePath().toLocal8Bit());
+        qputenv("LUMIVEX_BREAK_IDLE_LIMIT", "20");
+        // A socket folder of this test's own, for us and the program we start.
+        ASSERT_TRUE(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        sessions->attach(*h.scheduler);
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    }
+    void TearDown() override {
+        for (const qint64 pid : helpers) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    LocalHelperConnector::Options options() {
+        LocalHelperConnector::Options o;
+        o.helperExecutable = QStringLiteral(LUMIVEX_BREAK_TESTING_PATH);
+        // Virtual seconds: the test moves the clock a tenth of a second per turn of the event loop.
+        o.deadlineSeconds = 60;
+        return o;
+    }
+    // Real time passes for the other process while virtual time creeps on.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+            h.advance(0.1);
+        }
+        return true;
+    }
+    std::shared_ptr<Break> dueBreak(qint64 lengthSeconds) {
+        return h.addBreak("Walk", [&](Break& b) {
+            b.schedule()->setDurationInterval(std::make_shared<Interval>(lengthSeconds, Interval::Units::second));
+            b.state()->dates()->nextDue = h.now();
+        });
+    }
+    void noteHelper() {
+        if (const auto& session = sessions->breakSession())
+            if (const qint64 pid = session->helperProcessIdentifier()) helpers.push_back(pid);
+    }
+
+    SchedulerLifecycle& lifecycle() { return h.scheduler->lifecycle(); }
+
+    std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(nullptr);
+    SchedulerHarness h{sessions};
+    std::vector<qint64> helpers;
+    QTemporaryDir runtime;
+    QByteArray savedRuntime;
+};
+
+TEST_F(HelperProcessSession, TheProgramIsStartedAndItsBreakRunsToTheEnd) {
+    auto connector = std::make_shared<LocalHelperConnector>(h.clock, h.queue, options());
+    sessions->setConnector(connector);
+
+    auto b = dueBreak(2);
+    ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }))
+        << b->state()->statusString().toStdString();
+    noteHelper();
+    EXPECT_EQ(connector->launches(), 1);
+    ASSERT_TRUE(waitUntil([&] { return b->state()->lastPhase() == Phase::done; }));
+    EXPECT_EQ(b->state()->counts()->todayDone, 1);
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+}
+
+TEST_F(HelperProcessSession, AHelperKilledInTheMiddleOfABreakLosesNothing) {
+    auto connector = std::make_shared<LocalHelperConnector>(h.clock, h.queue, options());
+    sessions->setConnector(connector);
+
+    auto b = dueBreak(600);
+    ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }));
+    noteHelper();
+    ASSERT_FALSE(helpers.empty());
+    const Date nextDue = b->state()->dates()->nextDue;
+    ::kill(static_cast<pid_t>(helpers.back()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !lifecycle().currentBreak(); }));
+    EXPECT_EQ(b->state()->currentPhase(), Phase::pending);
+    EXPECT_EQ(b->state()->statusString(), "break helper unavailable");
+    EXPECT_EQ(b->state()->dates()->nextDue, nextDue);
+    EXPECT_EQ(b->state()->counts()->todayStart, 1);
+    EXPECT_FALSE(sessions->hasSession());
+}
+
+}  // namespace
+
+namespace {
+
+// The connector alone, against sockets that do not behave.
+class ConnectorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    // Opens and waits for the answer, moving virtual time on.
+    QString openAndWait(LocalHelperConnector& connector) {
+        std::optional<QString> error;
+        bool connected = false;
+        connector.open([&](std::unique_ptr<HelperConnection> connection, const QString& why) {
+            connected = connection != nullptr;
+            error = why;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        while (!error && timer.elapsed() < 15000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            queue->advance(0.1);
+        }
+        EXPECT_FALSE(connected);
+        return error.value_or(QStringLiteral("(no answer)"));
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<testkit::VirtualClock> clock = std::make_shared<testkit::VirtualClock>();
+    std::shared_ptr<testkit::ManualQueue> queue = std::make_shared<testkit::ManualQueue>(clock);
+};
+
+TEST_F(ConnectorTest, AMissingHelperProgramFailsAtOnce) {
+    LocalHelperConnector::Options options;
+    options.socketPath = folder.filePath(QStringLiteral("break.sock"));
+    options.helperExecutable = folder.filePath(QStringLiteral("lumivex-break"));
+    LocalHelperConnector connector(clock, queue, options);
+    EXPECT_TRUE(openAndWait(connector).contains("is missing"));
+    EXPECT_EQ(connector.launches(), 0);
+}
+
+TEST_F(ConnectorTest, AServerThatNeverSaysHelloIsGivenUpAtTheDeadline) {
+    // Trusted (it is this very program), but silent.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(folder.filePath(QStringLiteral("break.sock"))));
+    LocalHelperConnector::Options options;
+    options.socketPath = silent.fullServerName();
+    options.helperExecutable = QCoreApplication::applicationFilePath();
+    options.deadlineSeconds = 2;
+    LocalHelperConnector connector(clock, queue, options);
+    EXPECT_TRUE(openAndWait(connector).contains("did not answer in time"));
+    EXPECT_EQ(connector.launches(), 0);
+}
+
+}  // namespace
