@@ -29,13 +29,17 @@
 #include "platform/desktop/EwmhApplicationSource.h"
 #include "platform/desktop/EwmhWindowList.h"
 #include "platform/desktop/IcsEventStoreCache.h"
+#include "platform/desktop/LinuxWorkspace.h"
+#include "platform/desktop/X11IdleSource.h"
 #include "platform/gui/QtScreens.h"
 #include "platform/media/OutputVolume.h"
 #include "platform/media/SoundPlayer.h"
 #include "platform/media/SpeechSynthesizer.h"
 #include "platform/media/UserNotifications.h"
 #include "rules/RulesScriptHelper.h"
+#include "scheduler/LocalHelperConnector.h"
 #include "scheduler/Scheduler.h"
+#include "scheduler/SchedulerSessions.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -75,29 +79,31 @@ void routeQuitSignals(const std::function<void()>& quit) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// Idle time and the desktop's events (front application, sleep, screens, screen saver). Swap the
-// Linux back ends in here; without them the scheduler counts no idle time from input and sees no
-// desktop events, and says so once in the log.
+// Idle time and the desktop's events (front application, sleep, screen saver) from the X server,
+// logind and the session bus; each that is missing is logged once and reports nothing.
 struct DesktopServices {
     std::shared_ptr<IdleSource> idleSource;
     std::shared_ptr<Workspace> workspace;
 };
 
-DesktopServices makeDesktopServices() {
-    log::line(QStringLiteral("Idle time and desktop events are not read on this desktop yet: only time asleep "
-                             "counts as a natural break"));
-    return {};
+DesktopServices makeDesktopServices(const std::shared_ptr<Clock>& clock) {
+    return {std::make_shared<X11IdleSource>(clock), std::make_shared<LinuxWorkspace>(LinuxWorkspace::Options{})};
 }
 
-// What starts a break and opens its session with the break window program, and that session as
-// break actions reach it. Swap the break start in here; without it a due break opens no window.
+// What starts a break and opens its session with the break window program (`lumivex-break`, beside
+// this program), and that session as break actions reach it.
 struct BreakStartServices {
-    std::shared_ptr<BreakStarter> starter;
+    std::shared_ptr<SchedulerSessions> starter;
     SchedulerActionsHost::SessionSource runningSession;
     SchedulerActionsHost::SessionSource temporarySession;
 };
 
-BreakStartServices makeBreakStartServices() { return {}; }
+BreakStartServices makeBreakStartServices(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue) {
+    BreakStartServices made;
+    made.starter = std::make_shared<SchedulerSessions>(
+        std::make_shared<LocalHelperConnector>(clock, queue, LocalHelperConnector::Options{}));
+    return made;
+}
 
 struct Subsystems {
     SchedulerSubsystems scheduler;
@@ -218,8 +224,8 @@ int main(int argc, char** argv) {
     // Only now, with the single-instance lock held, may the scheduler read and write the files.
     auto settingsStore = SettingsManager::shared();
     auto subsystems = makeSubsystems(clock, queue, center, group->toLocalFile());
-    const DesktopServices desktop = makeDesktopServices();
-    const BreakStartServices breakStart = makeBreakStartServices();
+    const DesktopServices desktop = makeDesktopServices(clock);
+    const BreakStartServices breakStart = makeBreakStartServices(clock, queue);
     subsystems.actionsHost->setSessionSources(breakStart.runningSession, breakStart.temporarySession);
     SchedulerServices schedulerServices;
     schedulerServices.clock = clock;
@@ -235,6 +241,7 @@ int main(int argc, char** argv) {
     schedulerServices.starter = breakStart.starter;
     auto realScheduler = makeScheduler(schedulerServices, subsystems.scheduler);
     Scheduler::setShared(realScheduler);
+    breakStart.starter->attach(*realScheduler);
     subsystems.actionsHost->setScheduler(realScheduler);
     auto scheduler = std::make_shared<SchedulerControlAdapter>(realScheduler, true);
 
