@@ -180,7 +180,7 @@ private:
 };
 
 // Mindful sessions written.
-class RecordingHealth final : public HealthStore {
+class RecordingHealth final : public MindfulSessionService {
 public:
     void saveMindfulness(Date start, Date end) override { sessions.emplace_back(start, end); }
     std::vector<std::pair<Date, Date>> sessions;
