@@ -98,19 +98,22 @@ int hexValue(char c) {
     return c - 'A' + 10;
 }
 
-std::optional<QUrl> hyperlinkTarget(const QString& instruction) {
+// The target of a HYPERLINK field as written, so it reads back exactly as it was set.
+std::optional<QString> hyperlinkTarget(const QString& instruction) {
     const QString text = instruction.trimmed();
     if (!text.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) return std::nullopt;
     const qsizetype open = text.indexOf(QLatin1Char('"'));
+    QString target;
     if (open < 0) {
-        const QString bare = text.mid(9).trimmed().section(QLatin1Char(' '), 0, 0);
-        return bare.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(bare));
+        target = text.mid(9).trimmed().section(QLatin1Char(' '), 0, 0);
+    } else {
+        const qsizetype close = text.indexOf(QLatin1Char('"'), open + 1);
+        target = text.mid(open + 1, close < 0 ? -1 : close - open - 1);
+        // "\l" names a bookmark inside the document.
+        if (text.left(open).contains(QLatin1String("\\l"))) target.prepend(QLatin1Char('#'));
     }
-    const qsizetype close = text.indexOf(QLatin1Char('"'), open + 1);
-    QString target = text.mid(open + 1, close < 0 ? -1 : close - open - 1);
-    // "\l" names a bookmark inside the document.
-    if (text.left(open).contains(QLatin1String("\\l"))) target.prepend(QLatin1Char('#'));
-    return QUrl(target);
+    if (target.isEmpty() || !QUrl(target).isValid()) return std::nullopt;
+    return target;
 }
 
 // An attached file named by an ".rtfd" folder's RTF, when it lies inside that folder.
@@ -196,7 +199,8 @@ private:
             finishAttachment(attachments_[closed.attachment]);
             state().dropPlaceholder = true;
         }
-        if (closed.fontEntry >= 0 && state().destination == Destination::FontTable && !fontName_.trimmed().isEmpty())
+        if (closed.fontEntry >= 0 && closed.fontEntry != state().fontEntry &&
+            state().destination == Destination::FontTable)
             commitFont(closed.fontEntry);
         return true;
     }
@@ -408,11 +412,8 @@ private:
     }
 
     void commitFont(int entry) {
-        if (entry >= 0) {
-            QString name = fontName_.trimmed();
-            if (name.endsWith(QLatin1Char(';'))) name.chop(1);
-            fonts_[entry].name = name;
-        }
+        const QString name = fontName_.trimmed();
+        if (entry >= 0 && !name.isEmpty()) fonts_[entry].name = name;
         fontName_.clear();
     }
 
@@ -449,9 +450,9 @@ private:
         } else if (word == "fldrslt") {
             if (s.field >= 0 && s.destination != Destination::Skip) {
                 s.destination = Destination::Text;
-                if (const auto target = hyperlinkTarget(fields_[s.field]); target && target->isValid()) {
+                if (const auto target = hyperlinkTarget(fields_[s.field])) {
                     s.format.setAnchor(true);
-                    s.format.setAnchorHref(target->toString());
+                    s.format.setAnchorHref(*target);
                 }
             }
         } else if (word == "pict") {

@@ -170,7 +170,8 @@ private:
         const bool link = format.isAnchor() && !format.anchorHref().isEmpty();
         if (link)
             out += "{\\field{\\*\\fldinst{HYPERLINK \"" + escaped(format.anchorHref()) + "\"}}{\\fldrslt";
-        out += '{' + formatWords(format) + ' ' + escaped(fragment.text()) + '}';
+        const QByteArray words = formatWords(format);
+        out += '{' + words + (words.isEmpty() ? "" : " ") + escaped(fragment.text()) + '}';
         if (link) out += "}}";
     }
 
