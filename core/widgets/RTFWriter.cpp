@@ -105,7 +105,8 @@ public:
         }
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
         for (qsizetype i = 0; i < fonts_.size(); ++i)
-            out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + escaped(fonts_[i]) + ";}";
+            out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " +
+                   escaped(QString(fonts_[i]).remove(QLatin1Char(';'))) + ";}";  // ";" ends a name
         out += "}\n{\\colortbl;";
         for (const QColor& color : colors_)
             out += "\\red" + QByteArray::number(color.red()) + "\\green" + QByteArray::number(color.green()) +
@@ -168,8 +169,12 @@ private:
             return;
         }
         const bool link = format.isAnchor() && !format.anchorHref().isEmpty();
-        if (link)
-            out += "{\\field{\\*\\fldinst{HYPERLINK \"" + escaped(format.anchorHref()) + "\"}}{\\fldrslt";
+        if (link) {
+            // A quote would end the field's argument early; in a URL it is written escaped anyway.
+            out += "{\\field{\\*\\fldinst{HYPERLINK \"" +
+                   escaped(QString(format.anchorHref()).replace(QLatin1Char('"'), QLatin1String("%22"))) +
+                   "\"}}{\\fldrslt";
+        }
         const QByteArray words = formatWords(format);
         out += '{' + words + (words.isEmpty() ? "" : " ") + escaped(fragment.text()) + '}';
         if (link) out += "}}";
