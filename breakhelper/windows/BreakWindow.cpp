@@ -1,0 +1,103 @@
+#include "breakhelper/windows/BreakWindow.h"
+
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace lumivex {
+
+AlphaWindow::AlphaWindow(Qt::WindowFlags flags, bool animatesOpacity)
+    : QWidget(nullptr, flags), animatesOpacity_(animatesOpacity) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowOpacity(0.0);
+}
+
+void AlphaWindow::placeOn(QScreen* screen, const QRect& frame) {
+    setGeometry(frame);
+    if (!screen) return;
+    // A native window first, so it is created on that screen (X screens of one server differ).
+    winId();
+    if (windowHandle()) windowHandle()->setScreen(screen);
+    setGeometry(frame);
+}
+
+void AlphaWindow::orderFront() {
+    orderedIn_ = true;
+    closed_ = false;
+    updateVisibility();
+    if (isVisible()) raise();
+}
+
+void AlphaWindow::orderOut() {
+    orderedIn_ = false;
+    updateVisibility();
+}
+
+void AlphaWindow::closeWindow() {
+    orderedIn_ = false;
+    closed_ = true;
+    close();
+}
+
+void AlphaWindow::setAlpha(double alpha) {
+    alpha_ = alpha;
+    setWindowOpacity(alpha);
+    updateVisibility();
+}
+
+void AlphaWindow::setIgnoresMouseEvents(bool ignores) {
+    ignoresMouse_ = ignores;
+    if (QWindow* handle = windowHandle())
+        handle->setFlag(Qt::WindowTransparentForInput, ignores);
+    else
+        setWindowFlag(Qt::WindowTransparentForInput, ignores);
+}
+
+void AlphaWindow::present() { show(); }
+
+void AlphaWindow::updateVisibility() {
+    const bool wanted = orderedIn_ && (animatesOpacity_ || alpha_ > 0.0);
+    if (wanted && !isVisible()) {
+        present();
+        raise();
+    } else if (!wanted && isVisible()) {
+        hide();
+    }
+}
+
+BreakWindow::BreakWindow(const QColor& background, bool animatesOpacity)
+    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
+                      Qt::WindowTransparentForInput,
+                  animatesOpacity),
+      background_(background) {
+    setIgnoresMouseEvents(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void BreakWindow::setContent(QWidget* content) {
+    if (content_ && content_ != content) {
+        layout()->removeWidget(content_);
+        content_->setParent(nullptr);
+    }
+    content_ = content;
+    if (content) layout()->addWidget(content);
+}
+
+void BreakWindow::paintEvent(QPaintEvent*) {
+    // The colour's own alpha is carried by the window's opacity, which the fades animate.
+    QPainter painter(this);
+    QColor opaque = background_;
+    opaque.setAlphaF(1.0);
+    painter.fillRect(rect(), opaque);
+}
+
+void BreakWindow::present() {
+    showFullScreen();
+    activateWindow();
+}
+
+}  // namespace lumivex
