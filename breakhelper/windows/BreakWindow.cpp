@@ -1,16 +1,27 @@
 #include "breakhelper/windows/BreakWindow.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
 namespace lumivex {
+namespace {
+
+// The offscreen platform keeps no opacity and no stacking and warns on every change; the alpha is
+// kept here anyway.
+bool platformStacksWindows() {
+    static const bool takes = QGuiApplication::platformName() != QLatin1String("offscreen");
+    return takes;
+}
+
+}  // namespace
 
 AlphaWindow::AlphaWindow(Qt::WindowFlags flags, bool animatesOpacity)
     : QWidget(nullptr, flags), animatesOpacity_(animatesOpacity) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowOpacity(0.0);
+    if (platformStacksWindows()) setWindowOpacity(0.0);
 }
 
 void AlphaWindow::placeOn(QScreen* screen, const QRect& frame) {
@@ -26,7 +37,7 @@ void AlphaWindow::orderFront() {
     orderedIn_ = true;
     closed_ = false;
     updateVisibility();
-    if (isVisible()) raise();
+    if (isVisible() && platformStacksWindows()) raise();
 }
 
 void AlphaWindow::orderOut() {
@@ -42,7 +53,7 @@ void AlphaWindow::closeWindow() {
 
 void AlphaWindow::setAlpha(double alpha) {
     alpha_ = alpha;
-    setWindowOpacity(alpha);
+    if (platformStacksWindows()) setWindowOpacity(alpha);
     updateVisibility();
 }
 
@@ -60,7 +71,7 @@ void AlphaWindow::updateVisibility() {
     const bool wanted = orderedIn_ && (animatesOpacity_ || alpha_ > 0.0);
     if (wanted && !isVisible()) {
         present();
-        raise();
+        if (platformStacksWindows()) raise();
     } else if (!wanted && isVisible()) {
         hide();
     }

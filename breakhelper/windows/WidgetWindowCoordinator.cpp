@@ -109,7 +109,7 @@ void WidgetWindowCoordinator::makeBreakWindows() {
     }
     // Break windows made after the panels must not cover them.
     for (const auto& panel : controlWindows_)
-        if (panel->isVisible()) panel->raise();
+        if (panel->isVisible()) panel->orderFront();
 }
 
 void WidgetWindowCoordinator::fadeOutBreakWindows() {
