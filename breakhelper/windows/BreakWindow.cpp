@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 namespace lumivex {
 namespace {
 
@@ -14,6 +16,22 @@ namespace {
 bool platformStacksWindows() {
     static const bool takes = QGuiApplication::platformName() != QLatin1String("offscreen");
     return takes;
+}
+
+// On X11, the workspace "all" (0xFFFFFFFF) keeps the window in view when the user switches
+// workspaces; set before the window is mapped, as window managers read it then.
+void showOnEveryWorkspace(QWidget& widget) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
+    const QByteArray name = "_NET_WM_DESKTOP";
+    auto* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    if (!atom) return;
+    const uint32_t all = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget.winId()), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 1, &all);
+    free(atom);
 }
 
 }  // namespace
@@ -26,11 +44,11 @@ AlphaWindow::AlphaWindow(Qt::WindowFlags flags, bool animatesOpacity)
 
 void AlphaWindow::placeOn(QScreen* screen, const QRect& frame) {
     setGeometry(frame);
-    if (!screen) return;
     // A native window first, so it is created on that screen (X screens of one server differ).
     winId();
-    if (windowHandle()) windowHandle()->setScreen(screen);
+    if (screen && windowHandle()) windowHandle()->setScreen(screen);
     setGeometry(frame);
+    showOnEveryWorkspace(*this);
 }
 
 void AlphaWindow::orderFront() {

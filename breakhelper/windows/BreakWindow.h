@@ -27,7 +27,7 @@ public:
     bool ignoresMouseEvents() const { return ignoresMouse_; }
     void setIgnoresMouseEvents(bool ignores);
 
-    // Puts the window on the given screen (before it is first shown).
+    // Puts the window on the given screen (before it is first shown), on every workspace.
     void placeOn(QScreen* screen, const QRect& frame);
 
 protected:
