@@ -228,6 +228,8 @@ void WidgetWindowCoordinator::closeControlPanels() {
         }
         window->closeWindow();
     }
+    // A click in a panel may be what closes the panels: the windows go once that click is over.
+    for (auto& window : controlWindows_) window.release()->deleteLater();
     controlWindows_.clear();
     controlWindowAutosaveNames_.clear();
 }

@@ -32,8 +32,9 @@ public:
         if (coordinator) coordinator->hideBreakWindows();
     }
     void scheduleTermination() override {}
-    void requestManualAction(const QString& id, std::function<void(std::optional<QString>)>) override {
+    void requestManualAction(const QString& id, std::function<void(std::optional<QString>)> completion) override {
         reports << QStringLiteral("action ") + id;
+        completions.push_back(std::move(completion));
     }
     void notifyMessageClicked(const QString&) override {}
     void notifyMessageDismissed(const QString&) override {}
@@ -41,6 +42,7 @@ public:
     BreakWindowCoordinator* windowCoordinator() override { return coordinator.get(); }
 
     QStringList reports;
+    std::vector<std::function<void(std::optional<QString>)>> completions;
     std::shared_ptr<WidgetWindowCoordinator> coordinator;
 };
 
