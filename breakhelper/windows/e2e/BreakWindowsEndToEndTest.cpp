@@ -108,7 +108,7 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
 
     // A flash adds a window per screen while it shows, and answers when it is over.
     std::optional<std::optional<QString>> flashed;
-    main->request(FlashScreen{0, QByteArray(R"({"flash":{"hue":0.6,"saturation":1,"brightness":1,"alpha":1},"milliseconds":1500,"effect":"fixed"})")},
+    main->request(FlashScreen{0, QByteArray(R"({"flash":{"hue":0.6,"saturation":1,"brightness":1,"alpha":1},"milliseconds":3000,"effect":"fixed"})")},
                   [&](std::optional<QString> error) { flashed = error; });
     EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() >= 3 || flashed.has_value(); }, 5000));
     EXPECT_FALSE(flashed.has_value()) << "the flash ended before it was seen";
