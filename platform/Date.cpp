@@ -20,8 +20,8 @@ Date Date::fromQDateTime(const QDateTime& dateTime) {
 
 QString Date::toISOString() const {
     if (!std::isfinite(seconds_)) return {};
-    // Made dates are already in range; clamped again so no text is written that cannot be read.
-    const double whole = std::floor(Date(seconds_).timeIntervalSince1970());
+    // A finite date lies between the sentinels (see the constructor), so its text reads back.
+    const double whole = std::floor(timeIntervalSince1970());
     const QDateTime dt = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(whole), QTimeZone::utc());
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
