@@ -22,16 +22,15 @@ QString& homeRoot() {
     return root;
 }
 
+// Every run state reads the same now, so an input always gives the same result.
 class FixedClock : public Clock {
 public:
-    Date now() const override { return fixedNow(); }
+    Date now() const override { return Date::fromTimeIntervalSince1970(1740824713.0); }  // 2025-03-01T10:25:13Z
     double uptime() const override { return 1000.0; }
     double continuousTime() const override { return 1000.0; }
 };
 
 }  // namespace
-
-Date fixedNow() { return Date::fromTimeIntervalSince1970(1740824713.0); }  // 2025-03-01T10:25:13Z
 
 std::vector<Target>& targets() {
     static std::vector<Target> all;

@@ -6,8 +6,6 @@
 // A target returns normally for input its decoder refuses; anything that is a fault (an exception
 // other than the decoder's own error, a failed check, a crash) ends the process.
 
-#include "platform/Date.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -34,9 +32,6 @@ struct Registration {
 // Once per process, before the first input: a throw-away home and XDG folders (nothing real is
 // touched), a fixed time zone with daylight saving, and an application object.
 void prepareProcess();
-
-// The moment every run state reads as now, so an input always gives the same result.
-Date fixedNow();
 
 // The group folder of the stores, under the throw-away data home; emptied on every call.
 inline const QString groupIdentifier = QStringLiteral("com.zarvo.lumivex.fuzz");
