@@ -1,7 +1,8 @@
 // lumivex-break: shows the break windows for lumivex, which connects to it for each break.
 #include "breakhelper/BreakAppDelegate.h"
 #include "breakhelper/MainMenu.h"
-#include "breakhelper/StandInWindows.h"
+#include "breakhelper/windows/FlashScreenPresentation.h"
+#include "breakhelper/windows/WidgetWindowCoordinator.h"
 #include "model/ipc/Messages.h"
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
@@ -34,12 +35,14 @@ int main(int argc, char** argv) {
     // Kept as a value until the break windows lock the desktop as far as it allows.
     hooks.presentationOptions = [&] { return presentationOptions; };
     hooks.setPresentationOptions = [&](quint32 value) { presentationOptions = value; };
+    // No theme library is loaded yet: the break windows show their display's tint.
+    const WindowServices windows = WindowServices::system(services);
     const auto delegate = std::make_shared<BreakAppDelegate>(
         services, hooks,
-        [services](const std::shared_ptr<BreakSession>& session) {
-            return std::make_shared<StandInWindowCoordinator>(services, session);
+        [windows](const std::shared_ptr<BreakSession>& session) {
+            return std::make_shared<WidgetWindowCoordinator>(windows, session);
         },
-        std::make_shared<StandInFlashScreenPresenter>(services), options);
+        std::make_shared<WidgetFlashScreenPresenter>(windows), options);
 
     HelperServer server(ipc::helperProgramName, ipc::mainProgramName, expectedPeer);
     QObject::connect(&server, &HelperServer::newConnection,

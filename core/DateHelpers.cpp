@@ -189,9 +189,9 @@ QString formatSpan(double interval, int style, qint64 maximumUnits, bool keepZer
     if (style == 0) return sign + positional(total, hoursMinutesSeconds);
 
     const std::size_t firstUnit = hoursMinutesSeconds ? firstHourUnit : 0;
-    const std::size_t lastUnit = spanUnits.size() - 1;
+    constexpr std::size_t lastUnit = spanUnits.size() - 1;
     std::vector<qint64> values = decompose(total, firstUnit);
-    const auto firstNonZero = [&values, firstUnit, lastUnit] {
+    const auto firstNonZero = [&values, firstUnit] {
         for (std::size_t i = firstUnit; i <= lastUnit; ++i)
             if (values[i] != 0) return i;
         return lastUnit;

@@ -6,7 +6,7 @@
 #include <plist/plist.h>
 
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace lumivex {
@@ -46,14 +46,16 @@ struct PlistHolder {
     }
 };
 
+// Read through the pointer and its length: the copying getter asserts that the two agree and so
+// aborts the whole program on a string holding a NUL. Such a string is refused instead; no archive
+// the shortcut recorder wrote has one.
 std::optional<QString> plistString(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    if (!text) return std::nullopt;
-    QString result = QString::fromUtf8(text);
-    std::free(text);
-    return result;
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (!text || length > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max())) return std::nullopt;
+    if (std::strlen(text) != length) return std::nullopt;
+    return QString::fromUtf8(text, static_cast<qsizetype>(length));
 }
 
 std::optional<plist_t> plistObjectAt(plist_t objects, plist_t reference) {

@@ -6,6 +6,7 @@
 
 #include <QJsonValue>
 
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -85,6 +86,33 @@ TEST_F(DateHelpersTest, WritingJSONDates) {
     EXPECT_EQ(zarvo_localTimeOffset(at("2024-07-05T00:00:00Z")), -3600.0);
     const CalendarContext::Pin newYork{"America/New_York"};
     EXPECT_EQ(zarvo_localTimeOffset(at("2024-07-05T00:00:00Z")), 18000.0);
+}
+
+TEST_F(DateHelpersTest, DatesMadeBeyondTheCalendarAreWrittenAsTheSentinelsAndReadBack) {
+    const Date now = at("2024-07-05T14:07:09Z");
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* name;
+        std::optional<Date> made;
+        Date expected;
+    } cases[] = {
+        {"minutes", zarvo_dateByAddingMinutes(now, most), Date::distantFuture()},
+        {"hours", zarvo_dateByAddingHours(now, -most), Date::distantPast()},
+        {"years", zarvo_dateByAddingYears(now, 900000), Date::distantFuture()},
+        {"months", zarvo_dateByAddingMonths(now, -900000 * 12LL), Date::distantPast()},
+        {"days", zarvo_dateByAddingDays(now, 3000000), Date::distantFuture()},
+        {"old form", json("/Date(9223372036854775807)/"), Date::distantFuture()},
+        {"old form beyond 64 bits", json("/Date(-99999999999999999999)/"), Date::distantPast()},
+        {"parts", zarvo_dateWithYear(12000, 1, 1, false), Date::distantFuture()},
+        {"parts before year 1", zarvo_dateWithYear(-5, 1, 1, true), Date::distantPast()},
+        {"pattern", zarvo_dateWithString(QStringLiteral("9999-12-31"), QStringLiteral("yyyy-MM-dd")),
+         Date::distantFuture()},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.made) << c.name;
+        EXPECT_EQ(*c.made, c.expected) << c.name;
+        EXPECT_EQ(json(zarvo_JSONStringValue(*c.made).toLatin1().constData(), true), c.expected) << c.name;
+    }
 }
 
 TEST_F(DateHelpersTest, InternetFormatterIsCreatedOnceAcrossThreads) {

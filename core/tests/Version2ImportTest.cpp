@@ -1,4 +1,5 @@
 #include "core/Version2Import.h"
+#include "core/tests/DamagedArchives.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,7 @@ QJsonObject shortcutEntry(const QByteArray& archive, bool lineBreaks = false) {
     return QJsonObject{{QStringLiteral("start"), QJsonObject{{QStringLiteral("string"), text}}}};
 }
 
+
 }  // namespace
 
 TEST(Version2Import, ReadShortcutFromKeyedArchives) {
@@ -259,6 +261,8 @@ TEST(Version2Import, ReadShortcutFromKeyedArchives) {
         {"no modifier flags", shortcutEntry(Archive{.modifierFlags = std::nullopt}.bytes()), std::nullopt},
         {"no key code", shortcutEntry(Archive{.keyCode = std::nullopt}.bytes()), std::nullopt},
         {"garbage bytes", shortcutEntry(QByteArray("not a property list at all")), std::nullopt},
+        {"NUL in an XML string", shortcutEntry(damaged::nulInXmlString()), std::nullopt},
+        {"NUL in a UTF-16 string", shortcutEntry(damaged::nulInUtf16String()), std::nullopt},
         {"not base64", QJsonObject{{QStringLiteral("start"), QJsonObject{{QStringLiteral("string"), QStringLiteral("abc")}}}},
          std::nullopt},
         {"string is a number", QJsonObject{{QStringLiteral("start"), QJsonObject{{QStringLiteral("string"), 12}}}},

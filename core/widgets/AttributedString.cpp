@@ -1,6 +1,7 @@
 #include "core/widgets/AttributedString.h"
 
 #include "core/PathHelpers.h"
+#include "core/widgets/RTF.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QUuid>
+
+#include <plist/plist.h>
 
 #include <algorithm>
 #include <functional>
@@ -81,6 +84,29 @@ MutableAttributedString withFontSizes(MutableAttributedString document, TextRang
     return document;
 }
 
+// A keyed archive whose root object is the data: the archive's objects are the null marker and the
+// data itself, which archives as a plain property-list data value.
+std::optional<QByteArray> keyedArchiveOfData(const QByteArray& data) {
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "$version", plist_new_uint(100000));
+    plist_dict_set_item(root, "$archiver", plist_new_string("NSKeyedArchiver"));
+    plist_t top = plist_new_dict();
+    plist_dict_set_item(top, "root", plist_new_uid(1));
+    plist_dict_set_item(root, "$top", top);
+    plist_t objects = plist_new_array();
+    plist_array_append_item(objects, plist_new_string("$null"));
+    plist_array_append_item(objects, plist_new_data(data.constData(), static_cast<uint64_t>(data.size())));
+    plist_dict_set_item(root, "$objects", objects);
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    plist_free(root);
+    if (!bytes) return std::nullopt;
+    QByteArray archive(bytes, qsizetype(length));
+    plist_to_bin_free(bytes);
+    return archive;
+}
+
 }  // namespace
 
 namespace attributed {
@@ -122,6 +148,14 @@ MutableAttributedString copyOf(const QTextDocument& string) {
     return MutableAttributedString(string.clone());
 }
 
+MutableAttributedString withRTF(const QByteArray& data) {
+    return rtf::read(data);
+}
+
+MutableAttributedString withRTFDFolder(const QString& path) {
+    return rtf::readFolder(path);
+}
+
 }  // namespace attributed
 
 qsizetype attributedLength(const QTextDocument& string) {
@@ -160,6 +194,46 @@ MutableAttributedString zarvo_attributedStringWithFontSizeIncrease(const QTextDo
                                                                   TextRange inRange) {
     return withFontSizes(attributed::copyOf(string), inRange,
                          [increase](double size) { return increase ? size * 2.0 : size / 2.0; });
+}
+
+QByteArray zarvo_RTFValue(const QTextDocumentFragment& string) {
+    return rtf::write(*attributed::copyOf(string), false);
+}
+
+QByteArray zarvo_RTFValue(const QTextDocument& string) {
+    return rtf::write(string, false);
+}
+
+QByteArray zarvo_RTFDValue(const QTextDocumentFragment& string) {
+    return rtf::write(*attributed::copyOf(string), true);
+}
+
+QByteArray zarvo_RTFDValue(const QTextDocument& string) {
+    return rtf::write(string, true);
+}
+
+QByteArray zarvo_rtfData(const QTextDocumentFragment& string) {
+    return zarvo_RTFValue(string);
+}
+
+QByteArray zarvo_rtfData(const QTextDocument& string) {
+    return zarvo_RTFValue(string);
+}
+
+QString zarvo_rtfString(const QTextDocumentFragment& string) {
+    return QString::fromUtf8(zarvo_rtfData(string));
+}
+
+QString zarvo_rtfString(const QTextDocument& string) {
+    return QString::fromUtf8(zarvo_rtfData(string));
+}
+
+std::optional<QByteArray> zarvo_textViewBindingsValue(const QTextDocumentFragment& string) {
+    return keyedArchiveOfData(zarvo_RTFDValue(string));
+}
+
+std::optional<QByteArray> zarvo_textViewBindingsValue(const QTextDocument& string) {
+    return keyedArchiveOfData(zarvo_RTFDValue(string));
 }
 
 void zarvo_appendString(QTextDocument& receiver, const QString& string, const QTextCharFormat& withAttributes) {

@@ -13,6 +13,7 @@
 
 #include "core/StringHelpers.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -33,6 +34,8 @@ MutableAttributedString withImageFromURL(const QUrl& url);
 MutableAttributedString withSymbolicLinkToURL(const QUrl& url);
 MutableAttributedString copyOf(const QTextDocumentFragment& string);
 MutableAttributedString copyOf(const QTextDocument& string);
+MutableAttributedString withRTF(const QByteArray& data);
+MutableAttributedString withRTFDFolder(const QString& path);
 }  // namespace attributed
 
 template <class T>
@@ -96,6 +99,35 @@ typename AttributedStringKind<T>::Optional zarvo_attributedStringWithSymbolicLin
     return AttributedStringKind<T>::makeOptional(attributed::withSymbolicLinkToURL(url));
 }
 
+// RTF and RTFD are those of RTF.h. Data that is not RTF gives nil; broken RTF gives the text read
+// up to the fault. RTFD data is RTF with embedded images, so both readers read both.
+template <class T = QTextDocumentFragment>
+typename AttributedStringKind<T>::Optional zarvo_attributedStringWithRTF(const QByteArray& data) {
+    return AttributedStringKind<T>::makeOptional(attributed::withRTF(data));
+}
+
+template <class T = QTextDocumentFragment>
+typename AttributedStringKind<T>::Optional zarvo_attributedStringWithRTFD(const QByteArray& data) {
+    return AttributedStringKind<T>::makeOptional(attributed::withRTF(data));
+}
+
+template <class T = QTextDocumentFragment>
+typename AttributedStringKind<T>::Optional zarvo_attributedStringWithRTFData(const QByteArray& data) {
+    return AttributedStringKind<T>::makeOptional(attributed::withRTF(data));
+}
+
+// The text's UTF-8 bytes read as RTF: characters past ASCII belong in \uN or \'hh escapes, as RTF has them.
+template <class T = QTextDocumentFragment>
+typename AttributedStringKind<T>::Optional zarvo_attributedStringWithRTFString(const QString& string) {
+    return zarvo_attributedStringWithRTFData<T>(string.toUtf8());
+}
+
+// An ".rtfd" folder: its "TXT.rtf" with the files it attaches (images among them embedded).
+template <class T = QTextDocumentFragment>
+typename AttributedStringKind<T>::Optional zarvo_attributedStringWithRTFDFolder(const QString& path) {
+    return AttributedStringKind<T>::makeOptional(attributed::withRTFDFolder(path));
+}
+
 qsizetype attributedLength(const QTextDocumentFragment& string);
 qsizetype attributedLength(const QTextDocument& string);
 
@@ -114,6 +146,21 @@ MutableAttributedString zarvo_attributedStringWithFontSizeIncrease(const QTextDo
                                                                   bool increase, TextRange inRange);
 MutableAttributedString zarvo_attributedStringWithFontSizeIncrease(const QTextDocument& string, bool increase,
                                                                   TextRange inRange);
+
+// RTF of the whole text: RTFValue leaves attachments out, RTFDValue embeds the images among them.
+QByteArray zarvo_RTFValue(const QTextDocumentFragment& string);
+QByteArray zarvo_RTFValue(const QTextDocument& string);
+QByteArray zarvo_RTFDValue(const QTextDocumentFragment& string);
+QByteArray zarvo_RTFDValue(const QTextDocument& string);
+// Writing RTF cannot fail here, so these are never nil.
+QByteArray zarvo_rtfData(const QTextDocumentFragment& string);
+QByteArray zarvo_rtfData(const QTextDocument& string);
+QString zarvo_rtfString(const QTextDocumentFragment& string);
+QString zarvo_rtfString(const QTextDocument& string);
+// The RTFD data as the root object of a binary keyed archive (the form a text view's value binding
+// stores); nil when the archive cannot be made.
+std::optional<QByteArray> zarvo_textViewBindingsValue(const QTextDocumentFragment& string);
+std::optional<QByteArray> zarvo_textViewBindingsValue(const QTextDocument& string);
 
 void zarvo_appendString(QTextDocument& receiver, const QString& string, const QTextCharFormat& withAttributes);
 // An index past the end inserts at the end.

@@ -32,6 +32,14 @@ QTextDocumentFragment zarvo_attributedStringValue(const QTextEdit* view) {
     return QTextDocumentFragment(view->document());
 }
 
+QByteArray zarvo_RTFValue(const QTextEdit* view) {
+    return zarvo_RTFValue(*view->document());
+}
+
+QByteArray zarvo_RTFDValue(const QTextEdit* view) {
+    return zarvo_RTFDValue(*view->document());
+}
+
 QString zarvo_selectedStringValue(const QTextEdit* view) {
     const QTextCursor cursor = view->textCursor();
     return cursor.hasSelection() ? plainTextOf(cursor.selection().toRawText()) : QString(QLatin1String(""));
@@ -59,6 +67,22 @@ void zarvo_setAttributedStringValue(QTextEdit* view, const std::optional<QTextDo
     if (!string) return;
     view->clear();
     if (!string->isEmpty()) view->textCursor().insertFragment(*string);
+}
+
+void zarvo_setRTFValue(QTextEdit* view, const QByteArray& data) {
+    zarvo_setAttributedStringValue(view, zarvo_attributedStringWithRTF(data));
+}
+
+void zarvo_setRTFDValue(QTextEdit* view, const QByteArray& data) {
+    zarvo_setAttributedStringValue(view, zarvo_attributedStringWithRTFD(data));
+}
+
+void zarvo_setRTFDValue(QTextEdit* view, const QByteArray& data, const QByteArray& orRTF,
+                        const std::optional<QTextDocumentFragment>& orAttributedString, const QString& orString) {
+    if (!data.isEmpty()) zarvo_setRTFDValue(view, data);
+    else if (!orRTF.isEmpty()) zarvo_setRTFValue(view, orRTF);
+    else if (orAttributedString && !orAttributedString->isEmpty()) zarvo_setAttributedStringValue(view, orAttributedString);
+    else zarvo_setStringValue(view, orString.isNull() ? QString(QLatin1String("")) : orString);
 }
 
 void zarvo_appendStringValue(QTextEdit* view, const QString& string) {

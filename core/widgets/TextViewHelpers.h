@@ -5,6 +5,7 @@
 
 #include "core/StringHelpers.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTextDocumentFragment>
@@ -18,6 +19,9 @@ qsizetype zarvo_length(const QTextEdit* view);
 TextRange zarvo_allRange(const QTextEdit* view);
 QString zarvo_stringValue(const QTextEdit* view);
 QTextDocumentFragment zarvo_attributedStringValue(const QTextEdit* view);
+// RTF (attachments left out) and RTFD (images embedded) of the whole text, as AttributedString.h.
+QByteArray zarvo_RTFValue(const QTextEdit* view);
+QByteArray zarvo_RTFDValue(const QTextEdit* view);
 // "" when nothing is selected.
 QString zarvo_selectedStringValue(const QTextEdit* view);
 // The whole text when nothing is selected.
@@ -28,6 +32,14 @@ QTextDocumentFragment zarvo_selectedOrAllAttributedStringValue(const QTextEdit* 
 void zarvo_setStringValue(QTextEdit* view, const QString& string);
 // Nil changes nothing.
 void zarvo_setAttributedStringValue(QTextEdit* view, const std::optional<QTextDocumentFragment>& string);
+// Data that is not RTF changes nothing.
+void zarvo_setRTFValue(QTextEdit* view, const QByteArray& data);
+void zarvo_setRTFDValue(QTextEdit* view, const QByteArray& data);
+// The first non-empty of the RTFD data, the RTF data and the attributed string is set through its
+// setter (unreadable data then changes nothing); when all three are empty, the string, or "" for a
+// null one.
+void zarvo_setRTFDValue(QTextEdit* view, const QByteArray& data, const QByteArray& orRTF,
+                        const std::optional<QTextDocumentFragment>& orAttributedString, const QString& orString);
 // Appends plain text, without the attributes of the text before it.
 void zarvo_appendStringValue(QTextEdit* view, const QString& string);
 void zarvo_appendAttributedStringValue(QTextEdit* view, const QTextDocumentFragment& string);

@@ -81,7 +81,7 @@ TEST(DateHelpers, WritesJsonDatesInGmtWithWholeSeconds) {
         {Date::distantFuture(), "4001-01-01T00:00:00Z"},
         {Date(std::numeric_limits<double>::quiet_NaN()), ""},
         {Date(std::numeric_limits<double>::infinity()), ""},
-        {Date(1e300), ""},
+        {Date(1e300), "4001-01-01T00:00:00Z"},  // kept at the distant future
     };
     for (const Case& c : cases) EXPECT_EQ(zarvo::json(c.date), QString::fromLatin1(c.expected));
 

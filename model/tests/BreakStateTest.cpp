@@ -266,6 +266,25 @@ TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
     EXPECT_NO_THROW(decoded(object));
 }
 
+TEST(BreakState, DatesBeyondTheCalendarAreSavedAsTheSentinelsAndSurviveTheNextLoad) {
+    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    State state;
+    // A postponement of a huge length, and a date an earlier build wrote past year 9999.
+    state.dates()->nextDue = iso("2025-03-01T10:25:13Z").addingTimeInterval(1e15);
+    state.dates()->lastDone = iso("2025-03-01T10:25:13Z").addingTimeInterval(-1e15);
+    const auto saved = state.json();
+    ASSERT_TRUE(saved);
+    const auto loaded = AbstractJSON::decode<State>(*saved);
+    EXPECT_EQ(loaded->dates()->nextDue, Date::distantFuture());
+    EXPECT_EQ(loaded->dates()->lastDone, Date::distantPast());
+    EXPECT_TRUE(loaded->partsFellBack().isEmpty());
+
+    QJsonObject object = minimalState();
+    object.insert("dates", QJsonObject{{"nextDue", "10000-01-01T00:00:00Z"}});
+    EXPECT_EQ(decoded(object)->dates()->nextDue, Date::distantFuture());
+    EXPECT_TRUE(decoded(object)->partsFellBack().isEmpty());
+}
+
 TEST(BreakState, RandomFrequencyThatIsNotFiniteIsTreatedAsAbsent) {
     State state;
     for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using lumivex::Date;
 
 TEST(Date, SentinelsRoundTripThroughText) {
@@ -35,4 +38,56 @@ TEST(Date, FractionIsDroppedWhenWritten) {
     const Date d = Date::fromTimeIntervalSince1970(1740821400.75);
     EXPECT_EQ(d.toISOString(), QStringLiteral("2025-03-01T09:30:00Z"));
     EXPECT_EQ(Date::fromISOString(d.toISOString())->timeIntervalSince1970(), 1740821400.0);
+}
+
+TEST(Date, MomentsBeyondTheSentinelsAreKeptAtThemAndReadBack) {
+    const double year10000 = 253402300800.0;  // 10000-01-01T00:00:00Z, since 1970
+    const struct {
+        const char* name;
+        Date made;
+        Date expected;
+    } cases[] = {
+        {"year 10000", Date::fromTimeIntervalSince1970(year10000), Date::distantFuture()},
+        {"far future", Date(1e300), Date::distantFuture()},
+        {"just after", Date::distantFuture().addingTimeInterval(1), Date::distantFuture()},
+        {"before year 1", Date::distantPast().addingTimeInterval(-1), Date::distantPast()},
+        {"far past", Date(-1e300), Date::distantPast()},
+        {"inside", Date(1e9), Date(1e9)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.made, c.expected) << c.name;
+        EXPECT_EQ(Date::fromISOString(c.made.toISOString()), c.expected) << c.name;
+    }
+}
+
+TEST(Date, TextsOfYearsOutsideTheCalendarReadAsTheSentinels) {
+    const struct {
+        const char* text;
+        std::optional<Date> expected;
+    } cases[] = {
+        // As earlier builds wrote them.
+        {"10000-01-01T00:00:00Z", Date::distantFuture()},
+        {"-0001-01-01T00:00:00Z", Date::distantPast()},
+        {"0000-06-01T00:00:00Z", Date::distantPast()},
+        {"9999-12-31T23:59:59Z", Date::distantFuture()},
+        {"99999999999999999999-01-01T00:00:00Z", Date::distantFuture()},
+        {"-99999999999999999999-01-01T00:00:00Z", Date::distantPast()},
+        {"0001-01-01T00:00:00+01:00", Date::distantPast()},
+        // Still no date: the rest of the text must be one.
+        {"10000-02-30T00:00:00Z", std::nullopt},
+        {"10000-01-01T25:00:00Z", std::nullopt},
+        {"10000-01-01T00:00:00+24:00", std::nullopt},
+        {"+2025-03-01T09:30:00Z", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Date::fromISOString(QString::fromLatin1(c.text)), c.expected) << c.text;
+}
+
+TEST(Date, NonFiniteMomentsStayAsTheyAreAndHaveNoText) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Date(infinity).timeIntervalSinceReferenceDate(), infinity);
+    EXPECT_EQ(Date(0).addingTimeInterval(-infinity).timeIntervalSinceReferenceDate(), -infinity);
+    EXPECT_TRUE(std::isnan(Date(std::nan("")).timeIntervalSinceReferenceDate()));
+    EXPECT_TRUE(Date(infinity).toISOString().isEmpty());
+    EXPECT_TRUE(Date(std::nan("")).toISOString().isEmpty());
+    EXPECT_FALSE(Date(infinity).toQDateTime().isValid());
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+namespace lumivex {
+
+// A top-level window whose alpha the program fades. Where no compositor blends windows the alpha
+// cannot show, so such a window is on screen only while it is ordered in and its alpha is above 0.
+class AlphaWindow : public QWidget {
+public:
+    AlphaWindow(Qt::WindowFlags flags, bool animatesOpacity);
+
+    // Ordered in: shown above other windows, whichever program is active.
+    void orderFront();
+    void orderOut();
+    bool isOrderedIn() const { return orderedIn_; }
+    // Ordered out for good; the window object stays for its owner.
+    void closeWindow();
+    bool isClosed() const { return closed_; }
+
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+
+    // Clicks pass through to the windows below while set.
+    bool ignoresMouseEvents() const { return ignoresMouse_; }
+    void setIgnoresMouseEvents(bool ignores);
+
+    // Puts the window on the given screen (before it is first shown), on every workspace.
+    void placeOn(QScreen* screen, const QRect& frame);
+
+protected:
+    virtual void present();
+
+private:
+    void updateVisibility();
+
+    const bool animatesOpacity_;
+    bool orderedIn_ = false;
+    bool closed_ = false;
+    bool ignoresMouse_ = false;
+    double alpha_ = 0.0;
+};
+
+// The borderless window that covers one whole screen with a colour, for a break or a flash. It
+// holds the keyboard focus while it accepts the mouse, so typing goes nowhere else during a break.
+class BreakWindow final : public AlphaWindow {
+public:
+    BreakWindow(const QColor& background, bool animatesOpacity);
+
+    QColor background() const { return background_; }
+    // The theme page (or nothing), filling the window; the window does not own it.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void present() override;
+
+private:
+    QColor background_;
+    QPointer<QWidget> content_;
+};
+
+}  // namespace lumivex

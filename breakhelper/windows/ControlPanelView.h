@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/Observation.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QFrame;
+class QToolButton;
+
+namespace lumivex {
+
+class ActionButtonsLayout;
+class BreakSession;
+
+// The content of a control panel: the teaser card, the progress with its times and start button,
+// the postpone, skip and end buttons, the manual actions and the counters, on a dark rounded card.
+// It shows the session's state as the session changes and turns clicks into session calls; a drag
+// on its background moves its window. Main thread only.
+class ControlPanelView final : public QWidget {
+public:
+    static constexpr int margin = 5;       // transparent, around the rounded card
+    static constexpr int cornerRadius = 10;
+    static constexpr double actionsSpacing = 12;
+    static constexpr double actionsMaximumHeight = 240;
+
+    explicit ControlPanelView(std::shared_ptr<BreakSession> session, QWidget* parent = nullptr);
+    ~ControlPanelView() override;
+
+    // Shows the session's current state (also called on every change of it).
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void refreshMessage();
+    void refreshProgress();
+    void refreshButtons();
+    void refreshActions();
+    void rebuildActions();
+    void measureActions();
+    void changed();
+
+    std::shared_ptr<BreakSession> session_;
+    std::vector<ObservationRegistrar::Token> observations_;
+    bool refreshing_ = false;
+    bool dirty_ = false;
+    QPoint dragOffset_;
+    bool manualDrag_ = false;
+
+    QWidget* messageArea_ = nullptr;
+    QWidget* card_ = nullptr;
+    QLabel* cardIcon_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QToolButton* dismissButton_ = nullptr;
+    QLabel* acknowledged_ = nullptr;
+    QWidget* waiting_ = nullptr;
+    QLabel* waitingElapsed_ = nullptr;
+    QLabel* waitingRemaining_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* previewButton_ = nullptr;
+    QWidget* running_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* elapsed_ = nullptr;
+    QLabel* remaining_ = nullptr;
+    QWidget* buttonRow_ = nullptr;
+    QPushButton* postpone1_ = nullptr;
+    QPushButton* postpone2_ = nullptr;
+    QPushButton* endButton_ = nullptr;
+    QFrame* divider_ = nullptr;
+    QScrollArea* actionsArea_ = nullptr;
+    QWidget* actionsContent_ = nullptr;
+    ActionButtonsLayout* actionsLayout_ = nullptr;
+    QStringList actionIdentifiers_;
+    QLabel* counters_ = nullptr;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,352 @@
+#include "breakhelper/windows/WidgetWindowCoordinator.h"
+
+#include "breakhelper/BreakSession.h"
+#include "model/break/Controls.h"
+#include "model/break/State.h"
+#include "platform/Log.h"
+
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lumivex {
+namespace {
+
+// Windows keep their positions as the bottom-left corner relative to the bottom-left corner of
+// their screen, y upwards, so a panel comes back at the same place when screens are rearranged.
+QString pointString(QPointF p) { return QStringLiteral("{%1, %2}").arg(p.x()).arg(p.y()); }
+
+QList<double> numbers(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+    QList<double> result;
+    for (auto it = number.globalMatch(text); it.hasNext();) result << it.next().captured().toDouble();
+    return result;
+}
+
+// A point string's two numbers; (0, 0) for anything else.
+QPointF parsePoint(const QString& text) {
+    const auto n = numbers(text);
+    return n.size() >= 2 ? QPointF(n[0], n[1]) : QPointF();
+}
+
+// The first two of at least four space-separated numbers (other parts skipped).
+std::optional<QPoint> parseFrameOrigin(const QString& text) {
+    QList<double> n;
+    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double v = part.toDouble(&ok);
+        if (ok) n << v;
+    }
+    if (n.size() < 4) return std::nullopt;
+    return QPoint(qRound(n[0]), qRound(n[1]));
+}
+
+QString frameString(const QRect& r) {
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString rectString(const QRect& r) {
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QPoint firstPlacement(const QRect& screen, const QSize& size) {
+    return QPoint(screen.center().x() + 1 - size.width() / 2,
+                  screen.y() + screen.height() / 2 + WidgetWindowCoordinator::firstPlacementDrop - size.height());
+}
+
+}  // namespace
+
+ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity)
+    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
+                      Qt::NoDropShadowWindowHint,
+                  animatesOpacity) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new ControlPanelView(std::move(session), this);
+    layout->addWidget(view_);
+}
+
+WidgetWindowCoordinator::WidgetWindowCoordinator(WindowServices services, std::shared_ptr<BreakSession> session)
+    : services_(std::move(services)), session_(std::move(session)) {
+    lastPointerLocation_ = services_.pointer ? services_.pointer() : QPoint();
+    lastPointerMovement_ = services_.helper.clock->continuousTime();
+    const auto screens = services_.screens->screens();
+    std::vector<Break::ScreenInfo> infos;
+    for (const auto& screen : screens) infos.push_back(Break::Display::screenInfo(screen));
+    const auto main = services_.screens->mainScreen();
+    std::optional<qint64> mainID;
+    if (main) mainID = Break::Display::screenInfo(*main).screenID;
+    session_->breakItem()->updateDisplays(infos, mainID);
+    themeScreen_ = main ? main : screens.isEmpty() ? std::nullopt : std::optional(screens.first());
+}
+
+WidgetWindowCoordinator::~WidgetWindowCoordinator() = default;
+
+void WidgetWindowCoordinator::show() {
+    if (session_->mode() != BreakSession::Mode::waitingToStart) makeBreakWindows();
+    const auto screens = connectedScreens(*services_.screens);
+    if (screens.isEmpty()) return makeControlPanelWindow(std::nullopt);
+    for (const auto& screen : screens) makeControlPanelWindow(screen);
+}
+
+void WidgetWindowCoordinator::makeBreakWindows() {
+    if (!breakWindows_.empty()) return;
+    const auto& item = session_->breakItem();
+    const qint64 starts = item->state()->counts()->totalStart;
+    for (const auto& screen : connectedScreens(*services_.screens)) {
+        const auto info = Break::Display::screenInfo(screen.description);
+        auto found = item->display(info.screenID, info.uuid);
+        if (!found) found = std::make_shared<Break::Display>();
+        auto resolved = std::make_shared<Break::Display>();
+        resolved->setThemeName(found->themeName(starts));
+        resolved->setBackground(found->background());
+        resolved->setEffect(found->effect());
+        if (resolved->themeIsNone()) continue;
+        breakWindows_.push_back(std::make_unique<BreakScreenWindowController>(services_, screen, session_, resolved));
+        breakWindows_.back()->show();
+    }
+    // Break windows made after the panels must not cover them.
+    for (const auto& panel : controlWindows_)
+        if (panel->isVisible()) panel->orderFront();
+}
+
+void WidgetWindowCoordinator::fadeOutBreakWindows() {
+    cancelPanelTasks();
+    for (const auto& controller : breakWindows_) {
+        controller->window().setIgnoresMouseEvents(true);
+        controller->fadeOut();
+    }
+}
+
+void WidgetWindowCoordinator::hideBreakWindows() {
+    for (const auto& controller : breakWindows_) {
+        if (!controller->themeController()) continue;
+        if (session_->logsChanges()) log::line(QStringLiteral("Hiding window and loading blank page"));
+        controller->window().orderOut();
+        controller->tearDownLater();
+    }
+}
+
+void WidgetWindowCoordinator::tearDown() {
+    closeControlPanels();
+    for (const auto& controller : breakWindows_) controller->tearDownNow();
+    breakWindows_.clear();
+}
+
+QString WidgetWindowCoordinator::controlPanelVariant(bool hasMessage) const {
+    const auto& c = *session_->breakItem()->controls();
+    QString variant = QStringLiteral("Controls");
+    if (session_->mode() != BreakSession::Mode::preview && (c.showPostpone1() || c.showPostpone2() || c.showSkip()))
+        variant = c.showDeferCounters() ? QStringLiteral("Controls + Buttons + Counters") : QStringLiteral("Controls + Buttons");
+    if (hasMessage) variant += QStringLiteral(" + Message");
+    return variant;
+}
+
+QString WidgetWindowCoordinator::autosaveName(const ControlPanelWindow* window) const {
+    const auto it = controlWindowAutosaveNames_.find(window);
+    return it == controlWindowAutosaveNames_.end() ? QString() : it->second;
+}
+
+void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<ConnectedScreen>& screen) {
+    double narrowest = maximumPanelWidth;
+    for (const auto& s : connectedScreens(*services_.screens)) narrowest = std::min<double>(narrowest, s.visibleFrame.width());
+    const QSize size(static_cast<int>(narrowest), static_cast<int>(std::ceil(session_->controlPanelHeight())));
+
+    auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity);
+    const QString variant = controlPanelVariant(session_->hadMessage());
+    QString name = variant;
+    if (screen) {
+        const auto info = Break::Display::screenInfo(screen->description);
+        name += QStringLiteral(" Display ") + (info.uuid ? *info.uuid : QString::number(info.screenID));
+    }
+    const auto& defaults = services_.defaults;
+    const auto savedOrigin = [&](const QString& key) -> std::optional<QPoint> {
+        const auto text = defaults ? defaults->stringForKey(frameKeyPrefix + key) : std::nullopt;
+        return text ? parseFrameOrigin(*text) : std::nullopt;
+    };
+    // Restored by name, else (on the main screen only) under the older screen-independent name.
+    std::optional<QPoint> restored = savedOrigin(name);
+    const bool onThemeScreen = screen ? (themeScreen_ && *themeScreen_ == screen->description) : !themeScreen_;
+    if (!restored && onThemeScreen) restored = savedOrigin(variant);
+
+    QRect frame(QPoint(), size);
+    if (screen) {
+        const QRect& sf = screen->frame;
+        std::optional<QPoint> origin;
+        if (const auto relative = defaults ? defaults->stringForKey(originKeyPrefix + name) : std::nullopt) {
+            const QPointF p = parsePoint(*relative);
+            origin = QPoint(sf.x() + qRound(p.x()), sf.y() + sf.height() - qRound(p.y()) - size.height());
+        } else if (const auto fromFrame = savedOrigin(name)) {
+            origin = fromFrame;
+        } else if (restored) {
+            origin = restored;
+        }
+        frame.moveTopLeft(origin ? *origin : firstPlacement(sf, size));
+        if (!sf.contains(frame)) frame.moveTopLeft(firstPlacement(sf, size));
+    } else if (restored) {
+        frame.moveTopLeft(*restored);
+    }
+    window->placeOn(screen ? screen->screen : nullptr, frame);
+    window->setFixedSize(size);
+
+    if (session_->logsChanges()) {
+        log::line(QStringLiteral("control window: %1: %2").arg(name, rectString(frame)));
+        log::line(QStringLiteral("control window position for %1: %2").arg(name, rectString(frame)));
+    }
+    controlWindowAutosaveNames_[window.get()] = name;
+    window->orderFront();
+    controlWindows_.push_back(std::move(window));
+}
+
+std::optional<ConnectedScreen> WidgetWindowCoordinator::screenOf(const QRect& frame) const {
+    std::optional<ConnectedScreen> best;
+    int bestArea = 0;
+    for (const auto& screen : connectedScreens(*services_.screens)) {
+        const QRect overlap = screen.frame.intersected(frame);
+        const int area = overlap.isEmpty() ? 0 : overlap.width() * overlap.height();
+        if (area > bestArea) best = screen, bestArea = area;
+    }
+    return best;
+}
+
+void WidgetWindowCoordinator::closeControlPanels() {
+    cancelPanelTasks();
+    controlWindowResizeTask_.reset();
+    for (const auto& window : controlWindows_) {
+        const QString name = autosaveName(window.get());
+        if (!name.isEmpty() && services_.defaults) {
+            const QRect frame = window->geometry();
+            services_.defaults->setObject(frameString(frame), frameKeyPrefix + name);
+            QPointF relative(frame.x(), -(frame.y() + frame.height()));
+            if (const auto screen = screenOf(frame)) {
+                const QRect& sf = screen->frame;
+                relative = QPointF(frame.x() - sf.x(), sf.y() + sf.height() - (frame.y() + frame.height()));
+            }
+            services_.defaults->setObject(pointString(relative), originKeyPrefix + name);
+        }
+        window->closeWindow();
+    }
+    // A click in a panel may be what closes the panels: the windows go once that click is over.
+    for (auto& window : controlWindows_) window.release()->deleteLater();
+    controlWindows_.clear();
+    controlWindowAutosaveNames_.clear();
+}
+
+void WidgetWindowCoordinator::resizeControlPanels() {
+    std::vector<std::pair<QRect, QRect>> moves;
+    const int height = static_cast<int>(std::ceil(session_->controlPanelHeight()));
+    for (const auto& window : controlWindows_) {
+        const QRect start = window->geometry();
+        // The bottom edge stays; the panel grows or shrinks at its top.
+        const QRect target(start.x(), start.y() + start.height() - height, start.width(), height);
+        moves.emplace_back(start, target);
+    }
+    controlWindowResizeTask_.reset();
+    if (controlWindows_.empty()) return;
+    const auto apply = [this, moves](double e) {
+        for (size_t i = 0; i < moves.size() && i < controlWindows_.size(); ++i) {
+            const QRect& a = moves[i].first;
+            const QRect& b = moves[i].second;
+            const auto mix = [e](int from, int to) { return qRound(from + e * (to - from)); };
+            const QRect r(mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height()));
+            controlWindows_[i]->setFixedSize(r.size());
+            controlWindows_[i]->setGeometry(r);
+        }
+    };
+    if (services_.reduceMotion && services_.reduceMotion()) return apply(1.0);
+    controlWindowResizeTask_ = std::make_unique<Animation>(services_.helper, resizeDuration, curve::smoothstep, apply);
+}
+
+void WidgetWindowCoordinator::animatePanels(double alpha, double duration, std::function<void()> completion) {
+    std::erase_if(panelGroups_, [](const auto& a) { return a->isFinished(); });
+    std::erase_if(panelWaits_, [](const auto& w) { return w->isFinished(); });
+    if (controlWindows_.empty()) {
+        if (completion) completion();
+        return;
+    }
+    const bool anyVisible = std::any_of(controlWindows_.begin(), controlWindows_.end(),
+                                        [](const auto& w) { return w->alpha() != 0.0; });
+    if (alpha != 0.0 || session_->isEnding() || anyVisible) {
+        std::vector<double> starts;
+        for (const auto& w : controlWindows_) starts.push_back(w->alpha());
+        const auto timing = controlWindows_.front()->alpha() < alpha ? curve::easeOut : curve::easeIn;
+        panelGroups_.push_back(std::make_unique<Animation>(
+            services_.helper, duration, timing,
+            [this, starts, alpha](double e) {
+                for (size_t i = 0; i < starts.size() && i < controlWindows_.size(); ++i)
+                    controlWindows_[i]->setAlpha(starts[i] + e * (alpha - starts[i]));
+            },
+            std::move(completion)));
+        return;
+    }
+    // Nothing to fade: only the time passes, so the break's timing stays the same.
+    panelWaits_.push_back(std::make_unique<Wait>(services_.helper, duration, std::move(completion)));
+}
+
+void WidgetWindowCoordinator::startPanelVisibilityTracking() {
+    if (session_->isEnding() ||
+        session_->breakItem()->controls()->panelVisibility() == Break::Controls::PanelVisibility::always)
+        return;
+    panelVisibilityTask_.reset();
+    panelTargetAlpha_ =
+        session_->breakItem()->controls()->panelVisibility() == Break::Controls::PanelVisibility::hideInitially ? 0.0 : 1.0;
+    lastPointerLocation_ = services_.pointer ? services_.pointer() : QPoint();
+    lastPointerMovement_ = services_.helper.clock->continuousTime();
+    for (const auto& w : controlWindows_) w->setIgnoresMouseEvents(panelTargetAlpha_ == 0.0);
+    const auto poll = [this](Timer&) {
+        if (session_->isEnding()) {
+            panelVisibilityTask_.reset();
+            return;
+        }
+        updatePanelVisibility(services_.pointer ? services_.pointer() : QPoint(),
+                              services_.helper.clock->continuousTime());
+    };
+    panelVisibilityTask_ = services_.helper.timers->scheduledTimer(pollingPeriod, true, poll);
+}
+
+void WidgetWindowCoordinator::updatePanelVisibility(QPoint pointer, double now) {
+    const bool moved = pointer != lastPointerLocation_;
+    const bool overPanel = std::any_of(controlWindows_.begin(), controlWindows_.end(),
+                                       [&](const auto& w) { return w->geometry().contains(pointer); });
+    if (moved) {
+        lastPointerLocation_ = pointer;
+        lastPointerMovement_ = now;
+        setPanelsVisible(true);
+    } else if (overPanel && panelTargetAlpha_ > 0) {
+        lastPointerMovement_ = now;
+    } else if (now - lastPointerMovement_ >= hideDelay) {
+        setPanelsVisible(false);
+    }
+}
+
+void WidgetWindowCoordinator::setPanelsVisible(bool visible) {
+    const double target = visible ? 1.0 : 0.0;
+    if (target == panelTargetAlpha_) return;
+    panelTargetAlpha_ = target;
+    panelFadeTask_.reset();
+    std::vector<double> starts;
+    for (const auto& w : controlWindows_) starts.push_back(w->alpha());
+    if (visible)
+        for (const auto& w : controlWindows_) w->setIgnoresMouseEvents(false);
+    panelFadeTask_ = std::make_unique<Animation>(
+        services_.helper, visible ? pointerFadeIn : pointerFadeOut, curve::smoothstep,
+        [this, starts, target](double e) {
+            if (session_->isEnding()) return;
+            for (size_t i = 0; i < starts.size() && i < controlWindows_.size(); ++i)
+                controlWindows_[i]->setAlpha(starts[i] + e * (target - starts[i]));
+        },
+        [this, target] {
+            if (session_->isEnding()) return;
+            for (const auto& w : controlWindows_) w->setIgnoresMouseEvents(target == 0.0);
+            panelFadeTask_.reset();
+        });
+}
+
+void WidgetWindowCoordinator::cancelPanelTasks() {
+    panelVisibilityTask_.reset();
+    panelFadeTask_.reset();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "breakhelper/BreakWindowCoordinator.h"
+#include "breakhelper/windows/Animation.h"
+#include "breakhelper/windows/BreakScreenWindowController.h"
+#include "breakhelper/windows/ControlPanelView.h"
+#include "breakhelper/windows/WindowServices.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumivex {
+
+// A control panel's window: borderless, above the break windows, moved by dragging its card.
+class ControlPanelWindow final : public AlphaWindow {
+public:
+    ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity);
+    ControlPanelView* view() const { return view_; }
+
+private:
+    ControlPanelView* view_;
+};
+
+// The windows of one break on the desktop: a break window per screen and a control panel per
+// screen, their fades, the panels' saved positions and their hiding while the pointer rests.
+class WidgetWindowCoordinator final : public BreakWindowCoordinator {
+public:
+    static constexpr double maximumPanelWidth = 471;
+    static constexpr int firstPlacementDrop = 200;
+    static constexpr double resizeDuration = 0.2;
+    static constexpr double pollingPeriod = 0.1;
+    static constexpr double hideDelay = 5.0;
+    static constexpr double pointerFadeIn = 0.15;
+    static constexpr double pointerFadeOut = 1.0;
+    static inline const QString originKeyPrefix = QStringLiteral("Control Panel Origin ");
+    static inline const QString frameKeyPrefix = QStringLiteral("NSWindow Frame ");
+
+    WidgetWindowCoordinator(WindowServices services, std::shared_ptr<BreakSession> session);
+    ~WidgetWindowCoordinator() override;
+
+    void show() override;
+    void makeBreakWindows() override;
+    void fadeOutBreakWindows() override;
+    void hideBreakWindows() override;
+    void tearDown() override;
+    void animatePanels(double alpha, double duration, std::function<void()> completion) override;
+    void startPanelVisibilityTracking() override;
+    void resizeControlPanels() override;
+    void closeControlPanels() override;
+
+    void cancelPanelTasks();
+    void updatePanelVisibility(QPoint pointer, double now);
+    void setPanelsVisible(bool visible);
+    QString controlPanelVariant(bool hasMessage) const;
+
+    const std::vector<std::unique_ptr<BreakScreenWindowController>>& breakWindows() const { return breakWindows_; }
+    const std::vector<std::unique_ptr<ControlPanelWindow>>& controlWindows() const { return controlWindows_; }
+    QString autosaveName(const ControlPanelWindow* window) const;
+    double panelTargetAlpha() const { return panelTargetAlpha_; }
+    bool isTrackingPointer() const { return panelVisibilityTask_ != nullptr; }
+
+private:
+    void makeControlPanelWindow(const std::optional<ConnectedScreen>& screen);
+    std::optional<ConnectedScreen> screenOf(const QRect& frame) const;
+
+    WindowServices services_;
+    std::shared_ptr<BreakSession> session_;
+    std::optional<ScreenDescription> themeScreen_;
+    std::vector<std::unique_ptr<ControlPanelWindow>> controlWindows_;
+    std::map<const ControlPanelWindow*, QString> controlWindowAutosaveNames_;
+    std::unique_ptr<Animation> controlWindowResizeTask_;
+    std::unique_ptr<Timer> panelVisibilityTask_;
+    std::unique_ptr<Animation> panelFadeTask_;
+    std::vector<std::unique_ptr<Animation>> panelGroups_;
+    std::vector<std::unique_ptr<Wait>> panelWaits_;
+    double panelTargetAlpha_ = 1.0;
+    QPoint lastPointerLocation_;
+    double lastPointerMovement_ = 0;
+    std::vector<std::unique_ptr<BreakScreenWindowController>> breakWindows_;
+};
+
+}  // namespace lumivex

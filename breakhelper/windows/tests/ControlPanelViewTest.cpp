@@ -1,0 +1,74 @@
+#include "breakhelper/windows/tests/WindowsFixture.h"
+
+#include "model/break/Action.h"
+#include "model/break/Schedule.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace {
+
+QPushButton* shownButton(QWidget* view, const QString& text) {
+    for (QPushButton* b : view->findChildren<QPushButton*>())
+        if (b->isVisibleTo(view) && b->text().endsWith(text)) return b;
+    return nullptr;
+}
+
+TEST_F(WindowsTest, AWaitingBreakOffersItsStartButton) {
+    auto item = makeBreak(QStringLiteral("Micro"));
+    item->schedule()->setDue(Break::Schedule::Due::ask);
+    makeSession(item);
+    windows().show();
+    session->start();
+    time.advance(1);
+    QPushButton* start = shownButton(windows().controlWindows()[1]->view(), QStringLiteral("Start Micro Break"));
+    ASSERT_TRUE(start);
+    start->click();
+    EXPECT_EQ(session->mode(), BreakSession::Mode::normal);
+    EXPECT_EQ(windows().breakWindows().size(), 2u);
+    EXPECT_FALSE(shownButton(windows().controlWindows()[1]->view(), QStringLiteral("Start Micro Break")));
+    windows().tearDown();
+}
+
+TEST_F(WindowsTest, ManualActionButtonsShowTheirRunAndItsOutcome) {
+    auto item = makeBreak();
+    item->setActions({Break::Action::make(Break::Action::Kind::script, QStringLiteral("stretch"),
+                                          std::make_shared<Interval>(0, Interval::Units::second),
+                                          Break::Action::Stage::whenButtonClicked)});
+    item->actions()[0]->setButtonTitle(QStringLiteral("Stretch"));
+    makeSession(item);
+    windows().show();
+    session->start();
+    time.advance(4);
+    auto* view = windows().controlWindows()[0]->view();
+    QPushButton* button = shownButton(view, QStringLiteral("Stretch"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Run this action without ending the break."));
+    // The measured height of the buttons reaches the session, which sizes the panels by it.
+    EXPECT_GT(session->manualActionsContentHeight(), 0);
+    EXPECT_LE(session->manualActionsContentHeight(), 240);
+
+    button->click();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Running"));
+    ASSERT_EQ(delegate->completions.size(), 1u);
+    delegate->completions[0](QStringLiteral("The script is missing."));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("The script is missing."));
+    EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Failed"));
+    bool errorShown = false;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->isVisibleTo(view) && label->text() == QStringLiteral("The script is missing.")) errorShown = true;
+    EXPECT_TRUE(errorShown);
+
+    button->click();
+    delegate->completions[1](std::nullopt);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Action ran this break. Click to run again."));
+    EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Ran this break"));
+    windows().tearDown();
+}
+
+}  // namespace

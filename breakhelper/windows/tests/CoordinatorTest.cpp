@@ -1,0 +1,266 @@
+#include "breakhelper/windows/tests/WindowsFixture.h"
+
+#include "model/break/Controls.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+
+#include <QScreen>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace {
+
+class FakeTheme final : public ThemeContentController {
+public:
+    QWidget* webView() override { return &view; }
+    QStringList messageNames() const override { return {QStringLiteral("bridge")}; }
+    void loadTheme() override { ++loads; }
+    void tearDown() override { ++tearDowns; }
+    QWidget view;
+    int loads = 0;
+    int tearDowns = 0;
+};
+
+TEST_F(WindowsTest, BreakWindowCoversEveryScreenAndFadesToTheBackgroundAlpha) {
+    // Without display entries every screen shows the default theme and background.
+    auto item = makeBreak();
+    item->setDisplays({});
+    makeSession(item);
+    windows().show();
+    ASSERT_EQ(windows().breakWindows().size(), 2u);
+    const auto screens = QGuiApplication::screens();
+    for (int i = 0; i < 2; ++i) {
+        const auto& window = windows().breakWindows()[static_cast<size_t>(i)]->window();
+        EXPECT_EQ(window.geometry(), screens[i]->geometry());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.ignoresMouseEvents());
+        EXPECT_EQ(windows().breakWindows()[static_cast<size_t>(i)]->display()->themeName(), QStringLiteral("Icon"));
+    }
+    // Over the break's 3 beginning seconds to the default alpha 0.75, then it takes the mouse.
+    time.advance(1.5);
+    const double halfway = windows().breakWindows()[0]->window().alpha();
+    EXPECT_GT(halfway, 0.3);
+    EXPECT_LT(halfway, 0.75);
+    time.advance(1.6);
+    EXPECT_DOUBLE_EQ(windows().breakWindows()[0]->window().alpha(), 0.75);
+    EXPECT_FALSE(windows().breakWindows()[0]->window().ignoresMouseEvents());
+    windows().tearDown();
+}
+
+TEST_F(WindowsTest, ScreensGetTheirDisplaysThemesAndTints) {
+    auto item = makeBreak();
+    item->state()->counts()->totalStart = 5;
+    makeSession(item);
+    // First screen: rotating themes; second screen: "[NONE]".
+    displayOf(0)->setUsage(Break::Display::Usage::order);
+    displayOf(0)->setThemeNames({QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")});
+    displayOf(0)->setRotationStartCount(1);
+    displayOf(0)->setBackground(ColorComponents(0.25, 1.0, 1.0, 0.0));
+    displayOf(1)->setThemeName(Break::Display::noneTheme);
+    windows().show();
+    ASSERT_EQ(windows().breakWindows().size(), 1u);
+    EXPECT_EQ(windows().breakWindows()[0]->display()->themeName(), QStringLiteral("B"));
+    EXPECT_EQ(windows().controlWindows().size(), 2u) << "a screen without a break window still has its panel";
+    // Background alpha 0: invisible and letting clicks through for the whole break.
+    time.advance(5);
+    EXPECT_EQ(windows().breakWindows()[0]->window().alpha(), 0.0);
+    EXPECT_TRUE(windows().breakWindows()[0]->window().ignoresMouseEvents());
+    EXPECT_NEAR(windows().breakWindows()[0]->tint().hueF(), 0.25, 0.01);
+    windows().tearDown();
+}
+
+TEST_F(WindowsTest, RandomEffectDrawsAHuePerScreen) {
+    makeSession(makeBreak());
+    for (int i = 0; i < 2; ++i) {
+        displayOf(i)->setEffect(Break::Display::Effect::random);
+        displayOf(i)->setBackground(ColorComponents(0.9, 0.4, 0.8, 0.6));
+    }
+    hues = {0.1, 0.7};
+    windows().show();
+    ASSERT_EQ(windows().breakWindows().size(), 2u);
+    const QColor a = windows().breakWindows()[0]->tint(), b = windows().breakWindows()[1]->tint();
+    EXPECT_NEAR(a.hsvHueF(), 0.1, 0.01);
+    EXPECT_NEAR(b.hsvHueF(), 0.7, 0.01);
+    EXPECT_NEAR(a.hsvSaturationF(), b.hsvSaturationF(), 1e-6);
+    EXPECT_NEAR(a.alphaF(), 0.6, 0.01);
+    windows().tearDown();
+}
+
+TEST_F(WindowsTest, ABreakThatAsksFirstShowsOnlyItsPanelsUntilStarted) {
+    auto item = makeBreak();
+    item->schedule()->setDue(Break::Schedule::Due::ask);
+    makeSession(item);
+    windows().show();
+    EXPECT_TRUE(windows().breakWindows().empty());
+    EXPECT_EQ(windows().controlWindows().size(), 2u);
+    session->start();
+    time.advance(1);
+    session->startBreak();
+    EXPECT_EQ(windows().breakWindows().size(), 2u);
+    windows().makeBreakWindows();
+    EXPECT_EQ(windows().breakWindows().size(), 2u) << "made once";
+    windows().tearDown();
+
+    // The same break as a preview opens its break windows at once.
+    makeSession(item, true);
+    windows().show();
+    EXPECT_EQ(windows().breakWindows().size(), 2u);
+    windows().tearDown();
+}
+
+TEST_F(WindowsTest, ThemePagesAreHostedAndTornDownASecondAfterHiding) {
+    std::vector<std::shared_ptr<FakeTheme>> themes;
+    services.themes = [&](const auto&, const auto&, const auto& display, bool stores) -> std::shared_ptr<ThemeContentController> {
+        EXPECT_TRUE(stores);
+        if (display->themeName() == Break::Display::blankTheme) ADD_FAILURE() << "a blank window has no page";
+        themes.push_back(std::make_shared<FakeTheme>());
+        return themes.back();
+    };
+    makeSession(makeBreak());
+    displayOf(1)->setThemeName(Break::Display::blankTheme);
+    windows().show();
+    ASSERT_EQ(themes.size(), 1u);
+    const auto& themed = *windows().breakWindows()[0];
+    EXPECT_EQ(themed.window().content(), &themes[0]->view);
+    EXPECT_EQ(themes[0]->loads, 1);
+    EXPECT_FALSE(windows().breakWindows()[1]->themeController());
+
+    windows().hideBreakWindows();
+    EXPECT_FALSE(themed.window().isVisible());
+    time.advance(0.9);
+    EXPECT_EQ(themes[0]->tearDowns, 0);
+    time.advance(0.2);
+    EXPECT_EQ(themes[0]->tearDowns, 1);
+    EXPECT_FALSE(themed.themeController());
+    EXPECT_TRUE(themed.window().isClosed());
+    EXPECT_FALSE(windows().breakWindows()[1]->window().isClosed()) << "the blank window closes by its own fade-out";
+    windows().tearDown();
+}
+
+TEST_F(WindowsTest, PanelsAreNamedByWhatTheyShowAndCappedInWidth) {
+    auto item = makeBreak();
+    item->controls()->setShowSkip(true);
+    item->controls()->setShowDeferCounters(true);
+    BreakMessageTeaser teaser{QStringLiteral("m1"), QStringLiteral("tips"), QStringLiteral("star"), std::nullopt,
+                              std::nullopt, QStringLiteral("Title"), QStringLiteral("Sub")};
+    makeSession(item, false, teaser);
+    EXPECT_EQ(windows().controlPanelVariant(session->hadMessage()), QStringLiteral("Controls + Buttons + Counters + Message"));
+    windows().show();
+    ASSERT_EQ(windows().controlWindows().size(), 2u);
+    const auto screens = QtScreens().screens();
+    for (int i = 0; i < 2; ++i) {
+        const auto& panel = *windows().controlWindows()[static_cast<size_t>(i)];
+        const auto info = Break::Display::screenInfo(screens[i]);
+        EXPECT_EQ(windows().autosaveName(&panel), QStringLiteral("Controls + Buttons + Counters + Message Display ") +
+                                                       (info.uuid ? *info.uuid : QString::number(info.screenID)));
+        EXPECT_EQ(panel.width(), 471);
+        EXPECT_EQ(panel.height(), qRound(session->controlPanelHeight()));
+        // First placement: centred, bottom edge 200 below the screen's middle.
+        const QRect sf = screens[i].geometry;
+        EXPECT_NEAR(panel.geometry().center().x(), sf.center().x(), 1);
+        EXPECT_EQ(panel.geometry().y() + panel.height(), sf.y() + sf.height() / 2 + 200);
+        EXPECT_EQ(panel.alpha(), 0.0);
+    }
+    windows().tearDown();
+
+    // A preview is only "Controls", and so is a break with only the end-early button.
+    makeSession(item, true);
+    EXPECT_EQ(windows().controlPanelVariant(false), QStringLiteral("Controls"));
+    auto endOnly = makeBreak();
+    endOnly->controls()->setShowEndEarly(true);
+    makeSession(endOnly);
+    EXPECT_EQ(windows().controlPanelVariant(false), QStringLiteral("Controls"));
+}
+
+TEST_F(WindowsTest, PanelsComeBackAtTheirStoredOriginsUnlessOffTheirScreen) {
+    makeSession(makeBreak());
+    const auto screens = QtScreens().screens();
+    const auto nameOn = [&](int i) {
+        const auto info = Break::Display::screenInfo(screens[i]);
+        return QStringLiteral("Controls Display ") + (info.uuid ? *info.uuid : QString::number(info.screenID));
+    };
+    struct Case {
+        QString origin;
+        QPoint expectedBottomLeftFromScreenBottomLeft;  // y upwards; none: first placement
+        bool firstPlacement;
+    };
+    const Case cases[] = {
+        {QStringLiteral("{10, 20}"), QPoint(10, 20), false},
+        {QStringLiteral("not a point"), QPoint(0, 0), false},
+        {QStringLiteral("{900, 20}"), QPoint(), true},  // half off the right-hand screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin.toStdString());
+        defaults->setObject(c.origin, WidgetWindowCoordinator::originKeyPrefix + nameOn(1));
+        makeSession(makeBreak());
+        windows().show();
+        const auto& panel = *windows().controlWindows()[1];
+        const QRect sf = screens[1].geometry, pf = panel.geometry();
+        if (c.firstPlacement) {
+            EXPECT_EQ(pf.y() + pf.height(), sf.y() + sf.height() / 2 + 200);
+        } else {
+            EXPECT_EQ(pf.x() - sf.x(), c.expectedBottomLeftFromScreenBottomLeft.x());
+            EXPECT_EQ(sf.y() + sf.height() - (pf.y() + pf.height()), c.expectedBottomLeftFromScreenBottomLeft.y());
+        }
+        windows().tearDown();
+    }
+
+    // Closing stores where the user left a panel, relative to its screen, under its name.
+    makeSession(makeBreak());
+    windows().show();
+    auto& panel = *windows().controlWindows()[1];
+    panel.move(1280 + 30, 768 - 40 - panel.height());
+    windows().closeControlPanels();
+    EXPECT_EQ(defaults->stringForKey(WidgetWindowCoordinator::originKeyPrefix + nameOn(1)), QStringLiteral("{30, 40}"));
+    EXPECT_TRUE(defaults->stringForKey(WidgetWindowCoordinator::frameKeyPrefix + nameOn(1)).has_value());
+    EXPECT_TRUE(windows().controlWindows().empty());
+}
+
+TEST_F(WindowsTest, PanelsResizeAtTheirTopEdgeOverAFifthOfASecond) {
+    auto item = makeBreak();
+    makeSession(item);
+    windows().show();
+    auto& panel = *windows().controlWindows()[0];
+    const QRect before = panel.geometry();
+    item->controls()->setShowSkip(true);  // the button row adds to the height
+    windows().resizeControlPanels();
+    time.advance(0.1);
+    EXPECT_GT(panel.height(), before.height());
+    EXPECT_LT(panel.height(), qRound(session->controlPanelHeight()));
+    time.advance(0.15);
+    EXPECT_EQ(panel.height(), qRound(session->controlPanelHeight()));
+    EXPECT_EQ(panel.geometry().bottom(), before.bottom());
+
+    // With reduced motion the panels take their new size at once.
+    reduceMotion = true;
+    item->controls()->setShowSkip(false);
+    windows().resizeControlPanels();
+    EXPECT_EQ(panel.height(), before.height());
+    windows().tearDown();
+}
+
+TEST_F(WindowsTest, NothingStaysOpenAfterABreakOrATearDown) {
+    const int before = visibleTopLevels();
+    makeSession(makeBreak());
+    windows().show();
+    session->start();
+    time.advance(4);
+    EXPECT_EQ(visibleTopLevels(), before + 4);
+    session->end(BreakSession::finished);
+    time.advance(5);
+    EXPECT_EQ(delegate->reports.last(), QStringLiteral("ended 0"));
+    EXPECT_EQ(visibleTopLevels(), before);
+    for (const auto& c : windows().breakWindows()) EXPECT_TRUE(c->window().isClosed());
+
+    // A new request replaces a running break at once.
+    makeSession(makeBreak());
+    windows().show();
+    session->start();
+    time.advance(1);
+    windows().tearDown();
+    EXPECT_EQ(visibleTopLevels(), before);
+    EXPECT_TRUE(windows().breakWindows().empty());
+}
+
+}  // namespace
