@@ -43,6 +43,20 @@ QImage pausedImage() {
     return image;
 }
 
+// The program's icon; a plain disc where the resource is not built in (library users, tests).
+QImage applicationImage() {
+    QImage image(QStringLiteral(":/icons/AppIcon.png"));
+    if (!image.isNull()) return image;
+    image = QImage(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(46, 139, 87));
+    painter.drawEllipse(QRectF(2, 2, 28, 28));
+    return image;
+}
+
 }  // namespace
 
 StatusItem::StatusItem(std::shared_ptr<SchedulerControl> scheduler, StatusItemServices services)
@@ -55,7 +69,7 @@ StatusItem::~StatusItem() {
 }
 
 QIcon StatusItem::iconNamed(const QString& name) {
-    static const QImage app(QStringLiteral(":/icons/AppIcon.png"));
+    static const QImage app = applicationImage();
     if (name == QStringLiteral("Lumivex-color")) return QIcon(QPixmap::fromImage(app));
     if (name == QStringLiteral("Lumivex-gray")) return QIcon(QPixmap::fromImage(app.convertToFormat(QImage::Format_Grayscale8)));
     if (name == QStringLiteral("Lumivex-mono") || name == QStringLiteral("LumivexPalmTemplate"))
@@ -75,7 +89,7 @@ QIcon StatusItem::iconNamed(const QString& name) {
         {QStringLiteral("speaker.slash.fill"), QStringLiteral("audio-volume-muted")},
     };
     const QIcon themed = QIcon::fromTheme(themeNames.value(name, name));
-    return themed.isNull() && app.isNull() ? QIcon() : themed.isNull() ? QIcon(QPixmap::fromImage(app)) : themed;
+    return themed.isNull() ? QIcon(QPixmap::fromImage(app)) : themed;
 }
 
 bool StatusItem::logChanges() const {
