@@ -36,6 +36,7 @@ std::shared_ptr<StatusItem> AppDelegate::statusItemController() {
     StatusItemServices tray;
     tray.clock = environment().clock;
     tray.queue = environment().queue;
+    tray.bundleIdentifier = bundleInfo().bundleIdentifier();
     tray.fullyStarted = [this] { return fullyStarted(); };
     tray.showSettings = [this] { showSettings(); };
     tray.activate = [this] { activate(); };

@@ -208,10 +208,15 @@ bool StatusItem::shouldShowPopover() {
     const bool dockIcon = !settings || settings->options()->showDockIcon();
     isDismissingStatus_ = false;
     if (dockIcon) {
-        // With a taskbar entry the click toggles the settings window instead of the popup.
+        // With a taskbar entry the click toggles the settings window instead of the popup: a window
+        // in front is closed, one behind or hidden is brought forward.
+        const bool inFront = services_.inFront ? services_.inFront()
+                                               : QGuiApplication::applicationState() == Qt::ApplicationActive;
         const bool visible = services_.settingsWindowVisible && services_.settingsWindowVisible();
-        log::line(QStringLiteral("shouldShowHandler: settings visible: %1").arg(visible ? 1 : 0));
-        if (visible) {
+        log::line(QStringLiteral("shouldShowHandler: menu bar owning app: %1; Lumivex: %2; settings visible: %3")
+                      .arg(inFront ? services_.bundleIdentifier : QStringLiteral("(another program)"),
+                           services_.bundleIdentifier, visible ? QStringLiteral("1") : QStringLiteral("0")));
+        if (inFront && visible) {
             if (services_.closeSettingsWindow) services_.closeSettingsWindow();
             if (services_.restorePreviousFrontApp) services_.restorePreviousFrontApp();
         } else {

@@ -29,6 +29,9 @@ struct StatusItemServices {
     std::function<void()> showSettings;
     std::function<void()> activate;
     std::function<bool()> settingsWindowVisible;
+    // Our program is the one in front (the desktop's answer when empty).
+    std::function<bool()> inFront;
+    QString bundleIdentifier = QStringLiteral("com.zarvo.lumivex");
     std::function<void()> closeSettingsWindow;
     // Hands the front back to the program that had it before ours.
     std::function<void()> restorePreviousFrontApp;

@@ -2,11 +2,13 @@
 #include "app/StatusItem.h"
 #include "app/StatusItemDisplay.h"
 #include "app/tests/FakeScheduler.h"
+#include "app/tests/ShellFixture.h"
 #include "core/DateHelpers.h"
 #include "core/Interval.h"
 #include "core/widgets/TargetAction.h"
 #include "model/break/Controls.h"
 #include "model/break/Schedule.h"
+#include "model/settings/Options.h"
 #include "model/settings/SettingsAdvanced.h"
 #include "model/settings/SettingsChanges.h"
 #include "model/settings/SettingsOptions.h"
@@ -235,7 +237,9 @@ TEST_F(StatusFixture, ClickTogglesTheSettingsWithTaskbarEntryElseOpensThePopup) 
     services.trayAvailable = [] { return true; };
     bool visible = false;
     QStringList calls;
+    bool inFront = true;
     services.settingsWindowVisible = [&] { return visible; };
+    services.inFront = [&] { return inFront; };
     services.showSettings = [&] { calls << "show"; visible = true; };
     services.closeSettingsWindow = [&] { calls << "close"; visible = false; };
     services.restorePreviousFrontApp = [&] { calls << "restore"; };
@@ -244,6 +248,12 @@ TEST_F(StatusFixture, ClickTogglesTheSettingsWithTaskbarEntryElseOpensThePopup) 
     item.statusItemClicked();
     item.statusItemClicked();
     EXPECT_EQ(calls, QStringList({"show", "close", "restore"}));
+    // A visible window behind another program's is brought forward, not closed.
+    visible = true;
+    inFront = false;
+    calls.clear();
+    item.statusItemClicked();
+    EXPECT_EQ(calls, QStringList({"show"}));
     EXPECT_FALSE(item.popover());
 
     scheduler->settings()->options()->setShowDockIcon(false);
@@ -256,6 +266,21 @@ TEST_F(StatusFixture, ClickTogglesTheSettingsWithTaskbarEntryElseOpensThePopup) 
     EXPECT_TRUE(item.isDismissingStatus());
     EXPECT_EQ(StatusItem::popoverHeight(1), 490);
     EXPECT_EQ(StatusItem::popoverHeight(3), 566);
+}
+
+using TrayShellTest = ShellFixture;
+
+TEST_F(TrayShellTest, WithoutATrayTheWindowKeepsItsTaskbarEntry) {
+    settingsDocument->options()->setShowDockIcon(false);
+    makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_FALSE(window.taskbarEntry);
+    auto item = delegate->statusItemController();
+    EXPECT_EQ(item, delegate->statusItemController());
+    // The offscreen platform has no tray.
+    item->showHide(true);
+    EXPECT_TRUE(window.taskbarEntry);
+    EXPECT_TRUE(log.contains("No system tray is available"));
 }
 
 // ---- Quick commands ----
