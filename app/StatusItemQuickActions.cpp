@@ -211,37 +211,45 @@ bool StatusItem::validateMenuItem(QAction* item) const {
 }
 
 void StatusItem::quickStartBreak(QAction* sender) {
+    logAction("quickStartBreak");
     if (const auto item = breakForMenuItem(sender)) scheduler_->startBreak(item, true);
 }
 
 void StatusItem::quickMakeDueIn(QAction* sender) {
+    logAction("quickMakeDueIn");
     if (const auto item = breakForMenuItem(sender))
         scheduler_->setDueDate(services_.clock->now().addingTimeInterval(double(controlTag(sender))), item);
 }
 
 void StatusItem::quickPostpone1(QAction* sender) {
+    logAction("quickPostpone1");
     if (const auto item = breakForMenuItem(sender)) scheduler_->deferBreak(item, 1);
 }
 
 void StatusItem::quickPostpone2(QAction* sender) {
+    logAction("quickPostpone2");
     if (const auto item = breakForMenuItem(sender)) scheduler_->deferBreak(item, 2);
 }
 
 void StatusItem::quickSkipBreak(QAction* sender) {
+    logAction("quickSkipBreak");
     if (const auto item = breakForMenuItem(sender)) scheduler_->deferBreak(item, 0);
 }
 
 void StatusItem::quickPauseBreak(QAction* sender) {
+    logAction("quickPauseBreak");
     const qint64 tag = controlTag(sender);
     if (const auto item = breakForMenuItem(sender))
         scheduler_->pauseBreak(item, tag == 0 ? SchedulerControl::pauseUntilResumed : tag);
 }
 
 void StatusItem::quickResetBreak(QAction* sender) {
+    logAction("quickResetBreak");
     if (const auto item = breakForMenuItem(sender)) scheduler_->resetBreak(item, QStringLiteral("reset"));
 }
 
 void StatusItem::quickDisableBreak(QAction* sender) {
+    logAction("quickDisableBreak");
     const auto item = breakForMenuItem(sender);
     if (!item) return;
     item->document()->state()->setIsEnabled(false);
@@ -250,13 +258,20 @@ void StatusItem::quickDisableBreak(QAction* sender) {
 }
 
 void StatusItem::quickPauseAllBreaks(QAction* sender) {
+    logAction("quickPauseAllBreaks");
     const qint64 tag = controlTag(sender);
     scheduler_->pauseAllBreaksForSeconds(tag == 0 ? SchedulerControl::pauseUntilResumed : tag);
 }
 
-void StatusItem::quickResumeAllBreaks(QAction*) { scheduler_->pauseAllBreaksForSeconds(0); }
+void StatusItem::quickResumeAllBreaks(QAction*) {
+    logAction("quickResumeAllBreaks");
+    scheduler_->pauseAllBreaksForSeconds(0);
+}
 
-void StatusItem::quickStopSound(QAction*) { scheduler_->stopAllSound(); }
+void StatusItem::quickStopSound(QAction*) {
+    logAction("quickStopSound");
+    scheduler_->stopAllSound();
+}
 
 void StatusItem::terminate(QAction*) {
     if (services_.quit) services_.quit();

@@ -377,9 +377,13 @@ TEST_F(StatusFixture, MenuForANextBreakAndWhileOneRuns) {
     EXPECT_EQ(controlTag(pauseAll->actions().back()), 0);
     EXPECT_EQ(controlTag(pauseAll->actions().front()), 300);
 
-    // The commands, each one scheduler call.
+    // The commands, each one scheduler call, each logged by name when changes are logged.
     queue->advance(10);
+    scheduler->settings()->changes()->setLogChanges(true);
+    LogCapture log;
     makeDue->actions().front()->trigger();
+    EXPECT_EQ(log.lines(), QStringList({"quickMakeDueIn"}));
+    scheduler->settings()->changes()->setLogChanges(false);
     EXPECT_EQ(micro->document()->state()->dates()->nextDue, now().addingTimeInterval(30));
     menu.actions()[8]->menu()->actions().back()->trigger();
     menu.actions()[4]->trigger();
