@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
