@@ -1,6 +1,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/DefaultDataInstaller.h"
+#include "app/IntentService.h"
+#include "app/LumivexIntents.h"
+#include "app/PieImageFactory.h"
 #include "app/SetupWindowController.h"
 #include "core/DisplayStringHelpers.h"
 #include "model/settings/Advanced.h"
@@ -27,6 +30,49 @@ AppDelegate::AppDelegate(AppEnvironment env, AppDelegateServices services)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+std::shared_ptr<StatusItem> AppDelegate::statusItemController() {
+    if (statusItem_) return statusItem_;
+    StatusItemServices tray;
+    tray.clock = environment().clock;
+    tray.queue = environment().queue;
+    tray.bundleIdentifier = bundleInfo().bundleIdentifier();
+    tray.fullyStarted = [this] { return fullyStarted(); };
+    tray.showSettings = [this] { showSettings(); };
+    tray.activate = [this] { activate(); };
+    tray.settingsWindowVisible = [this] {
+        return services_.settingsWindow && services_.settingsWindow->window() &&
+               services_.settingsWindow->window()->isVisible();
+    };
+    tray.closeSettingsWindow = [this] {
+        if (services_.settingsWindow) services_.settingsWindow->closeWindow();
+    };
+    tray.restorePreviousFrontApp = [this] { restorePreviousFrontApp(); };
+    tray.quit = [this] { terminate(); };
+    tray.useTaskbarEntry = [this] {
+        trayUnavailable_ = true;
+        showHideDock();
+    };
+    statusItem_ = std::make_shared<StatusItem>(services_.scheduler, std::move(tray));
+    if (!services_.neighbours.dismissStatusItemWindow)
+        services_.neighbours.dismissStatusItemWindow = [item = std::weak_ptr(statusItem_)] {
+            if (auto shown = item.lock()) shown->dismissStatusItemWindow();
+        };
+    return statusItem_;
+}
+
+QVariant AppDelegate::pieImage(const Break& breakModel) {
+    return QVariant::fromValue(PieImageFactory::shared().imageFor(breakModel));
+}
+
+bool AppDelegate::startIntentService() {
+    if (intentService_) return true;
+    intents_ = std::make_shared<LumivexIntents>(services_.scheduler, environment().clock, environment().queue);
+    auto service = std::make_unique<IntentService>(intents_);
+    if (!service->registerOn(QDBusConnection::sessionBus())) return false;
+    intentService_ = std::move(service);
+    return true;
+}
 
 QVariantMap AppDelegate::defaultPreferences() const {
     QVariantMap defaults = ZarvoAppDelegate::defaultPreferences();
@@ -76,6 +122,8 @@ bool AppDelegate::setupApplicationEdition() {
 }
 
 bool AppDelegate::loadInitialApplicationData() {
+    // Up before the scheduler, so that an intent arriving during the launch waits for it.
+    if (services_.automation) startIntentService();
     installDefaultDataFromFolderNamed(QStringLiteral("Sounds"), std::nullopt, std::nullopt);
     if (services_.neighbours.bootstrapThemes) services_.neighbours.bootstrapThemes();
     services_.scheduler->prepare();

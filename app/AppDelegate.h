@@ -2,6 +2,7 @@
 
 #include "app/SchedulerControl.h"
 #include "app/ShellServices.h"
+#include "app/StatusItem.h"
 #include "app/ZarvoAppDelegate.h"
 #include "core/ShortcutInfo.h"
 #include "model/settings/SettingsManager.h"
@@ -40,7 +41,12 @@ struct AppDelegateServices {
     std::shared_ptr<HotKeys> hotKeys;
     // The program was started with --autolaunched (by its login entry).
     bool autolaunchedFlag = false;
+    // Serve the automation intents on the session bus from the start of the launch.
+    bool automation = false;
 };
+
+class IntentService;
+class LumivexIntents;
 
 // Lumivex's application delegate: the launch sequence and default data, the hand-off to the
 // first-run setup assistant, the URL commands, the menus and their actions, and the quit.
@@ -121,6 +127,14 @@ public:
     QString productSpecificStats() override;
     void showSettings() override;
 
+    // ---- Tray item and automation ----
+    // The one tray item, made on first use; the scheduler asks for it through its shell.
+    std::shared_ptr<StatusItem> statusItemController();
+    // A break's 16 by 16 label (a QImage).
+    static QVariant pieImage(const Break& breakModel);
+    // Claims "com.zarvo.lumivex" on the session bus; logged and left out when that fails.
+    bool startIntentService();
+
 protected:
     QStringList preferenceClasses() const override { return {}; }
     qint64 upgradePreferencesFromVersion(qint64) override { return 1; }
@@ -154,6 +168,11 @@ private:
     SchedulerControl::BreakRef breakMatchingURLName(const QString& component) const;
 
     AppDelegateServices services_;
+    std::shared_ptr<StatusItem> statusItem_;
+    std::shared_ptr<LumivexIntents> intents_;
+    std::unique_ptr<IntentService> intentService_;
+    // No tray to sit in: the window keeps its taskbar entry whatever the settings say.
+    bool trayUnavailable_ = false;
     bool waitingForSetupAssistant_ = false;
     bool didShowSetupAssistant_ = false;
     bool autolaunchedFlagPending_ = false;

@@ -389,7 +389,7 @@ void AppDelegate::didHelpAction(HelpAction, const QString&) { dismissStatusItemW
 
 void AppDelegate::showHideDock() {
     const auto bridge = settings();
-    const ActivationPolicy policy = !bridge || bridge->document()->options()->showDockIcon()
+    const ActivationPolicy policy = trayUnavailable_ || !bridge || bridge->document()->options()->showDockIcon()
                                         ? ActivationPolicy::regular
                                         : ActivationPolicy::accessory;
     if (activationPolicy_ == policy) return;

@@ -2,10 +2,13 @@
 
 #include "model/break/BreakBridge.h"
 #include "model/settings/SettingsBridge.h"
+#include "platform/Date.h"
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
+#include <functional>
 #include <limits>
 
 #include <memory>
@@ -70,6 +73,38 @@ public:
     virtual bool isSoundPlaying() const = 0;
     virtual void stopAllSound() = 0;
     virtual std::optional<QUrl> scriptsDirectoryURL() const = 0;
+
+    // ---- The tray item and automation ----
+    // The defaults serve a scheduler without rules or sessions; the real scheduler answers with
+    // its own parts.
+    // Settings and rules are loaded: automation may act.
+    virtual bool isReady() const { return settings() != nullptr; }
+    // A start request still waits for its start rules.
+    virtual bool isEvaluatingRules() const { return false; }
+    // Whether the break's schedule lets it start now (random ranges valid, not being deleted;
+    // a preview or an "every" break always; otherwise enabled, and manual or not manual-only).
+    virtual bool canStartWithSchedule(const BreakRef& breakItem, bool isManual, bool isPreview) const;
+    // A start through the break's start rules.
+    virtual void requestStart(const BreakRef& breakItem, bool isManual, bool isPreview) {
+        (void)isPreview;
+        startBreak(breakItem, isManual);
+    }
+    // Choice 0 skip, 1 first postpone button, 2 second, for the running session.
+    virtual void stopBreak(qint64 choice) { stopBreakWithDefer(choice); }
+    // A new due date for a scheduled break (a one-time break may run again); none does nothing.
+    virtual void setDueDate(std::optional<Date> date, const BreakRef& breakItem);
+    // Runs the work with the break as the one bridge every lookup during it yields.
+    virtual void withBoundary(const BreakRef& breakItem, const std::function<void()>& work) {
+        (void)breakItem;
+        work();
+    }
+    // One pass of the one-second cycle, now.
+    virtual void runPass() {}
+    // The break's cached label image (a QImage), drawn when missing; invalid when none is made.
+    virtual QVariant labelImageForBreak(const BreakRef& breakItem) {
+        (void)breakItem;
+        return {};
+    }
 };
 
 }  // namespace lumivex

@@ -70,4 +70,21 @@ std::optional<QUrl> SchedulerControlAdapter::scriptsDirectoryURL() const {
     return settings ? settings->other()->scriptsURL() : std::nullopt;
 }
 
+bool SchedulerControlAdapter::isReady() const { return scheduler_->settings() && scheduler_->rulesManager(); }
+bool SchedulerControlAdapter::isEvaluatingRules() const { return scheduler_->lifecycle().isEvaluatingRules(); }
+void SchedulerControlAdapter::requestStart(const BreakRef& breakItem, bool isManual, bool isPreview) {
+    if (breakItem) scheduler_->lifecycle().requestStart(breakItem->document(), isManual, isPreview);
+}
+void SchedulerControlAdapter::stopBreak(qint64 choice) { scheduler_->lifecycle().stopBreak(choiceOf(choice)); }
+void SchedulerControlAdapter::setDueDate(std::optional<Date> date, const BreakRef& breakItem) {
+    if (breakItem) scheduler_->setDueDate(date, breakItem);
+}
+void SchedulerControlAdapter::withBoundary(const BreakRef& breakItem, const std::function<void()>& work) {
+    scheduler_->withBoundary(breakItem, work);
+}
+void SchedulerControlAdapter::runPass() { scheduler_->runPassInActivity(); }
+QVariant SchedulerControlAdapter::labelImageForBreak(const BreakRef& breakItem) {
+    return breakItem ? scheduler_->labelImageForBreak(breakItem) : QVariant();
+}
+
 }  // namespace lumivex

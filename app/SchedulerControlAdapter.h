@@ -44,6 +44,15 @@ public:
     void stopAllSound() override;
     std::optional<QUrl> scriptsDirectoryURL() const override;
 
+    bool isReady() const override;
+    bool isEvaluatingRules() const override;
+    void requestStart(const BreakRef& breakItem, bool isManual, bool isPreview) override;
+    void stopBreak(qint64 choice) override;
+    void setDueDate(std::optional<Date> date, const BreakRef& breakItem) override;
+    void withBoundary(const BreakRef& breakItem, const std::function<void()>& work) override;
+    void runPass() override;
+    QVariant labelImageForBreak(const BreakRef& breakItem) override;
+
 private:
     std::shared_ptr<Scheduler> scheduler_;
     bool holdsInstanceLock_;

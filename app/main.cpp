@@ -105,6 +105,22 @@ BreakStartServices makeBreakStartServices(const std::shared_ptr<Clock>& clock, c
     return made;
 }
 
+// The shell as the scheduler reaches it; the delegate exists only after the scheduler does.
+class ShellForScheduler final : public AppShell {
+public:
+    AppDelegate* delegate = nullptr;
+    void rebuildFileMenu() override {
+        if (delegate) delegate->rebuildFileMenu();
+    }
+    void showSettings() override {
+        if (delegate) delegate->showSettings();
+    }
+    std::shared_ptr<StatusItemController> statusItemController() override {
+        return delegate ? delegate->statusItemController() : nullptr;
+    }
+    QVariant pieImage(const Break& breakModel) override { return AppDelegate::pieImage(breakModel); }
+};
+
 struct Subsystems {
     SchedulerSubsystems scheduler;
     std::shared_ptr<SchedulerActionsHost> actionsHost;
@@ -239,6 +255,8 @@ int main(int argc, char** argv) {
     schedulerServices.idleSource = desktop.idleSource;
     schedulerServices.workspace = desktop.workspace;
     schedulerServices.starter = breakStart.starter;
+    auto shell = std::make_shared<ShellForScheduler>();
+    schedulerServices.app = shell;
     auto realScheduler = makeScheduler(schedulerServices, subsystems.scheduler);
     Scheduler::setShared(realScheduler);
     breakStart.starter->attach(*realScheduler);
@@ -268,7 +286,9 @@ int main(int argc, char** argv) {
     services.settingsWindow = &window;
     services.hotKeys = hotKeys;
     services.autolaunchedFlag = autolaunched;
+    services.automation = true;
     AppDelegate delegate(environment, services);
+    shell->delegate = &delegate;
     delegate.attachMenuBar(&window);
     FileMenuHook::shared()->setRebuildFileMenu([&delegate] { delegate.rebuildFileMenu(); });
 
@@ -296,5 +316,6 @@ int main(int argc, char** argv) {
     realScheduler->applicationWillTerminate();
     subsystems.scheduler.statistics->flushPendingSave();
     FileMenuHook::shared()->setRebuildFileMenu({});
+    shell->delegate = nullptr;
     return status;
 }

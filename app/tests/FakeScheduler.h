@@ -86,6 +86,20 @@ public:
     void stopAllSound() override { record(QStringLiteral("stopAllSound")); }
     std::optional<QUrl> scriptsDirectoryURL() const override { return scripts; }
 
+    bool ready = true;
+    bool evaluatingRules = false;
+    bool isReady() const override { return ready; }
+    bool isEvaluatingRules() const override { return evaluatingRules; }
+    void requestStart(const BreakRef& b, bool manual, bool preview) override {
+        record(QStringLiteral("requestStart %1 %2 %3").arg(nameOf(b)).arg(manual).arg(preview));
+    }
+    void stopBreak(qint64 choice) override { record(QStringLiteral("stopBreak %1").arg(choice)); }
+    void withBoundary(const BreakRef& b, const std::function<void()>& work) override {
+        record(QStringLiteral("boundary %1").arg(nameOf(b)));
+        work();
+    }
+    void runPass() override { record(QStringLiteral("runPass")); }
+
 private:
     std::shared_ptr<SettingsBridge> settings_;
 };

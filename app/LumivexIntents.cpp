@@ -1,0 +1,320 @@
+#include "app/LumivexIntents.h"
+
+#include "core/DateHelpers.h"
+#include "model/break/Controls.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+
+namespace lumivex {
+
+namespace {
+
+using BreakRef = SchedulerControl::BreakRef;
+
+const Break& model(const BreakRef& item) { return *item->document(); }
+QString nameOf(const BreakRef& item) { return model(item).info()->name(); }
+
+// Case- and accent-insensitive form of a text: decomposed, marks dropped, case folded.
+QString folded(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing &&
+            c.category() != QChar::Mark_SpacingCombining)
+            out.append(c);
+    return out.toCaseFolded();
+}
+
+}  // namespace
+
+// ---- The entity ----
+
+LumivexBreakEntity LumivexBreakEntity::make(const BreakRef& breakItem, const SchedulerControl& scheduler, Date now) {
+    const Break& breakModel = model(breakItem);
+    const auto& state = *breakModel.state();
+    LumivexBreakEntity entity;
+    entity.id = breakModel.info()->identifier();
+    entity.name = breakModel.info()->name();
+    const BreakRef running = scheduler.currentBreak();
+    entity.isActive = running && running->document() == breakItem->document();
+    entity.isPaused = state.dates()->pausedUntil > now;
+    entity.isEnabled = state.isEnabled();
+    const auto kind = breakModel.schedule()->kind();
+    const Date due = state.dates()->nextDue;
+    if (kind != Break::Schedule::Kind::manually && entity.isEnabled && !entity.isPaused && due != Date::distantFuture() &&
+        !(kind == Break::Schedule::Kind::once && state.onceConsumed()))
+        entity.nextDueDate = due;
+    return entity;
+}
+
+QString LumivexBreakEntity::statusSentence(Date reference, Date now) const {
+    if (isActive) return name + QStringLiteral(" is running.");
+    if (!isEnabled) return name + QStringLiteral(" is disabled.");
+    if (isPaused) return name + QStringLiteral(" is paused.");
+    if (!nextDueDate) return name + QStringLiteral(" has no scheduled due date.");
+    if (*nextDueDate > reference) {
+        const QString in = zarvo_relativeStringForTimeInterval(nextDueDate->timeIntervalSince(now), 3, 1, false,
+                                                               QStringLiteral("a long time"))
+                               .value_or(QString());
+        return name + QStringLiteral(" is due in ") + in + QStringLiteral(".");
+    }
+    return name + QStringLiteral(" is due now.");
+}
+
+// ---- Shared operations ----
+
+LumivexIntents::LumivexIntents(std::shared_ptr<SchedulerControl> scheduler, std::shared_ptr<Clock> clock,
+                               std::shared_ptr<MainQueue> queue)
+    : scheduler_(std::move(scheduler)), clock_(std::move(clock)), queue_(std::move(queue)) {}
+
+QString LumivexIntents::durationText(qint64 minutes) {
+    const qint64 hours = minutes / 60;
+    const qint64 rest = minutes % 60;
+    QStringList parts;
+    if (hours != 0) parts << (hours == 1 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(hours));
+    if (rest != 0 || hours == 0)
+        parts << (rest == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(rest));
+    return parts.join(QStringLiteral(", "));
+}
+
+bool LumivexIntents::nameMatches(const QString& name, const QString& text) {
+    return folded(name).contains(folded(text));
+}
+
+void LumivexIntents::perform(Body body, Done done, Cancellation cancel) {
+    // Runs on the main queue even when asked from elsewhere.
+    queue_->async([this, body = std::move(body), done = std::move(done), cancel = std::move(cancel)] {
+        if (scheduler_->isReady()) {
+            done(body());
+            return;
+        }
+        waitThenRun(0, body, done, cancel);
+    });
+}
+
+void LumivexIntents::waitThenRun(int tries, Body body, Done done, Cancellation cancel) {
+    queue_->asyncAfter(waitPause, [this, tries, body = std::move(body), done = std::move(done), cancel] {
+        if (cancel && *cancel) {
+            IntentResult result;
+            result.cancelled = true;
+            done(result);
+            return;
+        }
+        const int next = tries + 1;
+        if (next >= waitTries) {
+            IntentResult result;
+            result.error = stillStarting;
+            done(result);
+        } else if (scheduler_->isReady()) {
+            done(body());
+        } else {
+            waitThenRun(next, body, done, cancel);
+        }
+    });
+}
+
+BreakRef LumivexIntents::resolveBreak(const std::optional<QString>& breakItem, const BreakRef& fallback) const {
+    if (!breakItem) {
+        if (fallback && !model(fallback).state()->pendingDeletion()) return fallback;
+        throw Refusal{noApplicableBreak};
+    }
+    for (const auto& item : scheduler_->breaks()) {
+        if (model(item).info()->identifier() != *breakItem) continue;
+        if (model(item).state()->pendingDeletion()) break;
+        return item;
+    }
+    throw Refusal{breakGone};
+}
+
+SchedulerControl::Breaks LumivexIntents::resolveBreaks(const std::optional<QString>& breakItem) const {
+    if (breakItem) return {resolveBreak(breakItem, nullptr)};
+    SchedulerControl::Breaks list;
+    for (const auto& item : scheduler_->breaks())
+        if (!model(item).state()->pendingDeletion()) list.push_back(item);
+    return list;
+}
+
+std::vector<LumivexBreakEntity> LumivexIntents::suggested() const {
+    std::vector<LumivexBreakEntity> list;
+    const Date now = clock_->now();
+    for (const auto& item : resolveBreaks(std::nullopt)) list.push_back(LumivexBreakEntity::make(item, *scheduler_, now));
+    return list;
+}
+
+// Turns a refusal thrown by the checks into the run's error.
+#define LUMIVEX_INTENT_BODY(...)                                                                        \
+    [=, this]() -> IntentResult {                                                                       \
+        try {                                                                                           \
+            __VA_ARGS__                                                                                 \
+        } catch (const Refusal& refusal) {                                                              \
+            IntentResult result;                                                                        \
+            result.error = refusal.message;                                                             \
+            return result;                                                                              \
+        }                                                                                               \
+    }
+
+namespace {
+
+IntentResult dialog(const QString& text) {
+    IntentResult result;
+    result.dialog = text;
+    return result;
+}
+
+bool minutesInRange(qint64 minutes, qint64 lowest) { return minutes >= lowest && minutes <= LumivexIntents::maximumMinutes; }
+
+}  // namespace
+
+// ---- The intents ----
+
+void LumivexIntents::startBreak(std::optional<QString> breakItem, Done done, Cancellation cancel) {
+    perform(LUMIVEX_INTENT_BODY({
+                if (scheduler_->currentBreak()) throw Refusal{alreadyRunning};
+                if (scheduler_->isEvaluatingRules()) throw Refusal{evaluatingRules};
+                const BreakRef item = resolveBreak(breakItem, scheduler_->nextBreak());
+                if (!scheduler_->canStartWithSchedule(item, true, false)) throw Refusal{cannotStart};
+                scheduler_->withBoundary(item, [&] { scheduler_->requestStart(item, true, false); });
+                return dialog(QStringLiteral("Requested the %1 break. Its usual start rules still apply.").arg(nameOf(item)));
+            }),
+            std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::pauseBreaks(std::optional<QString> breakItem, qint64 minutes, bool indefinitely, Done done,
+                                 Cancellation cancel) {
+    perform(LUMIVEX_INTENT_BODY({
+                if (!indefinitely && !minutesInRange(minutes, 1)) throw Refusal{durationFrom1};
+                const qint64 seconds = indefinitely ? SchedulerControl::pauseUntilResumed : minutes * 60;
+                const auto list = resolveBreaks(breakItem);
+                for (const auto& item : list) scheduler_->pauseBreak(item, seconds);
+                scheduler_->runPass();
+                const QString subject = breakItem ? nameOf(list.front()) : QStringLiteral("All breaks");
+                return dialog(indefinitely ? subject + QStringLiteral(" paused indefinitely.")
+                                           : subject + QStringLiteral(" paused for ") + durationText(minutes) +
+                                                 QStringLiteral("."));
+            }),
+            std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::resumeBreaks(std::optional<QString> breakItem, Done done, Cancellation cancel) {
+    perform(LUMIVEX_INTENT_BODY({
+                const auto list = resolveBreaks(breakItem);
+                for (const auto& item : list) scheduler_->pauseBreak(item, 0);
+                scheduler_->runPass();
+                const QString subject = breakItem ? nameOf(list.front()) : QStringLiteral("All breaks");
+                return dialog(subject + QStringLiteral(" resumed."));
+            }),
+            std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::postponeBreak(std::optional<QString> breakItem, qint64 minutes, Done done, Cancellation cancel) {
+    perform(LUMIVEX_INTENT_BODY({
+                if (!minutesInRange(minutes, 1)) throw Refusal{durationFrom1};
+                const BreakRef item = resolveBreak(breakItem, scheduler_->currentBreak());
+                if (!item->canPostpone()) throw Refusal{cannotPostpone};
+                scheduler_->withBoundary(item, [&] { scheduler_->postponeBreak(item, minutes); });
+                return dialog(QStringLiteral("Requested postponing %1 for %2.").arg(nameOf(item), durationText(minutes)));
+            }),
+            std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::makeBreakDueIn(std::optional<QString> breakItem, qint64 minutes, Done done, Cancellation cancel) {
+    perform(LUMIVEX_INTENT_BODY({
+                const BreakRef item = resolveBreak(breakItem, nullptr);
+                if (!minutesInRange(minutes, 0)) throw Refusal{durationFrom0};
+                if (model(item).schedule()->kind() == Break::Schedule::Kind::manually) throw Refusal{manualOnly};
+                scheduler_->setDueDate(clock_->now().addingTimeInterval(double(minutes) * 60.0), item);
+                const QString tail = QStringLiteral(" Its enabled and paused settings still apply.");
+                return dialog(minutes != 0 ? nameOf(item) + QStringLiteral(" is due in ") + durationText(minutes) +
+                                                 QStringLiteral(".") + tail
+                                           : nameOf(item) + QStringLiteral(" is due now.") + tail);
+            }),
+            std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::skipCurrentBreak(Done done, Cancellation cancel) {
+    perform(LUMIVEX_INTENT_BODY({
+                const BreakRef item = scheduler_->currentBreak();
+                if (!item) throw Refusal{noBreakRunning};
+                const auto& controls = *model(item).controls();
+                if (!controls.showSkip() || (controls.limitSkip() && item->skipsRemaining() < 1))
+                    throw Refusal{skipUnavailable};
+                scheduler_->stopBreak(0);
+                return dialog(QStringLiteral("Requested skipping the %1 break.").arg(nameOf(item)));
+            }),
+            std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::resetBreakSchedule(std::optional<QString> breakItem, Done done, Cancellation cancel) {
+    perform(LUMIVEX_INTENT_BODY({
+                const auto list = resolveBreaks(breakItem);
+                for (const auto& item : list)
+                    scheduler_->withBoundary(item, [&] { scheduler_->resetBreak(item, QStringLiteral("reset")); });
+                return dialog(breakItem ? QStringLiteral("The schedule for %1 reset.").arg(nameOf(list.front()))
+                                        : QStringLiteral("All break schedules reset."));
+            }),
+            std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::getBreakStatus(std::optional<QString> breakItem, Done done, Cancellation cancel) {
+    perform(LUMIVEX_INTENT_BODY({
+                BreakRef fallback = scheduler_->currentBreak();
+                if (!fallback) fallback = scheduler_->nextBreak();
+                if (!fallback) {
+                    const auto list = resolveBreaks(std::nullopt);
+                    if (!list.empty()) fallback = list.front();
+                }
+                const BreakRef item = resolveBreak(breakItem, fallback);
+                const Date now = clock_->now();
+                IntentResult result;
+                result.entity = LumivexBreakEntity::make(item, *scheduler_, now);
+                result.dialog = result.entity->statusSentence(now, now);
+                return result;
+            }),
+            std::move(done), std::move(cancel));
+}
+
+// ---- Query ----
+
+void LumivexIntents::entities(const QStringList& identifiers, Done done, Cancellation cancel) {
+    perform(
+        [this, identifiers] {
+            IntentResult result;
+            const auto breaks = scheduler_->breaks();
+            const Date now = clock_->now();
+            for (const QString& identifier : identifiers) {
+                // Only the first break with the identifier counts, even when it is being deleted.
+                const auto found = std::find_if(breaks.begin(), breaks.end(), [&](const BreakRef& item) {
+                    return model(item).info()->identifier() == identifier;
+                });
+                if (found != breaks.end() && !model(*found).state()->pendingDeletion())
+                    result.entities.push_back(LumivexBreakEntity::make(*found, *scheduler_, now));
+            }
+            return result;
+        },
+        std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::suggestedEntities(Done done, Cancellation cancel) {
+    perform(
+        [this] {
+            IntentResult result;
+            result.entities = suggested();
+            return result;
+        },
+        std::move(done), std::move(cancel));
+}
+
+void LumivexIntents::entitiesMatching(const QString& text, Done done, Cancellation cancel) {
+    perform(
+        [this, text] {
+            IntentResult result;
+            for (auto& entity : suggested())
+                if (nameMatches(entity.name, text)) result.entities.push_back(std::move(entity));
+            return result;
+        },
+        std::move(done), std::move(cancel));
+}
+
+}  // namespace lumivex

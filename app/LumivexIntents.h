@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/SchedulerControl.h"
+#include "platform/Clock.h"
+#include "platform/Date.h"
+#include "platform/MainQueue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumivex {
+
+// A break as automation sees it: a copy of its values when it was made, never updated.
+struct LumivexBreakEntity {
+    QString id;
+    QString name;
+    bool isActive = false;
+    bool isPaused = false;
+    bool isEnabled = false;
+    std::optional<Date> nextDueDate;
+
+    static LumivexBreakEntity make(const SchedulerControl::BreakRef& breakItem, const SchedulerControl& scheduler,
+                                   Date now);
+    // One sentence on the break's state; `now` words the due date relative to the present.
+    QString statusSentence(Date reference, Date now) const;
+    static QString typeDisplayName() { return QStringLiteral("Lumivex Break"); }
+};
+
+// The outcome of one intent: the dialog text, or the refusal's message; Get Break Status also
+// carries the break.
+struct IntentResult {
+    std::optional<QString> error;
+    // The run was cancelled while it waited; nothing was changed and no message of its own.
+    bool cancelled = false;
+    QString dialog;
+    std::optional<LumivexBreakEntity> entity;
+    std::vector<LumivexBreakEntity> entities;
+    bool ok() const { return !error && !cancelled; }
+};
+
+// The automation intents and the break query. Every run waits for the scheduler to be ready (up to
+// 100 pauses of 0.1 s), then makes every check that can refuse before it changes anything.
+// Everything runs on the main queue.
+class LumivexIntents {
+public:
+    using Done = std::function<void(const IntentResult&)>;
+    // Set to true to cancel runs still waiting for the scheduler.
+    using Cancellation = std::shared_ptr<bool>;
+
+    static inline const QString stillStarting =
+        QStringLiteral("Lumivex is still starting. Complete setup in Lumivex, then try again.");
+    static inline const QString alreadyRunning = QStringLiteral("A break is already running.");
+    static inline const QString evaluatingRules =
+        QStringLiteral("Lumivex is still evaluating the start rules for another break request.");
+    static inline const QString cannotStart =
+        QStringLiteral("This break cannot start with its current schedule or access settings.");
+    static inline const QString durationFrom1 = QStringLiteral("Enter a duration from 1 to 525,600 minutes.");
+    static inline const QString durationFrom0 = QStringLiteral("Enter a duration from 0 to 525,600 minutes.");
+    static inline const QString cannotPostpone =
+        QStringLiteral("This break cannot be postponed with its current schedule or postpone limits.");
+    static inline const QString manualOnly =
+        QStringLiteral("Manual-only breaks do not have a due date. Use Start Break instead.");
+    static inline const QString noBreakRunning = QStringLiteral("There is no break running.");
+    static inline const QString skipUnavailable = QStringLiteral("Skipping is unavailable for this break.");
+    static inline const QString noApplicableBreak =
+        QStringLiteral("There is no applicable break. Choose a break or configure one in Lumivex.");
+    static inline const QString breakGone = QStringLiteral("This break no longer exists in Lumivex. Choose another break.");
+
+    static constexpr qint64 maximumMinutes = 525600;
+    static constexpr int waitTries = 100;
+    static constexpr double waitPause = 0.1;
+    // Parameter defaults.
+    static constexpr qint64 defaultPauseMinutes = 30;
+    static constexpr qint64 defaultPostponeMinutes = 5;
+    static constexpr qint64 defaultMakeDueMinutes = 5;
+
+    LumivexIntents(std::shared_ptr<SchedulerControl> scheduler, std::shared_ptr<Clock> clock,
+                   std::shared_ptr<MainQueue> queue);
+
+    // ---- Intents (an empty break identifier means none was chosen) ----
+    void startBreak(std::optional<QString> breakItem, Done done, Cancellation cancel = {});
+    void pauseBreaks(std::optional<QString> breakItem, qint64 minutes, bool indefinitely, Done done,
+                     Cancellation cancel = {});
+    void resumeBreaks(std::optional<QString> breakItem, Done done, Cancellation cancel = {});
+    void postponeBreak(std::optional<QString> breakItem, qint64 minutes, Done done, Cancellation cancel = {});
+    void makeBreakDueIn(std::optional<QString> breakItem, qint64 minutes, Done done, Cancellation cancel = {});
+    void skipCurrentBreak(Done done, Cancellation cancel = {});
+    void resetBreakSchedule(std::optional<QString> breakItem, Done done, Cancellation cancel = {});
+    void getBreakStatus(std::optional<QString> breakItem, Done done, Cancellation cancel = {});
+
+    // ---- Query ----
+    void entities(const QStringList& identifiers, Done done, Cancellation cancel = {});
+    void suggestedEntities(Done done, Cancellation cancel = {});
+    // Names containing the text, ignoring case and accents.
+    void entitiesMatching(const QString& text, Done done, Cancellation cancel = {});
+
+    // "1 hour, 30 minutes": hours and minutes only, zero parts left out.
+    static QString durationText(qint64 minutes);
+    static bool nameMatches(const QString& name, const QString& text);
+
+private:
+    struct Refusal {
+        QString message;
+    };
+    using Body = std::function<IntentResult()>;
+    void perform(Body body, Done done, Cancellation cancel);
+    void waitThenRun(int tries, Body body, Done done, Cancellation cancel);
+    SchedulerControl::BreakRef resolveBreak(const std::optional<QString>& breakItem,
+                                            const SchedulerControl::BreakRef& fallback) const;
+    SchedulerControl::Breaks resolveBreaks(const std::optional<QString>& breakItem) const;
+    std::vector<LumivexBreakEntity> suggested() const;
+
+    std::shared_ptr<SchedulerControl> scheduler_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<MainQueue> queue_;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,286 @@
+#include "app/StatusItem.h"
+
+#include "app/PieImageFactory.h"
+#include "model/break/Info.h"
+#include "model/break/State.h"
+#include "model/settings/SettingsAdvanced.h"
+#include "model/settings/SettingsChanges.h"
+#include "model/settings/SettingsOptions.h"
+#include "platform/Log.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+namespace {
+
+// A silhouette of the image in one colour, for the monochrome icon kinds.
+QImage tinted(const QImage& source, const QColor& color) {
+    QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+QImage pausedImage() {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(128, 128, 128));
+    painter.drawRoundedRect(QRectF(8, 6, 6, 20), 2, 2);
+    painter.drawRoundedRect(QRectF(18, 6, 6, 20), 2, 2);
+    return image;
+}
+
+// The program's icon; a plain disc where the resource is not built in (library users, tests).
+QImage applicationImage() {
+    QImage image(QStringLiteral(":/icons/AppIcon.png"));
+    if (!image.isNull()) return image;
+    image = QImage(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(46, 139, 87));
+    painter.drawEllipse(QRectF(2, 2, 28, 28));
+    return image;
+}
+
+}  // namespace
+
+StatusItem::StatusItem(std::shared_ptr<SchedulerControl> scheduler, StatusItemServices services)
+    : scheduler_(std::move(scheduler)), services_(std::move(services)) {}
+
+StatusItem::~StatusItem() {
+    delete popover_;
+    delete tray_;
+    delete menu_;
+}
+
+QIcon StatusItem::iconNamed(const QString& name) {
+    static const QImage app = applicationImage();
+    if (name == QStringLiteral("Lumivex-color")) return QIcon(QPixmap::fromImage(app));
+    if (name == QStringLiteral("Lumivex-gray")) return QIcon(QPixmap::fromImage(app.convertToFormat(QImage::Format_Grayscale8)));
+    if (name == QStringLiteral("Lumivex-mono") || name == QStringLiteral("LumivexPalmTemplate"))
+        return QIcon(QPixmap::fromImage(tinted(app, Qt::black)));
+    if (name == QStringLiteral("Lumivex-white")) return QIcon(QPixmap::fromImage(tinted(app, Qt::white)));
+    if (name == QStringLiteral("StatusPausedTemplate")) return QIcon(QPixmap::fromImage(pausedImage()));
+    // The symbols the item and the menu name, as the desktop's own icon theme calls them.
+    static const QHash<QString, QString> themeNames = {
+        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
+        {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("media-playback-pause")},
+        {QStringLiteral("forward.fill"), QStringLiteral("media-seek-forward")},
+        {QStringLiteral("forward.end.fill"), QStringLiteral("media-skip-forward")},
+        {QStringLiteral("clock.fill"), QStringLiteral("appointment-soon")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("power"), QStringLiteral("system-shutdown")},
+        {QStringLiteral("speaker.slash.fill"), QStringLiteral("audio-volume-muted")},
+    };
+    const QIcon themed = QIcon::fromTheme(themeNames.value(name, name));
+    return themed.isNull() ? QIcon(QPixmap::fromImage(app)) : themed;
+}
+
+bool StatusItem::logChanges() const {
+    const auto settings = scheduler_->settings();
+    return settings && settings->changes()->logChanges();
+}
+
+void StatusItem::logAction(const char* name) const {
+    if (logChanges()) log::line(QString::fromLatin1(name));
+}
+
+// ---- Showing and hiding ----
+
+void StatusItem::showHide(bool show) {
+    if (services_.fullyStarted && !services_.fullyStarted()) {
+        // Not lost: asked again every second until the launch has finished.
+        services_.queue->asyncAfter(1.0, [this, show] { showHide(show); });
+        return;
+    }
+    if (show && !prepared_) present();
+    else if (!show && prepared_) remove();
+}
+
+void StatusItem::present() {
+    prepared_ = true;
+    const bool available = services_.trayAvailable ? services_.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!available) {
+        // Without a tray the item could never be clicked: the program keeps its window reachable.
+        if (!loggedNoTray_) {
+            log::line(QStringLiteral("No system tray is available: Lumivex keeps a window in the taskbar"));
+            loggedNoTray_ = true;
+        }
+        if (services_.useTaskbarEntry) services_.useTaskbarEntry();
+    }
+    tray_ = new QSystemTrayIcon;
+    menu_ = new QMenu;
+    tray_->setContextMenu(menu_);
+    // Built afresh whenever it opens, so it never needs updating while closed.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { quickActionsMenu(menu_); });
+    quickActionsMenu(menu_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) statusItemClicked();
+    });
+    icon_ = iconNamed(QStringLiteral("Lumivex-color"));
+    tray_->setIcon(icon_);
+    tray_->setToolTip(QStringLiteral("Lumivex"));
+    tray_->show();
+    shownImage_.reset();
+    const auto settings = scheduler_->settings();
+    if (settings) applyImage(StatusItemDisplay::appIcon(settings->options()->statusIcon()));
+}
+
+void StatusItem::remove() {
+    isDismissingStatus_ = true;
+    if (popover_) popover_->close();
+    delete popover_;
+    delete tray_;
+    delete menu_;
+    prepared_ = false;
+}
+
+// ---- What it shows ----
+
+void StatusItem::applyImage(const StatusItemDisplay::Image& image) {
+    using Kind = StatusItemDisplay::Image::Kind;
+    // Labels are looked at every time (the scheduler drops its cached image when the counts change);
+    // the tray is told only of a real change.
+    QIcon icon;
+    if (image.kind == Kind::named) {
+        if (shownImage_ == image) return;
+        icon = iconNamed(image.name);
+    } else if (image.kind == Kind::label && image.labelOf) {
+        QImage label = scheduler_->labelImageForBreak(image.labelOf).value<QImage>();
+        if (label.isNull()) label = PieImageFactory::shared().imageFor(*image.labelOf->document());
+        if (shownImage_ == image && label == shownLabel_) return;
+        shownLabel_ = label;
+        icon = QIcon(QPixmap::fromImage(label));
+    } else if (shownImage_ == image) {
+        return;
+    }
+    shownImage_ = image;
+    icon_ = icon;
+    // A tray cannot show an empty icon: the program's own stands in for "no image".
+    if (tray_) tray_->setIcon(icon.isNull() ? iconNamed(QStringLiteral("Lumivex-color")) : icon);
+}
+
+QString StatusItem::shownToolTip() const {
+    // Countdowns are not legible inside a 16-24 pixel icon, so the title heads the tool tip.
+    return last_.title.isEmpty() ? last_.toolTip : last_.title + QLatin1Char('\n') + last_.toolTip;
+}
+
+void StatusItem::updateForBreaks(const std::vector<std::shared_ptr<BreakBridge>>& breaks) {
+    const auto settings = scheduler_->settings();
+    if (!settings) return;
+    StatusItemDisplay::Options options;
+    options.titleKind = settings->options()->statusTitle();
+    options.iconKind = settings->options()->statusIcon();
+    options.statusOnlyLong = settings->options()->statusOnlyLong();
+    options.logChanges = settings->changes()->logChanges();
+    options.settingsChanged = settings->haveSeenChanges();
+    last_ = StatusItemDisplay::compute(breaks, options, services_.clock->now());
+    if (last_.logLine) log::line(*last_.logLine);
+    if (last_.image) applyImage(*last_.image);
+    if (tray_) {
+        const QString toolTip = shownToolTip();
+        if (tray_->toolTip() != toolTip) tray_->setToolTip(toolTip);
+    }
+}
+
+// ---- Clicks and the popup ----
+
+int StatusItem::popoverHeight(qsizetype breakCount) { return int(std::max<qsizetype>(breakCount, 2) * 76 + 338); }
+
+bool StatusItem::shouldShowPopover() {
+    const auto settings = scheduler_->settings();
+    const bool dockIcon = !settings || settings->options()->showDockIcon();
+    isDismissingStatus_ = false;
+    if (dockIcon) {
+        // With a taskbar entry the click toggles the settings window instead of the popup: a window
+        // in front is closed, one behind or hidden is brought forward.
+        const bool inFront = services_.inFront ? services_.inFront()
+                                               : QGuiApplication::applicationState() == Qt::ApplicationActive;
+        const bool visible = services_.settingsWindowVisible && services_.settingsWindowVisible();
+        log::line(QStringLiteral("shouldShowHandler: menu bar owning app: %1; Lumivex: %2; settings visible: %3")
+                      .arg(inFront ? services_.bundleIdentifier : QStringLiteral("(another program)"),
+                           services_.bundleIdentifier, visible ? QStringLiteral("1") : QStringLiteral("0")));
+        if (inFront && visible) {
+            if (services_.closeSettingsWindow) services_.closeSettingsWindow();
+            if (services_.restorePreviousFrontApp) services_.restorePreviousFrontApp();
+        } else {
+            if (services_.showSettings) services_.showSettings();
+            if (services_.activate) services_.activate();
+        }
+        return false;
+    }
+    if (services_.closeSettingsWindow) services_.closeSettingsWindow();
+    return true;
+}
+
+void StatusItem::statusItemClicked() {
+    if (popover_ && popover_->isVisible()) {
+        dismissStatusItemWindow();
+        return;
+    }
+    if (shouldShowPopover()) displayStatusItemWindow();
+}
+
+void StatusItem::displayStatusItemWindow() {
+    isDismissingStatus_ = false;
+    delete popover_;
+    auto* frame = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    frame->setObjectName(QStringLiteral("statusView"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(frame);
+    auto* list = new QListWidget(frame);
+    const auto breaks = scheduler_->breaks();
+    const Date now = services_.clock->now();
+    for (const auto& item : breaks) {
+        const auto& model = *item->document();
+        const double due = model.state()->dates()->nextDue.timeIntervalSince(now);
+        auto* row = new QListWidgetItem(QStringLiteral("%1\n%2").arg(model.info()->name(), model.state()->statusString()),
+                                        list);
+        row->setIcon(QIcon(QPixmap::fromImage(PieImageFactory::shared().imageFor(model))));
+        row->setToolTip(StatusItemDisplay::statusInterval(due));
+    }
+    layout->addWidget(list);
+    auto* settingsButton = new QLabel(QStringLiteral("<a href=\"settings\">Show Lumivex…</a>"), frame);
+    connect(settingsButton, &QLabel::linkActivated, this, [this] {
+        dismissStatusItemWindow();
+        if (services_.activate) services_.activate();
+        if (services_.showSettings) services_.showSettings();
+    });
+    layout->addWidget(settingsButton);
+    const int height = popoverHeight(qsizetype(breaks.size()));
+    frame->resize(320, height);
+    // Under the icon when the tray says where it is; else at the pointer, which just clicked it.
+    QRect anchor = tray_ ? tray_->geometry() : QRect();
+    QPoint at = anchor.isValid() && !anchor.isEmpty() ? anchor.bottomLeft() : QCursor::pos();
+    if (QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - 320)));
+        if (at.y() + height > area.bottom()) at.setY(std::max(area.top(), (anchor.isValid() ? anchor.top() : at.y()) - height));
+    }
+    frame->move(at);
+    popover_ = frame;
+    frame->show();
+}
+
+void StatusItem::dismissStatusItemWindow() {
+    isDismissingStatus_ = true;
+    if (popover_) popover_->close();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,149 @@
+// lumivexctl against the intents served on a private session bus (run by the e2e label only).
+#include "app/IntentService.h"
+#include "app/LumivexIntents.h"
+#include "app/tests/FakeScheduler.h"
+#include "model/break/Schedule.h"
+#include "platform/testing/Printers.h"
+
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace lumivex::testkit {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class IntentBusRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariable("LUMIVEX_E2E") != QStringLiteral("1")) GTEST_SKIP() << "end-to-end only";
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // A session bus of our own, with no service activation: nothing else starts on it.
+        file.write(QStringLiteral(
+                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                       "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                       .arg(dir.path())
+                       .toUtf8());
+        file.close();
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000)) GTEST_SKIP() << "dbus-daemon did not start";
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        if (address.isEmpty()) GTEST_SKIP() << "dbus-daemon gave no address";
+        QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("intents-e2e"));
+        ASSERT_TRUE(connection.isConnected());
+
+        Break::State::setClock(Clock::system());
+        micro = scheduler->add(QStringLiteral("Micro Break"), QStringLiteral("micro"));
+        micro->document()->state()->dates()->nextDue = Clock::system()->now().addingTimeInterval(1500);
+        cafe = scheduler->add(QStringLiteral("Café Pause"), QStringLiteral("cafe"));
+        cafe->document()->schedule()->setKind(Break::Schedule::Kind::manually);
+        intents = std::make_shared<LumivexIntents>(scheduler, Clock::system(), MainQueue::system());
+        service = std::make_unique<IntentService>(intents);
+        ASSERT_TRUE(service->registerOn(connection));
+    }
+
+    void TearDown() override {
+        service.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("intents-e2e"));
+        if (daemon.state() != QProcess::NotRunning) {
+            daemon.terminate();
+            daemon.waitForFinished(5000);
+        }
+        Break::State::setClock(nullptr);
+    }
+
+    // Runs lumivexctl on the private bus while this process keeps serving.
+    Outcome ctl(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        process.setProcessEnvironment(environment);
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        process.start(QStringLiteral(LUMIVEXCTL_EXECUTABLE), arguments);
+        loop.exec();
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+                QString::fromUtf8(process.readAllStandardError()).trimmed()};
+    }
+
+    QTemporaryDir dir;
+    QProcess daemon;
+    QString address;
+    std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
+    SchedulerControl::BreakRef micro, cafe;
+    std::shared_ptr<LumivexIntents> intents;
+    std::unique_ptr<IntentService> service;
+};
+
+TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString out;
+        QString err;
+    };
+    const Case cases[] = {
+        {{"start"}, 0, "Requested the Micro Break break. Its usual start rules still apply.", ""},
+        {{"start", "micro", "break"}, 0, "Requested the Micro Break break. Its usual start rules still apply.", ""},
+        {{"pause", "90"}, 0, "All breaks paused for 1 hour, 30 minutes.", ""},
+        {{"pause", "cafe pause", "forever"}, 0, "Café Pause paused indefinitely.", ""},
+        {{"pause", "0"}, 1, "", LumivexIntents::durationFrom1},
+        {{"resume", "Micro Break"}, 0, "Micro Break resumed.", ""},
+        {{"postpone", "micro", "10"}, 0, "Requested postponing Micro Break for 10 minutes.", ""},
+        {{"postpone"}, 1, "", LumivexIntents::noApplicableBreak},
+        {{"make-due", "Café Pause", "3"}, 1, "", LumivexIntents::manualOnly},
+        {{"make-due", "nothing"}, 1, "", LumivexIntents::breakGone},
+        {{"skip"}, 1, "", LumivexIntents::noBreakRunning},
+        {{"reset"}, 0, "All break schedules reset.", ""},
+        {{"status", "micro"}, 0, "Micro Break is due in 25 minutes.", ""},
+        {{"search", "CAFE"}, 0, "Café Pause\tcafe\tenabled\t-", ""},
+        {{"frobnicate"}, 2, "", ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = ctl(c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << what << ": " << outcome.err.toStdString();
+        EXPECT_EQ(outcome.out, c.out) << what;
+        if (!c.err.isEmpty()) {
+            EXPECT_EQ(outcome.err, c.err) << what;
+        }
+    }
+    EXPECT_TRUE(scheduler->calls.contains(QStringLiteral("requestStart Micro Break 1 0")));
+    EXPECT_TRUE(scheduler->calls.contains(QStringLiteral("pauseBreak Café Pause 9223372036854775807")));
+
+    const Outcome list = ctl({"list"});
+    EXPECT_EQ(list.exitCode, 0);
+    const QStringList rows = list.out.split('\n');
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith("Micro Break\tmicro\tenabled\t20")) << rows[0].toStdString();
+
+    // Once the service is gone, lumivexctl says it cannot reach Lumivex.
+    service.reset();
+    const Outcome gone = ctl({"status"});
+    EXPECT_EQ(gone.exitCode, 3);
+    EXPECT_TRUE(gone.err.startsWith("Lumivex is not running")) << gone.err.toStdString();
+}
+
+}  // namespace
+}  // namespace lumivex::testkit
