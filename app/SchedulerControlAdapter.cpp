@@ -3,6 +3,7 @@
 #include "model/settings/SettingsBridge.h"
 #include "model/settings/SettingsOther.h"
 #include "scheduler/Scheduler.h"
+#include "scheduler/SchedulerLifecycle.h"
 
 namespace lumivex {
 
