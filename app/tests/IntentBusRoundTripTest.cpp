@@ -4,6 +4,7 @@
 #include "app/tests/FakeScheduler.h"
 #include "model/break/Schedule.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QEventLoop>
@@ -27,26 +28,9 @@ class IntentBusRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariable("LUMIVEX_E2E") != QStringLiteral("1")) GTEST_SKIP() << "end-to-end only";
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-        ASSERT_TRUE(dir.isValid());
-        const QString config = dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        // A session bus of our own, with no service activation: nothing else starts on it.
-        file.write(QStringLiteral(
-                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                       "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                       .arg(dir.path())
-                       .toUtf8());
-        file.close();
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000)) GTEST_SKIP() << "dbus-daemon did not start";
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        if (address.isEmpty()) GTEST_SKIP() << "dbus-daemon gave no address";
+        bus = std::make_unique<testkit::PrivateBus>();
+        address = bus->address();
+        if (address.isEmpty()) GTEST_SKIP() << bus->failure().toStdString();
         QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("intents-e2e"));
         ASSERT_TRUE(connection.isConnected());
 
@@ -63,10 +47,7 @@ protected:
     void TearDown() override {
         service.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("intents-e2e"));
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.terminate();
-            daemon.waitForFinished(5000);
-        }
+        bus.reset();
         Break::State::setClock(nullptr);
     }
 
@@ -87,8 +68,7 @@ protected:
                 QString::fromUtf8(process.readAllStandardError()).trimmed()};
     }
 
-    QTemporaryDir dir;
-    QProcess daemon;
+    std::unique_ptr<testkit::PrivateBus> bus;
     QString address;
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
     SchedulerControl::BreakRef micro, cafe;

@@ -4,6 +4,7 @@
 #include "platform/desktop/e2e/FakeSessionServices.h"
 
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/VirtualClock.h"
 
@@ -188,34 +189,17 @@ TEST_F(ActiveWindowTest, ActivationsFollowTheWindowManagersActiveWindow) {
 class BusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-        ASSERT_TRUE(folder.isValid());
-        QFile config(folder.filePath(QStringLiteral("bus.conf")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                         "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                         .arg(folder.path())
-                         .toUtf8());
-        config.close();
-        address = bus.start(QStringLiteral("dbus-daemon"),
-                            {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-        if (address.isEmpty()) GTEST_SKIP() << "dbus-daemon cannot start here";
+        if (bus.address().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
     }
     void TearDown() override {
         for (const QString& name : names) QDBusConnection::disconnectFromBus(name);
     }
     QDBusConnection connect(const QString& name) {
         names.append(name);
-        return QDBusConnection::connectToBus(QString::fromUtf8(address), name);
+        return QDBusConnection::connectToBus(bus.address(), name);
     }
 
-    QTemporaryDir folder;
-    Child bus;
-    QByteArray address;
+    testkit::PrivateBus bus;
     QStringList names;
 };
 

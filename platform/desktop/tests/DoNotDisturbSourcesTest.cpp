@@ -6,6 +6,7 @@
 #include "platform/desktop/NotificationServerDoNotDisturb.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
+#include "platform/testing/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -20,40 +21,11 @@
 namespace lumivex {
 namespace {
 
-// A bus of our own, without service activation, for the length of a test.
-class PrivateBus {
+// A private bus and named connections to it.
+class PrivateBus : public testkit::PrivateBus {
 public:
-    PrivateBus() {
-        QFile config(dir.path() + QStringLiteral("/bus.conf"));
-        config.open(QIODevice::WriteOnly);
-        config.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                         "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                         .arg(dir.path())
-                         .toUtf8());
-        config.close();
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address=1")});
-        while (daemon.waitForReadyRead(5000)) {
-            buffer += daemon.readAllStandardOutput();
-            if (buffer.contains('\n')) break;
-        }
-        address = QString::fromUtf8(buffer.trimmed());
-    }
-    ~PrivateBus() {
-        daemon.kill();
-        daemon.waitForFinished();
-    }
+    QString address = testkit::PrivateBus::address();
     QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address, name); }
-
-    QTemporaryDir dir;
-    QProcess daemon;
-    QByteArray buffer;
-    QString address;
 };
 
 // The notification server's side: owns the well-known name and serves its property from a thread

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace lumivex::testkit {
+
+// A D-Bus daemon of the test's own, without service activation (nothing the machine has installed
+// starts on it), stopped when the test ends. address() is empty when it could not start, and
+// failure() then says why, so the test can skip.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    const QString& address() const { return address_; }
+    const QString& failure() const { return failure_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+    QString failure_;
+};
+
+}  // namespace lumivex::testkit
