@@ -177,22 +177,22 @@ TEST(ControlsTest, Version2EntriesOfTheWrongFormLeaveTheirFields) {
     struct Case {
         const char* label;
         QJsonObject config;
-        QString expectedDescription;
+        QJsonObject expected;
     };
-    const QString defaults = Controls().description();
+    QJsonObject skipPerHour = defaultJson();
+    skipPerHour["skipLimitKind"] = "hour";
     const std::vector<Case> cases{
-        {"skip period hour, postpone period out of range", {{"skipLimitKind", 1}, {"postponeLimitKind", 3}},
-         QString(defaults).replace(QStringLiteral("10 10 day day"), QStringLiteral("10 10 day hour"))},
-        {"interval unit 12", {{"endEarlyInterval", v2Interval(90, 12)}}, defaults},
-        {"flag as text", {{"showSkip", "false"}}, defaults},
-        {"fractional seconds", {{"beginningSeconds", 1.5}}, defaults},
-        {"empty dictionary", {}, defaults},
+        {"skip period hour, postpone period out of range", {{"skipLimitKind", 1}, {"postponeLimitKind", 3}}, skipPerHour},
+        {"interval unit 12", {{"endEarlyInterval", v2Interval(90, 12)}}, defaultJson()},
+        {"flag as text", {{"showSkip", "false"}}, defaultJson()},
+        {"fractional seconds", {{"beginningSeconds", 1.5}}, defaultJson()},
+        {"empty dictionary", {}, defaultJson()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Controls controls;
         controls.importVersion2(c.config);
-        EXPECT_EQ(controls.description(), c.expectedDescription);
+        EXPECT_EQ(encoded(controls), c.expected);
     }
     Controls controls;
     Recorder recorder(controls);
