@@ -15,6 +15,7 @@ using TestApplication = QCoreApplication;
 #endif
 
 #include <cstdlib>
+#include <ctime>
 
 int main(int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/lumivex-test-XXXXXX"));
@@ -32,8 +33,13 @@ int main(int argc, char** argv) {
     set("XDG_RUNTIME_DIR", QStringLiteral("/run"));
     QFile::setPermissions(base + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Temporary files go inside the throw-away root too, so a crashed test leaves nothing behind
+    // in the shared temporary folder once the root (or the runner's folder around it) is removed.
+    set("TMPDIR", QStringLiteral("/tmp"));
     ::setenv("LANG", "C.UTF-8", 1);
-    ::setenv("TZ", "UTC", 0);
+    // Always UTC whatever the caller exported; a test that needs another zone pins it itself.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 
