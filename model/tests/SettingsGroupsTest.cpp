@@ -7,6 +7,7 @@
 #include "model/settings/Shortcuts.h"
 #include "model/settings/Statistics.h"
 #include "model/settings/Synced.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +43,7 @@ QJsonObject defaultGroupWith(const QString& key, const QByteArray& changedJSON) 
     return group;
 }
 
-// Counts notifications per property while it lives.
-struct Heard {
-    QStringList properties;
-    lumivex::ObservationRegistrar::Token token;
-    explicit Heard(const lumivex::Observable& object)
-        : token(object.observe([this](const QString& property) { properties << property; })) {}
-};
+using Heard = lumivex::testkit::NotificationRecorder;
 
 const char* const requiredAdvanced =
     R"("idleSeconds":45,"hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,)"
