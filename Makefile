@@ -31,4 +31,19 @@ fuzz:
 	@scripts/run-fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan
+
+# The unit tests under the sanitizers, each in a build folder of its own (end-to-end tests stay on
+# the normal build). TSAN_TESTS picks the tests that exercise threads.
+TSAN_TESTS ?= Thread|Queue|ZarvoDo|Timer|NotificationCenter|UserDefaults|Worker|Concurren
+.PHONY: asan tsan
+
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@scripts/run-tests build-asan -LE e2e
+
+tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@scripts/run-tests build-tsan -LE e2e -R '$(TSAN_TESTS)'

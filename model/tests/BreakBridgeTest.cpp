@@ -16,6 +16,7 @@
 #include "model/break/Info.h"
 #include "model/break/Local.h"
 #include "model/break/State.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,7 @@ QStringList identifiers(const BreakBridge::ActionBridges& bridges) {
     return result;
 }
 
-struct NotificationLog {
-    QStringList properties;
-    lumivex::ObservationRegistrar::Token token;
-    explicit NotificationLog(const lumivex::Observable& object)
-        : token(object.observe([this](const QString& property) { properties.append(property); })) {}
-};
+using NotificationLog = lumivex::testkit::NotificationRecorder;
 
 // Installs a statistics function while it lives.
 class ScopedStatsHook {

@@ -1,4 +1,5 @@
 #include "model/break/Display.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/FakeScreens.h"
 #include "platform/testing/Printers.h"
 
@@ -34,12 +35,7 @@ QJsonObject validDisplay() {
                        {"usage", "order"}};
 }
 
-struct NotificationLog {
-    QStringList properties;
-    lumivex::ObservationRegistrar::Token token;
-    explicit NotificationLog(const lumivex::Observable& object)
-        : token(object.observe([this](const QString& property) { properties.append(property); })) {}
-};
+using NotificationLog = lumivex::testkit::NotificationRecorder;
 
 }  // namespace
 

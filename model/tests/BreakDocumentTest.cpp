@@ -6,6 +6,7 @@
 #include "model/break/Local.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 
@@ -55,12 +56,7 @@ QStringList identifiers(const Break::ActionList& actions) {
     return result;
 }
 
-struct NotificationLog {
-    QStringList properties;
-    lumivex::ObservationRegistrar::Token token;
-    explicit NotificationLog(const lumivex::Observable& object)
-        : token(object.observe([this](const QString& property) { properties.append(property); })) {}
-};
+using NotificationLog = lumivex::testkit::NotificationRecorder;
 
 }  // namespace
 

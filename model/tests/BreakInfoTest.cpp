@@ -1,5 +1,6 @@
 #include "model/break/Info.h"
 #include "model/break/Local.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,7 @@ QJsonObject validInfo() {
                        {"label", label(0.5)},  {"labelAsPie", false}};
 }
 
-struct NotificationLog {
-    QStringList properties;
-    lumivex::ObservationRegistrar::Token token;
-    explicit NotificationLog(const lumivex::Observable& object)
-        : token(object.observe([this](const QString& property) { properties.append(property); })) {}
-};
+using NotificationLog = lumivex::testkit::NotificationRecorder;
 
 }  // namespace
 

@@ -7,10 +7,14 @@
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "model/settings/Settings.h"
+#include "model/settings/SettingsManager.h"
+#include "model/settings/Synced.h"
 #include "platform/AtomicFile.h"
 #include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -794,4 +799,97 @@ TEST_F(BreakStore, AnImportACrashStoppedIsNotRunAgain) {
     manager->load();
     EXPECT_TRUE(later.contains("Version 2 breaks were imported before"));
     EXPECT_TRUE(later.errors().isEmpty());
+}
+
+TEST_F(BreakStore, ABackupThatCannotBeMadeLeavesTheConfigAsItWas) {
+    Break saved;
+    saved.info()->setName("Walk");
+    QJsonObject object = parsed(*saved.json());
+    QJsonObject info = object.value("info").toObject();
+    info.remove("labelAsPie");
+    object.insert("info", info);
+    // Padded so that only the copy of the original outgrows the limit.
+    const QByteArray original = QJsonDocument(object).toJson() + QByteArray(64 * 1024, ' ');
+    write(config("Walk"), original);
+    write(state("Walk"), *saved.state()->json());
+
+    const ChildRun run = lumivex::testkit::runWithFileSizeLimit(32 * 1024, [&] {
+        QStringList problems;
+        manager->load();
+        if (manager->breaks().size() != 1) return QStringList{"the break was not loaded"};
+        if (read(config("Walk")) != original) problems << "the config was written over without its backup";
+        const QStringList files = QDir(package("Walk")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (files != QStringList({"Config.json", "State.json"})) problems << "files: " + files.join(' ');
+        lumivex::testkit::liftFileSizeLimit();
+        manager->save(manager->breaks()[0]);
+        if (read(config("Walk") + ".backup") != original) problems << "no backup once there was room";
+        if (read(config("Walk")) != *manager->breaks()[0]->json()) problems << "not saved once there was room";
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("Unable to keep a backup of " + config("Walk")));
+    EXPECT_TRUE(run.logged("FileWriteError: " + config("Walk") + ": the original could not be kept as a backup"));
+}
+
+TEST_F(BreakStore, APackageWrittenOnlyInPartIsRemovedAndTheOldOneStays) {
+    const auto walk = newBreak("Walk");
+    const QByteArray configBefore = read(config("Walk"));
+    const QByteArray stateBefore = read(state("Walk"));
+    const qint64 limit = 16 * 1024;
+    ASSERT_LT(configBefore.size() + 200, limit);
+
+    const ChildRun run = lumivex::testkit::runWithFileSizeLimit(limit, [&] {
+        QStringList problems;
+        // The renamed package's config fits, its run state does not.
+        walk->info()->setName("Run");
+        walk->state()->setStatusString(QString(2 * limit, 'x'));
+        manager->save(walk);
+        if (packages() != QStringList{"Walk.lumivexbreak"}) problems << "packages: " + packages().join(' ');
+        if (read(config("Walk")) != configBefore || read(state("Walk")) != stateBefore) problems << "the old package changed";
+        if (walk->lastSavedName() != "Walk") problems << "saved as " + walk->lastSavedName();
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("FileWriteError: " + state("Run")));
+    EXPECT_FALSE(run.logged("FileWriteError: " + config("Run")));
+}
+
+// The program's own store, as launch makes it: over the settings store's group folder, sorted by the
+// break priorities of whatever settings document that store holds at the time.
+TEST(BreakStoreWiring, TheSharedStoreFollowsTheSharedSettingsBreakPriorities) {
+    auto settings = std::make_shared<lumivex::SettingsManager>(
+        lumivex::BundleInfo(QJsonObject{{"ZarvoProductGroupIdentifier", "com.lumivex.wiring-test"}}),
+        std::make_shared<lumivex::testkit::VirtualClock>());
+    lumivex::SettingsManager::setShared(settings);
+    BreakManager::setShared(nullptr);
+    const auto store = BreakManager::shared();
+    const auto restore = qScopeGuard([] {
+        BreakManager::setShared(nullptr);
+        lumivex::SettingsManager::setShared(nullptr);
+    });
+    EXPECT_EQ(store->itemsFolderURL().toLocalFile(), QDir(settings->groupContainerURL().toLocalFile()).filePath("Items") + "/");
+
+    QStringList ids;
+    for (const char* name : {"A", "B", "C"}) {
+        auto breakModel = std::make_shared<Break>();
+        breakModel->info()->setName(name);
+        ids << breakModel->info()->identifier();
+        store->add(breakModel);
+    }
+    const auto order = [&] {
+        QStringList names;
+        for (const auto& b : store->breaks()) names << b->info()->name();
+        return names;
+    };
+    settings->settings()->synced()->setBreakPriorities({ids[2], ids[0]});
+    store->sort();
+    EXPECT_EQ(order(), (QStringList{"C", "A", "B"}));
+
+    auto replaced = std::make_shared<lumivex::Settings>();
+    replaced->synced()->setBreakPriorities({ids[1]});
+    settings->setSettings(replaced);
+    store->sort();
+    EXPECT_EQ(order(), (QStringList{"B", "C", "A"}));
 }

@@ -1,5 +1,6 @@
 #include "core/CalendarContext.h"
 #include "model/break/State.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 #include "platform/testing/VirtualClock.h"
 
@@ -46,12 +47,7 @@ QJsonObject minimalState() {
 
 std::shared_ptr<State> decoded(const QJsonObject& object) { return AbstractJSON::decode<State>(bytesOf(object)); }
 
-struct NotificationLog {
-    QStringList properties;
-    lumivex::ObservationRegistrar::Token token;
-    explicit NotificationLog(const lumivex::Observable& object)
-        : token(object.observe([this](const QString& property) { properties.append(property); })) {}
-};
+using NotificationLog = lumivex::testkit::NotificationRecorder;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "model/break/Break.h"
 #include "model/break/BreakControls.h"
 #include "model/break/Controls.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,7 @@ namespace {
 
 using Controls = Break::Controls;
 
-struct Recorder {
-    explicit Recorder(const Observable& object)
-        : token(object.observe([this](const QString& property) { changes.append(property); })) {}
-    QStringList changes;
-    ObservationRegistrar::Token token;
-};
+using Recorder = lumivex::testkit::NotificationRecorder;
 
 class ControlsBridgeTest : public ::testing::Test {
 protected:
@@ -64,11 +60,11 @@ TEST_F(ControlsBridgeTest, SettersNotifyOnlyOnARealChange) {
     Recorder recorder(*breakModel->controls());
     bridge.setShowSkip(true);
     bridge.setPostponeLimitKind(9);  // becomes day, which it already is
-    EXPECT_TRUE(recorder.changes.isEmpty());
+    EXPECT_TRUE(recorder.properties.isEmpty());
     bridge.setShowSkip(false);
     bridge.setLimitPostpone(true);
     bridge.setPostponeLimit(3);
-    EXPECT_EQ(recorder.changes, (QStringList{"showSkip", "limitPostpone", "postponeLimit"}));
+    EXPECT_EQ(recorder.properties, (QStringList{"showSkip", "limitPostpone", "postponeLimit"}));
     EXPECT_TRUE(bridge.limitPostpone());
     EXPECT_EQ(bridge.postponeLimit(), 3);
 }
@@ -81,11 +77,11 @@ TEST_F(ControlsBridgeTest, EndEarlyIntervalIsSharedNotCopied) {
     first->setAmount(40);
     EXPECT_EQ(second->amount(), 40);
     EXPECT_EQ(breakModel->controls()->endEarlyInterval()->amount(), 40);
-    EXPECT_TRUE(recorder.changes.isEmpty());
+    EXPECT_TRUE(recorder.properties.isEmpty());
 
     IntervalBridge other(40, IntervalBridge::minute);
     bridge.setEndEarlyInterval(other);
-    EXPECT_EQ(recorder.changes, QStringList{QStringLiteral("endEarlyInterval")});
+    EXPECT_EQ(recorder.properties, QStringList{QStringLiteral("endEarlyInterval")});
     EXPECT_EQ(breakModel->controls()->endEarlyInterval(), other.interval());
 }
 

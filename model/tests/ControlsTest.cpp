@@ -1,5 +1,6 @@
 #include "model/break/Break.h"
 #include "model/break/Controls.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 
@@ -26,12 +27,7 @@ QJsonObject v2Interval(qint64 amount, qint64 units) {
     return QJsonObject{{QStringLiteral("secondAmount"), amount}, {QStringLiteral("units"), units}};
 }
 
-struct Recorder {
-    explicit Recorder(const Observable& object)
-        : token(object.observe([this](const QString& property) { changes.append(property); })) {}
-    QStringList changes;
-    ObservationRegistrar::Token token;
-};
+using Recorder = lumivex::testkit::NotificationRecorder;
 
 TEST(ControlsTest, NewControlsEncodeAllKeysAndDescribeThemselves) {
     const QJsonObject expected{
@@ -149,11 +145,11 @@ TEST(ControlsTest, SettersNotifyOnlyOnARealChange) {
     controls.setPostponeLimitKind(Controls::LimitKind::day);
     controls.setEndEarlyInterval(controls.endEarlyInterval());
     controls.endEarlyInterval()->setAmount(45);
-    EXPECT_TRUE(recorder.changes.isEmpty());
+    EXPECT_TRUE(recorder.properties.isEmpty());
 
     controls.setShowSkip(false);
     controls.setEndEarlyInterval(std::make_shared<Interval>(45, Interval::Units::minute));
-    EXPECT_EQ(recorder.changes, (QStringList{"showSkip", "endEarlyInterval"}));
+    EXPECT_EQ(recorder.properties, (QStringList{"showSkip", "endEarlyInterval"}));
 }
 
 TEST(ControlsTest, Version2ImportReadsTheKnownEntries) {
@@ -177,31 +173,31 @@ TEST(ControlsTest, Version2EntriesOfTheWrongFormLeaveTheirFields) {
     struct Case {
         const char* label;
         QJsonObject config;
-        QString expectedDescription;
+        QJsonObject expected;
     };
-    const QString defaults = Controls().description();
+    QJsonObject skipPerHour = defaultJson();
+    skipPerHour["skipLimitKind"] = "hour";
     const std::vector<Case> cases{
-        {"skip period hour, postpone period out of range", {{"skipLimitKind", 1}, {"postponeLimitKind", 3}},
-         QString(defaults).replace(QStringLiteral("10 10 day day"), QStringLiteral("10 10 day hour"))},
-        {"interval unit 12", {{"endEarlyInterval", v2Interval(90, 12)}}, defaults},
-        {"flag as text", {{"showSkip", "false"}}, defaults},
-        {"fractional seconds", {{"beginningSeconds", 1.5}}, defaults},
-        {"empty dictionary", {}, defaults},
+        {"skip period hour, postpone period out of range", {{"skipLimitKind", 1}, {"postponeLimitKind", 3}}, skipPerHour},
+        {"interval unit 12", {{"endEarlyInterval", v2Interval(90, 12)}}, defaultJson()},
+        {"flag as text", {{"showSkip", "false"}}, defaultJson()},
+        {"fractional seconds", {{"beginningSeconds", 1.5}}, defaultJson()},
+        {"empty dictionary", {}, defaultJson()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Controls controls;
         controls.importVersion2(c.config);
-        EXPECT_EQ(controls.description(), c.expectedDescription);
+        EXPECT_EQ(encoded(controls), c.expected);
     }
     Controls controls;
     Recorder recorder(controls);
     controls.importVersion2(QJsonValue(QStringLiteral("config")));
     controls.importVersion2(QJsonValue(QJsonValue::Undefined));
-    EXPECT_TRUE(recorder.changes.isEmpty());
+    EXPECT_TRUE(recorder.properties.isEmpty());
     controls.importVersion2(QJsonObject{{"showSkip", false}});
     EXPECT_FALSE(controls.showSkip());
-    EXPECT_EQ(recorder.changes.size(), 17);  // every field handed to a reader counts as changed
+    EXPECT_EQ(recorder.properties.size(), 17);  // every field handed to a reader counts as changed
 }
 
 // ---- The controls inside a break ----

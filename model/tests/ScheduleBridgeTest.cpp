@@ -1,6 +1,7 @@
 #include "model/break/Break.h"
 #include "model/break/BreakSchedule.h"
 #include "model/break/Schedule.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,7 @@ namespace {
 
 using Schedule = Break::Schedule;
 
-struct Recorder {
-    explicit Recorder(const Observable& object)
-        : token(object.observe([this](const QString& property) { changes.append(property); })) {}
-    QStringList changes;
-    ObservationRegistrar::Token token;
-};
+using Recorder = lumivex::testkit::NotificationRecorder;
 
 class ScheduleBridgeTest : public ::testing::Test {
 protected:
@@ -88,11 +84,11 @@ TEST_F(ScheduleBridgeTest, IntervalBridgesShareTheSchedulesOwnObject) {
     EXPECT_TRUE(bridge.hasChanges());
 
     bridge.setDurationInterval(*second);  // the object already held
-    EXPECT_TRUE(recorder.changes.isEmpty());
+    EXPECT_TRUE(recorder.properties.isEmpty());
 
     IntervalBridge fresh(15, IntervalBridge::minute);  // equal, but another object
     bridge.setDurationInterval(fresh);
-    EXPECT_EQ(recorder.changes, QStringList{QStringLiteral("durationInterval")});
+    EXPECT_EQ(recorder.properties, QStringList{QStringLiteral("durationInterval")});
     fresh.setAmount(20);
     EXPECT_EQ(bridge.durationInterval()->amount(), 20);
 }
@@ -106,10 +102,10 @@ TEST_F(ScheduleBridgeTest, TimesCrossAsCopiesAndNotifyOnlyWhenTheyDiffer) {
     EXPECT_EQ(second->minute(), 0);
 
     bridge.setFromTime(TimeBridge(8, 0, 0));
-    EXPECT_TRUE(recorder.changes.isEmpty());
+    EXPECT_TRUE(recorder.properties.isEmpty());
     bridge.setFromTime(TimeBridge(9, 0, 0));
     bridge.setToTime(TimeBridge(17, 0, 1));
-    EXPECT_EQ(recorder.changes, (QStringList{"fromTime", "toTime"}));
+    EXPECT_EQ(recorder.properties, (QStringList{"fromTime", "toTime"}));
     EXPECT_EQ(breakModel->schedule()->fromTime(), Time(9, 0, 0));
     EXPECT_EQ(first->hour(), 8);  // a copy taken before
 }
@@ -121,7 +117,7 @@ TEST_F(ScheduleBridgeTest, PlainValuesPassThroughTheModelSetters) {
     bridge.setResetWhenIdle(true);
     bridge.setResetWhenFinishingHigherPriority(true);
     bridge.setCalendarIdentifier(QStringLiteral("c"));
-    EXPECT_EQ(recorder.changes,
+    EXPECT_EQ(recorder.properties,
               (QStringList{"deleteWhenDone", "resetWhenIdle", "resetWhenFinishingHigherPriority", "calendarIdentifier"}));
     EXPECT_TRUE(bridge.deleteWhenDone());
     EXPECT_TRUE(bridge.resetWhenIdle());

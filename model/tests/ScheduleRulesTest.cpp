@@ -1,4 +1,5 @@
 #include "model/break/Schedule.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
 #include <QJsonArray>
@@ -17,12 +18,7 @@ QJsonObject v2Interval(qint64 amount, qint64 units) {
     return QJsonObject{{QStringLiteral("secondAmount"), amount}, {QStringLiteral("units"), units}};
 }
 
-struct Recorder {
-    explicit Recorder(const Observable& object)
-        : token(object.observe([this](const QString& property) { changes.append(property); })) {}
-    QStringList changes;
-    ObservationRegistrar::Token token;
-};
+using Recorder = lumivex::testkit::NotificationRecorder;
 
 TEST(ScheduleRulesTest, RandomRangesErrorChecksTheRangesInOrder) {
     struct Case {
@@ -109,7 +105,7 @@ TEST(ScheduleRulesTest, RandomRangesAreConfiguredOnlyTheFirstTime) {
     schedule.setKind(Schedule::Kind::randomly);
     Recorder recorder(schedule);
     schedule.configureRandomRanges();
-    EXPECT_EQ(recorder.changes,
+    EXPECT_EQ(recorder.properties,
               (QStringList{"maximumDurationInterval", "maximumFrequencyInterval", "hasConfiguredRandomRanges"}));
     EXPECT_TRUE(schedule.hasConfiguredRandomRanges());
     EXPECT_EQ(schedule.maximumDurationInterval()->amount(), 15);
@@ -200,7 +196,7 @@ TEST(ScheduleRulesTest, Version2ImportOfSomethingElseThanADictionaryChangesNothi
         Schedule schedule;
         Recorder recorder(schedule);
         schedule.importVersion2(config);
-        EXPECT_TRUE(recorder.changes.isEmpty());
+        EXPECT_TRUE(recorder.properties.isEmpty());
         EXPECT_EQ(schedule.durationInterval()->amount(), 10);
     }
 }
@@ -214,10 +210,10 @@ TEST(ScheduleRulesTest, Version2ImportReportsEveryFieldItReadsButEnumerationsOnl
                               "calendarEventFilter", "fromTime", "toTime", "exceptWeekdays", "resetWhenIdle",
                               "resetWhenIdleInterval", "resetWhenFinishingHigherPriority", "skipForHigherPriority",
                               "skipForHigherPriorityInterval", "dueAskInterval"})
-        EXPECT_TRUE(recorder.changes.contains(QLatin1String(field))) << field;
-    EXPECT_FALSE(recorder.changes.contains(QStringLiteral("idle")));  // already countBackwards
-    EXPECT_FALSE(recorder.changes.contains(QStringLiteral("adjustment")));
-    EXPECT_TRUE(recorder.changes.contains(QStringLiteral("due")));
+        EXPECT_TRUE(recorder.properties.contains(QLatin1String(field))) << field;
+    EXPECT_FALSE(recorder.properties.contains(QStringLiteral("idle")));  // already countBackwards
+    EXPECT_FALSE(recorder.properties.contains(QStringLiteral("adjustment")));
+    EXPECT_TRUE(recorder.properties.contains(QStringLiteral("due")));
     EXPECT_EQ(schedule.due(), Schedule::Due::waitForIdle);
 }
 

@@ -1,5 +1,6 @@
 #include "model/break/Break.h"
 #include "model/break/Schedule.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 
@@ -31,13 +32,7 @@ QJsonObject encoded(const Schedule& schedule) {
 
 QJsonObject defaultJson() { return encoded(Schedule()); }
 
-// Counts change notifications per property.
-struct Recorder {
-    explicit Recorder(const Observable& object)
-        : token(object.observe([this](const QString& property) { changes.append(property); })) {}
-    QStringList changes;
-    ObservationRegistrar::Token token;
-};
+using Recorder = lumivex::testkit::NotificationRecorder;
 
 TEST(ScheduleTest, NewScheduleEncodesAllKeysWithTheirDefaults) {
     const QJsonObject expected{
@@ -234,12 +229,12 @@ TEST(ScheduleTest, SettersNotifyOnlyOnARealChange) {
     schedule.setSkipForHigherPriority(true);
     schedule.setDurationInterval(schedule.durationInterval());
     schedule.durationInterval()->setAmount(12);  // in place: nobody is told
-    EXPECT_TRUE(recorder.changes.isEmpty());
+    EXPECT_TRUE(recorder.properties.isEmpty());
 
     schedule.setKind(Schedule::Kind::once);
     schedule.setFromTime(Time(8, 0, 1));
     schedule.setDurationInterval(std::make_shared<Interval>(12, Interval::Units::minute));  // equal, but new
-    EXPECT_EQ(recorder.changes, (QStringList{"kind", "fromTime", "durationInterval"}));
+    EXPECT_EQ(recorder.properties, (QStringList{"kind", "fromTime", "durationInterval"}));
 }
 
 TEST(ScheduleTest, DescriptionListsTheFieldsAfterTheInfoLabel) {

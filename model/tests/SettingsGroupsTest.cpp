@@ -7,6 +7,7 @@
 #include "model/settings/Shortcuts.h"
 #include "model/settings/Statistics.h"
 #include "model/settings/Synced.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -30,25 +31,19 @@ std::shared_ptr<Settings> withGroup(const char* key, const char* groupJSON) {
     return AbstractJSON::decode<Settings>(bytes);
 }
 
-QString groupDescription(const Settings& s, const QString& key) {
-    if (key == "synced") return s.synced()->description();
-    if (key == "activity") return s.activity()->description();
-    if (key == "statistics") return s.statistics()->description();
-    if (key == "changes") return s.changes()->description();
-    if (key == "options") return s.options()->description();
-    if (key == "shortcuts") return s.shortcuts()->description();
-    if (key == "advanced") return s.advanced()->description();
-    if (key == "other") return s.other()->description();
-    return {};
+// The group as the document writes it.
+QJsonObject encodedGroup(const Settings& s, const QString& key) { return parsed(*s.json()).value(key).toObject(); }
+
+// A new document's group with the given fields changed: the whole group is compared, so a field
+// lost on the way in (a shortcut's modifier flags, say) fails the comparison.
+QJsonObject defaultGroupWith(const QString& key, const QByteArray& changedJSON) {
+    QJsonObject group = encodedGroup(Settings(), key);
+    const QJsonObject changed = parsed(changedJSON);
+    for (auto it = changed.begin(); it != changed.end(); ++it) group.insert(it.key(), it.value());
+    return group;
 }
 
-// Counts notifications per property while it lives.
-struct Heard {
-    QStringList properties;
-    lumivex::ObservationRegistrar::Token token;
-    explicit Heard(const lumivex::Observable& object)
-        : token(object.observe([this](const QString& property) { properties << property; })) {}
-};
+using Heard = lumivex::testkit::NotificationRecorder;
 
 const char* const requiredAdvanced =
     R"("idleSeconds":45,"hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,)"
@@ -60,79 +55,81 @@ TEST(SettingsGroups, DecodingAndFallbacks) {
     struct Case {
         const char* key;
         std::string json;
-        const char* description;
+        std::string changed;  // the fields that differ from a new document's group once decoded
         bool fellBack;
     };
     const std::string adv = requiredAdvanced;
     const Case cases[] = {
         // Synced: the list is required and must hold texts only.
-        {"synced", R"({"breakPriorities":["A","B","C"]})", "Synced: 3 break identifiers", false},
-        {"synced", R"({"breakPriorities":[]})", "Synced: 0 break identifiers", false},
-        {"synced", R"({"breakPriorities":["A",2]})", "Synced: 0 break identifiers", true},
-        {"synced", R"({"breakPriorities":"A"})", "Synced: 0 break identifiers", true},
-        {"synced", R"({})", "Synced: 0 break identifiers", true},
+        {"synced", R"({"breakPriorities":["A","B","C"]})", R"({"breakPriorities":["A","B","C"]})", false},
+        {"synced", R"({"breakPriorities":[]})", "{}", false},
+        {"synced", R"({"breakPriorities":["A",2]})", "{}", true},
+        {"synced", R"({"breakPriorities":"A"})", "{}", true},
+        {"synced", R"({})", "{}", true},
         // Activity: both flags required; the scale never fails the group.
-        {"activity", R"({"trackBreaks":true,"trackApps":true})", "Activity: true true fifteenMinutes", false},
-        {"activity", R"({"trackBreaks":true,"trackApps":true,"scale":"oneHour"})", "Activity: true true oneHour", false},
-        {"activity", R"({"trackBreaks":false,"trackApps":true,"scale":"OneHour"})", "Activity: false true fifteenMinutes", false},
-        {"activity", R"({"trackBreaks":true,"trackApps":false,"scale":4})", "Activity: true false fifteenMinutes", false},
-        {"activity", R"({"trackBreaks":true,"scale":"oneMinute"})", "Activity: false false fifteenMinutes", true},
-        {"activity", R"({"trackBreaks":1,"trackApps":true})", "Activity: false false fifteenMinutes", true},
-        {"activity", R"(42)", "Activity: false false fifteenMinutes", true},
+        {"activity", R"({"trackBreaks":true,"trackApps":true})", R"({"trackBreaks":true,"trackApps":true})", false},
+        {"activity", R"({"trackBreaks":true,"trackApps":true,"scale":"oneHour"})",
+         R"({"trackBreaks":true,"trackApps":true,"scale":"oneHour"})", false},
+        {"activity", R"({"trackBreaks":false,"trackApps":true,"scale":"OneHour"})", R"({"trackApps":true})", false},
+        {"activity", R"({"trackBreaks":true,"trackApps":false,"scale":4})", R"({"trackBreaks":true})", false},
+        {"activity", R"({"trackBreaks":true,"scale":"oneMinute"})", "{}", true},
+        {"activity", R"({"trackBreaks":1,"trackApps":true})", "{}", true},
+        {"activity", R"(42)", "{}", true},
         // Statistics: "show" never fails; a "breakIdentifier" that is not a text does.
-        {"statistics", R"({"show":"skip"})", "Statistics: Skip ", false},
-        {"statistics", R"({"show":"often","breakIdentifier":"B-1"})", "Statistics: Done B-1", false},
-        {"statistics", R"({"show":2,"breakIdentifier":null})", "Statistics: Done ", false},
-        {"statistics", R"({"show":"duration","breakIdentifier":7})", "Statistics: Done ", true},
+        {"statistics", R"({"show":"skip"})", R"({"show":"skip"})", false},
+        {"statistics", R"({"show":"often","breakIdentifier":"B-1"})", R"({"breakIdentifier":"B-1"})", false},
+        {"statistics", R"({"show":2,"breakIdentifier":null})", "{}", false},
+        {"statistics", R"({"show":"duration","breakIdentifier":7})", "{}", true},
         // Changes: all four required.
         {"changes", R"({"logChanges":true,"showSchedule":false,"showBreaks":true,"showOther":true})",
-         "Changes: logging changes: true; showing: breaks other", false},
+         R"({"logChanges":true,"showSchedule":false})", false},
         {"changes", R"({"logChanges":false,"showSchedule":false,"showBreaks":false,"showOther":false})",
-         "Changes: logging changes: false; showing: ", false},
-        {"changes", R"({"logChanges":true,"showSchedule":true,"showBreaks":true})",
-         "Changes: logging changes: false; showing: schedule breaks other", true},
-        {"changes", R"({"logChanges":"yes","showSchedule":true,"showBreaks":true,"showOther":true})",
-         "Changes: logging changes: false; showing: schedule breaks other", true},
+         R"({"showSchedule":false,"showBreaks":false,"showOther":false})", false},
+        {"changes", R"({"logChanges":true,"showSchedule":true,"showBreaks":true})", "{}", true},
+        {"changes", R"({"logChanges":"yes","showSchedule":true,"showBreaks":true,"showOther":true})", "{}", true},
         // Options: three required flags; the enumerations keep their defaults (not the first case).
         {"options",
          R"({"showDockIcon":false,"showStatusMenu":true,"statusOnlyLong":true,"statusIcon":"systemTree","statusTitle":"startTime","sidebarFormat":"absolute"})",
-         "Options: showDockIcon: false; showStatusMenu: true; systemTree, startTime, absolute", false},
+         R"({"showDockIcon":false,"statusOnlyLong":true,"statusIcon":"systemTree","statusTitle":"startTime","sidebarFormat":"absolute"})",
+         false},
         {"options", R"({"showDockIcon":false,"showStatusMenu":false,"statusOnlyLong":false,"statusTitle":"lastDone"})",
-         "Options: showDockIcon: false; showStatusMenu: false; breakLabel, fullCountdown, relative", false},
+         R"({"showDockIcon":false,"showStatusMenu":false})", false},
         {"options", R"({"showDockIcon":true,"showStatusMenu":true,"statusOnlyLong":false,"statusIcon":5,"sidebarFormat":null})",
-         "Options: showDockIcon: true; showStatusMenu: true; breakLabel, fullCountdown, relative", false},
-        {"options", R"({"showStatusMenu":false,"statusOnlyLong":true,"statusIcon":"none"})",
-         "Options: showDockIcon: true; showStatusMenu: true; breakLabel, fullCountdown, relative", true},
-        // Shortcuts: missing keys are empty; one malformed shortcut empties all eight.
-        {"shortcuts", R"({"resume":{"keyCode":15,"modifierFlags":1048576}})", "Shortcuts: 0, 0, 0, 0, 0, 15, 0, 0", false},
-        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"skip":null})", "Shortcuts: 1, 0, 0, 0, 0, 0, 0, 0", false},
-        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"reset":"cmd-R"})", "Shortcuts: 0, 0, 0, 0, 0, 0, 0, 0", true},
-        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"skip":{"keyCode":2}})", "Shortcuts: 0, 0, 0, 0, 0, 0, 0, 0", true},
+         "{}", false},
+        {"options", R"({"showStatusMenu":false,"statusOnlyLong":true,"statusIcon":"none"})", "{}", true},
+        // Shortcuts: missing keys are empty; one malformed shortcut empties all eight. Modifier flags
+        // come through untouched.
+        {"shortcuts", R"({"resume":{"keyCode":15,"modifierFlags":1048576}})",
+         R"({"resume":{"keyCode":15,"modifierFlags":1048576}})", false},
+        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":393216},"stopSound":{"keyCode":0,"modifierFlags":256},"skip":null})",
+         R"({"start":{"keyCode":1,"modifierFlags":393216},"stopSound":{"keyCode":0,"modifierFlags":256}})", false},
+        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"reset":"cmd-R"})", "{}", true},
+        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"skip":{"keyCode":2}})", "{}", true},
         // Advanced: six required keys; the optional ones fall back one by one.
-        {"advanced", "{" + adv + "}",
-         "Advanced: preparing, 45, true, false, false, false, false, false, false, true, false, false, false", false},
+        {"advanced", "{" + adv + "}", "{" + adv + "}", false},
         {"advanced", R"({"idleDetector":"eventSourcex","hideQuit":true,"shareAnalytics":true,)" + adv + "}",
-         "Advanced: preparing, 45, true, false, false, false, false, true, false, true, false, false, true", false},
+         R"({"hideQuit":true,"shareAnalytics":true,)" + adv + "}", false},
         {"advanced", R"({"idleDetector":"EventMonitor","hideReset":"yes","shareAnalytics":1,)" + adv + "}",
-         "Advanced: preparing, 45, true, false, false, false, false, false, false, true, false, false, false", false},
+         "{" + adv + "}", false},
         {"advanced", R"({"idleDetector":"eventSource","hideMakeDue":true,)" + adv + "}",
-         "Advanced: event source, 45, true, true, false, false, false, false, false, true, false, false, false", false},
+         R"({"idleDetector":"eventSource","hideMakeDue":true,)" + adv + "}", false},
         {"advanced", R"({"idleDetector":"eventSource","hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,"animateStatusToSettings":false,"resetPositionStatusToSettings":false})",
-         "Advanced: preparing, 60, false, false, false, false, false, false, true, false, true, true, false", true},
+         "{}", true},
         {"advanced", R"({"idleDetector":"off","idleSeconds":"45","hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,"animateStatusToSettings":false,"resetPositionStatusToSettings":false})",
-         "Advanced: preparing, 60, false, false, false, false, false, false, true, false, true, true, false", true},
+         "{}", true},
         // Other: Base64 text or nothing.
-        {"other", R"({})", "Other has scripts bookmark:no", false},
-        {"other", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", "Other has scripts bookmark:yes", false},
-        {"other", R"({"scriptsBookmark":""})", "Other has scripts bookmark:yes", false},
-        {"other", R"({"scriptsBookmark":"not base64"})", "Other has scripts bookmark:no", true},
-        {"other", R"({"scriptsBookmark":"QQ"})", "Other has scripts bookmark:no", true},
-        {"other", R"({"scriptsBookmark":12})", "Other has scripts bookmark:no", true},
+        {"other", R"({})", "{}", false},
+        {"other", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", false},
+        {"other", R"({"scriptsBookmark":""})", R"({"scriptsBookmark":""})", false},
+        {"other", R"({"scriptsBookmark":"not base64"})", "{}", true},
+        {"other", R"({"scriptsBookmark":"QQ"})", "{}", true},
+        {"other", R"({"scriptsBookmark":12})", "{}", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.json);
         const auto document = withGroup(c.key, c.json.c_str());
-        EXPECT_EQ(groupDescription(*document, QLatin1String(c.key)), QString::fromUtf8(c.description));
+        const QString key = QLatin1String(c.key);
+        EXPECT_EQ(encodedGroup(*document, key), defaultGroupWith(key, QByteArray::fromStdString(c.changed)));
         EXPECT_EQ(document->groupFallbacks().size(), c.fellBack ? 1 : 0);
     }
 }
@@ -265,26 +262,29 @@ TEST(SettingsGroups, Version2ImportOfOptions) {
     using Options = Settings::Options;
     struct Case {
         QJsonObject entry;
-        const char* description;
+        QJsonObject changed;  // the fields that differ from new options afterwards
     };
     const Case cases[] = {
-        {{{"statusIcon", 7}}, "Options: showDockIcon: true; showStatusMenu: true; breakLabel, fullCountdown, relative"},
-        {{{"statusIcon", 35}}, "Options: showDockIcon: true; showStatusMenu: true; systemCooldown, fullCountdown, relative"},
-        {{{"statusTitle", 10}}, "Options: showDockIcon: true; showStatusMenu: true; breakLabel, duration, relative"},
-        {{{"statusTitle", 14}}, "Options: showDockIcon: true; showStatusMenu: true; breakLabel, fullCountdown, relative"},
-        {{{"sidebarFormat", 2}}, "Options: showDockIcon: true; showStatusMenu: true; breakLabel, fullCountdown, relative"},
-        {{{"sidebarFormat", 0}}, "Options: showDockIcon: true; showStatusMenu: true; breakLabel, fullCountdown, absolute"},
-        {{{"showStatusMenu", false}}, "Options: showDockIcon: true; showStatusMenu: false; breakLabel, fullCountdown, relative"},
-        {{{"showDockIcon", "no"}, {"statusIcon", "5"}}, "Options: showDockIcon: true; showStatusMenu: true; breakLabel, fullCountdown, relative"},
+        {{{"statusIcon", 7}}, {}},
+        {{{"statusIcon", 35}}, {{"statusIcon", "systemCooldown"}}},
+        {{{"statusTitle", 10}}, {{"statusTitle", "duration"}}},
+        {{{"statusTitle", 14}}, {}},
+        {{{"sidebarFormat", 2}}, {}},
+        {{{"sidebarFormat", 0}}, {{"sidebarFormat", "absolute"}}},
+        {{{"showStatusMenu", false}}, {{"showStatusMenu", false}}},
+        {{{"statusOnlyLong", true}}, {{"statusOnlyLong", true}}},
+        {{{"showDockIcon", "no"}, {"statusIcon", "5"}}, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(QJsonDocument(c.entry).toJson(QJsonDocument::Compact).toStdString());
         Options options;
         options.importVersion2(c.entry);
-        EXPECT_EQ(options.description(), QLatin1String(c.description)) << c.description;
+        QJsonObject encoded, expected;
+        options.encode(encoded);
+        Options().encode(expected);
+        for (auto it = c.changed.begin(); it != c.changed.end(); ++it) expected.insert(it.key(), it.value());
+        EXPECT_EQ(encoded, expected);
     }
-    Options options;
-    options.importVersion2(QJsonObject{{"statusOnlyLong", true}});
-    EXPECT_TRUE(options.statusOnlyLong());
 }
 
 TEST(SettingsGroups, Version2ImportOfSyncedAndOther) {

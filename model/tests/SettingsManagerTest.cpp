@@ -638,3 +638,67 @@ TEST_F(SettingsStore, AnImportACrashStoppedIsNotRunAgain) {
     imported->load();
     EXPECT_EQ(imported->settings()->synced()->breakPriorities(), (QStringList{"B2", "B1"}));
 }
+
+TEST_F(SettingsStore, ASettingsFileThatCannotBeReadIsKeptAside) {
+    // A folder where the file should be: it exists but no read of it succeeds.
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    write(settingsFile() + "/inside", "kept");
+    LogCapture logs;
+    auto store = makeStore();
+    store->load();
+
+    ASSERT_EQ(logs.dumps().size(), 1);
+    EXPECT_TRUE(logs.dumps().first().startsWith("FileReadError: " + settingsFile())) << logs.dumps().first().toStdString();
+    const QString aside = library("Settings-unreadable-20250106T090000Z.lumivexsettings");
+    EXPECT_EQ(read(aside + "/inside"), QByteArray("kept"));
+    EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+    EXPECT_FALSE(store->isWriteProtected());
+}
+
+TEST_F(SettingsStore, ASettingsFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+    const ChildRun run = lumivex::testkit::runOnTinyTmpfs(folder, [&] {
+        QStringList problems;
+        write(settingsFile(), "not json");
+        if (!lumivex::testkit::setReadOnly(folder, true)) return QStringList{"cannot make the folder read-only"};
+        auto store = makeStore();
+        store->load();
+        if (!store->isWriteProtected()) problems << "not write protected";
+        if (!store->settings()->synced()->breakPriorities().isEmpty()) problems << "not on defaults";
+        // Even once the folder can be written again, the file nobody could read stays as it is.
+        lumivex::testkit::setReadOnly(folder, false);
+        store->settings()->synced()->setBreakPriorities({"B1"});
+        store->save();
+        if (read(settingsFile()) != "not json") problems << "the file was written over";
+        if (libraryFiles() != QStringList{"Settings.lumivexsettings"}) problems << "left: " + libraryFiles().join(' ');
+        return problems;
+    });
+    if (run.skipped) GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    ASSERT_EQ(run.errors.size(), 1) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(run.errors.first().contains("nor moved aside; using default settings and saving none over it"));
+}
+
+TEST_F(SettingsStore, ABackupThatCannotBeMadeHoldsTheSaveBack) {
+    // A file whose "activity" group falls back, padded so that only its copy outgrows the limit.
+    const QByteArray original = R"({"format":1,"version":1,"activity":42})" + QByteArray(64 * 1024, ' ');
+    write(settingsFile(), original);
+    const QString backup = library("Settings-backup-20250106T090000Z.lumivexsettings");
+
+    const ChildRun run = lumivex::testkit::runWithFileSizeLimit(32 * 1024, [&] {
+        QStringList problems;
+        auto store = makeStore();
+        store->load();
+        if (read(settingsFile()) != original) problems << "the file was written over without its backup";
+        if (libraryFiles() != QStringList{"Settings.lumivexsettings"}) problems << "left: " + libraryFiles().join(' ');
+        if (!store->settings()->hasChanges()) problems << "the defaults are not waiting to be saved";
+        lumivex::testkit::liftFileSizeLimit();
+        store->save();
+        if (read(backup) != original) problems << "no backup once there was room";
+        if (read(settingsFile()) != *store->settings()->json()) problems << "not saved once there was room";
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("File too large")) << run.log.join('\n').toStdString();
+}

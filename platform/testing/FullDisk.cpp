@@ -130,6 +130,11 @@ ChildRun runOnTinyTmpfs(const QString& folder, const std::function<QStringList()
     });
 }
 
+bool setReadOnly(const QString& folder, bool readOnly) {
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", flags, "size=256k,mode=0700") == 0;
+}
+
 bool fillFileSystem(const QString& folder) {
     const int fd = ::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".filler"))).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -35,6 +35,10 @@ void liftFileSizeLimit();
 // comes back skipped otherwise.
 ChildRun runOnTinyTmpfs(const QString& folder, const std::function<QStringList()>& body);
 
+// Inside runOnTinyTmpfs: remounts the tmpfs on `folder` read-only (nothing in it can be written,
+// renamed or removed, not even by root) or writable again. Answers whether it could.
+bool setReadOnly(const QString& folder, bool readOnly);
+
 // Fills the file system holding `folder` until no byte more fits (a filler file in `folder`).
 // Answers whether it is full.
 bool fillFileSystem(const QString& folder);

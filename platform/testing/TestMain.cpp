@@ -15,9 +15,10 @@ using TestApplication = QCoreApplication;
 #endif
 
 #include <cstdlib>
+#include <ctime>
 
 int main(int argc, char** argv) {
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/lumivex-test-XXXXXX"));
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/lumivex-XXXXXX"));
     if (!root.isValid()) return 2;
     const QString base = root.path();
     const auto set = [&](const char* name, const QString& sub) {
@@ -32,8 +33,14 @@ int main(int argc, char** argv) {
     set("XDG_RUNTIME_DIR", QStringLiteral("/run"));
     QFile::setPermissions(base + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Temporary files go in the throw-away root too, so a crashed test leaves nothing behind in the
+    // shared temporary folder once the root (or the runner's folder around it) is removed. No folder
+    // of its own: socket paths made in there must stay short.
+    ::setenv("TMPDIR", QFile::encodeName(base).constData(), 1);
     ::setenv("LANG", "C.UTF-8", 1);
-    ::setenv("TZ", "UTC", 0);
+    // Always UTC whatever the caller exported; a test that needs another zone pins it itself.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 

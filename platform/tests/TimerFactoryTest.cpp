@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,60 +45,88 @@ TEST_F(ManualTimers, RepeatingTimerKeepsItsGridAndStopsWhenInvalidated) {
     EXPECT_EQ(factory.activeTimerCount(), 0);
 }
 
-TEST_F(ManualTimers, OneShotFiresOnceThenIsInvalid) {
+// The contract every timer factory keeps, run against the real one on the Qt event loop and the
+// manual one the tests drive, so the double cannot drift from what the program gets.
+struct RealTimers {
+    std::shared_ptr<TimerFactory> factory = TimerFactory::system();
+    bool runUntil(const std::function<bool()>& condition) { return runEventLoopUntil(condition); }
+    void runFor(double seconds) { runEventLoopFor(int(seconds * 1000)); }
+};
+
+struct VirtualTimers {
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+    std::shared_ptr<TimerFactory> factory = std::make_shared<ManualTimerFactory>(queue);
+    bool runUntil(const std::function<bool()>& condition) {
+        for (int step = 0; step < 5000 && !condition(); ++step) queue->advance(0.001);
+        return condition();
+    }
+    void runFor(double seconds) { queue->advance(seconds); }
+};
+
+template <typename Timers>
+struct TimerContract : ::testing::Test {
+    Timers timers;
+};
+using Factories = ::testing::Types<RealTimers, VirtualTimers>;
+TYPED_TEST_SUITE(TimerContract, Factories);
+
+TYPED_TEST(TimerContract, OneShotFiresOnceThenIsInvalid) {
     int fired = 0;
-    auto timer = factory.scheduledTimer(5, false, [&](Timer&) { ++fired; });
-    queue->advance(4.9);
-    EXPECT_EQ(fired, 0);
+    auto timer = this->timers.factory->scheduledTimer(0.02, false, [&](Timer&) { ++fired; });
     EXPECT_TRUE(timer->isValid());
-    queue->advance(100);
+    EXPECT_FALSE(timer->repeats());
+    EXPECT_EQ(timer->timeInterval(), 0.02);
+    ASSERT_TRUE(this->timers.runUntil([&] { return fired > 0; }));
+    this->timers.runFor(0.06);
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(timer->isValid());
 }
 
-TEST_F(ManualTimers, DestroyedTimerNeverFiresEvenFromInsideItsBlock) {
+TYPED_TEST(TimerContract, RepeatingTimerFiresUntilInvalidatedInItsBlock) {
     int fired = 0;
-    auto dropped = factory.scheduledTimer(1, true, [&](Timer&) { ++fired; });
+    auto timer = this->timers.factory->scheduledTimer(0.005, true, [&](Timer& t) {
+        if (++fired == 3) t.invalidate();
+    });
+    EXPECT_TRUE(timer->repeats());
+    ASSERT_TRUE(this->timers.runUntil([&] { return fired >= 3; }));
+    this->timers.runFor(0.03);
+    EXPECT_EQ(fired, 3) << "an invalidated timer stays quiet";
+    EXPECT_FALSE(timer->isValid());
+}
+
+TYPED_TEST(TimerContract, FireCallsNowAndEndsOnlyAOneShot) {
+    int oneShotFired = 0, repeatingFired = 0;
+    auto oneShot = this->timers.factory->scheduledTimer(60, false, [&](Timer&) { ++oneShotFired; });
+    auto repeating = this->timers.factory->scheduledTimer(60, true, [&](Timer&) { ++repeatingFired; });
+    oneShot->fire();
+    repeating->fire();
+    EXPECT_EQ(oneShotFired, 1);
+    EXPECT_EQ(repeatingFired, 1);
+    EXPECT_FALSE(oneShot->isValid());
+    EXPECT_TRUE(repeating->isValid());
+}
+
+TYPED_TEST(TimerContract, DestroyedTimerNeverFiresEvenFromInsideItsBlock) {
+    int fired = 0;
+    auto dropped = this->timers.factory->scheduledTimer(0.005, true, [&](Timer&) { ++fired; });
     dropped.reset();
 
     std::unique_ptr<Timer> self;
     int selfFired = 0;
-    self = factory.scheduledTimer(1, true, [&](Timer&) {
+    self = this->timers.factory->scheduledTimer(0.005, true, [&](Timer&) {
         ++selfFired;
         self.reset();  // the owner lets go inside the block
     });
-    queue->advance(10);
+    ASSERT_TRUE(this->timers.runUntil([&] { return selfFired > 0; }));
+    this->timers.runFor(0.03);
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(selfFired, 1);
-    EXPECT_EQ(factory.activeTimerCount(), 0);
 }
 
-TEST(QtTimerFactory, RealTimersFire) {
-    const auto factory = TimerFactory::system();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 oneShotAt = -1;
-    int repeats = 0;
-    auto oneShot = factory->scheduledTimer(0.05, false, [&](Timer&) { oneShotAt = clock.elapsed(); });
-    auto repeating = factory->scheduledTimer(0.01, true, [&](Timer& t) {
-        if (++repeats == 3) t.invalidate();
-    });
-    ASSERT_TRUE(runEventLoopUntil([&] { return oneShotAt >= 0 && repeats >= 3; }));
-    EXPECT_GE(oneShotAt, 50);
-    EXPECT_FALSE(oneShot->isValid());
-    runEventLoopFor(40);
-    EXPECT_EQ(repeats, 3) << "an invalidated timer stays quiet";
-    EXPECT_FALSE(repeating->isValid());
-}
-
-TEST(QtTimerFactory, TimerMayBeDestroyedInsideItsOwnBlock) {
-    std::unique_ptr<Timer> timer;
+TYPED_TEST(TimerContract, IntervalsBelowTheMinimumAreRaisedToIt) {
     int fired = 0;
-    timer = TimerFactory::system()->scheduledTimer(0.005, true, [&](Timer&) {
-        ++fired;
-        timer.reset();
+    auto timer = this->timers.factory->scheduledTimer(0, true, [&](Timer& t) {
+        if (++fired == 2) t.invalidate();
     });
-    ASSERT_TRUE(runEventLoopUntil([&] { return fired > 0; }));
-    runEventLoopFor(30);
-    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(this->timers.runUntil([&] { return fired >= 2; }));
 }

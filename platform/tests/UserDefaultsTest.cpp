@@ -14,8 +14,11 @@
 #include <QSize>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using lumivex::Date;
 using lumivex::UserDefaults;
@@ -280,4 +283,54 @@ TEST_F(UserDefaultsFile, LeftoversOfKilledSavesAreRemovedAtLoad) {
     EXPECT_EQ(open()->integerForKey("count"), 1);
     EXPECT_FALSE(QFile::exists(leftover));
     EXPECT_TRUE(QFile::exists(other)) << "only the file this store loads is cleaned";
+}
+
+TEST_F(UserDefaultsFile, AFileThatCannotBeMovedAsideIsNeverWrittenAndChangesStayInMemory) {
+    const auto run = lumivex::testkit::runOnTinyTmpfs(dir.path(), [&] {
+        QStringList problems;
+        writeFile("{ oops");
+        if (!lumivex::testkit::setReadOnly(dir.path(), true)) return QStringList{"cannot make the folder read-only"};
+        auto defaults = open();
+        lumivex::testkit::setReadOnly(dir.path(), false);
+        defaults->setInteger(7, "count");
+        if (defaults->integerForKey("count") != 7) problems << "the change was not kept in memory";
+        if (defaults->synchronize()) problems << "synchronize reported success";
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != "{ oops") problems << "the file was written over";
+        if (QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size() != 1) problems << "other files were written";
+        return problems;
+    });
+    if (run.skipped) GTEST_SKIP() << run.skipReason.toStdString();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("nor moved aside; changes stay in memory"));
+}
+
+TEST_F(UserDefaultsFile, WritesFromSeveralThreadsAreAllKept) {
+    auto defaults = open();
+    std::atomic<int> heard = 0;
+    auto token = defaults->observe([&](const QString&) { ++heard; });
+    constexpr int threads = 4, keysPerThread = 20;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < keysPerThread; ++i) {
+                defaults->setInteger(t * 1000 + i, QStringLiteral("t%1-%2").arg(t).arg(i));
+                defaults->setObject(QStringLiteral("from %1").arg(t), QStringLiteral("shared"));
+                (void)defaults->dictionaryRepresentation();
+                if (i % 8 == 0) defaults->synchronize();
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+
+    const auto check = [&](const UserDefaults& d) {
+        for (int t = 0; t < threads; ++t)
+            for (int i = 0; i < keysPerThread; ++i)
+                EXPECT_EQ(d.integerForKey(QStringLiteral("t%1-%2").arg(t).arg(i)), t * 1000 + i) << t << " " << i;
+        EXPECT_TRUE(d.stringForKey("shared").value_or(QString()).startsWith("from "));
+    };
+    check(*defaults);
+    check(*open());  // and all of it reached the file
+    EXPECT_GE(heard.load(), threads * keysPerThread);
 }
