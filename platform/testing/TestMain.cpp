@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/lumivex-XXXXXX"));
     if (!root.isValid()) return 2;
     const QString base = root.path();
+    // A test that runs a program as another user makes that program's folders in here.
+    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                    QFileDevice::ExeGroup);
     const auto set = [&](const char* name, const QString& sub) {
         const QString path = base + sub;
         QDir().mkpath(path);
