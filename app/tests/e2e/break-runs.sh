@@ -80,5 +80,31 @@ wait_for '[ "$(state "[\"counts\"][\"totalDone\"]")" = 1 ]' 200 ||
 for stage in "startingBreak: " "beginningBreak: " "endingBreak: " "Finished the break!"; do
   grep -qF "$stage" "$LOG" || fail "the log to hold \"$stage\"" "$(grep -E 'Break|break' "$LOG" | tail -10)"
 done
-kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
 echo "a break on two screens: ok"
+
+# SIGTERM to the program in the middle of the next break: the windows go, the break window program
+# ends with it, and every file on disk is complete.
+# A break due while the last session is still being let go (two seconds) is passed over, so ask again.
+for attempt in 1 2 3 4; do
+  "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted again" "exit status $?"
+  wait_for 'covered 0 1280x800 && covered 1 1024x768' 100 && break
+done
+covered 0 1280x800 && covered 1 1024x768 ||
+  fail "the second break's windows on both screens within 20 s" \
+    "screen 0: [$(break_windows 0 | xargs)], screen 1: [$(break_windows 1 | xargs)]"
+HELPER_PID=$(xdotool search --classname lumivex-break getwindowpid 2>/dev/null | head -1)
+[ -n "$HELPER_PID" ] || fail "the break windows to name their process" "no _NET_WM_PID"
+kill -TERM "$LUMIVEX_PID"
+wait_for '! kill -0 "$LUMIVEX_PID"' 200 || fail "lumivex to end within 10 s of SIGTERM" "still running"
+wait "$LUMIVEX_PID" || true
+# Once our program is gone its children are reaped by whoever adopts them: a zombie has ended.
+ended() { local stat; stat=$(ps -o stat= -p "$1" 2>/dev/null) || return 0; [[ $stat == Z* ]]; }
+wait_for 'ended "$HELPER_PID"' 200 ||
+  fail "lumivex-break ($HELPER_PID) to end with the program" "$(ps -o pid,stat,args -p "$HELPER_PID" | tail -1)"
+[ -z "$(break_windows 0)$(break_windows 1)" ] ||
+  fail "no break window after the quit" "screen 0: [$(break_windows 0 | xargs)], screen 1: [$(break_windows 1 | xargs)]"
+while IFS= read -r -d '' file; do
+  python3 -c "import json,sys; json.load(open(sys.argv[1]))" "$file" 2>/dev/null ||
+    fail "$file to be complete JSON after the quit" "$(head -c 300 "$file")"
+done < <(find "$GROUP" \( -name '*.json' -o -name '*.lumivexsettings' \) -print0)
+echo "SIGTERM in the middle of a break: ok"
