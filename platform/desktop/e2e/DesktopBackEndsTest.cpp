@@ -5,6 +5,7 @@
 
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/VirtualDisplay.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/VirtualClock.h"
 
@@ -28,36 +29,12 @@ namespace {
 
 using testkit::runEventLoopUntil;
 
-// A process of the test's own, stopped when the test ends.
-class Child {
-public:
-    ~Child() {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-    // Starts the program and returns the first line it prints (its display or address).
-    QByteArray start(const QString& program, const QStringList& arguments) {
-        if (QStandardPaths::findExecutable(program).isEmpty()) return {};
-        process.start(program, arguments);
-        QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(10000)) out += process.readAllStandardOutput();
-        return out.trimmed();
-    }
-    QProcess process;
-};
-
-QByteArray startXvfb(Child& x) {
-    const QByteArray number = x.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "640x480x24",
-                                                               "-nolisten", "tcp", "-s", "0"});
-    return number.isEmpty() ? QByteArray() : ":" + number;
-}
-
 // ---- Idle time ----
 
 TEST(X11IdleSourceTest, IdleTimeAdvancesAndInputResetsIt) {
-    Child x;
-    const QByteArray display = startXvfb(x);
-    if (display.isEmpty()) GTEST_SKIP() << "Xvfb cannot start here";
+    testkit::VirtualDisplay x;
+    const QByteArray display = x.display();
+    if (display.isEmpty()) GTEST_SKIP() << x.failure().toStdString();
     auto clock = std::make_shared<testkit::VirtualClock>(Date(0));
     X11IdleSource idle(clock, display);
     ASSERT_TRUE(idle.isAvailable());
@@ -106,8 +83,8 @@ TEST(X11IdleSourceTest, WithoutADisplayThereIsNoIdleSource) {
 class ActiveWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        display = startXvfb(x);
-        if (display.isEmpty()) GTEST_SKIP() << "Xvfb cannot start here";
+        display = x.display();
+        if (display.isEmpty()) GTEST_SKIP() << x.failure().toStdString();
         connection = xcb_connect(display.constData(), nullptr);
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     }
@@ -134,7 +111,7 @@ protected:
         return id;
     }
 
-    Child x;
+    testkit::VirtualDisplay x;
     QByteArray display;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;

@@ -1,6 +1,7 @@
 #include "platform/desktop/EwmhApplicationSource.h"
 #include "platform/desktop/DpmsScreenState.h"
 #include "platform/desktop/EwmhWindowList.h"
+#include "platform/testing/VirtualDisplay.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -17,31 +18,12 @@
 namespace lumivex {
 namespace {
 
-// An X server of our own; the test plays the window manager by writing the EWMH properties.
-class XServer {
-public:
-    XServer() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray out;
-        while (!out.contains('\n') && server.waitForReadyRead(10000)) out += server.readAllStandardOutput();
-        if (!out.trimmed().isEmpty()) display = ":" + out.trimmed();
-    }
-    ~XServer() {
-        server.kill();
-        server.waitForFinished();
-    }
-    QProcess server;
-    QByteArray display;
-};
 
 class EwmhSourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (x.display.isEmpty()) GTEST_SKIP() << "Xvfb is not available";
-        connection = xcb_connect(x.display.constData(), nullptr);
+        if (x.display().isEmpty()) GTEST_SKIP() << x.failure().toStdString();
+        connection = xcb_connect(x.display().constData(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(connection));
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     }
@@ -67,14 +49,15 @@ protected:
         return id;
     }
 
-    XServer x;
+    // The test plays the window manager by writing the EWMH properties.
+    testkit::VirtualDisplay x{QStringLiteral("1280x800x24")};
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
 };
 
 TEST_F(EwmhSourcesTest, FrontApplicationAndWindowsComeFromTheWindowManagersProperties) {
-    EwmhApplicationSource applications(x.display);
-    EwmhWindowList windows(x.display);
+    EwmhApplicationSource applications(x.display());
+    EwmhWindowList windows(x.display());
     EXPECT_FALSE(applications.frontApplication()) << "no active window yet";
     EXPECT_FALSE(windows.onScreenWindows()) << "no window manager list yet";
 
@@ -110,9 +93,9 @@ TEST_F(EwmhSourcesTest, FrontApplicationAndWindowsComeFromTheWindowManagersPrope
 }
 
 TEST_F(EwmhSourcesTest, ScreensAsleepFollowTheServersPowerManagement) {
-    DpmsScreenState state(x.display);
+    DpmsScreenState state(x.display());
     if (!state.isAvailable()) GTEST_SKIP() << "this X server has no power management";
-    Display* display = XOpenDisplay(x.display.constData());
+    Display* display = XOpenDisplay(x.display().constData());
     ASSERT_TRUE(display);
     DPMSEnable(display);
     DPMSForceLevel(display, DPMSModeOn);

@@ -1,12 +1,12 @@
 #include "platform/gui/X11HotKeys.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/VirtualDisplay.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,10 @@ bool press(const QString& keys) { return QProcess::execute(QStringLiteral("xdoto
 TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         EXPECT_EQ(X11HotKeys::create(), nullptr);
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        QTemporaryDir dir;
-        QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(xvfb.waitForStarted(5000));
-        ASSERT_TRUE(testkit::runEventLoopUntil([&] { return xvfb.canReadLine(); }, 10000));
-        const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed();
+        if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "needs xdotool";
+        testkit::VirtualDisplay x;
+        if (x.display().isEmpty()) GTEST_SKIP() << x.failure().toStdString();
+        const QString display = QString::fromLatin1(x.display());
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
@@ -39,8 +35,6 @@ TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
                     {"--gtest_filter=X11HotKeysTest.AGrabbedCombinationReachesTheProgramUntilItIsGivenUp"});
         ASSERT_TRUE(child.waitForFinished(60000));
         const QByteArray output = child.readAll();
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
         return;
