@@ -11,6 +11,7 @@
 #include "activity/StatisticsManager.h"
 #include "app/AppDelegate.h"
 #include "app/BreakListWindow.h"
+#include "app/HelperFlashSessions.h"
 #include "app/LaunchAtLogin.h"
 #include "app/LazySpeechSynthesizer.h"
 #include "app/SchedulerControlAdapter.h"
@@ -100,8 +101,11 @@ struct BreakStartServices {
 
 BreakStartServices makeBreakStartServices(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue) {
     BreakStartServices made;
-    made.starter = std::make_shared<SchedulerSessions>(
-        std::make_shared<LocalHelperConnector>(clock, queue, LocalHelperConnector::Options{}));
+    auto connector = std::make_shared<LocalHelperConnector>(clock, queue, LocalHelperConnector::Options{});
+    made.starter = std::make_shared<SchedulerSessions>(connector);
+    auto sources = flashSessionSources(made.starter, connector, queue);
+    made.runningSession = std::move(sources.running);
+    made.temporarySession = std::move(sources.temporary);
     return made;
 }
 

@@ -43,6 +43,12 @@ bool SchedulerHelperSession::send(ipc::Message message) {
     return true;
 }
 
+bool SchedulerHelperSession::request(ipc::Message message, std::function<void(std::optional<QString> error)> handler) {
+    if (!connection_ || !connection_->isOpen()) return false;
+    connection_->request(std::move(message), std::move(handler));
+    return true;
+}
+
 qint64 SchedulerHelperSession::helperProcessIdentifier() const {
     return connection_ ? connection_->peerProcessIdentifier() : 0;
 }

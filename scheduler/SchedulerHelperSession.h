@@ -37,6 +37,8 @@ public:
     void attach(std::unique_ptr<HelperConnection> connection);
     // False when no open connection carries it.
     bool send(ipc::Message message);
+    // A request whose one answer goes to `handler`; false (and no answer) when no open connection carries it.
+    bool request(ipc::Message message, std::function<void(std::optional<QString> error)> handler);
     // The helper's process, when the connection knows it (0 otherwise).
     qint64 helperProcessIdentifier() const;
     // The session is over: losing the connection is no news any more (reports are still handed on,

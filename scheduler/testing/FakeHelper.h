@@ -29,6 +29,8 @@ public:
         return std::nullopt;
     }
     void report(ipc::Message message) { end_->send(std::move(message)); }
+    // Answers a request lumivex made (a flash, say).
+    void answer(qint64 requestId, std::optional<QString> error = std::nullopt) { end_->reply(requestId, std::move(error)); }
     // Asks lumivex to run a button action; the answer lands in answers() under the returned id.
     void requestManualAction(const QString& actionIdentifier, const QString& breakIdentifier);
     const std::vector<std::optional<QString>>& answers() const { return answers_; }
