@@ -88,10 +88,13 @@ public:
 
 private:
     void read() {
-        sinceRead_.restart();
+        const double elapsed = double(sinceRead_.restart()) / 1000.0;
         backstop_.start();
         const double idle = idleSeconds_();
-        const bool input = idle < last_;
+        // Without input the counter has grown by the time since the last look; anything less means
+        // it started again, however late this look comes.
+        constexpr double slackSeconds = 0.1;
+        const bool input = idle + slackSeconds < last_ + elapsed;
         last_ = idle;
         if (input) onEvent_();
     }
