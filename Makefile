@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 
-.PHONY: run test deps configure build clean fuzz
+.PHONY: run test deps configure build clean fuzz bench
 
 deps:
 	@scripts/deps
@@ -29,6 +29,14 @@ fuzz:
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/run-fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# Builds the normal preset and measures the programs on a throw-away desktop: one table (bench/).
+# `scripts/deps bench` adds the profilers used to find where time and memory go.
+bench:
+	@scripts/deps bench
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+	@bench/run-bench.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan

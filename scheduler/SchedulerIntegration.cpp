@@ -17,6 +17,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace lumivex {
 
 // ---- Log lines ----
@@ -200,20 +202,36 @@ void SchedulerIntegration::performActionsForBreaks() {
     }
 }
 
+bool SchedulerIntegration::inCurrentLocalHour(Date date, Date now) {
+    constexpr double refreshSeconds = 60;
+    if (!localHour_ || now < localHour_->start || now >= localHour_->end ||
+        now.timeIntervalSince(localHour_->workedOutAt) >= refreshSeconds || now < localHour_->workedOutAt) {
+        // Local seconds start where UTC seconds do; the minute and second say how far into its hour.
+        const double whole = std::floor(now.timeIntervalSinceReferenceDate());
+        const Date start(whole - double(zarvo_minute(now) * 60 + zarvo_second(now)));
+        localHour_ = LocalHour{start, start.addingTimeInterval(3600), now};
+    }
+    return date >= localHour_->start && date < localHour_->end;
+}
+
 void SchedulerIntegration::checkDayChange() {
     const Date now = scheduler_.now();
-    const qint64 hour = zarvo_hour(now);
+    std::optional<qint64> hour;
     for (const auto& breakModel : scheduler_.breakModels()) {
         auto& state = *breakModel->state();
         auto& dates = *state.dates();
         auto& counts = *state.counts();
+        // Checked earlier in this very hour: neither the day nor the hour has changed. Reading the
+        // local time zone for every break on every pass cost more than the rest of the pass.
+        if (inCurrentLocalHour(dates.lastChecked, now)) continue;
+        if (!hour) hour = zarvo_hour(now);
         if (!zarvo_isToday(dates.lastChecked, now) && !zarvo_isToday(dates.lastStarted, now)) {
             dates.lastChecked = now;
             if (breakModel->info()->labelImage().isValid()) breakModel->info()->setLabelImage(QVariant());
             // Written in place, without notifications: they reach the disk with the next save.
             counts.todayStart = counts.todayPostpone = counts.todaySkip = counts.todayDone = counts.todayDuration = 0;
             counts.hourPostpone = counts.hourSkip = 0;
-        } else if (zarvo_hour(dates.lastChecked) != hour) {
+        } else if (zarvo_hour(dates.lastChecked) != *hour) {
             dates.lastChecked = now;
             counts.hourPostpone = counts.hourSkip = 0;
         }

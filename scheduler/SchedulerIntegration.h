@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Date.h"
 #include "platform/Subscription.h"
 #include "platform/Workspace.h"
 
@@ -69,6 +70,9 @@ public:
 
 private:
     bool activityEnabled() const;
+    // Whether `date` lies in the local hour of `now`, from the span worked out last; the span is
+    // worked out again when now leaves it, or a minute later, so a change of time zone shows soon.
+    bool inCurrentLocalHour(Date date, Date now);
     void recordStartingApp(const std::optional<RunningApplication>& application);
 
     Scheduler& scheduler_;
@@ -77,6 +81,12 @@ private:
     std::optional<QString> currentLoggingSummary_;
     std::optional<QString> previousLoggingSummary_;
     Subscription workspaceSubscription_;
+    struct LocalHour {
+        Date start;
+        Date end;
+        Date workedOutAt;
+    };
+    std::optional<LocalHour> localHour_;
 };
 
 }  // namespace lumivex

@@ -3,7 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QTimer>
@@ -63,6 +65,45 @@ protected:
 
 private:
     std::function<void()> onEvent_;
+};
+
+// Other programs' input shows only as the idle counter starting again, so the counter is read about
+// once a second. It is read when the event loop has woken for something else anyway (the
+// scheduler's tick) and is about to sleep again: a timer of its own would wake the program a second
+// time every second. The backstop timer reads it when nothing else woke the loop for a while.
+class IdleCounterWatch final : public QObject {
+public:
+    IdleCounterWatch(std::function<double()> idleSeconds, std::function<void()> onEvent)
+        : idleSeconds_(std::move(idleSeconds)), onEvent_(std::move(onEvent)), last_(idleSeconds_()) {
+        sinceRead_.start();
+        backstop_.setTimerType(Qt::CoarseTimer);
+        backstop_.setInterval(X11IdleSource::monitorBackstopMs);
+        connect(&backstop_, &QTimer::timeout, this, &IdleCounterWatch::read);
+        backstop_.start();
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                if (sinceRead_.elapsed() >= X11IdleSource::monitorIntervalMs) read();
+            });
+    }
+
+private:
+    void read() {
+        const double elapsed = double(sinceRead_.restart()) / 1000.0;
+        backstop_.start();
+        const double idle = idleSeconds_();
+        // Without input the counter has grown by the time since the last look; anything less means
+        // it started again, however late this look comes.
+        constexpr double slackSeconds = 0.1;
+        const bool input = idle + slackSeconds < last_ + elapsed;
+        last_ = idle;
+        if (input) onEvent_();
+    }
+
+    std::function<double()> idleSeconds_;
+    std::function<void()> onEvent_;
+    double last_;
+    QElapsedTimer sinceRead_;
+    QTimer backstop_;
 };
 
 }  // namespace
@@ -139,17 +180,9 @@ Subscription X11IdleSource::monitorInputEvents(MonitorScope scope, std::function
         return Subscription([filter] { delete filter; });
     }
     if (!isAvailable()) return {};
-    // Other programs' input shows only as the idle counter starting again.
-    auto* timer = new QTimer;
-    auto last = std::make_shared<double>(secondsSinceLastInput(InputState::combinedSession));
-    QObject::connect(timer, &QTimer::timeout, [this, last, onEvent = std::move(onEvent)] {
-        const double idle = secondsSinceLastInput(InputState::combinedSession);
-        const bool input = idle < *last;
-        *last = idle;
-        if (input) onEvent();
-    });
-    timer->start(monitorIntervalMs);
-    return Subscription([timer] { delete timer; });
+    auto* watch = new IdleCounterWatch([this] { return secondsSinceLastInput(InputState::combinedSession); },
+                                       std::move(onEvent));
+    return Subscription([watch] { delete watch; });
 }
 
 }  // namespace lumivex

@@ -30,8 +30,10 @@ public:
     bool isTrustedForInputMonitoring(bool prompt) override;
     Subscription monitorInputEvents(MonitorScope scope, std::function<void()> onEvent) override;
 
-    // How often the monitor of other programs' input looks at the idle counter.
-    static constexpr int monitorIntervalMs = 1000;
+    // How often the monitor of other programs' input looks at the idle counter (at the loop's next
+    // wake after this many milliseconds), and after how long without a wake it looks regardless.
+    static constexpr int monitorIntervalMs = 900;
+    static constexpr int monitorBackstopMs = 1500;
 
 private:
     // Reads the buttons and notes the moment each one was let go.

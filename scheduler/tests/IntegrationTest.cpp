@@ -204,6 +204,30 @@ TEST_F(Integration, TheDayAndHourRollOver) {
     EXPECT_TRUE(started->info()->labelImage().isValid());
 }
 
+TEST_F(Integration, AnEarlierCheckIsSeenWhilePassesRunWithinOneHour) {
+    h.setNow(SchedulerHarness::local(2025, 1, 6, 10, 30, 0));
+    auto b = h.addBreak("Micro");
+    auto& c = *b->state()->counts();
+    h.tick();
+    // The run state read back from disk, last checked in the hour before: that hour's counts go.
+    c.hourSkip = c.todayStart = 2;
+    b->state()->dates()->lastChecked = SchedulerHarness::local(2025, 1, 6, 9, 59, 59);
+    h.tick();
+    EXPECT_EQ(c.hourSkip, 0);
+    EXPECT_EQ(c.todayStart, 2);
+    // Last checked yesterday: the day's counts go too.
+    c.hourSkip = c.todayStart = 2;
+    b->state()->dates()->lastChecked = SchedulerHarness::local(2025, 1, 5, 10, 30, 30);
+    h.tick();
+    EXPECT_EQ(c.todayStart, 0);
+    // Checked in this hour: nothing is reset, and the hour still rolls over on time.
+    c.hourSkip = 2;
+    h.tick(60 * 29 + 56);  // 10:59:59
+    EXPECT_EQ(c.hourSkip, 2);
+    h.tick(2);
+    EXPECT_EQ(c.hourSkip, 0);
+}
+
 TEST_F(Integration, LabelImagesAreMadeOnceAndKept) {
     auto b = h.addBreak("Micro");
     const auto bridge = h.scheduler->bridgeBreakForBreak(b);

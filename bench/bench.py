@@ -1,0 +1,390 @@
+#!/usr/bin/env python3
+"""What Lumivex costs on a desktop, measured on the built programs: run by bench/run-bench.sh inside
+tests/e2e-env.sh (two X screens, private buses, a tray host), never by the tests.
+
+usage: bench.py <build folder>       (environment variables: BENCH_RUNS, BENCH_REST_SECONDS)
+
+Prints one table: settle time, the cost at rest (CPU, wake-ups, memory), whether the break window
+program runs at rest, break-window latency cold and warm, and the cost of one scheduler pass.
+Times of events come from the events themselves: the bus's own time stamps (dbus-monitor), the X
+server's map notifications (lumivex-bench-mapwatch) and the moment each log line is written.
+"""
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LUMIVEX = os.path.join(BUILD, "bin", "lumivex")
+HELPER = os.path.join(BUILD, "bin", "lumivex-break")
+CTL = os.path.join(BUILD, "app", "ctl", "lumivexctl")
+MAPWATCH = os.path.join(BUILD, "bench", "lumivex-bench-mapwatch")
+FIXTURE = os.path.join(SOURCE, "app", "tests", "e2e", "home")
+GROUP = os.path.join(os.environ["XDG_DATA_HOME"], "com.zarvo.lumivex")
+WORK = os.environ["E2E_ENV_DIR"]
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+REST_SECONDS = float(os.environ.get("BENCH_REST_SECONDS", "60"))
+# The two Xvfb screens of tests/e2e-env.sh: a break window covers each whole screen.
+SCREENS = {0: "1280x800", 1: "1024x768"}
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class Lines:
+    """A process's output lines, each with the wall-clock time it arrived, read on a thread."""
+
+    def __init__(self, stream, keep=None):
+        self.lines = []
+        self.cond = threading.Condition()
+        self.keep = keep
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b""):
+            at = time.time()
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            if self.keep:
+                self.keep.write(line + "\n")
+            with self.cond:
+                self.lines.append((at, line))
+                self.cond.notify_all()
+
+    def wait(self, predicate, after=0.0, timeout=20.0):
+        """The first (time, line) after `after` for which predicate(line) holds, or None."""
+        deadline = time.time() + timeout
+        with self.cond:
+            while True:
+                for at, line in self.lines:
+                    if at >= after and predicate(line):
+                        return at, line
+                left = deadline - time.time()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+
+
+current_log = None
+
+
+def fail(message):
+    print(f"bench: {message}", file=sys.stderr)
+    if current_log and os.path.exists(current_log.name):
+        current_log.flush()
+        with open(current_log.name) as file:
+            print("--- lumivex log (last 40 lines)\n" + "".join(file.readlines()[-40:]), file=sys.stderr)
+    sys.exit(1)
+
+
+def prepare_home(log_changes):
+    """A fresh group folder with the end-to-end tests' one break (so no setup assistant)."""
+    shutil.rmtree(GROUP, ignore_errors=True)
+    shutil.rmtree(os.path.join(os.environ["XDG_CONFIG_HOME"], "lumivex"), ignore_errors=True)
+    shutil.copytree(FIXTURE, GROUP)
+    path = os.path.join(GROUP, "Library", "Settings.lumivexsettings")
+    with open(path) as file:
+        settings = json.load(file)
+    settings["changes"]["logChanges"] = log_changes
+    with open(path, "w") as file:
+        json.dump(settings, file, indent=4, sort_keys=True)
+
+
+def helper_pids():
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.readlink(f"/proc/{entry}/exe") == HELPER:
+                    found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+def wait_until(predicate, timeout=20.0, step=0.05):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+class Program:
+    """One run of `lumivex` with its log lines time-stamped."""
+
+    def __init__(self, log_changes, name):
+        prepare_home(log_changes)
+        global current_log
+        self.log = current_log = open(os.path.join(WORK, f"bench-{name}.log"), "w")
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        self.started = time.time()
+        self.process = subprocess.Popen([LUMIVEX], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+        self.lines = Lines(self.process.stderr, self.log)
+        self.pid = self.process.pid
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.lines.thread.join(timeout=5)
+        self.log.close()
+        wait_until(lambda: not helper_pids(), timeout=10)
+
+
+def ctl(*arguments):
+    result = subprocess.run([CTL, *arguments], capture_output=True, text=True, timeout=20)
+    return result.returncode, (result.stdout + result.stderr).strip()
+
+
+# ---- /proc readings ----
+
+def task_counters(pid):
+    """Per thread: (CPU nanoseconds, context switches)."""
+    counters = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as file:
+                cpu = int(file.read().split()[0])
+            switches = 0
+            with open(f"/proc/{pid}/task/{tid}/status") as file:
+                for line in file:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+            counters[tid] = (cpu, switches)
+        except (OSError, IndexError, ValueError):
+            pass
+    return counters
+
+
+def process_cpu_seconds(pid):
+    """utime + stime of the whole process, dead threads included (clock-tick resolution)."""
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def memory(pid):
+    """RSS and PSS (smaps_rollup), and the heap: the malloc heap and anonymous private mappings
+    (arenas, large allocations; thread stacks are small), all in KiB."""
+    figures = {}
+    with open(f"/proc/{pid}/smaps_rollup") as file:
+        for line in file:
+            parts = line.split()
+            if parts and parts[0] in ("Rss:", "Pss:"):
+                figures[parts[0][:-1]] = int(parts[1])
+    heap = 0
+    anonymous = False
+    with open(f"/proc/{pid}/smaps") as file:
+        for line in file:
+            parts = line.split()
+            if "-" in parts[0] and len(parts) >= 5 and ":" in parts[3]:
+                name = parts[5] if len(parts) > 5 else ""
+                anonymous = (name in ("", "[heap]")) and "p" in parts[1]
+            elif anonymous and parts[0] == "Rss:":
+                heap += int(parts[1])
+    figures["Heap"] = heap
+    return figures
+
+
+# ---- The measurements ----
+
+def settle(monitor):
+    """exec of lumivex to its tray item registered and its first scheduler pass done (its first
+    status line, written at the end of the pass), over several runs."""
+    times = []
+    for run in range(RUNS + 1):
+        program = Program(True, f"settle{run}")
+        registered = monitor.wait(lambda line: "member=StatusNotifierItemRegistered" in line, program.started)
+        first_pass = program.lines.wait(lambda line: line.startswith("Status: "), program.started)
+        program.stop()
+        if not registered:
+            fail("the tray item was not registered within 20 s")
+        if not first_pass:
+            fail("no status line within 20 s (is change logging on in the fixture?)")
+        # The first run warms the file cache; it is not counted.
+        if run > 0:
+            times.append(max(bus_time(registered), first_pass[0]) - program.started)
+            print(f"bench: settle {run}: {times[-1] * 1000:.0f} ms (tray item {(bus_time(registered) - program.started) * 1000:.0f} ms,"
+                  f" first pass {(first_pass[0] - program.started) * 1000:.0f} ms)", file=sys.stderr)
+        time.sleep(0.5)
+    return times
+
+
+def bus_time(event):
+    """The bus's time stamp of a dbus-monitor header line ("... time=1700000000.123456 ...")."""
+    at, line = event
+    for field in line.split():
+        if field.startswith("time="):
+            return float(field[5:])
+    return at
+
+
+def at_rest(log_changes):
+    """A span with no break due and a user at work: CPU, wake-ups, memory, the helper."""
+    program = Program(log_changes, f"rest-{'logging' if log_changes else 'quiet'}")
+    if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
+        fail("lumivexctl cannot reach lumivex")
+    time.sleep(5)  # past the launch
+    pid = program.pid
+    before, cpu_before, began, began_wall = task_counters(pid), process_cpu_seconds(pid), time.monotonic(), time.time()
+    helper_seen = False
+    while time.monotonic() - began < REST_SECONDS:
+        # The user moves the pointer now and then: at rest is while they work, not while away.
+        subprocess.run(["xdotool", "mousemove_relative", "--", "1", "1"], capture_output=True)
+        helper_seen = helper_seen or bool(helper_pids())
+        time.sleep(2)
+    after, cpu_after, ended, ended_wall = task_counters(pid), process_cpu_seconds(pid), time.monotonic(), time.time()
+    span = ended - began
+    cpu = sum(after[t][0] - before.get(t, (0, 0))[0] for t in after) / 1e9
+    switches = sum(after[t][1] - before.get(t, (0, 0))[1] for t in after)
+    figures = memory(pid)
+    lines = sum(1 for at, _ in program.lines.lines if began_wall <= at <= ended_wall)
+    program.stop()
+    print(f"bench: at rest, change logging {'on' if log_changes else 'off'}: CPU {cpu:.3f} s in {span:.0f} s,"
+          f" {switches} context switches", file=sys.stderr)
+    return {
+        "cpu": cpu / span,
+        "cpu_ticks": (cpu_after - cpu_before) / span,
+        "wakeups": switches / span,
+        "threads": len(after),
+        "rss": figures["Rss"] / 1024,
+        "pss": figures["Pss"] / 1024,
+        "heap": figures["Heap"] / 1024,
+        "helper": helper_seen,
+        "log_lines": lines / span,
+        "pass": cpu,  # one pass a second; divided below
+        "span": span,
+    }
+
+
+def break_latency(monitor, maps, warm, runs):
+    """make-due now (the planned start is the bus's time stamp of the call) to a full-screen break
+    window mapped on every screen; split at the pass that starts the break."""
+    program = Program(True, "warm" if warm else "cold")
+    if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
+        fail("lumivexctl cannot reach lumivex")
+    results = []
+    for run in range(runs):
+        if not wait_until(lambda: not helper_pids(), timeout=15):
+            fail("the break window program did not end after a break")
+        time.sleep(3)  # a break asked for while the last session is let go is passed over
+        if warm:
+            helper = subprocess.Popen([HELPER], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "lumivex", "break.sock")
+            wait_until(lambda: os.path.exists(socket))
+            time.sleep(1)  # well up: its own start is not what warm measures
+        asked = time.time()
+        status, answer = ctl("make-due", "Micro", "0")
+        if status != 0:
+            fail(f"make-due was refused: {answer}")
+        call = monitor.wait(lambda line: "member=MakeBreakDueIn" in line, asked - 0.01)
+        planned = bus_time(call) if call else asked
+        shown = {}
+        for screen, size in SCREENS.items():
+            event = maps.wait(lambda line, s=screen, z=size: line.split()[1:4] == [str(s), z, "lumivex-break"], planned)
+            if not event:
+                fail(f"no break window on screen {screen} within 20 s")
+            shown[screen] = float(event[1].split()[0])
+        started = program.lines.wait(lambda line: line.startswith("Scheduler: Starting the "), planned)
+        results.append({
+            "total": max(shown.values()) - planned,
+            "pass": (started[0] - planned) if started else None,
+            "windows": (max(shown.values()) - started[0]) if started else None,
+        })
+        print(f"bench: {'warm' if warm else 'cold'} break {run + 1}: "
+              + ", ".join(f"{k} {v * 1000:.0f} ms" for k, v in results[-1].items() if v is not None), file=sys.stderr)
+        # Ended once it has begun (a break is skipped only then): its length is not what is measured.
+        if not program.lines.wait(lambda line: "beginningBreak: " in line, planned):
+            fail("the break did not begin")
+        status, answer = ctl("skip")
+        if status != 0:
+            fail(f"skip was refused: {answer}")
+        if warm:
+            helper.wait(timeout=15)
+    program.stop()
+    return results
+
+
+# ---- The table ----
+
+def row(figure, measured, target, met):
+    verdict = "" if met is None else ("met" if met else "**missed**")
+    return f"| {figure} | {measured} | {target} | {verdict} |"
+
+
+def main():
+    for path in (LUMIVEX, HELPER, CTL, MAPWATCH):
+        if not os.access(path, os.X_OK):
+            fail(f"{path} is not built (make bench builds it)")
+    if helper_pids():
+        fail("a lumivex-break of this build is already running")
+    monitor_process = subprocess.Popen(
+        ["dbus-monitor", "--session", "type='signal',member='StatusNotifierItemRegistered'",
+         "type='method_call',member='MakeBreakDueIn'"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    monitor = Lines(monitor_process.stdout)
+    map_process = subprocess.Popen([MAPWATCH], stdout=subprocess.PIPE)
+    maps = Lines(map_process.stdout)
+    if not maps.wait(lambda line: line.startswith("ready"), 0, 10):
+        fail("the map watcher did not start")
+    time.sleep(0.5)
+
+    try:
+        settles = settle(monitor)
+        quiet = at_rest(False)
+        logging = at_rest(True)
+        cold = break_latency(monitor, maps, False, RUNS)
+        warm = break_latency(monitor, maps, True, RUNS)
+    finally:
+        monitor_process.terminate()
+        map_process.terminate()
+
+    def median(values):
+        values = [v for v in values if v is not None]
+        return statistics.median(values) if values else float("nan")
+
+    def spread(values):
+        return f"{min(values) * 1000:.0f}–{max(values) * 1000:.0f} ms"
+
+    settle_s = median(settles)
+    out = ["| figure | measured | target | |", "|---|---|---|---|"]
+    out.append(row(f"settle: exec to tray item registered and first pass done (median of {RUNS})",
+                   f"{settle_s:.3f} s ({spread(settles)})", "≤ 0.15 s", settle_s <= 0.15))
+    for name, rest in (("change logging off", quiet), ("change logging on", logging)):
+        out.append(row(f"CPU at rest, {name} ({rest['span']:.0f} s)",
+                       f"{rest['cpu'] * 100:.3f} % of one core", "≤ 0.03 %", rest["cpu"] <= 0.0003))
+        out.append(row(f"wake-ups at rest, {name} (context switches, {rest['threads']} threads)",
+                       f"{rest['wakeups']:.1f} /s", "≤ 3 /s", rest["wakeups"] <= 3))
+        out.append(row(f"log lines at rest, {name}", f"{rest['log_lines']:.2f} /s", "", None))
+    out.append(row("RSS / PSS of lumivex at rest", f"{quiet['rss']:.1f} MiB / {quiet['pss']:.1f} MiB", "RSS ≤ 60 MiB",
+                   quiet["rss"] <= 60))
+    out.append(row("heap of lumivex at rest ([heap] + anonymous private memory)", f"{quiet['heap']:.1f} MiB",
+                   "≤ 15 MiB", quiet["heap"] <= 15))
+    helper = quiet["helper"] or logging["helper"]
+    out.append(row("lumivex-break running at rest", "yes" if helper else "no", "no", not helper))
+    for name, results, limit in (("cold", cold, 0.400), ("warm", warm, 0.150)):
+        total = median(r["total"] for r in results)
+        out.append(row(f"break windows on both screens after the planned start, {name} (median of {len(results)})",
+                       f"{total * 1000:.0f} ms ({spread([r['total'] for r in results])})",
+                       f"≤ {limit * 1000:.0f} ms", total <= limit))
+        out.append(row(f"… of which: planned start to the pass that starts it, {name}",
+                       f"{median(r['pass'] for r in results) * 1000:.0f} ms", "", None))
+        out.append(row(f"… of which: that pass to the windows mapped, {name}",
+                       f"{median(r['windows'] for r in results) * 1000:.0f} ms", "", None))
+    per_pass = quiet["pass"] / quiet["span"]  # one pass a second
+    out.append(row("one scheduler pass at rest (CPU per one-second pass, everything included)",
+                   f"{per_pass * 1e6:.0f} µs", "", None))
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
