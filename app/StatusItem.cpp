@@ -191,10 +191,7 @@ void StatusItem::updateForBreaks(const std::vector<std::shared_ptr<BreakBridge>>
     options.logChanges = settings->changes()->logChanges();
     options.settingsChanged = settings->haveSeenChanges();
     last_ = StatusItemDisplay::compute(breaks, options, services_.clock->now());
-    // A refresh comes every second; the line is written when what it reports changes, not because
-    // the countdown moved on.
-    if (last_.logLine && last_.logState != loggedState_) log::line(*last_.logLine);
-    loggedState_ = last_.logState;
+    if (last_.logLine) log::line(*last_.logLine);
     if (last_.image) applyImage(*last_.image);
     if (tray_) {
         const QString toolTip = shownToolTip();

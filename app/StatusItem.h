@@ -129,7 +129,6 @@ private:
     QPointer<QMenu> menu_;
     QPointer<QWidget> popover_;
     StatusItemDisplay::Result last_;
-    QString loggedState_;
     std::optional<StatusItemDisplay::Image> shownImage_;
     QImage shownLabel_;
     QIcon icon_;

@@ -152,10 +152,7 @@ StatusItemDisplay::Result StatusItemDisplay::compute(const SchedulerControl::Bre
         result.image = appIcon(options.iconKind);
         result.title = QStringLiteral("none");
         result.toolTip = tooltipWithQuickCommandsHint(QStringLiteral("Lumivex\n\nNo breaks are active"));
-        if (options.logChanges) {
-            result.logLine = QStringLiteral("Status: none");
-            result.logState = QStringLiteral("none");
-        }
+        if (options.logChanges) result.logLine = QStringLiteral("Status: none");
         return result;
     }
 
@@ -172,12 +169,10 @@ StatusItemDisplay::Result StatusItemDisplay::compute(const SchedulerControl::Bre
         result.title = title(options.titleKind, pauseEnd, interval, 0, now);
         result.toolTip = tooltipWithQuickCommandsHint(
             QStringLiteral("Lumivex\n\nPaused about %1").arg(zarvo_stringWithRoundedTimeInterval(interval)));
-        if (options.logChanges) {
+        if (options.logChanges)
             result.logLine = QStringLiteral("Status: paused: %1 (%2)")
                                  .arg(interval, 0, 'f', 1)
                                  .arg(pauseEnd ? relative(*pauseEnd, now) : QStringLiteral("forever"));
-            result.logState = QStringLiteral("paused %1").arg(pauseEnd ? pauseEnd->timeIntervalSinceReferenceDate() : 0.0, 0, 'f', 3);
-        }
         return result;
     }
 
@@ -203,12 +198,8 @@ StatusItemDisplay::Result StatusItemDisplay::compute(const SchedulerControl::Bre
     for (const auto& item : active)
         if (item != next) toolTip += tooltipForBreak(*item, dates(item).nextDue.timeIntervalSince(now), now);
     result.toolTip = tooltipWithQuickCommandsHint(toolTip);
-    if (options.logChanges) {
+    if (options.logChanges)
         result.logLine = QStringLiteral("Status: normal: %1 (%2)").arg(interval, 0, 'f', 1).arg(relative(dueDate, now));
-        result.logState = QStringLiteral("normal %1 %2")
-                              .arg(quintptr(next.get()))
-                              .arg(dueDate.timeIntervalSinceReferenceDate(), 0, 'f', 3);
-    }
     return result;
 }
 

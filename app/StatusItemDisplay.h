@@ -55,10 +55,8 @@ public:
         std::optional<Image> image;
         QString title;
         QString toolTip;
-        // The status line logged when change logging is on, and what it reports apart from the
-        // passing time (the line is written again only when that changes).
+        // The status line logged when change logging is on.
         std::optional<QString> logLine;
-        QString logState;
         // The break the item describes, for the popup.
         SchedulerControl::BreakRef nextBreak;
     };

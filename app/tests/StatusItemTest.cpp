@@ -230,34 +230,6 @@ TEST_F(StatusFixture, ItemWithoutTrayLogsOnceAndKeepsATaskbarEntry) {
     EXPECT_TRUE(item.shownToolTip().startsWith(item.lastDisplay().title + "\nLumivex\n"));
 }
 
-TEST_F(StatusFixture, TheStatusLineIsLoggedWhenWhatItReportsChanges) {
-    StatusItem item(scheduler, {queue->clock(), queue});
-    scheduler->settings()->changes()->setLogChanges(true);
-    auto micro = addBreak("Micro", 90.5);
-    LogCapture log;
-    const auto refreshes = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            item.updateForBreaks(scheduler->list);
-            queue->advance(1.0);
-        }
-        return log.lines().filter("Status: ");
-    };
-    // The countdown moving on is not a change.
-    EXPECT_EQ(refreshes(5).size(), 1);
-    // A new due date, a pause, the break back: each logged once.
-    micro->document()->state()->dates()->nextDue = now().addingTimeInterval(600);
-    EXPECT_EQ(refreshes(3).size(), 2);
-    pause(micro, now().addingTimeInterval(1800));
-    EXPECT_EQ(refreshes(3).filter("Status: paused: ").size(), 1);
-    pause(micro, Date::distantPast());
-    EXPECT_EQ(refreshes(3).filter("Status: normal: ").size(), 3);
-    // Logging turned off and on again: the status is written afresh.
-    scheduler->settings()->changes()->setLogChanges(false);
-    refreshes(2);
-    scheduler->settings()->changes()->setLogChanges(true);
-    EXPECT_EQ(refreshes(2).size(), 5);
-}
-
 TEST_F(StatusFixture, ClickTogglesTheSettingsWithTaskbarEntryElseOpensThePopup) {
     StatusItemServices services;
     services.clock = queue->clock();
