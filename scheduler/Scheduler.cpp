@@ -391,6 +391,7 @@ void Scheduler::setDueDateForBreak(std::optional<Date> date, const std::shared_p
     saveBreak(breakBridge);
     integration_->updateStatusItem();
     services_.notifications->post(breakRescheduledNotification, breakBridge);
+    cycle_->alignWith(*date, true);
 }
 
 void Scheduler::resetBreak(const std::shared_ptr<BreakBridge>& breakBridge, const std::optional<QString>& reason) {

@@ -1,5 +1,9 @@
 #include "scheduler/SchedulerCycle.h"
 
+#include <algorithm>
+
+#include "model/break/BreakBridge.h"
+#include "model/break/State.h"
 #include "model/settings/SettingsAdvanced.h"
 #include "model/settings/SettingsBridge.h"
 #include "platform/Log.h"
@@ -16,7 +20,36 @@ void SchedulerCycle::scheduleTimer() {
     cycleTimer_ = scheduler_.services().timers->scheduledTimer(interval, true, [this](Timer&) { cycle(); });
 }
 
-void SchedulerCycle::performPass() { scheduler_.runPassInActivity(); }
+void SchedulerCycle::performPass() {
+    scheduler_.runPassInActivity();
+    alignWithNextDue();
+}
+
+void SchedulerCycle::alignWithNextDue() {
+    if (const auto next = scheduler_.nextBreak()) alignWith(next->document()->state()->dates()->nextDue, false);
+}
+
+void SchedulerCycle::alignWith(Date due, bool evenIfPast) {
+    if (!cycleTimer_) return;
+    const Date now = scheduler_.now();
+    const double until = due.timeIntervalSince(now);
+    if (until <= 0 && !evenIfPast) return;
+    const double delay = std::max(0.0, until) + dueMarginSeconds;
+    const double nextTick = lastCycleDate_ ? lastCycleDate_->timeIntervalSince(now) + interval : interval;
+    if (delay >= nextTick - dueMarginSeconds) return;
+    if (!aligning_) retiredAlignTimers_.clear();
+    if (alignTimer_) {
+        alignTimer_->invalidate();
+        retiredAlignTimers_.push_back(std::move(alignTimer_));
+    }
+    alignTimer_ = scheduler_.services().timers->scheduledTimer(delay, false, [this](Timer& timer) {
+        timer.invalidate();
+        aligning_ = true;
+        scheduleTimer();
+        performPass();
+        aligning_ = false;
+    });
+}
 
 void SchedulerCycle::resetTimerIfStalled() {
     if (!lastCycleDate_) return;

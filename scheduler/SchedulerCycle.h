@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumivex {
 
@@ -18,6 +19,8 @@ public:
     static constexpr double interval = 1.0;
     // A pass older than this when another program comes to the front means the timer stalled.
     static constexpr double stalledSeconds = 300.0;
+    // How long after a due moment the pass meant for it runs, so that it sees the break due.
+    static constexpr double dueMarginSeconds = 0.002;
 
     explicit SchedulerCycle(Scheduler& scheduler) : scheduler_(scheduler) {}
 
@@ -27,6 +30,12 @@ public:
     void performPass();
     void runPass();
     void resetTimerIfStalled();
+    // Moves the tick so that a pass runs just after `due` when that comes before the next tick
+    // would; a due moment already past runs a pass at once only when `evenIfPast`. The passes keep
+    // their one-second rhythm from there, so a break starts on time, not up to a second late.
+    void alignWith(Date due, bool evenIfPast);
+    // The same for the next break to come due.
+    void alignWithNextDue();
 
     const std::optional<Date>& lastCycleDate() const { return lastCycleDate_; }
     Timer* cycleTimer() const { return cycleTimer_.get(); }
@@ -36,6 +45,10 @@ private:
     Scheduler& scheduler_;
     std::optional<Date> lastCycleDate_;
     std::unique_ptr<Timer> cycleTimer_;
+    std::unique_ptr<Timer> alignTimer_;
+    // Replaced alignment timers, kept while one of them may still be running its block.
+    std::vector<std::unique_ptr<Timer>> retiredAlignTimers_;
+    bool aligning_ = false;
     bool wasPaused_ = false;
 };
 

@@ -96,6 +96,37 @@ TEST_F(Cycle, APausedFirstBreakIsNoticedOnceByTheNextPass) {
     EXPECT_FALSE(cycle().wasPaused());
 }
 
+// A break that comes due between two ticks starts at its due moment, not up to a second later,
+// whether its due date was planned or set by a command; the tick keeps one pass a second.
+TEST_F(Cycle, ABreakDueBetweenTwoTicksStartsAtItsDueMoment) {
+    h.setLogging(false);
+    const Date start = h.now();
+    auto b = h.addBreak("Micro", [&](Break& b) { b.state()->dates()->nextDue = start.addingTimeInterval(5.3); });
+    h.advance(5.3);
+    EXPECT_TRUE(h.starter->requests.isEmpty()) << "not before its due moment";
+    h.advance(SchedulerCycle::dueMarginSeconds);
+    EXPECT_EQ(h.starter->requests, QStringList{"Micro scheduled"});
+    const Date aligned = *cycle().lastCycleDate();
+    EXPECT_NEAR(aligned.timeIntervalSince(start), 5.3 + SchedulerCycle::dueMarginSeconds, 1e-6);
+    h.advance(3);
+    EXPECT_NEAR(cycle().lastCycleDate()->timeIntervalSince(aligned), 3.0, 1e-6) << "one pass a second from there";
+
+    // Made due by a command half-way between two ticks: the pass comes at once.
+    auto c = h.addBreak("Walk", [&](Break& b) { b.state()->dates()->nextDue = h.now().addingTimeInterval(3600); });
+    h.starter->requests.clear();
+    h.advance(0.5);
+    h.scheduler->setDueDate(h.now(), h.scheduler->bridgeBreakForBreak(c));
+    h.advance(SchedulerCycle::dueMarginSeconds);
+    EXPECT_TRUE(h.starter->requests.contains("Walk scheduled"));
+
+    // Breaks due on the tick, or already overdue, leave the tick where it is.
+    const Date before = *cycle().lastCycleDate();
+    b->state()->dates()->nextDue = before.addingTimeInterval(-10);
+    c->state()->dates()->nextDue = before.addingTimeInterval(7200);
+    h.advance(5);
+    EXPECT_NEAR(cycle().lastCycleDate()->timeIntervalSince(before), 5.0, 1e-6);
+}
+
 TEST_F(Cycle, AnHourOfPassesRunsQuickly) {
     h.setLogging(false);
     h.addBreak("Normal");
