@@ -39,12 +39,10 @@ wait_for() { local n=0 limit=${2:-400}; until eval "$1" >/dev/null 2>&1; do n=$(
 
 # Viewable windows of the break window program on one X screen, as "WIDTHxHEIGHT+X+Y" lines.
 helper_windows() {
-  local id info
+  local id
   for id in $(xdotool search --screen "$1" --onlyvisible --classname lumivex-break 2>/dev/null); do
-    info=$(xwininfo -id "$id" 2>/dev/null) || continue
-    grep -q "Map State: IsViewable" <<<"$info" || continue
-    echo "$(sed -n 's/.*Width: //p' <<<"$info")x$(sed -n 's/.*Height: //p' <<<"$info")+$(
-      sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")+$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+      /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w "x" h "+" x "+" y}'
   done
 }
 break_windows() { helper_windows "$1" | sed 's/+.*//'; }
