@@ -118,15 +118,22 @@ void AppDelegate::handleBreakURL(const QUrl& url) {
     const QString command = words.value(1).toLower();
     const bool hasDuration = words.size() >= 3;
     SchedulerControl& scheduler = *services_.scheduler;
+    // The choice applies to the break the URL names, not whichever break is next; while that break
+    // runs, its window ends with the choice as if its button had been clicked.
+    const auto defer = [&](qint64 choice) {
+        if (target == scheduler.currentBreak())
+            scheduler.stopBreakWithDefer(choice);
+        else
+            scheduler.deferBreak(target, choice);
+    };
     if (command == QStringLiteral("start")) {
         scheduler.startBreak(target, true);
     } else if (command == QStringLiteral("postpone1")) {
-        // The choice applies to the break the URL names, not whichever break is next.
-        scheduler.deferBreak(target, 1);
+        defer(1);
     } else if (command == QStringLiteral("postpone2")) {
-        scheduler.deferBreak(target, 2);
+        defer(2);
     } else if (command == QStringLiteral("skip")) {
-        scheduler.deferBreak(target, 0);
+        defer(0);
     } else if (command == QStringLiteral("postpone") && hasDuration) {
         if (const auto seconds = timeIntervalFromString(words.at(2)))
             scheduler.postponeBreak(target, qint64(*seconds / 60.0));

@@ -285,13 +285,16 @@ void SchedulerLifecycle::deferBreak(const std::shared_ptr<Break>& breakModel, qu
         return;
     }
     const qint64 minutes = deferMinutesForChoice(choice, *breakModel);
+    if (minutes == 0) return;
     if (minutes < 0) {
         scheduler_.dueDates().rescheduleAfterBreak(breakModel, QStringLiteral("skipped"));
         breakModel->state()->incrementSkipCounts();
-    } else if (minutes > 0) {
+    } else {
         postponeDueDate(breakModel, minutes, isRunning(breakModel, running));
         breakModel->state()->incrementPostponeCounts();
     }
+    // A due date moved from the old one is not written by the move itself, nor are the counts.
+    scheduler_.persistence().saveBreak(breakModel);
 }
 
 void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel, qint64 minutes, Running running) {
@@ -304,6 +307,7 @@ void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel,
     }
     postponeDueDate(breakModel, minutes, runningBreak);
     breakModel->state()->incrementPostponeCounts();
+    scheduler_.persistence().saveBreak(breakModel);
 }
 
 void SchedulerLifecycle::cancelRuleEvaluation(const Break& breakModel) {

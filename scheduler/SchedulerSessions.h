@@ -29,6 +29,9 @@ public:
     // each further failure up to the maximum.
     static constexpr double firstBackoffSeconds = 30.0;
     static constexpr double maximumBackoffSeconds = 15.0 * 60.0;
+    // A helper lost in the middle of a break (it crashed or was killed) is started again sooner,
+    // but the wait doubles the same way until a session ends as it should.
+    static constexpr double firstLostHelperBackoffSeconds = 5.0;
     // A session is forgotten this long after it ended (a newer one is left alone).
     static constexpr double forgetSessionSeconds = 2.0;
     // Within this long of the request, a script rule answer is taken without asking the other rules again.
@@ -92,6 +95,9 @@ private:
                        const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview, double duration);
     void connectionFailed(const QUuid& session, const std::shared_ptr<Break>& breakModel, bool isPreview,
                           const QString& error);
+    void helperLost(const QUuid& session, const QString& reason);
+    // Counts one more failure of the helper in a row and holds new sessions back; the wait in seconds.
+    double backOff(double firstBackoff);
     void prepareBreakState(const std::shared_ptr<Break>& breakModel, bool isPreview, double duration);
     void beginStartActions(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview);
     void deferral(const std::shared_ptr<Break>& breakModel, double deferMinutes, const std::optional<QString>& reason);

@@ -260,7 +260,11 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
     } else if (const auto* m = std::get_if<ipc::EndingBreak>(&message)) {
         if (auto b = validatedBreak(session, m->breakIdentifier)) endingBreak(b, m->finished);
     } else if (const auto* m = std::get_if<ipc::EndedBreak>(&message)) {
-        if (auto b = validatedBreak(session, m->breakIdentifier)) endedBreak(b, m->deferMinutes);
+        if (auto b = validatedBreak(session, m->breakIdentifier)) {
+            // The helper saw a session through: it is well again.
+            helperFailures_ = 0;
+            endedBreak(b, m->deferMinutes);
+        }
     } else if (const auto* m = std::get_if<ipc::ClickedMessage>(&message)) {
         if (isRunningSession(session) && !m->messageIdentifier.isEmpty()) messageClicked(m->messageIdentifier);
     } else if (const auto* m = std::get_if<ipc::DismissedMessage>(&message)) {

@@ -134,7 +134,9 @@ qint64 SchedulerSessions::canStartBreak(const Break& breakModel, bool isManual, 
     auto& lifecycle = scheduler_->lifecycle();
     const bool logging = scheduler_->logChanges();
     qint64 minutes = 0;
-    if (lifecycle.currentBreak() || session_) {
+    // A session that has ended is only kept a moment for its connection to close: it holds no break.
+    const bool sessionLive = session_ && !session_->isStopped();
+    if (lifecycle.currentBreak() || sessionLive) {
         minutes = -1;
         reason = QStringLiteral("skipped, in another break");
     } else if (const auto& rules = scheduler_->rulesManager()) {
@@ -160,7 +162,7 @@ qint64 SchedulerSessions::canStartBreak(const Break& breakModel, bool isManual, 
         QString state = QStringLiteral("not in a break");
         if (lifecycle.currentBreak())
             state = QStringLiteral("having the ") + lifecycle.currentBreak()->info()->name() + QStringLiteral(" break");
-        else if (session_)
+        else if (sessionLive)
             state = QStringLiteral("finishing a break session");
         logLine(QStringLiteral("we can %1start %2 now: we are %3; defer minutes: %4")
                     .arg(minutes != 0 ? QStringLiteral("not ") : QString(),
@@ -325,10 +327,7 @@ void SchedulerSessions::openSession(const std::shared_ptr<Break>& breakModel, bo
             onMain([id, message, answer](SchedulerSessions& sessions) { sessions.handleMessage(id, message, answer); });
         },
         [onMain](const QUuid& id, const QString& reason) {
-            onMain([id, reason](SchedulerSessions& sessions) {
-                log::line(QStringLiteral("Lost the break window: %1").arg(reason));
-                sessions.helperUnavailable(id);
-            });
+            onMain([id, reason](SchedulerSessions& sessions) { sessions.helperLost(id, reason); });
         });
     session_ = session;
     if (scheduler_->logChanges())
@@ -356,10 +355,7 @@ void SchedulerSessions::openSession(const std::shared_ptr<Break>& breakModel, bo
 
 void SchedulerSessions::connectionFailed(const QUuid& session, const std::shared_ptr<Break>& breakModel,
                                          bool isPreview, const QString& error) {
-    ++helperFailures_;
-    const double backoff =
-        std::min(maximumBackoffSeconds, firstBackoffSeconds * std::pow(2.0, std::min(helperFailures_ - 1, 10)));
-    retryNotBefore_ = scheduler_->services().clock->uptime() + backoff;
+    const double backoff = backOff(firstBackoffSeconds);
     log::line(QStringLiteral("Failed to connect to the helper: %1; trying again in %2 seconds")
                   .arg(error, text::numberObject(backoff)));
     const bool running = isRunningSession(session);
@@ -370,10 +366,29 @@ void SchedulerSessions::connectionFailed(const QUuid& session, const std::shared
     }
 }
 
+double SchedulerSessions::backOff(double firstBackoff) {
+    ++helperFailures_;
+    const double backoff =
+        std::min(maximumBackoffSeconds, firstBackoff * std::pow(2.0, std::min(helperFailures_ - 1, 10)));
+    retryNotBefore_ = scheduler_->services().clock->uptime() + backoff;
+    return backoff;
+}
+
+void SchedulerSessions::helperLost(const QUuid& session, const QString& reason) {
+    if (!isRunningSession(session)) {
+        log::line(QStringLiteral("Lost the break window of an earlier session: %1").arg(reason));
+        return;
+    }
+    // A helper that dies at every break must not be started again and again at once.
+    const double backoff = backOff(firstLostHelperBackoffSeconds);
+    log::line(QStringLiteral("Lost the break window: %1; trying again in %2 seconds")
+                  .arg(reason, text::numberObject(backoff)));
+    helperUnavailable(session);
+}
+
 void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSession>& session,
                                       const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview,
                                       double duration) {
-    helperFailures_ = 0;
     retryNotBefore_ = 0;
     prepareBreakState(breakModel, isPreview, duration);
     auto& lifecycle = scheduler_->lifecycle();

@@ -76,6 +76,16 @@ TEST_F(UrlCommandsTest, PostponeAndSkipActOnTheNamedBreak) {
     EXPECT_EQ(run("lumivex://break/normal/postpone2").first, QStringList{"deferBreak Normal 2"});
 }
 
+TEST_F(UrlCommandsTest, PostponeAndSkipOfTheRunningBreakEndItsWindow) {
+    scheduler->running = scheduler->breakWithIdentifier(QStringLiteral("Normal"));
+    ASSERT_TRUE(scheduler->running);
+    EXPECT_EQ(run("lumivex://break/normal/skip").first, QStringList{"stopBreakWithDefer 0"});
+    EXPECT_EQ(run("lumivex://break/normal/postpone1").first, QStringList{"stopBreakWithDefer 1"});
+    EXPECT_EQ(run("lumivex://break/normal/postpone2").first, QStringList{"stopBreakWithDefer 2"});
+    // Another break than the running one is only moved.
+    EXPECT_EQ(run("lumivex://break/microbreak/skip").first, QStringList{"deferBreak Micro Break 0"});
+}
+
 TEST_F(UrlCommandsTest, DurationsThatAreNotFiniteNumbersInRangeAreRefused) {
     for (const QString& url : {QString("lumivex://pause/abc"), QString("lumivex://break/normal/pause/abc"),
                                QString("lumivex://break/normal/pause/xm"), QString("lumivex://pause/1e300"),

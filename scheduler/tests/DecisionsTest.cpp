@@ -12,6 +12,10 @@
 
 #include "platform/testing/Printers.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 using namespace lumivex;
@@ -312,6 +316,31 @@ TEST_F(Decisions, SkippingMovesOneFrequencyOnAndCounts) {
     b->controls()->setSkipLimit(1);
     b->controls()->setSkipLimitKind(Break::Controls::LimitKind::day);
     EXPECT_EQ(lifecycle().deferMinutesForChoice(0, *b), 0);
+}
+
+TEST_F(Decisions, PostponingOrSkippingABreakThatIsNotRunningIsWrittenAtOnce) {
+    const auto saved = [&](const QString& name) {
+        QFile file(h.statePath(name));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    };
+    const auto savedDue = [&](const QString& name) {
+        return saved(name).value("dates").toObject().value("nextDue").toString();
+    };
+    auto postponed = add("Postponed", 5, at(9, 10));
+    auto skipped = add("Skipped", 5, at(9, 10));
+    skipped->controls()->setShowSkip(true);
+    h.breakManager->save(postponed);
+    h.breakManager->save(skipped);
+    const QString postponedBefore = savedDue("Postponed"), skippedBefore = savedDue("Skipped");
+    ASSERT_FALSE(postponedBefore.isEmpty());
+    h.scheduler->postponeBreak(h.scheduler->bridgeBreakForBreak(postponed), 20);
+    h.scheduler->deferBreak(h.scheduler->bridgeBreakForBreak(skipped), 0);
+    h.runPending();
+    // Were the program to end now, neither the new due dates nor the counts would be lost.
+    EXPECT_NE(savedDue("Postponed"), postponedBefore);
+    EXPECT_NE(savedDue("Skipped"), skippedBefore);
+    EXPECT_EQ(saved("Postponed").value("counts").toObject().value("totalPostpone").toInt(), 1);
+    EXPECT_EQ(saved("Skipped").value("counts").toObject().value("totalSkip").toInt(), 1);
 }
 
 TEST_F(Decisions, StopGoesToTheHelperWhileASessionRunsElseToTheNextBreak) {

@@ -466,6 +466,9 @@ TEST_F(Sessions, AnUnreachableHelperIsRetriedAfterABackoffAndTheBreakStaysDue) {
     advance(121);
     EXPECT_EQ(connector->opens, 4);
     EXPECT_EQ(lifecycle().currentBreak(), b);
+    // Reaching the helper is not enough: only a session it sees through to its end clears the count.
+    EXPECT_EQ(sessions->helperFailures(), 3);
+    report(connector->helper(), b, {"starting", "beginning", "ending", "ended"});
     EXPECT_EQ(sessions->helperFailures(), 0);
 }
 
@@ -484,6 +487,63 @@ TEST_F(Sessions, AHelperLostInTheMiddleOfABreakEndsTheSession) {
     EXPECT_FALSE(b->state()->onceConsumed());
     EXPECT_EQ(b->state()->dates()->nextDue, due);
     EXPECT_EQ(savedState("Walk").value("statusString").toString(), "break helper unavailable");
+}
+
+TEST_F(Sessions, AfterLosingTheHelperNewBreaksWaitLongerEachTimeUntilOneEndsProperly) {
+    auto b = dueBreak("Walk");
+    // The helper dies in the middle of a break; the break is made due again at once each time.
+    const auto loseHelperAndMakeDue = [&] {
+        h.logs.clear();
+        auto helper = connector->helper();
+        report(helper, b, {"starting", "beginning"});
+        helper->vanish();
+        settle();
+        EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+        b->state()->dates()->nextDue = h.now();
+    };
+    ASSERT_TRUE(startByDueCheck());
+    for (const double wait : {5.0, 10.0, 20.0}) {
+        SCOPED_TRACE(wait);
+        const int opens = connector->opens;
+        loseHelperAndMakeDue();
+        EXPECT_TRUE(h.logs.contains(QStringLiteral("trying again in %1 seconds").arg(wait)));
+        // Still due on every pass, but nothing reaches for the helper before the wait is over.
+        advance(wait - 1);
+        EXPECT_EQ(connector->opens, opens);
+        EXPECT_EQ(b->state()->statusString(), "break helper unavailable");
+        advance(1);
+        EXPECT_EQ(connector->opens, opens + 1);
+        EXPECT_EQ(lifecycle().currentBreak(), b);
+    }
+    report(connector->helper(), b, {"starting", "beginning", "ending", "ended"});
+    EXPECT_EQ(b->state()->counts()->todayDone, 1);
+    b->state()->dates()->nextDue = h.now();
+    advance(1);
+    ASSERT_EQ(lifecycle().currentBreak(), b);
+    loseHelperAndMakeDue();
+    EXPECT_TRUE(h.logs.contains("trying again in 5 seconds"));
+}
+
+TEST_F(Sessions, ABreakDueJustAfterAnotherEndedStartsInsteadOfBeingSkipped) {
+    auto first = dueBreak("Walk");
+    auto helper = startByDueCheck();
+    report(helper, first, {"starting", "beginning", "ending", "ended"});
+    // The ended session is still held for its connection to close when the next break comes due.
+    ASSERT_TRUE(sessions->hasSession());
+    auto second = dueBreak("Stretch");
+    const Date due = second->state()->dates()->nextDue;
+    advance(1);
+    EXPECT_EQ(connector->opens, 2);
+    EXPECT_EQ(lifecycle().currentBreak(), second);
+    EXPECT_EQ(second->state()->currentPhase(), Phase::preparing);
+    EXPECT_EQ(second->state()->dates()->nextDue, due.addingTimeInterval(1 + 3600));
+    EXPECT_FALSE(h.logs.contains("skipped, in another break"));
+    // Letting go of the old session does not touch the new one.
+    advance(2);
+    EXPECT_TRUE(sessions->hasSession());
+    EXPECT_FALSE(connector->helpers.back()->isClosed());
+    report(connector->helper(), second, {"starting", "beginning"});
+    EXPECT_EQ(second->state()->currentPhase(), Phase::started);
 }
 
 // ---- The desktop around a break ----

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Commands from outside on a real desktop, run inside tests/e2e-env.sh: pause and resume, postpone and skip,
+# each given once through lumivexctl and once as a URL to a second lumivex (which hands it to the running one
+# and exits). A running break's windows go at once and its run state counts the outcome; the tray item's
+# tool tip, read over D-Bus as the status-notifier host reads it, follows every change.
+# Screenshots of both screens go to <screenshot folder> when a step fails.
+# usage: break-commands.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
+set -euo pipefail
+LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+
+# A second copy of the program with a URL: it must hand the URL over and end by itself.
+url() {
+  timeout 15 "$LUMIVEX" "$1" >>"$E2E_ENV_DIR/second-copy.log" 2>&1 ||
+    fail "a second lumivex given $1 to hand it over and exit 0" "exit status $? ($(tail -3 "$E2E_ENV_DIR/second-copy.log"))"
+  kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "the first lumivex to keep running after $1" "it has ended"
+}
+ctl() { "$CTL" "$@" >/dev/null || fail "lumivexctl $* to be accepted" "exit status $?"; }
+
+start_lumivex
+expect_tooltip "Micro break due in about"
+
+# Pause and resume, each way.
+ctl pause 30
+expect_tooltip "Paused about 30 minutes"
+url "lumivex://resume"
+expect_tooltip "Micro break due in about"
+url "lumivex://pause/2h"
+expect_tooltip "Paused about 2 hours"
+ctl resume
+expect_tooltip "Micro break due in about"
+echo "pause and resume: ok"
+
+# Postponing a break that waits moves it from its due date.
+ctl make-due Micro 10
+expect_tooltip "Micro break due in about 10 minutes"
+ctl postpone Micro 20
+expect_tooltip "Micro break due in about 30 minutes"
+url "lumivex://break/micro/postpone/15"
+expect_tooltip "Micro break due in about 45 minutes"
+expect_state '["counts"]["totalPostpone"]' 2
+echo "postponing a waiting break: ok"
+
+# A running break ended from outside: its windows go long before its 11 seconds are up, the outcome is
+# counted, and the next due date shows. Each break is made due as soon as the one before has ended.
+running_break_ended_by() {
+  local what=$1 counter=$2 count=$3 due=$4; shift 4
+  ctl make-due Micro 0
+  expect_break_shown "a break before \"$what\""
+  "$@"
+  expect_nothing_shown "\"$what\" to end the break within 4 s" 80
+  expect_state "[\"counts\"][\"$counter\"]" "$count"
+  expect_tooltip "Micro break due in about $due"
+  echo "$what during a break: ok"
+}
+running_break_ended_by "lumivexctl skip" totalSkip 1 "15 minutes" ctl skip
+running_break_ended_by "lumivex://break/micro/postpone1" totalPostpone 3 "5 minutes" url "lumivex://break/micro/postpone1"
+running_break_ended_by "lumivexctl postpone 7" totalPostpone 4 "7 minutes" ctl postpone 7
+running_break_ended_by "lumivex://break/micro/skip" totalSkip 2 "15 minutes" url "lumivex://break/micro/skip"
+
+# No break ran to its end, and none was passed over for starting right after another.
+expect_state '["counts"]["totalStart"]' 4
+expect_state '["counts"]["totalDone"]' 0
+grep -q "skipped, in another break" "$LOG" &&
+  fail "no break skipped for the one before it" "$(grep -F "we can not start" "$LOG" | tail -3)"
+for line in "Skipped the break." "Postponed the break by 5 minutes" "Postponed the break by 7 minutes"; do
+  grep -qF "$line" "$LOG" || fail "the log to hold \"$line\"" "$(grep -E 'Skipped|Postponed|Finished' "$LOG" | tail -5)"
+done
+expect_files_complete "after the commands"
+echo "commands from outside: ok"

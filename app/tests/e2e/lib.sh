@@ -1,0 +1,118 @@
+# Shared by the end-to-end scripts that run the real programs inside tests/e2e-env.sh: starting the
+# program on a break from ./home, finding the break windows, control panels and tray item, reading the
+# run state, and failing with what was expected, what was seen, the screens and the log.
+# Before sourcing, set LUMIVEX, CTL, TESTS (lumivex_app_tests, for screenshots without ImageMagick) and OUT.
+# shellcheck shell=bash
+for tool in xdotool xwininfo gdbus python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+[ -n "${E2E_ENV_DIR:-}" ] || { echo "run inside tests/e2e-env.sh" >&2; exit 2; }
+E2E_HOME_FIXTURE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/home
+LOG=$E2E_ENV_DIR/lumivex.log
+GROUP="$XDG_DATA_HOME/com.zarvo.lumivex"
+LUMIVEX_PID=
+export QT_QPA_PLATFORM=xcb
+
+screenshots() {
+  mkdir -p "$OUT"
+  for screen in 0 1; do
+    if command -v import >/dev/null; then
+      import -display "$DISPLAY.$screen" -window root "$OUT/$1-screen$screen.png" 2>/dev/null || true
+    else
+      DISPLAY="$DISPLAY.$screen" LUMIVEX_SCREENSHOT="$OUT/$1-screen$screen.png" "$TESTS" \
+        --gtest_filter='Screenshot.*' >/dev/null 2>&1 || true
+    fi
+  done
+  echo "screenshots: $OUT/$1-screen*.png"
+}
+# Says what was expected and what was seen, keeps the screens and the log, and fails.
+fail() {
+  echo "FAILED: expected $1"; echo "  seen: $2"
+  screenshots failure
+  [ -f "$LOG" ] && mkdir -p "$OUT" && cp "$LOG" "$OUT/failure-lumivex.log" &&
+    { echo "--- lumivex log (last 60 lines)"; tail -60 "$LOG"; }
+  exit 1
+}
+# Polls every 0.05 s; the limit is in polls (400: 20 s).
+wait_for() { local n=0 limit=${2:-400}; until eval "$1" >/dev/null 2>&1; do n=$((n+1)); [ $n -gt "$limit" ] && return 1
+               sleep 0.05; done; }
+
+# Viewable windows of the break window program on one X screen, as "WIDTHxHEIGHT+X+Y" lines.
+helper_windows() {
+  local id
+  for id in $(xdotool search --screen "$1" --onlyvisible --classname lumivex-break 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+      /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w "x" h "+" x "+" y}'
+  done
+}
+break_windows() { helper_windows "$1" | sed 's/+.*//'; }
+covered() { break_windows "$1" | grep -x "$2" >/dev/null; }
+# The control panel a break shows on a screen of WIDTHxHEIGHT: one window of the panel's size, first
+# placed at the middle of the screen across (a panel the user dragged elsewhere would move it).
+SCREENS=(1280x800 1024x768)
+PANEL=471x118
+panel_on() {
+  local screen_width=${SCREENS[$1]%x*} panels offset
+  panels=$(helper_windows "$1" | grep "^$PANEL+") || return 1
+  [ "$(wc -l <<<"$panels")" = 1 ] || return 1
+  # Twice the distance from the middle, which may fall on half a pixel.
+  offset=$(( 2 * $(cut -d+ -f2 <<<"$panels") - (screen_width - ${PANEL%x*}) ))
+  [ "${offset#-}" -le 2 ]
+}
+# The break windows and a control panel on both screens.
+break_shown() { covered 0 "${SCREENS[0]}" && covered 1 "${SCREENS[1]}" && panel_on 0 && panel_on 1; }
+nothing_shown() { [ -z "$(helper_windows 0)$(helper_windows 1)" ]; }
+seen_windows() { echo "screen 0: [$(helper_windows 0 | xargs)], screen 1: [$(helper_windows 1 | xargs)]"; }
+expect_break_shown() {
+  wait_for break_shown "${2:-300}" ||
+    fail "$1: a ${SCREENS[0]} break window and a $PANEL control panel in the middle of screen 0, and a ${SCREENS[1]} one and a panel on screen 1" \
+      "$(seen_windows)"
+}
+expect_nothing_shown() {
+  wait_for nothing_shown "${2:-200}" || fail "$1: no window of the break window program" "$(seen_windows)"
+}
+
+# A value of the Micro break's run state, e.g. state '["counts"]["totalDone"]'.
+state() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$1)" "$GROUP/Items/Micro.lumivexbreak/State.json"; }
+# The condition is evaluated inside wait_for, where $1 and $2 are its own: hand the values over by name.
+expect_state() {
+  STATE_KEY=$1 STATE_WANT=$2
+  wait_for '[ "$(state "$STATE_KEY")" = "$STATE_WANT" ]' "${3:-100}" ||
+    fail "State.json $1 to be $2" "$(state "$1" 2>&1); counts: $(state '["counts"]' 2>&1)"
+}
+# Every JSON document the program keeps parses.
+expect_files_complete() {
+  local file
+  while IFS= read -r -d '' file; do
+    python3 -c "import json,sys; json.load(open(sys.argv[1]))" "$file" 2>/dev/null ||
+      fail "$file to be complete JSON $1" "$(head -c 300 "$file")"
+  done < <(find "$GROUP" \( -name '*.json' -o -name '*.lumivexsettings' \) -print0)
+}
+
+# Starts the program on the Micro break of ./home (no setup assistant) and waits until lumivexctl reaches it.
+start_lumivex() {
+  mkdir -p "$GROUP"
+  cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
+  "$LUMIVEX" >"$LOG" 2>&1 & LUMIVEX_PID=$!
+  trap 'kill "$LUMIVEX_PID" 2>/dev/null || true' EXIT
+  wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program within 20 s" \
+    "$("$CTL" status Micro 2>&1 | head -3)"
+}
+
+# The tray item's tool tip text, as the status-notifier host reads it over D-Bus.
+TRAY_ITEM=
+tray_tooltip() {
+  if [ -z "$TRAY_ITEM" ]; then
+    TRAY_ITEM=$(gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+      --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+      sed -n "s/.*'\([^'/]*\)\(\/[^']*\)\?'.*/\1/p")
+    [ -n "$TRAY_ITEM" ] || return 1
+  fi
+  gdbus call --session --dest "$TRAY_ITEM" --object-path /StatusNotifierItem \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip
+}
+expect_tooltip() {
+  TOOLTIP_WANT=$1
+  wait_for 'tray_tooltip | grep -qF "$TOOLTIP_WANT"' "${2:-200}" ||
+    fail "the tray item's tool tip to say \"$1\"" "$(tray_tooltip 2>&1)"
+}
