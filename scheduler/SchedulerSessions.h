@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ipc/Messages.h"
+#include "platform/Date.h"
 #include "scheduler/BreakStarter.h"
 
 #include <QSet>
@@ -115,6 +116,9 @@ private:
     Scheduler* scheduler_ = nullptr;
     std::shared_ptr<SchedulerHelperSession> session_;
     quint32 presentationOptions_ = 0;
+    // The running break's due date from before its start moved it on: a break whose window was
+    // lost gets it back, so it is given again once the helper can be reached.
+    std::optional<Date> dueBeforeStart_;
     int helperFailures_ = 0;
     double retryNotBefore_ = 0;
     // Lets late callbacks (connections, delayed work) find out that this object is gone.

@@ -83,6 +83,7 @@ void SchedulerSessions::endingBreak(const std::shared_ptr<Break>& breakModel, bo
 
 void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qint64 deferMinutes) {
     if (!breakModel) return;
+    dueBeforeStart_.reset();
     auto& lifecycle = scheduler_->lifecycle();
     auto& integration = scheduler_->integration();
     const bool logging = scheduler_->logChanges();
@@ -186,6 +187,7 @@ void SchedulerSessions::helperUnavailable(const QUuid& session) {
     auto& lifecycle = scheduler_->lifecycle();
     const auto breakModel = lifecycle.currentBreak();
     const bool preview = lifecycle.currentBreakIsPreview;
+    if (breakModel && !preview && dueBeforeStart_) breakModel->state()->dates()->nextDue = *std::exchange(dueBeforeStart_, {});
     lifecycle.endSession(false);
     if (breakModel && !preview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
     scheduler_->integration().trackFrontApplication();

@@ -436,6 +436,7 @@ void SchedulerSessions::beginStartActions(const std::shared_ptr<Break>& breakMod
     lifecycle.currentBreakWaitsForEnd = !isPreview && breakModel->controls()->showEndWhenDone();
     if (isManual) breakModel->resetRemainingActions();
     if (isPreview) return;
+    dueBeforeStart_ = breakModel->state()->dates()->nextDue;
     scheduler_->dueDates().setNextDueDate(breakModel, true, false, std::nullopt, SchedulerDueDates::frequencySentinel);
     scheduler_->integration().performActionsForBreaks();
 }

@@ -524,6 +524,24 @@ TEST_F(Sessions, AfterLosingTheHelperNewBreaksWaitLongerEachTimeUntilOneEndsProp
     EXPECT_TRUE(h.logs.contains("trying again in 5 seconds"));
 }
 
+TEST_F(Sessions, ABreakWhoseWindowWasLostKeepsItsDueDateAndIsGivenAgainAfterTheWait) {
+    auto b = dueBreak("Walk");
+    const Date due = b->state()->dates()->nextDue;
+    auto helper = startByDueCheck();
+    ASSERT_TRUE(helper);
+    report(helper, b, {"starting", "beginning"});
+    EXPECT_GT(b->state()->dates()->nextDue, due) << "the start moved it on";
+    helper->vanish();
+    settle();
+    EXPECT_EQ(b->state()->dates()->nextDue, due);
+    EXPECT_EQ(savedState("Walk").value("dates").toObject().value("nextDue"),
+              QJsonValue("2025-01-06T09:00:00Z"));
+    const int opens = connector->opens;
+    advance(SchedulerSessions::firstLostHelperBackoffSeconds);
+    EXPECT_EQ(connector->opens, opens + 1) << "tried again by itself";
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+}
+
 TEST_F(Sessions, ABreakDueJustAfterAnotherEndedStartsInsteadOfBeingSkipped) {
     auto first = dueBreak("Walk");
     auto helper = startByDueCheck();

@@ -108,10 +108,11 @@ TEST_F(HelperProcessSession, AHelperKilledInTheMiddleOfABreakLosesNothing) {
     sessions->setConnector(connector);
 
     auto b = dueBreak(600);
+    // The due date it had before its start, which it gets back to be given again.
+    const Date nextDue = b->state()->dates()->nextDue;
     ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }));
     noteHelper();
     ASSERT_FALSE(helpers.empty());
-    const Date nextDue = b->state()->dates()->nextDue;
     ::kill(static_cast<pid_t>(helpers.back()), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return !lifecycle().currentBreak(); }));
     EXPECT_EQ(b->state()->currentPhase(), Phase::pending);
