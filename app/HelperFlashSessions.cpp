@@ -14,6 +14,14 @@ namespace lumivex {
 
 namespace {
 
+// A connection may be let go inside one of its own signals (the opening, a reply): it is
+// deleted once that is over.
+void release(std::unique_ptr<HelperConnection> connection) {
+    if (!connection) return;
+    if (!connection->isClosed()) connection->close(QStringLiteral("The flash session has ended."));
+    connection.release()->deleteLater();
+}
+
 ipc::FlashScreen flashRequest(const QByteArray& flashJSON) {
     ipc::FlashScreen request;
     request.options = flashJSON;
@@ -40,6 +48,8 @@ struct TemporaryFlashSession::State {
     bool opening = false;
     bool closed = false;
     QString failure;
+
+    ~State() { release(std::move(connection)); }
 
     void send(const QByteArray& flashJSON, Reply reply) {
         if (closed) {
@@ -77,9 +87,11 @@ void TemporaryFlashSession::flashScreen(const QByteArray& flashJSON, Reply reply
     state->connector->open([weak = std::weak_ptr<State>(state)](std::unique_ptr<HelperConnection> connection,
                                                               const QString& error) {
         const auto state = weak.lock();
-        if (!state) return;
+        if (!state || state->closed) {
+            release(std::move(connection));
+            return;
+        }
         state->opening = false;
-        if (state->closed) return;  // the connection, if any, closes as it goes out of scope
         if (!connection) {
             state->close(error.isEmpty() ? QStringLiteral("The break window could not be reached.") : error);
             return;
