@@ -49,4 +49,5 @@ asan: deps
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
-	@scripts/run-tests build-tsan -LE e2e -R '$(TSAN_TESTS)'
+	@TSAN_OPTIONS="$${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}:suppressions=$(CURDIR)/platform/testing/tsan.supp" \
+		scripts/run-tests build-tsan -LE e2e -R '$(TSAN_TESTS)'

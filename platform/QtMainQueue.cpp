@@ -45,7 +45,8 @@ public:
     }
 };
 
-void post(QObject* context, Work work) {
+// Not inlined: the thread checks name it in their suppressions (Qt's own posted-event list).
+[[gnu::noinline]] void postBlockEvent(QObject* context, Work work) {
     auto* event = new BlockEvent(std::move(work));
     handedOver.fetch_add(1, std::memory_order_release);
     QCoreApplication::postEvent(context, event);
@@ -80,7 +81,7 @@ Work QtMainQueue::guarded(const std::shared_ptr<Guard>& guard, Work work) {
 
 void QtMainQueue::async(Work work) {
     if (!work) return;
-    post(context_, guarded(guard_, std::move(work)));
+    postBlockEvent(context_, guarded(guard_, std::move(work)));
 }
 
 void QtMainQueue::asyncAfter(double delaySeconds, Work work) {
@@ -96,7 +97,7 @@ void QtMainQueue::asyncAfter(double delaySeconds, Work work) {
         startTimer(context_, guard_, deadline, std::move(work));
         return;
     }
-    post(context_, [context = context_, guard = guard_, deadline, work = std::move(work)] {
+    postBlockEvent(context_, [context = context_, guard = guard_, deadline, work = std::move(work)] {
         if (guard->alive) startTimer(context, guard, deadline, work);
     });
 }
@@ -105,7 +106,7 @@ void QtMainQueue::startTimer(QObject* context, const std::shared_ptr<Guard>& gua
     const qint64 remainingNs = deadline.remainingTimeNSecs();
     if (remainingNs <= 0) {
         // Due already: still after the current block, in order with other due blocks.
-        post(context, guarded(guard, std::move(work)));
+        postBlockEvent(context, guarded(guard, std::move(work)));
         return;
     }
     const qint64 ms = (remainingNs + 999'999) / 1'000'000;  // never early
@@ -163,7 +164,7 @@ void QtMainQueue::sync(Work work) {
         return;
     }
     const auto done = std::make_shared<SyncDone>();
-    post(context_, [guard = guard_, work = std::move(work), done, dropped = std::make_shared<ReleaseWhenDropped>(done)] {
+    postBlockEvent(context_, [guard = guard_, work = std::move(work), done, dropped = std::make_shared<ReleaseWhenDropped>(done)] {
         if (guard->alive) work();
         done->set();
     });
