@@ -42,8 +42,11 @@ clean:
 	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan
 
 # The unit tests under the sanitizers, each in a build folder of its own (end-to-end tests stay on
-# the normal build). TSAN_TESTS picks the tests that exercise threads.
+# the normal build). TSAN_TESTS picks the tests that exercise threads; only the test programs that
+# hold them are built (TSAN_TARGETS), the other programs' tests show up as not built and are not picked.
 TSAN_TESTS ?= Thread|Queue|ZarvoDo|Timer|NotificationCenter|UserDefaults|Worker|Concurren
+TSAN_TARGETS ?= lumivex_platform_tests lumivex_core_tests ZarvoFoundation_tests lumivex_model_tests \
+	lumivex_activity_tests lumivex_app_tests lumivex_breakhelper_tests
 .PHONY: asan tsan
 
 asan: deps
@@ -53,5 +56,6 @@ asan: deps
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
-	@cmake --build --preset tsan -j $(JOBS)
-	@scripts/run-tests build-tsan -LE e2e -R '$(TSAN_TESTS)'
+	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	@TSAN_OPTIONS="$${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}:suppressions=$(CURDIR)/platform/testing/tsan.supp" \
+		scripts/run-tests build-tsan -LE e2e -R '$(TSAN_TESTS)'

@@ -4,8 +4,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace lumivex {
 namespace {
@@ -13,10 +16,46 @@ namespace {
 // QTimer counts in int milliseconds; longer waits are made of steps of at most a day.
 constexpr qint64 maximumStepMs = 24LL * 3600 * 1000;
 
+// A block for the main thread. From postEvent on the event is Qt's alone, and it is deleted on the
+// main thread, after the block ran or unrun when the queue's object goes first. A queued functor
+// call would instead share a reference count inside Qt with the posting thread, which then may
+// be the one to destroy the block and what it holds, ordered only by atomics the thread checker
+// cannot see.
+class BlockEvent final : public QEvent {
+public:
+    static Type blockType() {
+        static const Type type = static_cast<Type>(QEvent::registerEventType());
+        return type;
+    }
+    explicit BlockEvent(Work work) : QEvent(blockType()), work(std::move(work)) {}
+    const Work work;
+};
+
+// What a block holds was made on the posting thread. Qt hands the event over under a lock of its
+// own, which the thread checker cannot see; this counter carries the same order in a form it can.
+std::atomic<quint64> handedOver{0};
+
+class BlockTarget final : public QObject {
+public:
+    bool event(QEvent* event) override {
+        handedOver.load(std::memory_order_acquire);
+        if (event->type() != BlockEvent::blockType()) return QObject::event(event);
+        static_cast<BlockEvent*>(event)->work();
+        return true;
+    }
+};
+
+// Not inlined: the thread checks name it in their suppressions (Qt's own posted-event list).
+[[gnu::noinline]] void postBlockEvent(QObject* context, Work work) {
+    auto* event = new BlockEvent(std::move(work));
+    handedOver.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(context, event);
+}
+
 }  // namespace
 
 QtMainQueue::QtMainQueue(QString backgroundLabel)
-    : backgroundLabel_(std::move(backgroundLabel)), guard_(std::make_shared<Guard>()), context_(new QObject) {
+    : backgroundLabel_(std::move(backgroundLabel)), guard_(std::make_shared<Guard>()), context_(new BlockTarget) {
     if (auto* app = QCoreApplication::instance(); app && context_->thread() != app->thread()) {
         context_->moveToThread(app->thread());
     }
@@ -42,7 +81,7 @@ Work QtMainQueue::guarded(const std::shared_ptr<Guard>& guard, Work work) {
 
 void QtMainQueue::async(Work work) {
     if (!work) return;
-    QMetaObject::invokeMethod(context_, guarded(guard_, std::move(work)), Qt::QueuedConnection);
+    postBlockEvent(context_, guarded(guard_, std::move(work)));
 }
 
 void QtMainQueue::asyncAfter(double delaySeconds, Work work) {
@@ -58,19 +97,16 @@ void QtMainQueue::asyncAfter(double delaySeconds, Work work) {
         startTimer(context_, guard_, deadline, std::move(work));
         return;
     }
-    QMetaObject::invokeMethod(
-        context_,
-        [context = context_, guard = guard_, deadline, work = std::move(work)] {
-            if (guard->alive) startTimer(context, guard, deadline, work);
-        },
-        Qt::QueuedConnection);
+    postBlockEvent(context_, [context = context_, guard = guard_, deadline, work = std::move(work)] {
+        if (guard->alive) startTimer(context, guard, deadline, work);
+    });
 }
 
 void QtMainQueue::startTimer(QObject* context, const std::shared_ptr<Guard>& guard, QDeadlineTimer deadline, Work work) {
     const qint64 remainingNs = deadline.remainingTimeNSecs();
     if (remainingNs <= 0) {
         // Due already: still after the current block, in order with other due blocks.
-        QMetaObject::invokeMethod(context, guarded(guard, std::move(work)), Qt::QueuedConnection);
+        postBlockEvent(context, guarded(guard, std::move(work)));
         return;
     }
     const qint64 ms = (remainingNs + 999'999) / 1'000'000;  // never early
@@ -86,13 +122,53 @@ void QtMainQueue::startTimer(QObject* context, const std::shared_ptr<Guard>& gua
 
 bool QtMainQueue::isCurrent() const { return QThread::currentThread() == context_->thread(); }
 
+namespace {
+
+// What a caller of sync() waits for: the block has run, or the main thread dropped it unrun.
+// A mutex and a condition of our own rather than a blocking queued call, whose wake-up and
+// clean-up the thread checker cannot see.
+struct SyncDone {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+
+    void set() {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [this] { return done; });
+    }
+};
+
+// Held by the posted call: when the main thread lets go of it without running it (the queue went
+// away with the call still waiting), the caller is let go too.
+struct ReleaseWhenDropped {
+    explicit ReleaseWhenDropped(std::shared_ptr<SyncDone> done) : done(std::move(done)) {}
+    ~ReleaseWhenDropped() { done->set(); }
+    ReleaseWhenDropped(const ReleaseWhenDropped&) = delete;
+    ReleaseWhenDropped& operator=(const ReleaseWhenDropped&) = delete;
+    const std::shared_ptr<SyncDone> done;
+};
+
+}  // namespace
+
 void QtMainQueue::sync(Work work) {
     if (!work) return;
     if (isCurrent()) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(context_, guarded(guard_, std::move(work)), Qt::BlockingQueuedConnection);
+    const auto done = std::make_shared<SyncDone>();
+    postBlockEvent(context_, [guard = guard_, work = std::move(work), done, dropped = std::make_shared<ReleaseWhenDropped>(done)] {
+        if (guard->alive) work();
+        done->set();
+    });
+    done->wait();
 }
 
 SerialQueue& QtMainQueue::background() {

@@ -38,9 +38,8 @@ TEST(CalendarContext, WallClockToMoment) {
     } cases[] = {
         {QDate(2024, 1, 10), QTime(8, 0), Skipped::shiftedByGap, "2024-01-10T07:00:00Z"},
         {QDate(2024, 3, 31), QTime(2, 30), Skipped::shiftedByGap, "2024-03-31T01:30:00Z"},
-        {QDate(2024, 3, 31), QTime(2, 30), Skipped::endOfGap, "2024-03-31T01:00:00Z"},
-        {QDate(2024, 10, 27), QTime(2, 30), Skipped::endOfGap, "2024-10-27T00:30:00Z"},
-        {QDate(2024, 10, 27), QTime(3, 0), Skipped::endOfGap, "2024-10-27T02:00:00Z"},
+        // Skipped and repeated times asked for as the first moment after the gap are the table of
+        // Time.DateOnADayAcrossDaylightSavingChanges, which reaches this through Time::dateForDay.
     };
     for (const auto& c : cases) {
         EXPECT_EQ(context.date(c.day, c.time, c.skipped), at(c.expected)) << c.expected;

@@ -290,11 +290,13 @@ TEST_F(ZarvoDoQt, OrderingOnTheEventLoop) {
 }
 
 TEST_F(ZarvoDoQt, CancelAndReplaceOnTheEventLoop) {
-    ZarvoDo::after(0.02, "id", record("first bg"), record("first main"));
+    // The replaced and the cancelled work would come well after they are replaced or cancelled,
+    // even on a slow machine or under the thread checker, and well before the marker.
+    ZarvoDo::after(0.3, "id", record("first bg"), record("first main"));
     ZarvoDo::afterDoInMain(0.04, "id", record("second"));
-    ZarvoDo::afterDoInBackground(0.01, "gone", record("gone"));
+    ZarvoDo::afterDoInBackground(0.3, "gone", record("gone"));
     ZarvoDo::cancel("gone");
-    ZarvoDo::afterDoInMain(0.06, "marker", record("marker"));
+    ZarvoDo::afterDoInMain(0.6, "marker", record("marker"));
     ASSERT_TRUE(waitFor(2));
     EXPECT_EQ(snapshot(), (QStringList{"second@m", "marker@m"}));
     EXPECT_TRUE(ZarvoDo::defaultDo()->pendingIdentifiers().isEmpty());

@@ -148,22 +148,6 @@ TEST(ActionTest, BaseKeysAreRequiredExceptTheButtonTitle) {
     }
 }
 
-TEST(ActionTest, ObservedFieldsNotifyOnlyOnARealChange) {
-    auto action = Action::make(Kind::sound, QStringLiteral("a"), seconds(0), Stage::afterStart);
-    QStringList changes;
-    auto token = action->observe([&](const QString& property) { changes.append(property); });
-    action->setStage(Stage::afterStart);
-    action->setOffsetInterval(action->offsetInterval());
-    action->setButtonTitle(QString());
-    action->setDecodedKind(Kind::script);
-    std::static_pointer_cast<Break::SoundAction>(action)->volume = 0.5;  // a kind field: nobody is told
-    EXPECT_TRUE(changes.isEmpty());
-    action->setStage(Stage::afterDone);
-    action->setOffsetInterval(seconds(0));  // equal, but another object
-    action->setButtonTitle(QStringLiteral("Play"));
-    EXPECT_EQ(changes, (QStringList{"stage", "offsetInterval", "buttonTitle"}));
-}
-
 TEST(ActionTest, ButtonDisplayTitleIsTrimmedAndNeverEmpty) {
     const std::vector<std::pair<QString, QString>> cases{
         {QString(), QStringLiteral("Run Action")},

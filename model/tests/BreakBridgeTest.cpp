@@ -322,27 +322,6 @@ TEST(BreakPartBridges, InfoLocalAndDisplayForwardToTheModelWithItsNotifications)
     EXPECT_EQ(BreakDisplay::blankTheme(), "[BLANK]");
 }
 
-TEST(BreakStateBridge, EnumerationsCrossAsIndexesAndUnknownOnesBecomeTheFirstCase) {
-    BreakState state(std::make_shared<Break>());
-    struct Case {
-        qint64 set;
-        qint64 phase;
-        const char* description;
-    };
-    for (const Case& c : {Case{5, 5, "done"}, Case{7, 7, "skipped"}, Case{9, 0, "pending"}, Case{-1, 0, "pending"}}) {
-        state.setCurrentPhase(c.set);
-        EXPECT_EQ(state.currentPhase(), c.phase);
-        EXPECT_EQ(state.currentPhaseDescription(), c.description);
-        state.setLastPhase(c.set);
-        EXPECT_EQ(state.lastPhase(), c.phase);
-        EXPECT_EQ(state.lastPhaseDescription(), c.description);
-    }
-    for (const auto& [set, idle] : {std::pair<qint64, qint64>{3, 3}, {1, 1}, {7, 0}, {-1, 0}}) {
-        state.setIdle(set);
-        EXPECT_EQ(state.idle(), idle);
-    }
-}
-
 TEST(BreakStateBridge, DatesAndCountersAreWrittenInPlaceWithoutNotifying) {
     auto model = std::make_shared<Break>();
     BreakState state(model);

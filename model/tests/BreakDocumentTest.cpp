@@ -6,14 +6,19 @@
 #include "model/break/Local.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
-#include "platform/testing/NotificationRecorder.h"
+#include "platform/testing/FirstOverwriteBackup.h"
 #include "platform/testing/LogCapture.h"
+#include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <functional>
 
 using lumivex::AbstractJSON;
 using lumivex::Break;
@@ -29,6 +34,13 @@ using Stage = Break::Action::Stage;
 
 QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
 QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+template <typename Part>
+QJsonObject encodedPart(const Part& part) {
+    QJsonObject object;
+    part.encode(object);
+    return object;
+}
 
 QJsonObject document(std::initializer_list<std::pair<QString, QJsonValue>> parts = {}) {
     QJsonObject object{{"format", 1}, {"version", 1}};
@@ -170,6 +182,16 @@ TEST(BreakDocument, APartThatDoesNotDecodeFallsBackAloneAndIsReported) {
     Display("Moon").encode(goodDisplay);
     QJsonObject badDisplay = goodDisplay;
     badDisplay.insert("effect", "sparkle");
+    QJsonObject scheduleWithoutDueAsk = encodedPart(Break::Schedule());
+    scheduleWithoutDueAsk["kind"] = "once";
+    scheduleWithoutDueAsk.remove("dueAskInterval");
+    // Each with a good value beside the bad one: it is lost too.
+    QJsonObject controlsWithoutDelay = encodedPart(Break::Controls());
+    controlsWithoutDelay["showPostpone1"] = false;
+    controlsWithoutDelay.remove("deferDelaySeconds");
+    QJsonObject controlsWithTextFlag = encodedPart(Break::Controls());
+    controlsWithTextFlag["showPostpone1"] = false;
+    controlsWithTextFlag["showSkip"] = "no";
 
     struct Case {
         const char* part;
@@ -187,6 +209,15 @@ TEST(BreakDocument, APartThatDoesNotDecodeFallsBackAloneAndIsReported) {
         // A list with an entry that does not decode is written back as it was: nothing to keep.
         {"actions", QJsonArray{QJsonObject{{"kind", "teleport"}, {"identifier", "T"}}}, false},
         {"actions", QJsonValue("speech"), true},
+        // Absent and null take the defaults without a word.
+        {"schedule", QJsonValue(QJsonValue::Undefined), false},
+        {"schedule", QJsonValue::Null, false},
+        {"schedule", QJsonValue("every hour"), true},
+        {"schedule", scheduleWithoutDueAsk, true},
+        {"controls", QJsonValue(QJsonValue::Undefined), false},
+        {"controls", QJsonValue::Null, false},
+        {"controls", controlsWithoutDelay, true},
+        {"controls", controlsWithTextFlag, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " " + bytesOf(QJsonObject{{"v", c.value}}).toStdString());
@@ -214,6 +245,65 @@ TEST(BreakDocument, APartThatDoesNotDecodeFallsBackAloneAndIsReported) {
         if (QString(c.part) == "actions") {
             EXPECT_TRUE(decoded->actions().empty());
         }
+        if (QString(c.part) == "schedule") {
+            EXPECT_EQ(encodedPart(*decoded->schedule()), encodedPart(Break::Schedule()));
+        }
+        if (QString(c.part) == "controls") {
+            EXPECT_EQ(encodedPart(*decoded->controls()), encodedPart(Break::Controls()));
+        }
+    }
+}
+
+TEST(BreakDocument, TheOriginalIsKeptOnceBeforeAFallenBackPartIsWritten) {
+    QJsonObject randomSchedule = encodedPart(Break::Schedule());
+    randomSchedule["kind"] = "randomly";
+    randomSchedule["deleteWhenDone"] = "sometimes";  // malformed: the whole schedule falls back
+    QJsonObject controlsWithoutSkipLimit = encodedPart(Break::Controls());
+    controlsWithoutSkipLimit["postponeMinutes1"] = 3;
+    controlsWithoutSkipLimit.remove("skipLimit");
+
+    struct Case {
+        const char* part;
+        QJsonObject value;
+        std::function<void(const Break&)> fellBack;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"schedule", randomSchedule,
+         [](const Break& b) { EXPECT_EQ(b.schedule()->kind(), Break::Schedule::Kind::every); }, "Config.json.backup"},
+        {"controls", controlsWithoutSkipLimit, [](const Break& b) { EXPECT_EQ(b.controls()->postponeMinutes1(), 5); },
+         "its controls fell back to defaults"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath("Config.json");
+        const auto save = [&path](const Break& breakModel) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*breakModel.json());
+        };
+        lumivex::testkit::LogCapture logs;
+        std::shared_ptr<Break> breakModel;
+        lumivex::testkit::expectBackupBeforeFirstOverwrite(
+            path, QJsonDocument(document({{c.part, c.value}})).toJson(), path + ".backup",
+            [&] {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                breakModel = AbstractJSON::decode<Break>(file.readAll());
+                ASSERT_EQ(breakModel->partsFellBack(), QStringList{c.part});
+                c.fellBack(*breakModel);
+                ASSERT_TRUE(breakModel->keepOriginalAsBackup(path));
+                EXPECT_TRUE(breakModel->partsFellBack().isEmpty());
+                save(*breakModel);
+            },
+            [&] {
+                breakModel->info()->setComments("later");
+                ASSERT_TRUE(breakModel->keepOriginalAsBackup(path));
+                save(*breakModel);
+            });
+        EXPECT_TRUE(logs.contains(QString::fromLatin1(c.logged)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/settings/SettingsManager.h"
 #include "model/settings/Synced.h"
 #include "platform/AtomicFile.h"
+#include "platform/testing/FirstOverwriteBackup.h"
 #include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
@@ -40,6 +41,7 @@ using lumivex::Date;
 using lumivex::FileMenuHook;
 using lumivex::Interval;
 using lumivex::testkit::ChildRun;
+using lumivex::testkit::expectBackupBeforeFirstOverwrite;
 using lumivex::testkit::LogCapture;
 
 namespace {
@@ -214,22 +216,25 @@ TEST_F(BreakStore, ARunStateThatPartlyFellBackIsKeptBeforeItIsWritten) {
     stored.insert("counts", QJsonObject{{"totalDone", "12"}, {"todayDone", 2}});
     const QByteArray original = QJsonDocument(stored).toJson();
     write(config("Walk"), *saved.json());
-    write(state("Walk"), original);
 
     LogCapture logs;
-    manager->load();
+    expectBackupBeforeFirstOverwrite(
+        state("Walk"), original, state("Walk") + ".backup",
+        [&] {
+            manager->load();
+            ASSERT_EQ(manager->breaks().size(), 1u);
+            EXPECT_EQ(manager->breaks()[0]->state()->statusString(), "mine");  // only the counts fell back
+        },
+        [&] {
+            ASSERT_EQ(manager->breaks().size(), 1u);
+            manager->breaks()[0]->state()->setStatusString("later");
+            manager->save(manager->breaks()[0]);
+        });
     ASSERT_EQ(manager->breaks().size(), 1u);
     const auto walk = manager->breaks()[0];
-    EXPECT_EQ(walk->state()->statusString(), "mine");
     EXPECT_EQ(walk->state()->counts()->todayDone, 2);
-    EXPECT_EQ(read(state("Walk") + ".backup"), original);
     EXPECT_TRUE(logs.contains("its counts fell back to defaults"));
-
-    // Later saves make no further copies.
-    walk->state()->setStatusString("later");
-    manager->save(walk);
     EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("later"));
-    EXPECT_EQ(QDir(package("Walk")).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(BreakStore, ABreakRenamedWhileLoadingNeverWritesOverAPackageNotLoadedYet) {
@@ -483,22 +488,18 @@ TEST_F(BreakStore, TheOriginalConfigIsKeptBeforeFallenBackPartsAreWritten) {
     QJsonObject info = object.value("info").toObject();
     info.remove("labelAsPie");
     object.insert("info", info);
-    const QByteArray original = QJsonDocument(object).toJson();
-    write(config("Walk"), original);
     write(state("Walk"), *saved.state()->json());
 
     LogCapture logs;
-    manager->load();
-    ASSERT_EQ(manager->breaks().size(), 1u);
-    EXPECT_EQ(read(config("Walk") + ".backup"), original);
+    expectBackupBeforeFirstOverwrite(
+        config("Walk"), QJsonDocument(object).toJson(), config("Walk") + ".backup", [&] { manager->load(); },
+        [&] {
+            ASSERT_EQ(manager->breaks().size(), 1u);
+            manager->breaks()[0]->info()->setComments("more");
+            manager->save(manager->breaks()[0]);
+        });
     EXPECT_TRUE(logs.contains("Unable to decode the info of a break"));
     EXPECT_TRUE(logs.contains("its info fell back to defaults"));
-    EXPECT_NE(read(config("Walk")), original);
-
-    // Later saves make no further copies.
-    manager->breaks()[0]->info()->setComments("more");
-    manager->save(manager->breaks()[0]);
-    EXPECT_EQ(QDir(package("Walk")).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(BreakStore, DeletingRemovesThePackageAndEveryBreakWithTheIdentifier) {

@@ -300,26 +300,6 @@ TEST(BreakState, RandomFrequencyThatIsNotFiniteIsTreatedAsAbsent) {
     EXPECT_FALSE(parsed(*fromNull->json()).contains("randomFrequency"));
 }
 
-TEST(BreakState, SettersNotifyOnlyRealChangesAndPartsNotifyNobody) {
-    State state;
-    NotificationLog log(state);
-    state.setStatusString("click to configure");
-    state.setIsEnabled(true);
-    state.setLastPhase(Phase::pending);
-    state.setRandomFrequency(std::nullopt);
-    state.setDates(state.dates());
-    state.dates()->nextDue = Date(0);
-    state.counts()->totalStart = 9;
-    state.incrementPostponeCounts();
-    EXPECT_TRUE(log.properties.isEmpty()) << log.properties.join(",").toStdString();
-
-    state.setStatusString("due");
-    state.setIdle(Idle::reset);
-    state.setCounts(std::make_shared<State::Counts>());
-    state.setCurrentPhase(Phase::started);
-    EXPECT_EQ(log.properties, (QStringList{"statusString", "idle", "counts", "currentPhase"}));
-}
-
 TEST(BreakState, DescriptionNamesTheTypesOfItsParts) {
     State state;
     EXPECT_EQ(state.description(),

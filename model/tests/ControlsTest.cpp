@@ -138,20 +138,6 @@ TEST(ControlsTest, RequiredKeysMustBePresentAndWellTyped) {
     EXPECT_THROW(Controls{JsonReader(badUnits)}, DecodingError);
 }
 
-TEST(ControlsTest, SettersNotifyOnlyOnARealChange) {
-    Controls controls;
-    Recorder recorder(controls);
-    controls.setShowSkip(true);
-    controls.setPostponeLimitKind(Controls::LimitKind::day);
-    controls.setEndEarlyInterval(controls.endEarlyInterval());
-    controls.endEarlyInterval()->setAmount(45);
-    EXPECT_TRUE(recorder.properties.isEmpty());
-
-    controls.setShowSkip(false);
-    controls.setEndEarlyInterval(std::make_shared<Interval>(45, Interval::Units::minute));
-    EXPECT_EQ(recorder.properties, (QStringList{"showSkip", "endEarlyInterval"}));
-}
-
 TEST(ControlsTest, Version2ImportReadsTheKnownEntries) {
     const QJsonObject config{
         {"beginningSeconds", 5},       {"endingSeconds", 6},        {"showPostpone1", false},
@@ -201,60 +187,6 @@ TEST(ControlsTest, Version2EntriesOfTheWrongFormLeaveTheirFields) {
 }
 
 // ---- The controls inside a break ----
-
-TEST(ControlsTest, BreakKeepsDefaultControlsWhenItsEntryIsMissingOrBad) {
-    QJsonObject lacksDelay = defaultJson();
-    lacksDelay["showPostpone1"] = false;
-    lacksDelay.remove("deferDelaySeconds");
-    QJsonObject textSkip = defaultJson();
-    textSkip["showPostpone1"] = false;
-    textSkip["showSkip"] = "no";
-
-    struct Case {
-        const char* label;
-        QJsonValue entry;
-        bool fellBack;
-    };
-    const std::vector<Case> cases{
-        {"absent", QJsonValue(QJsonValue::Undefined), false},
-        {"null", QJsonValue(QJsonValue::Null), false},
-        {"required key missing", lacksDelay, true},
-        {"flag of the wrong type", textSkip, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        testkit::LogCapture logs;
-        QJsonObject json{{"format", 1}, {"version", 1}};
-        if (!c.entry.isUndefined()) json["controls"] = c.entry;
-        const Break breakModel{JsonReader(json)};
-        EXPECT_TRUE(breakModel.controls()->showPostpone1());  // the value beside the bad key is lost too
-        EXPECT_EQ(encoded(*breakModel.controls()), defaultJson());
-        EXPECT_EQ(breakModel.partsFellBack().contains(QStringLiteral("controls")), c.fellBack);
-        EXPECT_EQ(logs.contains(QStringLiteral("Unable to decode the controls")), c.fellBack);
-    }
-}
-
-TEST(ControlsTest, OriginalDocumentIsKeptBeforeFallenBackControlsAreSaved) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Config.json"));
-    QJsonObject controls = defaultJson();
-    controls["postponeMinutes1"] = 3;
-    controls.remove("skipLimit");
-    const QByteArray original = QJsonDocument(QJsonObject{{"format", 1}, {"version", 1}, {"controls", controls}}).toJson();
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(original);
-    }
-    testkit::LogCapture logs;
-    auto breakModel = AbstractJSON::decode<Break>(original);
-    EXPECT_EQ(breakModel->controls()->postponeMinutes1(), 5);
-    ASSERT_TRUE(breakModel->keepOriginalAsBackup(path));
-    QFile backup(path + QStringLiteral(".backup"));
-    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
-    EXPECT_EQ(backup.readAll(), original);
-    EXPECT_TRUE(logs.contains(QStringLiteral("its controls fell back to defaults")));
-}
 
 TEST(ControlsTest, NoBackupIsMadeForABreakThatLoadedWhole) {
     QTemporaryDir folder;

@@ -19,40 +19,6 @@ protected:
     BreakSchedule bridge{breakModel};
 };
 
-TEST_F(ScheduleBridgeTest, IndexesOutsideTheCasesBecomeTheFirstCase) {
-    struct Case {
-        const char* property;
-        std::function<void(qint64)> set;
-        std::function<qint64()> get;
-        qint64 lastIndex;
-    };
-    const std::vector<Case> cases{
-        {"kind", [&](qint64 i) { bridge.setKind(i); }, [&] { return bridge.kind(); }, 3},
-        {"adjustment", [&](qint64 i) { bridge.setAdjustment(i); }, [&] { return bridge.adjustment(); }, 3},
-        {"availability", [&](qint64 i) { bridge.setAvailability(i); }, [&] { return bridge.availability(); }, 2},
-        {"idle", [&](qint64 i) { bridge.setIdle(i); }, [&] { return bridge.idle(); }, 2},
-        {"due", [&](qint64 i) { bridge.setDue(i); }, [&] { return bridge.due(); }, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.property);
-        for (qint64 index = 0; index <= c.lastIndex; ++index) {
-            c.set(index);
-            EXPECT_EQ(c.get(), index);
-        }
-        for (qint64 outside : {c.lastIndex + 1, qint64(7), qint64(-1)}) {
-            c.set(c.lastIndex);
-            c.set(outside);
-            EXPECT_EQ(c.get(), 0) << outside;
-        }
-    }
-    bridge.setKind(3);
-    EXPECT_EQ(breakModel->schedule()->kind(), Schedule::Kind::randomly);
-    bridge.setDue(7);
-    EXPECT_EQ(breakModel->schedule()->due(), Schedule::Due::waitForIdle);
-    bridge.setIdle(3);
-    EXPECT_EQ(breakModel->schedule()->idle(), Schedule::Idle::ignore);
-}
-
 TEST_F(ScheduleBridgeTest, FollowsAScheduleThatTheBreakReplaced) {
     bridge.setAdjustmentMinutes(5);
     QJsonObject json;

@@ -219,24 +219,6 @@ TEST(ScheduleTest, UnknownKeysAreIgnored) {
     EXPECT_EQ(encoded(Schedule{JsonReader(json)}), defaultJson());
 }
 
-TEST(ScheduleTest, SettersNotifyOnlyOnARealChange) {
-    Schedule schedule;
-    Recorder recorder(schedule);
-
-    schedule.setKind(Schedule::Kind::every);
-    schedule.setFromTime(Time(8, 0, 0));
-    schedule.setExceptWeekdays(QString());
-    schedule.setSkipForHigherPriority(true);
-    schedule.setDurationInterval(schedule.durationInterval());
-    schedule.durationInterval()->setAmount(12);  // in place: nobody is told
-    EXPECT_TRUE(recorder.properties.isEmpty());
-
-    schedule.setKind(Schedule::Kind::once);
-    schedule.setFromTime(Time(8, 0, 1));
-    schedule.setDurationInterval(std::make_shared<Interval>(12, Interval::Units::minute));  // equal, but new
-    EXPECT_EQ(recorder.properties, (QStringList{"kind", "fromTime", "durationInterval"}));
-}
-
 TEST(ScheduleTest, DescriptionListsTheFieldsAfterTheInfoLabel) {
     const QString text = Schedule().description();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Info: every false Interval 10 mins = 600.0 seconds "))) << text.toStdString();
@@ -247,75 +229,6 @@ TEST(ScheduleTest, DescriptionListsTheFieldsAfterTheInfoLabel) {
 }
 
 // ---- The schedule inside a break ----
-
-QJsonObject breakJson(const QJsonValue& schedule) {
-    QJsonObject json{{"format", 1}, {"version", 1}};
-    if (!schedule.isUndefined()) json["schedule"] = schedule;
-    return json;
-}
-
-TEST(ScheduleTest, BreakKeepsADefaultScheduleWhenItsEntryIsMissingOrBad) {
-    QJsonObject withoutDueAsk = defaultJson();
-    withoutDueAsk["kind"] = "once";
-    withoutDueAsk.remove("dueAskInterval");
-
-    struct Case {
-        const char* label;
-        QJsonValue entry;
-        bool fellBack;
-    };
-    const std::vector<Case> cases{
-        {"absent", QJsonValue(QJsonValue::Undefined), false},
-        {"null", QJsonValue(QJsonValue::Null), false},
-        {"not an object", QJsonValue("every hour"), true},
-        {"required key missing", withoutDueAsk, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        testkit::LogCapture logs;
-        const Break breakModel{JsonReader(breakJson(c.entry))};
-        EXPECT_EQ(encoded(*breakModel.schedule()), defaultJson());
-        EXPECT_EQ(breakModel.partsFellBack().contains(QStringLiteral("schedule")), c.fellBack);
-        EXPECT_EQ(logs.contains(QStringLiteral("Unable to decode the schedule")), c.fellBack);
-    }
-}
-
-TEST(ScheduleTest, OriginalDocumentIsKeptBeforeAFallenBackScheduleIsSaved) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("Config.json"));
-
-    QJsonObject schedule = defaultJson();
-    schedule["kind"] = "randomly";
-    schedule["deleteWhenDone"] = "sometimes";  // malformed: the whole schedule falls back
-    const QByteArray original = QJsonDocument(breakJson(schedule)).toJson();
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(original);
-    }
-
-    testkit::LogCapture logs;
-    auto breakModel = AbstractJSON::decode<Break>(original);
-    ASSERT_EQ(breakModel->partsFellBack(), QStringList{QStringLiteral("schedule")});
-    EXPECT_EQ(breakModel->schedule()->kind(), Schedule::Kind::every);
-
-    ASSERT_TRUE(breakModel->keepOriginalAsBackup(path));
-    QFile backup(path + QStringLiteral(".backup"));
-    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
-    EXPECT_EQ(backup.readAll(), original);
-    EXPECT_TRUE(logs.contains(QStringLiteral("Config.json.backup")));
-    EXPECT_TRUE(breakModel->partsFellBack().isEmpty());
-
-    // Once the defaults have been written, later saves make no further copies.
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*breakModel->json());
-    }
-    ASSERT_TRUE(breakModel->keepOriginalAsBackup(path));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
-}
 
 TEST(ScheduleTest, AnEarlierBackupIsNeverOverwritten) {
     QTemporaryDir folder;

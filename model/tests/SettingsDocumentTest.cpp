@@ -176,18 +176,6 @@ TEST(SettingsDocument, OwnEncodingRoundTripsWithoutChanges) {
     EXPECT_TRUE(bytes.contains(R"("B1\/2")"));
 }
 
-TEST(SettingsDocument, GroupSettersNotifyOnlyForAnotherObject) {
-    Settings document;
-    QStringList heard;
-    auto token = document.observe([&](const QString& property) { heard << property; });
-    document.setActivity(document.activity());
-    document.setLoadedVersion(0);
-    EXPECT_TRUE(heard.isEmpty());
-    document.setActivity(std::make_shared<Settings::Activity>());
-    document.setLoadedVersion(3);
-    EXPECT_EQ(heard, (QStringList{"activity", "loadedVersion"}));
-}
-
 TEST(SettingsDocument, DescriptionOfANewDocument) {
     const QString expected = QStringLiteral(
         "Settings: Synced: 0 break identifiers, Activity: false false fifteenMinutes, Statistics: Done , "

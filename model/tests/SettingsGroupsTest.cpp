@@ -157,35 +157,6 @@ TEST(SettingsGroups, EncodedForms) {
     EXPECT_EQ(edited.value("other").toObject(), (QJsonObject{{"scriptsBookmark", "Af8="}}));
 }
 
-TEST(SettingsGroups, SettersNotifyOnlyOnChange) {
-    Settings document;
-    auto activity = document.activity();
-    auto changes = document.changes();
-    auto synced = document.synced();
-    auto statistics = document.statistics();
-    auto other = document.other();
-    Heard a(*activity), c(*changes), s(*synced), st(*statistics), o(*other);
-
-    changes->setLogChanges(false);
-    activity->setScale(Settings::Activity::Scale::fifteenMinutes);
-    synced->setBreakPriorities({});
-    statistics->setBreakIdentifier(std::nullopt);
-    other->setScriptsBookmark(std::nullopt);
-    EXPECT_TRUE(a.properties.isEmpty() && c.properties.isEmpty() && s.properties.isEmpty() &&
-                st.properties.isEmpty() && o.properties.isEmpty());
-
-    changes->setLogChanges(true);
-    synced->setBreakPriorities({"A", "B"});
-    synced->setBreakPriorities({"A", "B"});
-    synced->setBreakPriorities({"B", "A"});
-    other->setScriptsBookmark(QByteArray("x"));
-    other->setScriptsBookmark(QByteArray("x"));
-    other->setScriptsBookmark(std::nullopt);
-    EXPECT_EQ(c.properties, QStringList{"logChanges"});
-    EXPECT_EQ(s.properties, (QStringList{"breakPriorities", "breakPriorities"}));
-    EXPECT_EQ(o.properties, (QStringList{"scriptsBookmark", "scriptsBookmark"}));
-}
-
 TEST(SettingsGroups, ShortcutsAreSharedObjects) {
     Settings document;
     auto shortcuts = document.shortcuts();

@@ -11,6 +11,7 @@
 #include "model/settings/Statistics.h"
 #include "model/settings/Synced.h"
 #include "platform/AtomicFile.h"
+#include "platform/testing/FirstOverwriteBackup.h"
 #include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
@@ -37,6 +38,7 @@ using lumivex::SettingsBridge;
 using lumivex::SettingsManager;
 using lumivex::SettingsManagerBridge;
 using lumivex::testkit::ChildRun;
+using lumivex::testkit::expectBackupBeforeFirstOverwrite;
 using lumivex::testkit::LogCapture;
 using lumivex::testkit::VirtualClock;
 
@@ -332,15 +334,23 @@ TEST_F(SettingsStore, GroupFallbackKeepsABackupBeforeTheFirstOverwrite) {
     items.replace(3, damaged);
     rules["items"] = items;
     object["rules"] = rules;
-    const QByteArray original = QJsonDocument(object).toJson();
-    write(settingsFile(), original);
+    const QString backup = library("Settings-backup-20250106T090000Z.lumivexsettings");
 
     LogCapture logs;
-    auto store = makeStore();
-    store->load();
+    std::shared_ptr<SettingsManager> store;
+    expectBackupBeforeFirstOverwrite(
+        settingsFile(), QJsonDocument(object).toJson(), backup,
+        [&] {
+            store = makeStore();
+            store->load();
+        },
+        [&] {
+            // A minute on, a second backup would get another name.
+            clock->advance(60);
+            store->settings()->changes()->setShowOther(false);
+            store->save();
+        });
     EXPECT_TRUE(logs.contains(QStringLiteral("Settings group \"rules\" could not be read and fell back to its defaults")));
-    const QString backup = library("Settings-backup-20250106T090000Z.lumivexsettings");
-    EXPECT_EQ(read(backup), original);
     EXPECT_TRUE(logs.contains(QStringLiteral("Kept the settings file as ") + backup));
 
     // In memory, only the rules fell back.
@@ -348,11 +358,6 @@ TEST_F(SettingsStore, GroupFallbackKeepsABackupBeforeTheFirstOverwrite) {
     EXPECT_NE(store->settings()->rules()->items().first()->identifier, items.at(0).toObject().value("identifier").toString());
     EXPECT_EQ(store->settings()->synced()->breakPriorities(), QStringList{"B1"});
     EXPECT_EQ(read(settingsFile()), *store->settings()->json());
-
-    // One backup only, however often it is saved afterwards.
-    clock->advance(60);
-    store->settings()->changes()->setShowOther(false);
-    store->save();
     EXPECT_EQ(libraryFiles(), (QStringList{"Settings-backup-20250106T090000Z.lumivexsettings", "Settings.lumivexsettings"}));
 }
 
@@ -402,18 +407,25 @@ TEST_F(SettingsStore, ValuesThatFellBackKeepABackupBeforeTheFirstOverwrite) {
         QJsonObject object = QJsonDocument::fromJson(*source.json()).object();
         c.change(object);
         const QByteArray original = QJsonDocument(object).toJson();
-        write(settingsFile(), original);
 
         LogCapture logs;
-        auto store = makeStore();
-        store->load();
-        EXPECT_EQ(read(settingsFile()), *store->settings()->json());
-        const QString backup = library("Settings-backup-20250106T090000Z.lumivexsettings");
+        std::shared_ptr<SettingsManager> store;
+        const auto load = [&] {
+            store = makeStore();
+            store->load();
+            EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+        };
         if (c.dropped.isEmpty()) {
+            write(settingsFile(), original);
+            load();
             EXPECT_EQ(libraryFiles(), QStringList{"Settings.lumivexsettings"});
             EXPECT_FALSE(logs.contains(QStringLiteral("fell back")));
         } else {
-            EXPECT_EQ(read(backup), original);
+            expectBackupBeforeFirstOverwrite(settingsFile(), original,
+                                             library("Settings-backup-20250106T090000Z.lumivexsettings"), load, [&] {
+                                                 store->settings()->changes()->setShowOther(false);
+                                                 store->save();
+                                             });
             EXPECT_TRUE(logs.contains(
                 QStringLiteral("Settings values could not be read and fell back to their defaults: ") + c.dropped));
         }
