@@ -17,8 +17,13 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build
-	@scripts/run-tests $(BUILD_DIR)
+# Every test, unit and end-to-end, runs on a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/), so a use after free, an overflow or undefined behaviour fails the test that causes it.
+# `make run` and `make bench` keep the normal build (build/).
+test: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@scripts/run-tests build-asan
 
 run: build
 	@scripts/run-app $(BUILD_DIR)
@@ -41,18 +46,15 @@ bench:
 clean:
 	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan
 
-# The unit tests under the sanitizers, each in a build folder of its own (end-to-end tests stay on
-# the normal build). TSAN_TESTS picks the tests that exercise threads; only the test programs that
+# The thread checks, in a build folder of their own (`make asan` is another name for `make test`).
+# TSAN_TESTS picks the tests that exercise threads; only the test programs that
 # hold them are built (TSAN_TARGETS), the other programs' tests show up as not built and are not picked.
 TSAN_TESTS ?= Thread|Queue|ZarvoDo|Timer|NotificationCenter|UserDefaults|Worker|Concurren
 TSAN_TARGETS ?= lumivex_platform_tests lumivex_core_tests ZarvoFoundation_tests lumivex_model_tests \
 	lumivex_activity_tests lumivex_app_tests lumivex_breakhelper_tests
 .PHONY: asan tsan
 
-asan: deps
-	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS)
-	@scripts/run-tests build-asan -LE e2e
+asan: test
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
