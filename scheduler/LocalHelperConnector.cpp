@@ -16,7 +16,6 @@ struct LocalHelperConnector::Attempt {
     Done done;
     double deadline = 0;
     bool launched = false;
-    QString lastError;
     std::unique_ptr<HelperConnection> connection;
     // Ties the signal handlers of the connection being tried to this attempt.
     std::unique_ptr<QObject> context;
@@ -69,7 +68,6 @@ void LocalHelperConnector::tryConnect(const std::shared_ptr<Attempt>& attempt) {
         // The failed connection goes once its signal has been delivered.
         attempt->connection.release()->deleteLater();
         attempt->context.release()->deleteLater();
-        attempt->lastError = reason;
         if (clock_->uptime() >= attempt->deadline)
             return fail(QStringLiteral("The break window did not answer: %1").arg(reason));
         if (!attempt->launched) {

@@ -189,21 +189,19 @@ void Scheduler::setCurrentBreak(const std::shared_ptr<BreakBridge>& breakBridge)
 }
 
 std::shared_ptr<BreakBridge> Scheduler::findNextBreak() {
-    auto list = breaks();
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return a->document()->state()->dates()->nextDue < b->document()->state()->dates()->nextDue;
-    });
+    // The soonest due of the breaks that can come due; on a tie the first in the list.
     const Date current = now();
-    for (const auto& bridge : list) {
+    std::shared_ptr<BreakBridge> next;
+    for (const auto& bridge : breaks()) {
         const auto& breakModel = *bridge->document();
         const auto& state = *breakModel.state();
         const Kind kind = breakModel.schedule()->kind();
         if (state.dates()->pausedUntil > current || !state.isEnabled() || kind == Kind::manually ||
             state.pendingDeletion() || (kind == Kind::once && state.onceConsumed()))
             continue;
-        return bridge;
+        if (!next || state.dates()->nextDue < next->document()->state()->dates()->nextDue) next = bridge;
     }
-    return nullptr;
+    return next;
 }
 
 std::shared_ptr<BreakBridge> Scheduler::nextBreak() { return findNextBreak(); }
@@ -217,16 +215,11 @@ bool Scheduler::paused() {
     return !list.empty() && list.front()->state()->dates()->pausedUntil > now();
 }
 
-std::optional<Date> Scheduler::idleDate() const { return idle_->idleDate(); }
-void Scheduler::setIdleDate(std::optional<Date> date) { idle_->setIdleDate(date); }
-std::optional<Date> Scheduler::awakeDate() const { return idle_->awakeDate(); }
-void Scheduler::setAwakeDate(std::optional<Date> date) { idle_->setAwakeDate(date); }
 
 std::shared_ptr<StatusItemController> Scheduler::statusItemController() { return integration_->statusItemController(); }
 std::shared_ptr<UndoManager> Scheduler::undoManager() { return integration_->undoManager(); }
 
 QUrl Scheduler::groupContainerURL() const { return services_.settingsManager->groupContainerURL(); }
-QUrl Scheduler::breaksDirectoryURL() const { return folderURL(groupContainerURL(), QStringLiteral("Breaks")); }
 QUrl Scheduler::themesDirectoryURL() const { return folderURL(groupContainerURL(), QStringLiteral("Themes")); }
 
 QVariant Scheduler::labelImageForBreak(const std::shared_ptr<BreakBridge>& breakBridge) {

@@ -84,8 +84,6 @@ public:
     EnvironmentManager& environmentManager() { return environment_; }
     bool oldShowStatus() const { return oldShowStatus_; }
     void setOldShowStatus(bool value) { oldShowStatus_ = value; }
-    const std::optional<QString>& taskResult() const { return taskResult_; }
-    void setTaskResult(std::optional<QString> value) { taskResult_ = std::move(value); }
     // The last other program that came to the front.
     const std::optional<RunningApplication>& frontAppBeforeApp() const { return frontAppBeforeApp_; }
     void setFrontAppBeforeApp(std::optional<RunningApplication> app) { frontAppBeforeApp_ = std::move(app); }
@@ -98,14 +96,9 @@ public:
     std::shared_ptr<BreakBridge> currentOrNextBreak();
     // The first break of the list is paused.
     bool paused();
-    std::optional<Date> idleDate() const;
-    void setIdleDate(std::optional<Date> date);
-    std::optional<Date> awakeDate() const;
-    void setAwakeDate(std::optional<Date> date);
     std::shared_ptr<StatusItemController> statusItemController();
     std::shared_ptr<UndoManager> undoManager();
     QUrl groupContainerURL() const;
-    QUrl breaksDirectoryURL() const;
     QUrl themesDirectoryURL() const;
     QVariant labelImageForBreak(const std::shared_ptr<BreakBridge>& breakBridge);
     // A missing identifier is compared as the empty text.
@@ -190,7 +183,6 @@ private:
     std::shared_ptr<RulesService> rulesManager_;
     EnvironmentManager environment_;
     bool oldShowStatus_ = false;
-    std::optional<QString> taskResult_;
     std::optional<RunningApplication> frontAppBeforeApp_;
     std::shared_ptr<BreakBridge> currentBreakWrapper_;
     std::shared_ptr<BreakBridge> boundaryBreak_;

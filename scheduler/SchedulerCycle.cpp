@@ -75,6 +75,7 @@ void SchedulerCycle::runPass() {
 
     // 1. Logging flag.
     const bool logging = scheduler_.logChanges();
+    integration.holdStatusItem(true);
 
     // 2. Paused-state notice.
     const bool paused = scheduler_.paused();
@@ -182,6 +183,7 @@ void SchedulerCycle::runPass() {
     if (logging) integration.updateLoggingSummary();
     lifecycle.checkDueBreaks(effective);
     integration.performActionsForBreaks();
+    integration.holdStatusItem(false);
     integration.updateStatusItem();
     integration.checkDayChange();
     integration.endLoggingSummary();

@@ -181,27 +181,30 @@ void SchedulerDueDates::chooseRandomFrequency(const std::shared_ptr<Break>& brea
 
 void SchedulerDueDates::repairSchedule(const std::shared_ptr<Break>& breakModel) {
     auto& schedule = *breakModel->schedule();
-    const Break::Schedule defaults;
+    // The defaults are a whole schedule to build: only when something needs them (this runs for
+    // every break on every pass while the user is away).
+    std::optional<Break::Schedule> made;
+    const auto defaults = [&]() -> const Break::Schedule& { return made ? *made : made.emplace(); };
     bool changed = false;
     const double frequency = schedule.frequencyInterval()->timeInterval();
     if (!(frequency > 0) || !std::isfinite(frequency)) {
-        schedule.setFrequencyInterval(copyOf(*defaults.frequencyInterval()));
+        schedule.setFrequencyInterval(copyOf(*defaults().frequencyInterval()));
         changed = true;
     }
     if (listsEveryWeekday(schedule.exceptWeekdays())) {
-        schedule.setExceptWeekdays(defaults.exceptWeekdays());
+        schedule.setExceptWeekdays(defaults().exceptWeekdays());
         changed = true;
     }
     if (schedule.adjustmentMinutes() < 0) {
-        schedule.setAdjustmentMinutes(defaults.adjustmentMinutes());
+        schedule.setAdjustmentMinutes(defaults().adjustmentMinutes());
         changed = true;
     }
     if (!validTime(schedule.fromTime())) {
-        schedule.setFromTime(defaults.fromTime());
+        schedule.setFromTime(defaults().fromTime());
         changed = true;
     }
     if (!validTime(schedule.toTime())) {
-        schedule.setToTime(defaults.toTime());
+        schedule.setToTime(defaults().toTime());
         changed = true;
     }
     if (changed) scheduler_.persistence().saveBreak(breakModel);

@@ -170,6 +170,7 @@ std::shared_ptr<StatusItemController> SchedulerIntegration::statusItemController
 }
 
 void SchedulerIntegration::updateStatusItem() {
+    if (holdStatusItem_) return;
     const bool show = scheduler_.settings()->options()->showStatusMenu();
     if (show != scheduler_.oldShowStatus())
         if (auto controller = statusItemController()) controller->showHide(show);

@@ -56,6 +56,9 @@ public:
 
     // ---- Per pass ----
     void updateStatusItem();
+    // While a pass runs, the tray item waits for the pass's own refresh at its end: a pass can
+    // reschedule every break (each second while the user is away), and each would refresh it.
+    void holdStatusItem(bool hold) { holdStatusItem_ = hold; }
     std::shared_ptr<StatusItemController> statusItemController();
     void performActionsForBreaks();
     void checkDayChange();
@@ -87,6 +90,7 @@ private:
         Date workedOutAt;
     };
     std::optional<LocalHour> localHour_;
+    bool holdStatusItem_ = false;
 };
 
 }  // namespace lumivex

@@ -10,12 +10,11 @@
 namespace lumivex {
 
 void SchedulerPersistence::saveBreak(const std::shared_ptr<Break>& breakModel) {
-    QString description = QStringLiteral("(null)");
+    // The description is only for the log line; a whole break's is costly to build on every save.
+    QString description;
+    if (scheduler_.logChanges()) description = breakModel ? breakModel->description() : QStringLiteral("(null)");
     bool deferred = deferNaturalBreakSaves_;
-    if (breakModel) {
-        description = scheduler_.bridgeBreakForBreak(breakModel)->document()->description();
-        if (deferNaturalBreakSaves_) hasPendingNaturalBreakSave_ = true;
-    }
+    if (breakModel && deferNaturalBreakSaves_) hasPendingNaturalBreakSave_ = true;
     scheduler_.doInMain([this, description, breakModel, deferred] {
         handleSaveBreakRequest(description, breakModel, deferred);
     });
@@ -23,7 +22,12 @@ void SchedulerPersistence::saveBreak(const std::shared_ptr<Break>& breakModel) {
 
 void SchedulerPersistence::handleSaveBreakRequest(const QString& description, const std::shared_ptr<Break>& breakModel,
                                                   bool deferred) {
-    if (scheduler_.logChanges()) log::line(QStringLiteral("saveBreak received: %1").arg(description));
+    if (scheduler_.logChanges()) {
+        const QString text = !description.isEmpty() ? description
+                             : breakModel             ? breakModel->description()
+                                                      : QStringLiteral("(null)");
+        log::line(QStringLiteral("saveBreak received: %1").arg(text));
+    }
     if (!breakModel) return;
     const QString identifier = breakModel->info()->identifier();
     for (const auto& listed : scheduler_.breakModels()) {

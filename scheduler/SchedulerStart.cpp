@@ -286,16 +286,16 @@ double SchedulerSessions::durationForNewSession(const Break& breakModel, bool is
 
 void SchedulerSessions::startProper(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) {
     if (scheduler_->logChanges()) logLine(QStringLiteral("Starting the %1 break!").arg(breakModel->info()->name()));
-    if (!isPreview) breakModel->state()->setStatusString(QStringLiteral("starting break"));
-    scheduler_->integration().updateStatusItem();
     const double duration = durationForNewSession(*breakModel, isPreview);
+    // After the helper could not be reached, the break stays due and waits for the next try (asked
+    // again every second until then, so the status goes straight to what it will show).
+    const bool waiting = duration != 0 && scheduler_->services().clock->uptime() < retryNotBefore_;
+    if (!isPreview)
+        breakModel->state()->setStatusString(waiting ? QStringLiteral("break helper unavailable")
+                                                     : QStringLiteral("starting break"));
+    scheduler_->integration().updateStatusItem();
     if (duration == 0) return runLocally(breakModel, isManual, isPreview);
-    // After the helper could not be reached, the break stays due and waits for the next try.
-    if (scheduler_->services().clock->uptime() < retryNotBefore_) {
-        if (!isPreview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
-        scheduler_->integration().updateStatusItem();
-        return;
-    }
+    if (waiting) return;
     openSession(breakModel, isManual, isPreview, duration);
 }
 

@@ -35,6 +35,5 @@ QString relativeDue(Date date, Date now, const QString& never) {
     return result;
 }
 
-QString orNull(const std::optional<QString>& value) { return value ? *value : QStringLiteral("(null)"); }
 
 }  // namespace lumivex::text

@@ -19,7 +19,5 @@ QString shortDateTime(std::optional<Date> date);
 // How far the date lies from now, past or future alike, in at most two short units ("2 hrs, 5 mins");
 // `never` beyond ten 365-day years or when there is nothing to say.
 QString relativeDue(Date date, Date now, const QString& never = QStringLiteral("never"));
-// A missing value prints as "(null)".
-QString orNull(const std::optional<QString>& value);
 
 }  // namespace lumivex::text
