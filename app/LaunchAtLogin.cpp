@@ -93,8 +93,7 @@ bool LaunchAtLogin::registerEntry(QString* error) {
 void LaunchAtLogin::setIsEnabled(bool enabled) {
     QString error;
     if (enabled) {
-        if (isEnabled()) unregister(&error);
-        error.clear();
+        // The new entry replaces an old one in a single step.
         if (!registerEntry(&error)) report("enable", error);
     } else if (!unregister(&error)) {
         report("disable", error);
