@@ -165,8 +165,8 @@ void AppDelegate::rebuildFileMenu() {
         // Give up the combinations that breaks no longer hold before taking the new ones.
         for (auto it = breakHotKeys_.cbegin(); it != breakHotKeys_.cend(); ++it)
             if (breakKeys.value(it.key()) != it.value()) services_.hotKeys->unregisterHotKey(it.value());
+        // Registering replaces whatever held a combination before.
         for (auto it = breakKeys.cbegin(); it != breakKeys.cend(); ++it) {
-            if (services_.hotKeys->isRegistered(it.value())) services_.hotKeys->unregisterHotKey(it.value());
             const QString identifier = it.key();
             services_.hotKeys->registerHotKey(it.value(), [this, identifier] {
                 if (const auto target = services_.scheduler->breakWithIdentifier(identifier))

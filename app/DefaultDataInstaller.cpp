@@ -1,5 +1,6 @@
 #include "app/DefaultDataInstaller.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <cerrno>
@@ -21,11 +21,6 @@ namespace lumivex {
 namespace {
 
 const QString tagStart = QStringLiteral(" [v");
-
-bool exists(const QString& path) {
-    // A dangling link still occupies the name.
-    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
-}
 
 // The JSON array of strings in the file; none when the file is missing; an error when unreadable.
 std::optional<QStringList> readNameList(const QString& path, QString* error) {
@@ -79,7 +74,7 @@ bool DefaultDataInstaller::isSinglePathComponent(const QString& name) {
 }
 
 bool DefaultDataInstaller::trash(const QString& path) const {
-    if (!exists(path)) return false;
+    if (!AtomicFile::entryExists(path)) return false;
     return trash_->trashItem(path);
 }
 
@@ -197,10 +192,8 @@ void DefaultDataInstaller::installDefaultDataFromFolderNamed(const QString& fold
     }
 
     if (manifestChanged) {
-        QSaveFile file(manifestPath);
         const QByteArray bytes = QJsonDocument(QJsonArray::fromStringList(manifest)).toJson(QJsonDocument::Indented);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            lastError = QStringLiteral("cannot write %1: %2").arg(manifestPath, file.errorString());
+        if (const std::optional<QString> error = AtomicFile::write(manifestPath, bytes)) lastError = *error;
     }
 
     if (!lastError.isEmpty())

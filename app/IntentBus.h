@@ -43,6 +43,15 @@ inline const QDBusArgument& operator>>(const QDBusArgument& argument, BreakRecor
     return argument;
 }
 
+// Case- and accent-blind form of a name, to find a break by what the user typed: decomposed,
+// marks dropped, case folded.
+inline QString folded(const QString& text) {
+    QString result;
+    for (const QChar c : text.normalized(QString::NormalizationForm_KD))
+        if (!c.isMark()) result.append(c);
+    return result.toCaseFolded();
+}
+
 }  // namespace lumivex::intentbus
 
 Q_DECLARE_METATYPE(lumivex::intentbus::BreakRecord)

@@ -1,12 +1,12 @@
 #include "app/LaunchAtLogin.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -73,23 +73,18 @@ bool LaunchAtLogin::registerEntry(QString* error) {
         *error = QStringLiteral("cannot create %1").arg(folder_);
         return false;
     }
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        *error = file.errorString();
-        return false;
-    }
-    QTextStream out(&file);
-    out << "[Desktop Entry]\n"
-        << "Type=Application\n"
-        << "Name=Lumivex\n"
-        << "Comment=Break reminder\n"
-        << "Exec=" << execLine() << "\n"
-        << "Icon=lumivex\n"
-        << "Terminal=false\n"
-        << "X-GNOME-Autostart-enabled=true\n";
-    out.flush();
-    if (!file.commit()) {
-        *error = file.errorString();
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Lumivex\n"
+                                         "Comment=Break reminder\n"
+                                         "Exec=") +
+                          execLine() +
+                          QStringLiteral("\n"
+                                         "Icon=lumivex\n"
+                                         "Terminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n");
+    if (const std::optional<QString> failure = AtomicFile::write(entryPath(), entry.toUtf8())) {
+        *error = *failure;
         return false;
     }
     return true;
@@ -98,8 +93,7 @@ bool LaunchAtLogin::registerEntry(QString* error) {
 void LaunchAtLogin::setIsEnabled(bool enabled) {
     QString error;
     if (enabled) {
-        if (isEnabled()) unregister(&error);
-        error.clear();
+        // The new entry replaces an old one in a single step.
         if (!registerEntry(&error)) report("enable", error);
     } else if (!unregister(&error)) {
         report("disable", error);

@@ -1,5 +1,6 @@
 #include "app/LumivexIntents.h"
 
+#include "app/IntentBus.h"
 #include "core/DateHelpers.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
@@ -14,18 +15,6 @@ using BreakRef = SchedulerControl::BreakRef;
 
 const Break& model(const BreakRef& item) { return *item->document(); }
 QString nameOf(const BreakRef& item) { return model(item).info()->name(); }
-
-// Case- and accent-insensitive form of a text: decomposed, marks dropped, case folded.
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing &&
-            c.category() != QChar::Mark_SpacingCombining)
-            out.append(c);
-    return out.toCaseFolded();
-}
 
 }  // namespace
 
@@ -80,7 +69,7 @@ QString LumivexIntents::durationText(qint64 minutes) {
 }
 
 bool LumivexIntents::nameMatches(const QString& name, const QString& text) {
-    return folded(name).contains(folded(text));
+    return intentbus::folded(name).contains(intentbus::folded(text));
 }
 
 void LumivexIntents::perform(Body body, Done done, Cancellation cancel) {

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/PeerCredentials.h"
+#include "platform/ipc/HelperSocket.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,12 +13,6 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QtEndian>
-
-#include <cerrno>
-#include <cstring>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumivex {
 
@@ -57,22 +52,11 @@ QByteArray SingleInstance::frame(const QByteArray& json) {
 }
 
 std::optional<QString> SingleInstance::runtimeFolder(QString* error) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QString folder = runtime.isEmpty() ? QStringLiteral("/tmp/lumivex-%1").arg(::getuid())
-                                             : QFile::decodeName(runtime) + QStringLiteral("/lumivex");
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
-        return std::nullopt;
-    }
-    struct stat st {};
-    // lstat: a link planted in our place is refused, not followed.
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0) {
-        *error = QStringLiteral("%1 is not a private folder of this user").arg(folder);
-        return std::nullopt;
-    }
-    return folder;
+    // The same folder as the break window's socket, under the same checks.
+    QString why;
+    if (auto folder = HelperSocket::directory(&why)) return folder;
+    *error = QStringLiteral("the runtime folder is not a private folder of this user (%1)").arg(why);
+    return std::nullopt;
 }
 
 SingleInstance::Role SingleInstance::start(const QString& url, QString* error) {

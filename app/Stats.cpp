@@ -21,9 +21,4 @@ QString Stats::version() const {
 
 QString Stats::build() const { return info_.stringForKey(QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("?")); }
 
-AdManager& AdManager::shared() {
-    static AdManager manager;
-    return manager;
-}
-
 }  // namespace lumivex

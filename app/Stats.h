@@ -25,12 +25,4 @@ private:
     BundleInfo info_;
 };
 
-// Kept for callers that announce a break; it shows and stores nothing.
-class AdManager {
-public:
-    static AdManager& shared();
-    template <typename BreakItem>
-    void sendWithBreakItem(const BreakItem&) {}
-};
-
 }  // namespace lumivex

@@ -133,13 +133,14 @@ void StatusItem::present() {
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) statusItemClicked();
     });
+    // The image is in place before the icon shows, so the tray is told of it once.
     icon_ = iconNamed(QStringLiteral("Lumivex-color"));
-    tray_->setIcon(icon_);
-    tray_->setToolTip(QStringLiteral("Lumivex"));
-    tray_->show();
     shownImage_.reset();
     const auto settings = scheduler_->settings();
     if (settings) applyImage(StatusItemDisplay::appIcon(settings->options()->statusIcon()));
+    else tray_->setIcon(icon_);
+    tray_->setToolTip(QStringLiteral("Lumivex"));
+    tray_->show();
 }
 
 void StatusItem::remove() {

@@ -77,7 +77,6 @@ public:
     // ---- Quick commands ----
     // The whole menu, built from the scheduler's state now, into `menu` (emptied first).
     void quickActionsMenu(QMenu* menu);
-    void displayQuickActionsMenu();
     static QString titleForSeconds(qint64 seconds);
     static const QList<qint64>& makeDueSeconds();
     static const QList<qint64>& pauseSeconds();
@@ -86,9 +85,6 @@ public:
     static QIcon iconNamed(const QString& name);
 
     Q_INVOKABLE void openSettings(QAction* sender);
-    Q_INVOKABLE void beginBreak(QAction* sender);
-    Q_INVOKABLE void pauseBreaks(QAction* sender);
-    Q_INVOKABLE void resumeBreaks(QAction* sender);
     Q_INVOKABLE void resetBreaks(QAction* sender);
     Q_INVOKABLE void quickStartBreak(QAction* sender);
     Q_INVOKABLE void quickMakeDueIn(QAction* sender);
@@ -102,9 +98,6 @@ public:
     Q_INVOKABLE void quickResumeAllBreaks(QAction* sender);
     Q_INVOKABLE void quickStopSound(QAction* sender);
     Q_INVOKABLE void terminate(QAction* sender);
-    // Enables a begin item only for an existing break while none runs, a resume item only while
-    // some break is paused.
-    bool validateMenuItem(QAction* item) const;
 
 private:
     void present();

@@ -158,13 +158,6 @@ void StatusItem::quickActionsMenu(QMenu* menu) {
     }
 }
 
-void StatusItem::displayQuickActionsMenu() {
-    if (!menu_) menu_ = new QMenu;
-    quickActionsMenu(menu_);
-    const QRect anchor = tray_ ? tray_->geometry() : QRect();
-    menu_->popup(anchor.isEmpty() ? QCursor::pos() : anchor.bottomLeft() + QPoint(0, 4));
-}
-
 BreakRef StatusItem::breakForMenuItem(const QAction* item) const {
     if (!item) return nullptr;
     return scheduler_->breakWithIdentifier(item->data().toString());
@@ -178,36 +171,9 @@ void StatusItem::openSettings(QAction*) {
     if (services_.showSettings) services_.showSettings();
 }
 
-void StatusItem::beginBreak(QAction* sender) {
-    logAction("beginBreak");
-    if (const auto item = breakForMenuItem(sender)) scheduler_->startBreak(item, true);
-}
-
-void StatusItem::pauseBreaks(QAction* sender) {
-    logAction("pauseBreaks");
-    const qint64 tag = sender ? controlTag(sender) : 0;
-    scheduler_->pauseAllBreaksForSeconds(tag == 0 ? SchedulerControl::pauseUntilResumed : tag);
-}
-
-void StatusItem::resumeBreaks(QAction*) {
-    logAction("resumeBreaks");
-    scheduler_->pauseAllBreaksForSeconds(0);
-}
-
 void StatusItem::resetBreaks(QAction*) {
     logAction("resetBreaks");
     scheduler_->resetAllDueDates();
-}
-
-bool StatusItem::validateMenuItem(QAction* item) const {
-    const QByteArray action = controlAction(item);
-    if (action == "beginBreak") return breakForMenuItem(item) && !scheduler_->currentBreak();
-    if (action == "resumeBreaks") {
-        const auto breaks = scheduler_->breaks();
-        return std::any_of(breaks.begin(), breaks.end(),
-                           [](const BreakRef& b) { return b->document()->state()->isPaused(); });
-    }
-    return true;
 }
 
 void StatusItem::quickStartBreak(QAction* sender) {

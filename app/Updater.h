@@ -49,10 +49,7 @@ public:
     Updater(BundleInfo info, std::function<QString()> feedAddress, QObject* parent = nullptr);
     ~Updater() override;
 
-    // Checks run only on the user's request; starting only marks the updater ready.
-    void startUpdater() { started_ = true; }
-    bool isStarted() const { return started_; }
-
+    // Checks run only on the user's request.
     void checkForUpdates(bool userInitiated = true);
     bool isChecking() const { return !reply_.isNull(); }
 
@@ -78,7 +75,6 @@ private:
     QPointer<QNetworkReply> reply_;
     QSslConfiguration ssl_ = QSslConfiguration::defaultConfiguration();
     Presenter presenter_;
-    bool started_ = false;
 };
 
 }  // namespace lumivex

@@ -6,10 +6,7 @@ ZarvoUpdaterDelegate::ZarvoUpdaterDelegate(std::shared_ptr<UserDefaults> default
     : defaults_(std::move(defaults)), info_(std::move(info)), siteRoot_(std::move(siteRoot)) {}
 
 Updater& ZarvoUpdaterDelegate::updaterController() {
-    if (!updater_) {
-        updater_ = std::make_unique<Updater>(info_, [this] { return feedAddress(); });
-        updater_->startUpdater();
-    }
+    if (!updater_) updater_ = std::make_unique<Updater>(info_, [this] { return feedAddress(); });
     return *updater_;
 }
 

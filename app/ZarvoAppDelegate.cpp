@@ -96,7 +96,6 @@ void ZarvoAppDelegate::applicationDidFinishLaunching() {
         return;
     }
     animateDockIcon();
-    updaterDelegate_->updaterController().startUpdater();
     animateDockIcon();
     // URL events arrive through handleURLEvent from the program's entry and its local socket.
     if (loadInitialApplicationData())

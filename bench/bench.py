@@ -32,7 +32,6 @@ RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 REST_SECONDS = float(os.environ.get("BENCH_REST_SECONDS", "60"))
 # The two Xvfb screens of tests/e2e-env.sh: a break window covers each whole screen.
 SCREENS = {0: "1280x800", 1: "1024x768"}
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 class Lines:
@@ -166,13 +165,6 @@ def task_counters(pid):
     return counters
 
 
-def process_cpu_seconds(pid):
-    """utime + stime of the whole process, dead threads included (clock-tick resolution)."""
-    with open(f"/proc/{pid}/stat") as file:
-        fields = file.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
-
-
 def memory(pid):
     """RSS and PSS (smaps_rollup), and the heap: the malloc heap and anonymous private mappings
     (arenas, large allocations; thread stacks are small), all in KiB."""
@@ -236,14 +228,14 @@ def at_rest(log_changes):
         fail("lumivexctl cannot reach lumivex")
     time.sleep(5)  # past the launch
     pid = program.pid
-    before, cpu_before, began, began_wall = task_counters(pid), process_cpu_seconds(pid), time.monotonic(), time.time()
+    before, began, began_wall = task_counters(pid), time.monotonic(), time.time()
     helper_seen = False
     while time.monotonic() - began < REST_SECONDS:
         # The user moves the pointer now and then: at rest is while they work, not while away.
         subprocess.run(["xdotool", "mousemove_relative", "--", "1", "1"], capture_output=True)
         helper_seen = helper_seen or bool(helper_pids())
         time.sleep(2)
-    after, cpu_after, ended, ended_wall = task_counters(pid), process_cpu_seconds(pid), time.monotonic(), time.time()
+    after, ended, ended_wall = task_counters(pid), time.monotonic(), time.time()
     span = ended - began
     cpu = sum(after[t][0] - before.get(t, (0, 0))[0] for t in after) / 1e9
     switches = sum(after[t][1] - before.get(t, (0, 0))[1] for t in after)
@@ -254,7 +246,6 @@ def at_rest(log_changes):
           f" {switches} context switches", file=sys.stderr)
     return {
         "cpu": cpu / span,
-        "cpu_ticks": (cpu_after - cpu_before) / span,
         "wakeups": switches / span,
         "threads": len(after),
         "rss": figures["Rss"] / 1024,

@@ -42,14 +42,6 @@ QTextStream& err() {
     return stream;
 }
 
-// Case- and accent-blind form of a name, to find a break by what the user typed.
-QString folded(const QString& text) {
-    QString result;
-    for (const QChar c : text.normalized(QString::NormalizationForm_KD))
-        if (!c.isMark()) result.append(c);
-    return result.toCaseFolded();
-}
-
 class Client {
 public:
     Client() : interface_(bus::serviceName, bus::objectPath, bus::interfaceName, QDBusConnection::sessionBus()) {
@@ -94,7 +86,7 @@ public:
         for (const auto& record : *list)
             if (record.id == text) return record.id;
         for (const auto& record : *list)
-            if (folded(record.name) == folded(text)) return record.id;
+            if (bus::folded(record.name) == bus::folded(text)) return record.id;
         return text;
     }
 

@@ -3,15 +3,14 @@
 #include "app/LumivexIntents.h"
 #include "app/tests/FakeScheduler.h"
 #include "model/break/Schedule.h"
+#include "platform/testing/EventLoop.h"
 #include "platform/testing/Printers.h"
 #include "platform/testing/PrivateBus.h"
 
 #include <QDBusConnection>
-#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -57,12 +56,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         process.setProcessEnvironment(environment);
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
         process.start(QStringLiteral(LUMIVEXCTL_EXECUTABLE), arguments);
-        loop.exec();
+        testkit::runEventLoopUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
                 QString::fromUtf8(process.readAllStandardError()).trimmed()};

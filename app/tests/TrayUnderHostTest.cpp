@@ -2,14 +2,13 @@
 #include "app/StatusItem.h"
 #include "app/tests/FakeScheduler.h"
 #include "model/break/State.h"
+#include "platform/testing/EventLoop.h"
 #include "platform/testing/Printers.h"
 
 #include <QDBusConnection>
-#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,24 +18,9 @@ namespace {
 // gdbus on the session bus, while this process keeps answering the host's calls.
 QString gdbus(const QStringList& arguments) {
     QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     process.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--session")} + arguments);
-    loop.exec();
+    runEventLoopUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Keeps serving the event loop until the condition holds or five seconds have passed.
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 100; ++i) {
-        if (condition()) return true;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
 }
 
 TEST(TrayUnderHost, RegistersFollowsTheNextBreakAndRunsMenuCommands) {
@@ -53,7 +37,7 @@ TEST(TrayUnderHost, RegistersFollowsTheNextBreakAndRunsMenuCommands) {
 
     // The watcher lists the item by its bus name and path.
     QString registered;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(runEventLoopUntil([&] {
         registered = gdbus({"--dest", "org.kde.StatusNotifierWatcher", "--object-path", "/StatusNotifierWatcher",
                             "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
                             "RegisteredStatusNotifierItems"});
@@ -68,11 +52,11 @@ TEST(TrayUnderHost, RegistersFollowsTheNextBreakAndRunsMenuCommands) {
         return gdbus({"--dest", destination, "--object-path", "/StatusNotifierItem", "--method",
                       "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip"});
     };
-    EXPECT_TRUE(eventually([&] { return toolTip().contains(QStringLiteral("Micro break due in about 10 minutes")); }))
+    EXPECT_TRUE(runEventLoopUntil([&] { return toolTip().contains(QStringLiteral("Micro break due in about 10 minutes")); }))
         << toolTip().toStdString();
     micro->document()->state()->dates()->nextDue = Clock::system()->now().addingTimeInterval(3 * 3600);
     item.updateForBreaks(scheduler->list);
-    EXPECT_TRUE(eventually([&] { return toolTip().contains(QStringLiteral("Micro break due in about 3 hours")); }))
+    EXPECT_TRUE(runEventLoopUntil([&] { return toolTip().contains(QStringLiteral("Micro break due in about 3 hours")); }))
         << toolTip().toStdString();
 
     // The host reads the menu over D-Bus; clicking "Reset All Breaks" there runs the command.
@@ -83,7 +67,7 @@ TEST(TrayUnderHost, RegistersFollowsTheNextBreakAndRunsMenuCommands) {
     ASSERT_TRUE(match.hasMatch()) << layout.toStdString();
     gdbus({"--dest", destination, "--object-path", "/MenuBar", "--method", "com.canonical.dbusmenu.Event", "--",
            match.captured(1), "clicked", "<0>", "0"});
-    EXPECT_TRUE(eventually([&] { return scheduler->calls.contains(QStringLiteral("resetAllDueDates")); }))
+    EXPECT_TRUE(runEventLoopUntil([&] { return scheduler->calls.contains(QStringLiteral("resetAllDueDates")); }))
         << scheduler->calls.join(", ").toStdString();
 }
 
