@@ -42,6 +42,7 @@ private:
     std::shared_ptr<Clock> clock_;
     void* display_ = nullptr;  // Display
     bool hasExtension_ = false;
+    void* info_ = nullptr;  // XScreenSaverInfo, filled by each read of the idle counter
     mutable unsigned int lastMask_ = 0;
     // Uptime of each button's last release; never released: none.
     mutable std::array<double, 3> releasedAt_;
