@@ -163,7 +163,6 @@ bool X11IdleSource::anyMouseButtonPressed() const {
 }
 
 double X11IdleSource::secondsSinceMouseUp(MouseButton button) const {
-    readButtons();
     const double released = releasedAt_[static_cast<size_t>(button)];
     return released == never ? longAgo : clock_->uptime() - released;
 }

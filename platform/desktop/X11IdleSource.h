@@ -26,6 +26,7 @@ public:
     QString name() const override;
     double secondsSinceLastInput(InputState state) const override;
     bool anyMouseButtonPressed() const override;
+    // From the releases the last anyMouseButtonPressed() saw (callers ask that first): no round trip.
     double secondsSinceMouseUp(MouseButton button) const override;
     bool isTrustedForInputMonitoring(bool prompt) override;
     Subscription monitorInputEvents(MonitorScope scope, std::function<void()> onEvent) override;
