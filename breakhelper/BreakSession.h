@@ -113,6 +113,7 @@ public:
 private:
     template <typename T>
     void set(T& field, T value, const char* name) {
+        if (field == value) return;  // most calls during a break change nothing: spare the name's QString
         setAndNotify(field, std::move(value), QString::fromLatin1(name));
     }
     std::shared_ptr<BreakSessionDelegate> delegate() const { return delegate_.lock(); }

@@ -115,6 +115,7 @@ X11IdleSource::X11IdleSource(std::shared_ptr<Clock> clock, const QByteArray& dis
         int eventBase = 0;
         int errorBase = 0;
         hasExtension_ = XScreenSaverQueryExtension(asDisplay(display_), &eventBase, &errorBase);
+        if (hasExtension_) info_ = XScreenSaverAllocInfo();
     }
     // Said once, here: the scheduler then counts no idle time from input.
     if (!isAvailable())
@@ -123,6 +124,7 @@ X11IdleSource::X11IdleSource(std::shared_ptr<Clock> clock, const QByteArray& dis
 }
 
 X11IdleSource::~X11IdleSource() {
+    if (info_) XFree(info_);
     if (display_) XCloseDisplay(asDisplay(display_));
 }
 
@@ -131,14 +133,10 @@ bool X11IdleSource::isAvailable() const { return display_ && hasExtension_; }
 QString X11IdleSource::name() const { return QStringLiteral("X11 screen saver extension"); }
 
 double X11IdleSource::secondsSinceLastInput(InputState) const {
-    if (!isAvailable()) return 0;
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    if (!info) return 0;
-    double seconds = 0;
-    if (XScreenSaverQueryInfo(asDisplay(display_), DefaultRootWindow(asDisplay(display_)), info))
-        seconds = static_cast<double>(info->idle) / 1000.0;
-    XFree(info);
-    return seconds;
+    if (!isAvailable() || !info_) return 0;
+    auto* info = static_cast<XScreenSaverInfo*>(info_);
+    if (!XScreenSaverQueryInfo(asDisplay(display_), DefaultRootWindow(asDisplay(display_)), info)) return 0;
+    return static_cast<double>(info->idle) / 1000.0;
 }
 
 unsigned int X11IdleSource::readButtons() const {
@@ -165,7 +163,6 @@ bool X11IdleSource::anyMouseButtonPressed() const {
 }
 
 double X11IdleSource::secondsSinceMouseUp(MouseButton button) const {
-    readButtons();
     const double released = releasedAt_[static_cast<size_t>(button)];
     return released == never ? longAgo : clock_->uptime() - released;
 }

@@ -26,6 +26,7 @@ public:
     QString name() const override;
     double secondsSinceLastInput(InputState state) const override;
     bool anyMouseButtonPressed() const override;
+    // From the releases the last anyMouseButtonPressed() saw (callers ask that first): no round trip.
     double secondsSinceMouseUp(MouseButton button) const override;
     bool isTrustedForInputMonitoring(bool prompt) override;
     Subscription monitorInputEvents(MonitorScope scope, std::function<void()> onEvent) override;
@@ -42,6 +43,7 @@ private:
     std::shared_ptr<Clock> clock_;
     void* display_ = nullptr;  // Display
     bool hasExtension_ = false;
+    void* info_ = nullptr;  // XScreenSaverInfo, filled by each read of the idle counter
     mutable unsigned int lastMask_ = 0;
     // Uptime of each button's last release; never released: none.
     mutable std::array<double, 3> releasedAt_;

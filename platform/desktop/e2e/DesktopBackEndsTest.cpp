@@ -4,6 +4,7 @@
 #include "platform/desktop/e2e/FakeSessionServices.h"
 
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/FakeWindowManager.h"
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/VirtualDisplay.h"
 #include "platform/testing/LogCapture.h"
@@ -21,8 +22,6 @@
 #include <xcb/xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
-#include <cstring>
 
 namespace lumivex {
 namespace {
@@ -80,41 +79,17 @@ TEST(X11IdleSourceTest, WithoutADisplayThereIsNoIdleSource) {
 
 // ---- The program in front ----
 
-class ActiveWindowTest : public ::testing::Test {
+class ActiveWindowTest : public ::testing::Test, protected testkit::FakeWindowManager {
 protected:
     void SetUp() override {
         display = x.display();
         if (display.isEmpty()) GTEST_SKIP() << x.failure().toStdString();
-        connection = xcb_connect(display.constData(), nullptr);
-        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        connectTo(display);
     }
-    void TearDown() override {
-        if (connection) xcb_disconnect(connection);
-    }
-    xcb_atom_t atom(const char* name) {
-        auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
-        const xcb_atom_t value = reply->atom;
-        free(reply);
-        return value;
-    }
-    void set(xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<quint32>& values) {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, values.size(), values.data());
-        sync();
-    }
-    // A round trip: the server has done what we asked before another client asks it anything.
-    void sync() { free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
-    xcb_window_t window(quint32 pid) {
-        const xcb_window_t id = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, id, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        set(id, "_NET_WM_PID", XCB_ATOM_CARDINAL, {pid});
-        return id;
-    }
+    xcb_window_t window(quint32 pid) { return FakeWindowManager::window(0, 0, 10, 10, pid); }
 
     testkit::VirtualDisplay x;
     QByteArray display;
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = 0;
 };
 
 TEST_F(ActiveWindowTest, ActivationsFollowTheWindowManagersActiveWindow) {

@@ -1,6 +1,7 @@
 #include "platform/desktop/EwmhApplicationSource.h"
 #include "platform/desktop/DpmsScreenState.h"
 #include "platform/desktop/EwmhWindowList.h"
+#include "platform/testing/FakeWindowManager.h"
 #include "platform/testing/VirtualDisplay.h"
 
 #include <QFileInfo>
@@ -19,40 +20,18 @@ namespace lumivex {
 namespace {
 
 
-class EwmhSourcesTest : public ::testing::Test {
+// The test plays the window manager by writing the EWMH properties.
+class EwmhSourcesTest : public ::testing::Test, protected testkit::FakeWindowManager {
 protected:
     void SetUp() override {
         if (x.display().isEmpty()) GTEST_SKIP() << x.failure().toStdString();
-        connection = xcb_connect(x.display().constData(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(connection));
-        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        ASSERT_TRUE(connectTo(x.display()));
     }
-    void TearDown() override {
-        if (connection) xcb_disconnect(connection);
-    }
-    xcb_atom_t atom(const char* name) {
-        auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
-        const xcb_atom_t value = reply->atom;
-        free(reply);
-        return value;
-    }
-    void set(xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<quint32>& values) {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, values.size(),
-                            values.data());
-    }
-    xcb_window_t window(int x0, int y0, int width, int height, quint32 pid) {
-        const xcb_window_t id = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, id, root, x0, y0, width, height, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        set(id, "_NET_WM_PID", XCB_ATOM_CARDINAL, {pid});
-        xcb_map_window(connection, id);
-        return id;
+    xcb_window_t mappedWindow(int x0, int y0, int width, int height, quint32 pid) {
+        return map(window(x0, y0, width, height, pid));
     }
 
-    // The test plays the window manager by writing the EWMH properties.
     testkit::VirtualDisplay x{QStringLiteral("1280x800x24")};
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = 0;
 };
 
 TEST_F(EwmhSourcesTest, FrontApplicationAndWindowsComeFromTheWindowManagersProperties) {
@@ -62,17 +41,16 @@ TEST_F(EwmhSourcesTest, FrontApplicationAndWindowsComeFromTheWindowManagersPrope
     EXPECT_FALSE(windows.onScreenWindows()) << "no window manager list yet";
 
     const quint32 pid = static_cast<quint32>(::getpid());
-    const xcb_window_t main = window(0, 0, 1280, 800, pid);
-    const xcb_window_t minimized = window(10, 10, 100, 100, pid);
+    const xcb_window_t main = mappedWindow(0, 0, 1280, 800, pid);
+    const xcb_window_t minimized = mappedWindow(10, 10, 100, 100, pid);
     set(minimized, "_NET_WM_STATE", XCB_ATOM_ATOM, {atom("_NET_WM_STATE_HIDDEN")});
-    const xcb_window_t panel = window(0, 0, 1280, 24, 1);
+    const xcb_window_t panel = mappedWindow(0, 0, 1280, 24, 1);
     set(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {atom("_NET_WM_WINDOW_TYPE_DOCK")});
     const xcb_window_t unmapped = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, unmapped, root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     set(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {main, minimized, panel, unmapped, 0x7fffff});
     set(root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {main});
-    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 
     const auto front = applications.frontApplication();
     ASSERT_TRUE(front);

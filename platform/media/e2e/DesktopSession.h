@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/PrivateBus.h"
+#include "platform/testing/VirtualDisplay.h"
 
 #include <QDir>
 #include <QProcess>
@@ -50,29 +52,14 @@ public:
 
     // Xvfb, a private session bus without service activation, and dunst on both.
     QString startNotifications() {
-        for (const char* tool : {"Xvfb", "dbus-daemon", "dunst", "dunstctl"})
+        for (const char* tool : {"dunst", "dunstctl"})
             if (QStandardPaths::findExecutable(tool).isEmpty()) return QString("%1 is not installed").arg(tool);
-        const QString base = runtime();
-        auto* x = start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-s", "0"});
-        QByteArray display;
-        if (!waitFor([&] { display += x->readAllStandardOutput(); return display.contains('\n'); }))
-            return "Xvfb did not start";
-        qputenv("DISPLAY", ":" + display.trimmed());
-        QFile config(base + "/bus.conf");
-        config.open(QIODevice::WriteOnly);
-        config.write(QString("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                             "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                         .arg(base)
-                         .toUtf8());
-        config.close();
-        auto* bus = start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-        QByteArray address;
-        if (!waitFor([&] { address += bus->readAllStandardOutput(); return address.contains('\n'); }))
-            return "dbus-daemon did not start";
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
+        display_ = std::make_unique<lumivex::testkit::VirtualDisplay>();
+        if (display_->display().isEmpty()) return display_->failure();
+        qputenv("DISPLAY", display_->display());
+        bus_ = std::make_unique<lumivex::testkit::PrivateBus>();
+        if (bus_->address().isEmpty()) return bus_->failure();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
         start("dunst", {});
         if (!waitFor([] { return run("dunstctl", {"count", "displayed"}) == 0; })) return "dunst did not start";
         return {};
@@ -97,5 +84,8 @@ private:
     }
     static bool waitFor(const std::function<bool()>& ready) { return lumivex::testkit::runEventLoopUntil(ready, 10000); }
 
+    // Declared before the processes: the display and the bus stop after dunst.
+    std::unique_ptr<lumivex::testkit::VirtualDisplay> display_;
+    std::unique_ptr<lumivex::testkit::PrivateBus> bus_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
