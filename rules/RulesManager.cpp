@@ -319,7 +319,7 @@ bool RulesManager::evaluateIdle(IdleQuestion question, const EnvironmentManager&
     };
     for (const auto& step : environmentSteps) {
         const auto candidates = enabledRules(step.kind, action);
-        if (candidates.isEmpty() && step.kind != Kind::fullscreen) continue;
+        if (candidates.isEmpty()) continue;
         const bool state = step.state();
         for (const auto& rule : candidates) {
             if (!matches(*rule, state)) continue;
