@@ -353,13 +353,15 @@ Date RulesManager::startOfMinute(Date date) const {
 
 RulesManager::Reason RulesManager::calendarIdleAnswer(Action action, const QString& prefix, const QString& logMessage,
                                                       bool wantDebug) {
+    const auto candidates = enabledRules(Kind::calendar, action);
+    if (candidates.isEmpty()) return std::nullopt;
     auto& cache = action == Action::ignoreIdle ? idleCalendarCache_ : treatAsIdleCalendarCache_;
     const Date minute = startOfMinute(services_.clock->now());
     const QString description = settings_->document()->rules()->description();
     if (cache.minute == minute && cache.rulesDescription == description) return cache.answer;
 
     Reason answer;
-    for (const auto& rule : enabledRules(Kind::calendar, action)) {
+    for (const auto& rule : candidates) {
         if (rule->location.isEmpty()) continue;
         if (!matches(*rule, isCalendarBusyNow(*rule))) continue;
         if (wantDebug) log::line(logMessage);
