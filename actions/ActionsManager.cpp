@@ -155,7 +155,8 @@ void ActionsManager::performActionsForBreaks(const std::vector<std::shared_ptr<B
 std::optional<bool> ActionsManager::decide(const BreakBridge& breakBridge, const BreakAction& action) const {
     const BreakState& state = *breakBridge.state();
     const qint64 phase = state.currentPhase();
-    const double offset = action.offsetInterval()->timeInterval();
+    const auto& offsetInterval = action.action()->offsetInterval();
+    const double offset = offsetInterval ? offsetInterval->timeInterval() : 0;
     const Date now = clock_->now();
     const auto secondsSince = [&](Date date) {
         return now.timeIntervalSinceReferenceDate() - date.timeIntervalSinceReferenceDate();
@@ -238,7 +239,7 @@ void ActionsManager::performActionsForBreak(const std::shared_ptr<BreakBridge>& 
     }
     const auto state = breakBridge->state();
     const qint64 phase = state->currentPhase();
-    if (!state->pendingDeletion() && breakBridge->remainingActions().empty() && phase >= 5 && phase <= 7) {
+    if (!state->pendingDeletion() && breakBridge->document()->remainingActions().empty() && phase >= 5 && phase <= 7) {
         state->setCurrentPhase(0);
         breakBridge->resetRemainingActions();
         if (wantDebug) log::line(QStringLiteral("no remaining actions; phase & actions reset"));
