@@ -104,7 +104,7 @@ qint64 RulesManager::deferMinutesForEnvironmentRules(const Break& breakModel, co
         if (reason) *reason = actionText(rule.action, QString::fromLatin1(subject));
         return deferValue(rule.action);
     };
-    // Each state is computed once, when the evaluation reaches its step.
+    // Each state is computed once, when the evaluation reaches a step that has rules.
     const struct {
         Kind kind;
         std::function<bool()> state;
@@ -118,8 +118,10 @@ qint64 RulesManager::deferMinutesForEnvironmentRules(const Break& breakModel, co
         {Kind::fullscreen, [&] { return isFullscreenAppActive(); }, "Matched fullscreen rule", "fullscreen rule"},
     };
     for (const auto& step : steps) {
+        const auto candidates = enabledRules(step.kind, std::nullopt);
+        if (candidates.isEmpty()) continue;
         const bool state = step.state();
-        for (const auto& rule : enabledRules(step.kind, std::nullopt))
+        for (const auto& rule : candidates)
             if (matches(*rule, state)) return matched(*rule, step.logMessage, step.subject);
     }
     // Each calendar rule is judged by its own calendar's events.
