@@ -23,21 +23,6 @@ void ScriptActionPerformer::log(const QString& line) const {
     if (host_->logChanges()) log::line(line);
 }
 
-std::optional<QUrl> ScriptActionPerformer::scriptsDirectoryURL() const { return manager_->scriptsDirectoryURL(); }
-
-QList<QUrl> ScriptActionPerformer::scriptDirectoryURLs() const {
-    const auto folder = manager_->scriptsDirectoryPath();
-    if (!folder) return {};
-    return {QUrl::fromLocalFile(*folder + QLatin1Char('/')),
-            QUrl::fromLocalFile(*folder + QLatin1Char('/') + breakActionsSubdirectoryName() + QLatin1Char('/'))};
-}
-
-std::optional<QUrl> ScriptActionPerformer::scriptURLForFilename(const QString& filename) const {
-    const auto folder = manager_->scriptsDirectoryPath();
-    if (!folder) return std::nullopt;
-    return QUrl::fromLocalFile(QDir(*folder).filePath(filename));
-}
-
 QStringList ScriptActionPerformer::scriptNames() const {
     if (!host_->scriptsURL()) return {};
     const auto folder = manager_->scriptsDirectoryPath();

@@ -36,9 +36,6 @@ public:
         return {QStringLiteral("app"), QStringLiteral("workflow"), QStringLiteral("scpt"), QStringLiteral("py")};
     }
 
-    std::optional<QUrl> scriptsDirectoryURL() const;
-    QList<QUrl> scriptDirectoryURLs() const;
-    std::optional<QUrl> scriptURLForFilename(const QString& filename) const;
     // The runnable scripts of the folder and its "Break Actions" folder, as file names relative to
     // the folder, in the file manager's order of their names.
     QStringList scriptNames() const;

@@ -4,7 +4,6 @@
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,12 +113,6 @@ std::optional<QString> ScriptsManager::scriptsDirectoryPath() const {
     return verifiedScriptsFolderURL(url->toLocalFile(), services_.defaultScriptsFolder());
 }
 
-std::optional<QUrl> ScriptsManager::scriptsDirectoryURL() const {
-    const auto path = scriptsDirectoryPath();
-    if (!path) return std::nullopt;
-    return QUrl::fromLocalFile(*path);
-}
-
 bool ScriptsManager::isInstalled(const QString& filename) const {
     // An empty or unusable name never names the folder itself or anything outside it.
     const auto folder = scriptsDirectoryPath();
@@ -225,16 +218,6 @@ std::optional<QString> ScriptsManager::recreateScriptsFolder(const QString& targ
             return error;
     }
     return std::nullopt;
-}
-
-void ScriptsManager::getScript(const QString& filename, QObject* window) {
-    if (!canDownload(filename)) return;
-    std::weak_ptr<ScriptsManager> weak = weak_from_this();
-    obtainScriptsFolder(window, [weak, filename, window](std::optional<QString> folder) {
-        const auto self = weak.lock();
-        if (!self || !folder) return;
-        self->installScript(filename, *folder, window, [](bool) {});
-    });
 }
 
 void ScriptsManager::installScript(const QString& filename, const QString& scriptsFolder, QObject* window,
