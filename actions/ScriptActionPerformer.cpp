@@ -64,7 +64,7 @@ void ScriptActionPerformer::performAction(const std::shared_ptr<BreakAction>& ac
     QString why;
     const auto path = folder ? ScriptFiles::resolveRunnable(*folder, filename, breakActionsSubdirectoryName(), &why)
                              : std::nullopt;
-    if (!manager_->isInstalled(filename) || !path) {
+    if (!path) {
         if (!why.isEmpty()) log::line(QStringLiteral("Refused to run script \"%1\": %2").arg(filename, why));
         completion(ActionError::scriptNotInstalled());
         return;
