@@ -194,11 +194,13 @@ void ScriptsManager::showAccessPanel(QObject* window, const QString& folder, boo
 }
 
 std::optional<QString> ScriptsManager::recreateScriptsFolder(const QString& target, const QString& bundleScripts) {
-    for (const char* subfolder : {"Break Actions", "Rules"})
-        if (!QDir().mkpath(target + QLatin1Char('/') + QLatin1String(subfolder)))
-            return QStringLiteral("Unable to create the folder \u201c%1\u201d.").arg(QLatin1String(subfolder));
+    const QString actionsFolder = ScriptCatalogKindInfo::of(ScriptCatalogKind::actions).subfolder;
+    const QString rulesFolder = ScriptCatalogKindInfo::of(ScriptCatalogKind::rules).subfolder;
+    for (const QString& subfolder : {actionsFolder, rulesFolder})
+        if (!QDir().mkpath(target + QLatin1Char('/') + subfolder))
+            return QStringLiteral("Unable to create the folder \u201c%1\u201d.").arg(subfolder);
     QJsonArray manifest;
-    for (const QString& place : {QString(), QStringLiteral("Break Actions"), QStringLiteral("Rules")}) {
+    for (const QString& place : {QString(), actionsFolder, rulesFolder}) {
         const QDir source(place.isEmpty() ? bundleScripts : bundleScripts + QLatin1Char('/') + place);
         if (!source.exists()) return QStringLiteral("The folder \u201c%1\u201d of the default documents is missing.").arg(source.path());
         for (const QFileInfo& item : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
