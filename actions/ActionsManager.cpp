@@ -19,8 +19,6 @@
 #include "model/break/BreakState.h"
 #include "platform/Log.h"
 
-#include <QFileInfo>
-
 namespace lumivex {
 
 namespace {
@@ -118,15 +116,6 @@ void ActionsManager::performManualAction(const std::shared_ptr<BreakAction>& act
         done(std::nullopt);
 }
 
-void ActionsManager::performActionWrapper(const std::shared_ptr<BreakAction>& action) {
-    const auto script = std::dynamic_pointer_cast<BreakScriptAction>(action);
-    if (script && QFileInfo(script->scriptFilename()).suffix() == QLatin1String("scpt") && performers_.scriptHandoffs) {
-        performers_.scriptHandoffs->performStandaloneAction(*script, [](std::optional<ActionError>) {});
-        return;
-    }
-    performAction(action);
-}
-
 bool ActionsManager::isPerformingActionWithClass(const QString& actionClass) const {
     if (!canPerform(actionClass)) return false;
     const auto performer = performerClassForActionClass(actionClass);
@@ -140,14 +129,6 @@ void ActionsManager::stopActionWithClass(const QString& actionClass) {
 
 QStringList ActionsManager::scriptNames() const { return performers_.script ? performers_.script->scriptNames() : QStringList(); }
 
-std::optional<QUrl> ActionsManager::scriptURLForFilename(const QString& filename) const {
-    return performers_.script ? performers_.script->scriptURLForFilename(filename) : std::nullopt;
-}
-
-std::optional<QUrl> ActionsManager::scriptsDirectoryURL() const {
-    return performers_.script ? performers_.script->scriptsDirectoryURL() : std::nullopt;
-}
-
 void ActionsManager::performActionsForBreaks(const std::vector<std::shared_ptr<BreakBridge>>& breaks, bool wantDebug) {
     for (const auto& breakBridge : breaks) performActionsForBreak(breakBridge, wantDebug);
 }
@@ -155,7 +136,8 @@ void ActionsManager::performActionsForBreaks(const std::vector<std::shared_ptr<B
 std::optional<bool> ActionsManager::decide(const BreakBridge& breakBridge, const BreakAction& action) const {
     const BreakState& state = *breakBridge.state();
     const qint64 phase = state.currentPhase();
-    const double offset = action.offsetInterval()->timeInterval();
+    const auto& offsetInterval = action.action()->offsetInterval();
+    const double offset = offsetInterval ? offsetInterval->timeInterval() : 0;
     const Date now = clock_->now();
     const auto secondsSince = [&](Date date) {
         return now.timeIntervalSinceReferenceDate() - date.timeIntervalSinceReferenceDate();
@@ -238,7 +220,7 @@ void ActionsManager::performActionsForBreak(const std::shared_ptr<BreakBridge>& 
     }
     const auto state = breakBridge->state();
     const qint64 phase = state->currentPhase();
-    if (!state->pendingDeletion() && breakBridge->remainingActions().empty() && phase >= 5 && phase <= 7) {
+    if (!state->pendingDeletion() && breakBridge->document()->remainingActions().empty() && phase >= 5 && phase <= 7) {
         state->setCurrentPhase(0);
         breakBridge->resetRemainingActions();
         if (wantDebug) log::line(QStringLiteral("no remaining actions; phase & actions reset"));

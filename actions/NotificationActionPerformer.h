@@ -1,7 +1,6 @@
 #pragma once
 
 #include "actions/ActionPerformer.h"
-#include "actions/SoundActionPerformer.h"
 #include "platform/media/SoundPlayer.h"
 #include "platform/media/UserNotifications.h"
 

@@ -41,7 +41,6 @@ public:
 
     void enqueue(Request request);
     const std::weak_ptr<Break>& breakItem() const { return breakItem_; }
-    bool isExecuting() const { return isExecuting_; }
     std::size_t queuedCount() const { return requests_.size(); }
 
     // A script's standard output as the next script's arguments: one per line, a final line break

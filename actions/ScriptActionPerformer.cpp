@@ -1,6 +1,7 @@
 #include "actions/ScriptActionPerformer.h"
 
 #include "actions/ScriptFiles.h"
+#include "actions/ScriptsCatalog.h"
 #include "actions/ScriptsManager.h"
 #include "model/break/BreakScriptAction.h"
 #include "platform/Log.h"
@@ -19,34 +20,28 @@ ScriptActionPerformer::ScriptActionPerformer(std::shared_ptr<ScriptsManager> man
                                              std::shared_ptr<ScriptRunner> runner, std::shared_ptr<ActionsHost> host)
     : manager_(std::move(manager)), handoffs_(std::move(handoffs)), runner_(std::move(runner)), host_(std::move(host)) {}
 
+QString ScriptActionPerformer::breakActionsSubdirectoryName() {
+    return ScriptCatalogKindInfo::of(ScriptCatalogKind::actions).subfolder;
+}
+
+QStringList ScriptActionPerformer::runableExtensions() {
+    return ScriptCatalogKindInfo::of(ScriptCatalogKind::actions).runnableExtensions;
+}
+
 void ScriptActionPerformer::log(const QString& line) const {
     if (host_->logChanges()) log::line(line);
-}
-
-std::optional<QUrl> ScriptActionPerformer::scriptsDirectoryURL() const { return manager_->scriptsDirectoryURL(); }
-
-QList<QUrl> ScriptActionPerformer::scriptDirectoryURLs() const {
-    const auto folder = manager_->scriptsDirectoryPath();
-    if (!folder) return {};
-    return {QUrl::fromLocalFile(*folder + QLatin1Char('/')),
-            QUrl::fromLocalFile(*folder + QLatin1Char('/') + breakActionsSubdirectoryName() + QLatin1Char('/'))};
-}
-
-std::optional<QUrl> ScriptActionPerformer::scriptURLForFilename(const QString& filename) const {
-    const auto folder = manager_->scriptsDirectoryPath();
-    if (!folder) return std::nullopt;
-    return QUrl::fromLocalFile(QDir(*folder).filePath(filename));
 }
 
 QStringList ScriptActionPerformer::scriptNames() const {
     if (!host_->scriptsURL()) return {};
     const auto folder = manager_->scriptsDirectoryPath();
     if (!folder) return {};
+    const QStringList extensions = runableExtensions();
     QStringList names;
     for (const QString& place : {QString(), breakActionsSubdirectoryName()}) {
         const QDir dir(place.isEmpty() ? *folder : *folder + QLatin1Char('/') + place);
         for (const QString& entry : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (!runableExtensions().contains(QFileInfo(entry).suffix())) continue;
+            if (!extensions.contains(QFileInfo(entry).suffix())) continue;
             names << (place.isEmpty() ? entry : place + QLatin1Char('/') + entry);
         }
     }
@@ -79,7 +74,7 @@ void ScriptActionPerformer::performAction(const std::shared_ptr<BreakAction>& ac
     QString why;
     const auto path = folder ? ScriptFiles::resolveRunnable(*folder, filename, breakActionsSubdirectoryName(), &why)
                              : std::nullopt;
-    if (!manager_->isInstalled(filename) || !path) {
+    if (!path) {
         if (!why.isEmpty()) log::line(QStringLiteral("Refused to run script \"%1\": %2").arg(filename, why));
         completion(ActionError::scriptNotInstalled());
         return;

@@ -31,14 +31,9 @@ public:
     ScriptActionPerformer(std::shared_ptr<ScriptsManager> manager, std::shared_ptr<ScriptActionHandoffs> handoffs,
                           std::shared_ptr<ScriptRunner> runner, std::shared_ptr<ActionsHost> host);
 
-    static QString breakActionsSubdirectoryName() { return QStringLiteral("Break Actions"); }
-    static QStringList runableExtensions() {
-        return {QStringLiteral("app"), QStringLiteral("workflow"), QStringLiteral("scpt"), QStringLiteral("py")};
-    }
+    static QString breakActionsSubdirectoryName();
+    static QStringList runableExtensions();
 
-    std::optional<QUrl> scriptsDirectoryURL() const;
-    QList<QUrl> scriptDirectoryURLs() const;
-    std::optional<QUrl> scriptURLForFilename(const QString& filename) const;
     // The runnable scripts of the folder and its "Break Actions" folder, as file names relative to
     // the folder, in the file manager's order of their names.
     QStringList scriptNames() const;

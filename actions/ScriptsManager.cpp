@@ -4,7 +4,6 @@
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,12 +113,6 @@ std::optional<QString> ScriptsManager::scriptsDirectoryPath() const {
     return verifiedScriptsFolderURL(url->toLocalFile(), services_.defaultScriptsFolder());
 }
 
-std::optional<QUrl> ScriptsManager::scriptsDirectoryURL() const {
-    const auto path = scriptsDirectoryPath();
-    if (!path) return std::nullopt;
-    return QUrl::fromLocalFile(*path);
-}
-
 bool ScriptsManager::isInstalled(const QString& filename) const {
     // An empty or unusable name never names the folder itself or anything outside it.
     const auto folder = scriptsDirectoryPath();
@@ -201,11 +194,13 @@ void ScriptsManager::showAccessPanel(QObject* window, const QString& folder, boo
 }
 
 std::optional<QString> ScriptsManager::recreateScriptsFolder(const QString& target, const QString& bundleScripts) {
-    for (const char* subfolder : {"Break Actions", "Rules"})
-        if (!QDir().mkpath(target + QLatin1Char('/') + QLatin1String(subfolder)))
-            return QStringLiteral("Unable to create the folder \u201c%1\u201d.").arg(QLatin1String(subfolder));
+    const QString actionsFolder = ScriptCatalogKindInfo::of(ScriptCatalogKind::actions).subfolder;
+    const QString rulesFolder = ScriptCatalogKindInfo::of(ScriptCatalogKind::rules).subfolder;
+    for (const QString& subfolder : {actionsFolder, rulesFolder})
+        if (!QDir().mkpath(target + QLatin1Char('/') + subfolder))
+            return QStringLiteral("Unable to create the folder \u201c%1\u201d.").arg(subfolder);
     QJsonArray manifest;
-    for (const QString& place : {QString(), QStringLiteral("Break Actions"), QStringLiteral("Rules")}) {
+    for (const QString& place : {QString(), actionsFolder, rulesFolder}) {
         const QDir source(place.isEmpty() ? bundleScripts : bundleScripts + QLatin1Char('/') + place);
         if (!source.exists()) return QStringLiteral("The folder \u201c%1\u201d of the default documents is missing.").arg(source.path());
         for (const QFileInfo& item : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -225,16 +220,6 @@ std::optional<QString> ScriptsManager::recreateScriptsFolder(const QString& targ
             return error;
     }
     return std::nullopt;
-}
-
-void ScriptsManager::getScript(const QString& filename, QObject* window) {
-    if (!canDownload(filename)) return;
-    std::weak_ptr<ScriptsManager> weak = weak_from_this();
-    obtainScriptsFolder(window, [weak, filename, window](std::optional<QString> folder) {
-        const auto self = weak.lock();
-        if (!self || !folder) return;
-        self->installScript(filename, *folder, window, [](bool) {});
-    });
 }
 
 void ScriptsManager::installScript(const QString& filename, const QString& scriptsFolder, QObject* window,

@@ -55,7 +55,6 @@ public:
     static std::shared_ptr<ScriptsManager> shared();
     static std::shared_ptr<ScriptsManager> rules();
     static void setShared(std::shared_ptr<ScriptsManager> actions, std::shared_ptr<ScriptsManager> rules);
-    static QString changedNotification() { return changedNotificationName; }
 
     ScriptCatalogKind kind() const { return kind_; }
     const std::optional<ScriptsCatalog>& catalog() const { return catalog_; }
@@ -67,9 +66,7 @@ public:
     bool isInstalled(const QString& filename) const;
     bool canDownload(const QString& filename) const;
     bool isDownloading(const QString& filename) const { return downloading_.contains(filename); }
-    void getScript(const QString& filename, QObject* window);
     // The scripts folder, only while the stored one is the default folder.
-    std::optional<QUrl> scriptsDirectoryURL() const;
     std::optional<QString> scriptsDirectoryPath() const;
 
     // <XDG data>/Application Scripts/<bundle identifier>; none without a usable identifier.

@@ -44,11 +44,6 @@ void SoundActionPerformer::playAction(const BreakSoundAction& action) {
     startSound(std::move(sound), action.identifier());
 }
 
-void SoundActionPerformer::playSoundNamed(const QString& name, const QString& actionIdentifier) {
-    stop();
-    startSound(player_->soundNamed(name), actionIdentifier);
-}
-
 void SoundActionPerformer::startSound(std::shared_ptr<Sound> sound, const QString& actionIdentifier) {
     if (!sound) {
         stop();

@@ -33,8 +33,6 @@ public:
     void playAction(const BreakSoundAction& action);
     void fadeAction(const BreakFadeAction& action);
     void fadeStep();
-    // Plays a sound of the desktop's sound theme for the action.
-    void playSoundNamed(const QString& name, const QString& actionIdentifier);
 
     bool playing() const { return sound_ && sound_->isPlaying(); }
     bool fading() const { return fadeTimer_ != nullptr; }

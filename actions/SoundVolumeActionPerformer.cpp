@@ -14,10 +14,6 @@ SoundVolumeActionPerformer::SoundVolumeActionPerformer(std::shared_ptr<OutputVol
                                                        std::shared_ptr<TimerFactory> timers, std::shared_ptr<Clock> clock)
     : output_(std::move(output)), center_(std::move(center)), timers_(std::move(timers)), clock_(std::move(clock)) {}
 
-void SoundVolumeActionPerformer::performAction(const std::shared_ptr<BreakAction>& action) {
-    performAction(action, [](std::optional<ActionError>) {});
-}
-
 void SoundVolumeActionPerformer::performAction(const std::shared_ptr<BreakAction>& action, ActionCompletion completion) {
     const auto bridge = std::dynamic_pointer_cast<BreakSoundVolumeAction>(action);
     const auto current = bridge ? output_->currentSnapshot() : std::nullopt;

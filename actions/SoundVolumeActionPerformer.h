@@ -22,7 +22,7 @@ public:
     SoundVolumeActionPerformer(std::shared_ptr<OutputVolume> output, std::shared_ptr<NotificationCenter> center,
                                std::shared_ptr<TimerFactory> timers, std::shared_ptr<Clock> clock);
 
-    void performAction(const std::shared_ptr<BreakAction>& action) override;
+    using CompletionActionPerformer::performAction;
     void performAction(const std::shared_ptr<BreakAction>& action, ActionCompletion completion) override;
     bool performing() const override { return !actionIdentifier_.isEmpty(); }
     void stop() override;

@@ -104,7 +104,7 @@ qint64 RulesManager::deferMinutesForEnvironmentRules(const Break& breakModel, co
         if (reason) *reason = actionText(rule.action, QString::fromLatin1(subject));
         return deferValue(rule.action);
     };
-    // Each state is computed once, when the evaluation reaches its step.
+    // Each state is computed once, when the evaluation reaches a step that has rules.
     const struct {
         Kind kind;
         std::function<bool()> state;
@@ -118,8 +118,10 @@ qint64 RulesManager::deferMinutesForEnvironmentRules(const Break& breakModel, co
         {Kind::fullscreen, [&] { return isFullscreenAppActive(); }, "Matched fullscreen rule", "fullscreen rule"},
     };
     for (const auto& step : steps) {
+        const auto candidates = enabledRules(step.kind, std::nullopt);
+        if (candidates.isEmpty()) continue;
         const bool state = step.state();
-        for (const auto& rule : enabledRules(step.kind, std::nullopt))
+        for (const auto& rule : candidates)
             if (matches(*rule, state)) return matched(*rule, step.logMessage, step.subject);
     }
     // Each calendar rule is judged by its own calendar's events.
@@ -319,7 +321,7 @@ bool RulesManager::evaluateIdle(IdleQuestion question, const EnvironmentManager&
     };
     for (const auto& step : environmentSteps) {
         const auto candidates = enabledRules(step.kind, action);
-        if (candidates.isEmpty() && step.kind != Kind::fullscreen) continue;
+        if (candidates.isEmpty()) continue;
         const bool state = step.state();
         for (const auto& rule : candidates) {
             if (!matches(*rule, state)) continue;
@@ -353,13 +355,15 @@ Date RulesManager::startOfMinute(Date date) const {
 
 RulesManager::Reason RulesManager::calendarIdleAnswer(Action action, const QString& prefix, const QString& logMessage,
                                                       bool wantDebug) {
+    const auto candidates = enabledRules(Kind::calendar, action);
+    if (candidates.isEmpty()) return std::nullopt;
     auto& cache = action == Action::ignoreIdle ? idleCalendarCache_ : treatAsIdleCalendarCache_;
     const Date minute = startOfMinute(services_.clock->now());
     const QString description = settings_->document()->rules()->description();
     if (cache.minute == minute && cache.rulesDescription == description) return cache.answer;
 
     Reason answer;
-    for (const auto& rule : enabledRules(Kind::calendar, action)) {
+    for (const auto& rule : candidates) {
         if (rule->location.isEmpty()) continue;
         if (!matches(*rule, isCalendarBusyNow(*rule))) continue;
         if (wantDebug) log::line(logMessage);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "actions/ScriptsDownloader.h"
+
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QSslCertificate>
@@ -41,6 +44,19 @@ public:
     }
 
     int port() const { return server_.serverPort(); }
+    // Downloader options whose testing mode reaches this server and trusts its certificate.
+    lumivex::ScriptsDownloader::Options downloaderOptions(const QString& host = lumivex::ScriptsSite().host) const {
+        lumivex::ScriptsDownloader::Options options;
+        options.site.host = host;
+        options.site.testHost = QStringLiteral("127.0.0.1");
+        options.site.testPort = port();
+        options.extraCaCertificates = {certificate()};
+        return options;
+    }
+    // The lower-case hex SHA-256 digest that catalogs give for a file's bytes.
+    static QString sha256(const QByteArray& bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
     void answer(const QString& path, Answer answer) { answers_.insert(path, std::move(answer)); }
     QStringList requests;
 

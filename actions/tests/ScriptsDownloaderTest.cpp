@@ -3,7 +3,6 @@
 #include "actions/tests/HttpsTestServer.h"
 #include "platform/testing/EventLoop.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,25 +24,14 @@ struct DownloaderFixture {
     QTemporaryDir root;
     QString scripts = root.path() + "/Scripts";
     QString cache = root.path() + "/cache/Catalog.json";
-    ScriptsDownloader downloader{options()};
+    ScriptsDownloader downloader{server.downloaderOptions()};
 
     DownloaderFixture() { QDir().mkpath(scripts); }
 
-    ScriptsDownloader::Options options() {
-        ScriptsDownloader::Options o;
-        o.site.testHost = "127.0.0.1";
-        o.site.testPort = server.port();
-        o.extraCaCertificates = {HttpsTestServer::certificate()};
-        return o;
-    }
-
-    static QString sha(const QByteArray& bytes) {
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    }
     ScriptContentFile serve(const QString& path, const QByteArray& body, bool executable = false) {
         const QString urlPath = "/lumivex/scripts/assets/" + path;
         server.answer(urlPath, {200, body, {}});
-        return {path, "https://www.zarvo.com" + urlPath, body.size(), sha(body), executable};
+        return {path, "https://www.zarvo.com" + urlPath, body.size(), HttpsTestServer::sha256(body), executable};
     }
 
     std::variant<ScriptsCatalog, ActionError> fetch() {

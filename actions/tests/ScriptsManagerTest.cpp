@@ -3,7 +3,6 @@
 #include "actions/tests/ScriptsFixture.h"
 #include "platform/testing/EventLoop.h"
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 
 #include "platform/testing/Printers.h"
@@ -34,13 +33,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-std::shared_ptr<ScriptsDownloader> downloaderFor(HttpsTestServer& server, const QString& host = "www.zarvo.com") {
-    ScriptsDownloader::Options options;
-    options.site.host = host;
-    options.site.testHost = "127.0.0.1";
-    options.site.testPort = server.port();
-    options.extraCaCertificates = {HttpsTestServer::certificate()};
-    return std::make_shared<ScriptsDownloader>(options);
+std::shared_ptr<ScriptsDownloader> downloaderFor(const HttpsTestServer& server, const QString& host = "www.zarvo.com") {
+    return std::make_shared<ScriptsDownloader>(server.downloaderOptions(host));
 }
 
 }  // namespace
@@ -206,7 +200,7 @@ TEST(ScriptsManager, InstallsRunOncePerNameAndInstalledScriptsAreNotDownloaded) 
     ScriptsFixture f;
     HttpsTestServer server;
     const QByteArray content = "#!/bin/sh\n";
-    const QString sha = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    const QString sha = HttpsTestServer::sha256(content);
     writeFile(f.resources + "/ScriptsCatalog.json", catalogBytes(1).replace("\"byteCount\":3", "\"byteCount\":10").replace(QString(64, 'a').toUtf8(), sha.toUtf8()));
     server.answer("/lumivex/scripts/assets/Clock.scpt", {200, content, {}});
     f.defaults->setDate(f.queue->clock()->now(), "ScriptsCatalogFetchDate");
