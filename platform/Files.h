@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The names of files kept aside, shared by every store this program keeps.
+namespace lumivex::Files {
+
+// "<folder>/<base>-<label>-<UTC stamp>.<extension>" (then "-2", "-3", ... before the extension),
+// with nothing at it yet, a dangling link included: where a file is kept when it cannot be used
+// and must not be written over.
+QString asidePath(const QString& path, const QString& label, Date now);
+
+}  // namespace lumivex::Files
