@@ -12,18 +12,8 @@ namespace lumivex::ActivityStoreFiles {
 
 ReadResult read(const QString& path) {
     ReadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.missing = !QFileInfo::exists(path);
-        result.error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
-        return result;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
-        return result;
-    }
-    result.bytes = std::move(bytes);
+    result.bytes = Files::readAll(path, &result.error);
+    if (!result.bytes) result.missing = !QFileInfo::exists(path);
     return result;
 }
 

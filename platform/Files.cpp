@@ -3,9 +3,24 @@
 #include "platform/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace lumivex::Files {
+
+std::optional<QByteArray> readAll(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
 
 QString asidePath(const QString& path, const QString& label, Date now) {
     const QFileInfo info(path);
