@@ -22,7 +22,8 @@ ReadResult read(const QString& path);
 // Returns "FileWriteError: <path>: <reason>" on failure.
 std::optional<QString> write(const QString& path, const QByteArray& bytes);
 
-// Renames the file to its aside path (Files::asidePath) and logs it; false (logged as an error) when that failed.
+// Renames the file to its aside path (Files::asidePath) and logs it; false (logged as an error)
+// when that failed.
 bool keepAside(const QString& path, const QString& label, const QString& why, Date now);
 
 }  // namespace lumivex::ActivityStoreFiles
