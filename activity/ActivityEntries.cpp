@@ -1,6 +1,7 @@
 #include "activity/ActivityEntries.h"
 
 #include "activity/AppColorCache.h"
+#include "core/ColorComponents.h"
 #include "foundation/Color.h"
 #include "model/break/Break.h"
 #include "model/break/Info.h"
@@ -17,8 +18,6 @@ QString stringValue(const QJsonObject& json, const char* key) {
     const QJsonValue value = json.value(QLatin1String(key));
     return value.isString() ? value.toString() : QString();
 }
-
-double unit(double value) { return std::clamp(std::isfinite(value) ? value : 0.0, 0.0, 1.0); }
 
 }  // namespace
 
@@ -69,10 +68,8 @@ BreakActivity::BreakActivity(QString identifier, QString name, QColor color, Dat
 
 BreakActivity::BreakActivity(const Break& breakModel, Date now)
     : BreakActivity(breakModel.info()->identifier(), breakModel.info()->name(), QColor(), now) {
-    const ColorComponents& label = breakModel.info()->label();
     // The label is stored unclamped; a colour can only hold what lies in range.
-    color_ = QColor::fromHsvF(static_cast<float>(unit(label.hue())), static_cast<float>(unit(label.saturation())),
-                              static_cast<float>(unit(label.brightness())), static_cast<float>(unit(label.alpha())));
+    color_ = ColorComponentsBridge(breakModel.info()->label()).color();
 }
 
 BreakActivity BreakActivity::fromJSON(const QJsonObject& json, Date now) {

@@ -1,6 +1,7 @@
 #include "activity/ActivityStoreFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -11,18 +12,8 @@ namespace lumivex::ActivityStoreFiles {
 
 ReadResult read(const QString& path) {
     ReadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.missing = !QFileInfo::exists(path);
-        result.error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
-        return result;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
-        return result;
-    }
-    result.bytes = std::move(bytes);
+    result.bytes = Files::readAll(path, &result.error);
+    if (!result.bytes) result.missing = !QFileInfo::exists(path);
     return result;
 }
 
@@ -31,19 +22,9 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes) {
     return AtomicFile::write(path, bytes);
 }
 
-QString asidePath(const QString& path, const QString& label, Date now) {
-    const QFileInfo info(path);
-    const QString stamp = now.toQDateTime().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = info.dir().filePath(info.completeBaseName() + QLatin1Char('-') + label + QLatin1Char('-') + stamp);
-    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString candidate = base + extension;
-    for (int n = 2; QFileInfo::exists(candidate); ++n) candidate = base + QLatin1Char('-') + QString::number(n) + extension;
-    return candidate;
-}
-
 bool keepAside(const QString& path, const QString& label, const QString& why, Date now) {
     if (!QFileInfo::exists(path)) return true;
-    const QString aside = asidePath(path, label, now);
+    const QString aside = Files::asidePath(path, label, now);
     if (QFile::rename(path, aside)) {
         log::line(QStringLiteral("%1 %2; kept it as %3").arg(path, why, aside));
         return true;

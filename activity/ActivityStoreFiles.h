@@ -22,11 +22,8 @@ ReadResult read(const QString& path);
 // Returns "FileWriteError: <path>: <reason>" on failure.
 std::optional<QString> write(const QString& path, const QByteArray& bytes);
 
-// "<folder>/<base>-<label>-<UTC stamp>.<extension>", unused yet: where a file is kept when it
-// cannot be used and must not be written over.
-QString asidePath(const QString& path, const QString& label, Date now);
-
-// Renames the file to its aside path and logs it; false (logged as an error) when that failed.
+// Renames the file to its aside path (Files::asidePath) and logs it; false (logged as an error)
+// when that failed.
 bool keepAside(const QString& path, const QString& label, const QString& why, Date now);
 
 }  // namespace lumivex::ActivityStoreFiles

@@ -10,14 +10,13 @@ namespace lumivex {
 // Reports the desktop's do-not-disturb state to a block: once at creation, then on every change
 // notification (even one that repeats the state). The source's change handler holds the observer,
 // so it lives as long as the source even when the creator drops it.
-class DoNotDisturbObserver : public std::enable_shared_from_this<DoNotDisturbObserver> {
+class DoNotDisturbObserver {
 public:
     using Block = std::function<void(bool on)>;
 
     // The block has been called with the current state when this returns.
     static std::shared_ptr<DoNotDisturbObserver> observer(std::shared_ptr<DoNotDisturbSource> source, Block block);
 
-    const Block& observerBlock() const { return observerBlock_; }
     void setObserverBlock(Block block) { observerBlock_ = std::move(block); }
     // Reads the source's state and hands it to the block.
     void updateDND();

@@ -22,7 +22,6 @@ public:
     // When sleep was announced; kept across the wake so the idle measurement can count the time
     // asleep, then cleared by it.
     const std::optional<Date>& sleepDate() const { return sleepDate_; }
-    void setSleepDate(std::optional<Date> date) { sleepDate_ = date; }
     // Do not disturb, as last reported by the observer.
     bool legacyFocused() const { return legacyFocused_; }
     void setLegacyFocused(bool on) { legacyFocused_ = on; }

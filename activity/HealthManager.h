@@ -22,7 +22,6 @@ public:
     static std::shared_ptr<HealthManager> shared();
     static void setShared(std::shared_ptr<HealthManager> manager);
 
-    bool isHealthAvailable() const { return store_->isHealthDataAvailable(); }
     // The completion runs later on the main thread, never inside the call.
     void authorize(std::function<void(const AuthorizationResult&)> completion);
     // True only when sharing is authorized.

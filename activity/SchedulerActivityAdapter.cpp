@@ -28,12 +28,10 @@ void SchedulerStatisticsAdapter::recordBreakStatistics(const Break& breakModel) 
     manager_->recordBreakStatistics(breakModel);
 }
 
-bool SchedulerCalendarAdapter::isFindingNextEvent() const { return requested_ || manager_->isFindingNextEvent(); }
+bool SchedulerCalendarAdapter::isFindingNextEvent() const { return manager_->isFindingNextEvent(); }
 
 void SchedulerCalendarAdapter::findNextEvent(const std::shared_ptr<Break>& breakModel, bool fromNow,
                                              std::function<void(bool found)> completion) {
-    // From here the manager's own guard covers the search, and it lowers it before the completion.
-    requested_ = false;
     manager_->findNextEvent(*breakModel, fromNow, completion);
 }
 

@@ -45,16 +45,14 @@ class SchedulerCalendarAdapter final : public CalendarService {
 public:
     explicit SchedulerCalendarAdapter(std::shared_ptr<CalendarManager> manager) : manager_(std::move(manager)) {}
     bool isFindingNextEvent() const override;
-    void setFindingNextEvent(bool finding) override { requested_ = finding; }
+    // The manager raises its own guard when the search starts and lowers it before the completion.
+    void setFindingNextEvent(bool) override {}
     void findNextEvent(const std::shared_ptr<Break>& breakModel, bool fromNow,
                        std::function<void(bool found)> completion) override;
     bool canStartScheduledBreak(const Break& breakModel) const override;
 
 private:
     std::shared_ptr<CalendarManager> manager_;
-    // The scheduler marks a search as running before it asks for it; the manager guards its own
-    // search, and would drop a request made while its guard is up.
-    bool requested_ = false;
 };
 
 class SchedulerFocusAdapter final : public FocusSource {

@@ -28,8 +28,6 @@ public:
 
     const std::optional<QString>& libraryFolderURL() const { return libraryFolder_; }
     const StatsDayList& days() const { return days_; }
-    const std::optional<QString>& summary() const { return summary_; }
-    void setSummary(std::optional<QString> summary) { summary_ = std::move(summary); }
 
     // Sets the folder and loads the file from it.
     void prepareWithFolderURL(const QUrl& folder);
@@ -61,7 +59,6 @@ private:
     quint64 pendingSave_ = 0;
     quint64 saveSerial_ = 0;
     StatsDayList days_;
-    std::optional<QString> summary_;
     // Why the file on disk must be moved aside before it is written over, if it must.
     std::optional<QString> keepFileAside_;
 };

@@ -21,6 +21,8 @@
 
 using namespace lumivex;
 using activitytest::local;
+using activitytest::storedActivity;
+using activitytest::writeFile;
 using testkit::LogCapture;
 using testkit::ManualQueue;
 using testkit::VirtualClock;
@@ -47,17 +49,6 @@ protected:
             .arg(day, 2, 10, QLatin1Char('0'));
     }
     void prepare() { manager.prepareWithFolderURL(QUrl::fromLocalFile(folder())); }
-    static void writeFile(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    static QJsonArray storedActivity(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return QJsonDocument::fromJson(file.readAll()).object().value("activity").toArray();
-    }
     static QStringList kinds(const QJsonArray& activity) {
         QStringList out;
         for (const QJsonValue& v : activity) {

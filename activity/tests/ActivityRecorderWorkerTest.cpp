@@ -11,30 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
 using namespace lumivex;
 using activitytest::local;
+using activitytest::storedActivity;
+using activitytest::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QJsonObject& object) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(object).toJson());
-}
-
-QJsonArray storedActivity(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value("activity").toArray();
-}
 
 // The recorder on the program's own queue: the day files are listed, read and written on its
 // worker thread while the main thread goes on recording. Run under the thread checker, this is
@@ -45,8 +31,8 @@ TEST(ActivityRecorderWorker, ListsReadsAndSavesOnTheWorkerWhileTheMainThreadReco
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path() + "/Activity";
     const QJsonObject idle{{"type", "idle"}};
-    writeFile(folder + "/2025/03/04.lvactivity", {{"activity", QJsonArray{idle}}});
-    writeFile(folder + "/2025/03/05.lvactivity", {{"activity", QJsonArray{idle, idle}}});
+    writeFile(folder + "/2025/03/04.lvactivity", QJsonDocument(QJsonObject{{"activity", QJsonArray{idle}}}).toJson());
+    writeFile(folder + "/2025/03/05.lvactivity", QJsonDocument(QJsonObject{{"activity", QJsonArray{idle, idle}}}).toJson());
 
     const auto clock = std::make_shared<testkit::VirtualClock>(local(2025, 3, 5, 9, 0));
     const auto queue = std::make_shared<QtMainQueue>(QStringLiteral("activity test"));

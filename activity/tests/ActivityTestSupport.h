@@ -3,7 +3,15 @@
 #include "core/CalendarContext.h"
 #include "platform/Date.h"
 
+#include <gtest/gtest.h>
+
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTime>
 
 namespace lumivex::activitytest {
@@ -15,6 +23,21 @@ inline constexpr const char* zone = "Europe/Berlin";
 // The moment Berlin's wall clock shows that time.
 inline Date local(int year, int month, int day, int hour, int minute = 0, int second = 0) {
     return *CalendarContext::current().date(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+// Writes a day file as it is, making its folders.
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The "activity" list of a day file; empty when there is no file.
+inline QJsonArray storedActivity(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value("activity").toArray();
 }
 
 }  // namespace lumivex::activitytest

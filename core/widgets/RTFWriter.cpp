@@ -1,5 +1,7 @@
 #include "core/widgets/RTF.h"
 
+#include "core/widgets/ImageHelpers.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
@@ -47,14 +49,6 @@ std::optional<QByteArray> bytesOfFile(const QString& path) {
     return file.readAll();
 }
 
-QByteArray pngOf(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 // The attachment's image as PNG or JPEG bytes: those formats are kept as they are, others converted.
 std::optional<EmbeddedImage> embeddedImage(const QTextDocument& document, const QTextImageFormat& format) {
     const QString name = format.name();
@@ -68,9 +62,9 @@ std::optional<EmbeddedImage> embeddedImage(const QTextDocument& document, const 
         if (resource.canConvert<QByteArray>() && resource.typeId() == QMetaType::QByteArray)
             bytes = resource.toByteArray();
         else if (resource.typeId() == QMetaType::QImage)
-            bytes = pngOf(resource.value<QImage>());
+            bytes = zarvo_PNGRepresentation(resource.value<QImage>());
         else if (resource.typeId() == QMetaType::QPixmap)
-            bytes = pngOf(resource.value<QPixmap>().toImage());
+            bytes = zarvo_PNGRepresentation(resource.value<QPixmap>().toImage());
     }
     if (!bytes || bytes->isEmpty()) return std::nullopt;
 
@@ -83,7 +77,7 @@ std::optional<EmbeddedImage> embeddedImage(const QTextDocument& document, const 
         return EmbeddedImage{*bytes, type == "png" ? "pngblip" : "jpegblip", pixels};
     const QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
-    return EmbeddedImage{pngOf(image), "pngblip", image.size()};
+    return EmbeddedImage{zarvo_PNGRepresentation(image), "pngblip", image.size()};
 }
 
 QByteArray twips(double pixels) {

@@ -12,6 +12,7 @@
 #include "model/settings/SettingsManager.h"
 #include "model/settings/Synced.h"
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -75,20 +76,6 @@ QString withoutExtension(const QString& fileName, const QString& extension) {
 
 bool hasExtension(const QString& fileName, const QString& extension) {
     return QFileInfo(fileName).suffix() == extension && fileName.size() > extension.size() + 1;
-}
-
-std::optional<QByteArray> readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 // Keys of a document's file that its encoding leaves out: a newer version wrote them.
@@ -221,7 +208,7 @@ void BreakManager::loadPackage(const QString& path) {
     AtomicFile::removeLeftovers(statePath);
 
     QString error;
-    const auto configBytes = readFile(configPath, &error);
+    const auto configBytes = Files::readAll(configPath, &error);
     if (!configBytes) {
         holdPackage(error, QStringLiteral("has no readable Config.json"));
         return;
@@ -250,7 +237,7 @@ void BreakManager::loadPackage(const QString& path) {
 
     // The break itself is there; a run state that cannot be used is replaced by a new one, and the
     // file that held it is kept as a backup before the new one is written over it.
-    const auto stateBytes = readFile(statePath, &error);
+    const auto stateBytes = Files::readAll(statePath, &error);
     if (!stateBytes) {
         log::dump(error);
         if (QFileInfo::exists(statePath)) breakModel->state()->noteFellBack(QStringLiteral("run state"));
@@ -470,7 +457,7 @@ void BreakManager::loadVersion2Breaks() {
         // The last import never came back from reading that file: reading it again would most
         // likely stop this launch the same way.
         QString error;
-        const QString file = QString::fromUtf8(readFile(begun, &error).value_or(QByteArray())).trimmed();
+        const QString file = QString::fromUtf8(Files::readAll(begun, &error).value_or(QByteArray())).trimmed();
         log::error(QStringLiteral("The import of version 2 breaks stopped before it finished while reading %1; "
                                   "not importing them again")
                        .arg(file.isEmpty() ? QStringLiteral("an unknown file") : file));
@@ -498,7 +485,7 @@ void BreakManager::loadVersion2Breaks() {
 
 std::optional<QString> BreakManager::importVersion2Break(const QString& path) {
     QString error;
-    const auto bytes = readFile(path, &error);
+    const auto bytes = Files::readAll(path, &error);
     if (!bytes) return error;
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);

@@ -1,5 +1,7 @@
 #include "model/ipc/Messages.h"
 
+#include "core/JsonReader.h"
+
 #include <QJsonDocument>
 
 #include <cmath>
@@ -48,12 +50,11 @@ public:
     }
     // Whole numbers only, in the exact 64-bit range.
     qint64 integer(const QString& key) {
-        const QJsonValue value = object_.value(key);
-        if (!value.isDouble()) return fail(key, QStringLiteral("a whole number")), 0;
-        const qint64 whole = value.toInteger(std::numeric_limits<qint64>::min());
-        if (whole == std::numeric_limits<qint64>::min() && value.toDouble() != -9223372036854775808.0)
+        try {
+            return JsonReader::toInteger(object_.value(key), key);
+        } catch (const DecodingError&) {
             return fail(key, QStringLiteral("a whole number")), 0;
-        return whole;
+        }
     }
     // A number, or null for one that is not finite.
     double seconds(const QString& key) {

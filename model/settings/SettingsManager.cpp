@@ -12,6 +12,7 @@
 #include "model/settings/Synced.h"
 #include "platform/AppGroup.h"
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -183,7 +184,7 @@ void SettingsManager::load() {
 
 void SettingsManager::keepUnreadableFile(const QString& problem) {
     const QString path = jsonURL_.toLocalFile();
-    const QString aside = asideFilePath(QStringLiteral("unreadable"));
+    const QString aside = Files::asidePath(path, QStringLiteral("unreadable"), clock_->now());
     if (QFile::rename(path, aside)) {
         log::line(QStringLiteral("Settings file could not be used (%1); kept it as %2 and using default settings")
                       .arg(problem, aside));
@@ -193,17 +194,6 @@ void SettingsManager::keepUnreadableFile(const QString& problem) {
                                   "saving none over it")
                        .arg(problem));
     }
-}
-
-QString SettingsManager::asideFilePath(const QString& label) const {
-    const QFileInfo settingsFile(jsonURL_.toLocalFile());
-    const QString stamp = clock_->now().toQDateTime().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = settingsFile.dir().filePath(settingsFile.completeBaseName() + QLatin1Char('-') + label +
-                                                     QLatin1Char('-') + stamp);
-    const QString extension = QLatin1Char('.') + settingsFile.suffix();
-    QString candidate = base + extension;
-    for (int n = 2; AtomicFile::entryExists(candidate); ++n) candidate = base + QLatin1Char('-') + QString::number(n) + extension;
-    return candidate;
 }
 
 bool SettingsManager::keepBackupBeforeOverwrite() {
@@ -217,7 +207,7 @@ bool SettingsManager::keepBackupBeforeOverwrite() {
         backupPending_ = false;
         return true;
     }
-    const QString backup = asideFilePath(QStringLiteral("backup"));
+    const QString backup = Files::asidePath(path, QStringLiteral("backup"), clock_->now());
     if (const auto failure = AtomicFile::copy(path, backup)) {
         log::dump(*failure);
         return false;

@@ -65,7 +65,6 @@ private:
     std::optional<FileError> importVersion2PrefsFrom(const QString& path);
     void keepUnreadableFile(const QString& problem);
     bool keepBackupBeforeOverwrite();
-    QString asideFilePath(const QString& label) const;
 
     std::optional<QString> groupIdentifier_;
     QUrl groupContainerURL_;
