@@ -3,10 +3,10 @@
 #include "breakhelper/MainMenu.h"
 #include "breakhelper/windows/FlashScreenPresentation.h"
 #include "breakhelper/windows/WidgetWindowCoordinator.h"
+#include "model/ipc/HelperServer.h"
 #include "model/ipc/Messages.h"
 #include "platform/BundleInfo.h"
 #include "platform/Log.h"
-#include "platform/ipc/HelperServer.h"
 #include "platform/ipc/HelperSocket.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "scheduler/LocalHelperConnector.h"
 
+#include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/ipc/HelperConnection.h"
 #include "platform/ipc/HelperSocket.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // lumivex-break on a real X server with two screens, driven over its socket the way lumivex drives
 // it; the X server's own window list says what is on screen. Run by break-windows.sh.
 #include "breakhelper/tests/Fakes.h"
+#include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
-#include "platform/ipc/HelperConnection.h"
 #include "platform/testing/EventLoop.h"
 
 #include <gtest/gtest.h>
