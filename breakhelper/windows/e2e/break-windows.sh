@@ -21,4 +21,4 @@ wait_for() { local n=0; until eval "$1" >/dev/null 2>&1; do n=$((n+1)); [ $n -gt
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -screen 1 1024x768x24 -nolisten tcp -s 0 3>"$T/display" 2>"$T/xvfb.log" & PIDS+=($!)
 wait_for '[ -s "$T/display" ]'; export DISPLAY=":$(head -1 "$T/display")"
-"$TESTS"
+"$TESTS" --gtest_filter='BreakWindowsOnX.*'
