@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +13,18 @@ namespace lumivex {
 inline bool isWaylandSession() {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland");
+}
+
+// The Qt platform for windows that must cover every screen, each with its own panels placed on it:
+// "xcb" on a Wayland session that has XWayland, since a Wayland client may not place its windows
+// (Qt's Wayland platform leaves the panels wherever the compositor puts them, under the full-screen
+// windows on some), while the window manager keeps an X11 client's full-screen and above hints.
+// Empty otherwise, and when QT_QPA_PLATFORM names a platform other than Wayland.
+inline QByteArray platformForCoveringWindows() {
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    if (!chosen.isEmpty() && !chosen.startsWith("wayland")) return {};
+    if (!isWaylandSession() || qEnvironmentVariableIsEmpty("DISPLAY")) return {};
+    return QByteArrayLiteral("xcb");
 }
 
 }  // namespace lumivex

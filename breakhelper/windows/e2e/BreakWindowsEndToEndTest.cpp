@@ -56,6 +56,12 @@ QList<QRect> visibleWindows(qint64 pid, int screen) {
     return windows;
 }
 
+QString describe(const QList<QRect>& windows) {
+    QStringList texts;
+    for (const QRect& w : windows) texts << QStringLiteral("%1x%2+%3+%4").arg(w.width()).arg(w.height()).arg(w.x()).arg(w.y());
+    return texts.isEmpty() ? QStringLiteral("none") : texts.join(QStringLiteral(", "));
+}
+
 bool hasSize(const QList<QRect>& windows, QSize size) {
     return std::any_of(windows.begin(), windows.end(), [&](const QRect& window) { return window.size() == size; });
 }
@@ -164,9 +170,9 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     screenshot(QStringLiteral("stopped"));
 }
 
-// ---- On a Wayland desktop (break-windows-wayland.sh: weston with two outputs and XWayland) ----
+// ---- On a Wayland desktop (break-windows-wayland.sh: a compositor with two outputs and XWayland) ----
 
-// The compositor's own picture of all its outputs, or a null image.
+// The compositor's own picture of all its outputs (weston's), or a null image.
 QImage compositorScreenshot() {
     QTemporaryDir folder;
     QProcess tool;
@@ -192,30 +198,21 @@ QList<QColor> outputColours(const QImage& picture) {
     return colours;
 }
 
-TEST(BreakWindowsOnWayland, ABreakCoversEveryOutput) {
-    const auto screens = QGuiApplication::screens();
-    ASSERT_EQ(screens.size(), 2) << "run under weston with two outputs";
+// Weston: its window manager for XWayland keeps to the bare minimum, so what counts is what the
+// compositor shows, read from its own screenshot.
+TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under weston with two outputs";
     // The desktop's plain background, once its shell has drawn it.
     const QColor background(0, 255, 0);
     const QList<QColor> bare{background, background};
     ASSERT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 15000));
 
-    // No platform given, as on a user's desktop: the program picks the one that can cover every output.
+    // No platform given, as on a user's desktop.
     HelperUnderTest helper;
     ASSERT_TRUE(helper.start(QString()));
     ASSERT_TRUE(helper.startBreak());
-    const qint64 pid = helper.process.processId();
-    QList<QRect> windows;
-    EXPECT_TRUE(runEventLoopUntil(
-        [&] {
-            windows = visibleWindows(pid, 0);
-            return std::all_of(screens.begin(), screens.end(),
-                               [&](const QScreen* screen) { return windows.contains(screen->geometry()); });
-        },
-        5000))
-        << "no X window in the place and size of each output; has the program taken Qt's Wayland platform?";
-
-    // The compositor shows a window over each output whole, none of the background left at its corners.
+    EXPECT_FALSE(visibleWindows(helper.process.processId(), 0).isEmpty())
+        << "the break windows went to Qt's Wayland platform, not through XWayland";
     QImage picture;
     QList<QColor> colours;
     EXPECT_TRUE(runEventLoopUntil(
@@ -224,12 +221,53 @@ TEST(BreakWindowsOnWayland, ABreakCoversEveryOutput) {
             return std::all_of(colours.begin(), colours.end(),
                                [&](const QColor& c) { return c.isValid() && c != background; });
         },
-        5000));
+        5000))
+        << "some output still shows the background at a corner";
     if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
-        picture.save(folder + QStringLiteral("/wayland-break.png"));
+        picture.save(folder + QStringLiteral("/weston-break.png"));
 
     ASSERT_TRUE(helper.stopBreak());
     EXPECT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 5000));
+}
+
+// GNOME's compositor: its window manager treats XWayland windows as any X11 window manager would,
+// so each break window is full screen on its own monitor and above the others, and each control
+// panel on its monitor, as the window manager's own properties say.
+TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonitor) {
+    const auto screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2) << "run under mutter with two monitors";
+    HelperUnderTest helper;
+    ASSERT_TRUE(helper.start(QString()));
+    ASSERT_TRUE(helper.startBreak());
+    const qint64 pid = helper.process.processId();
+    QList<QRect> windows;
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            windows = visibleWindows(pid, 0);
+            return windows.size() >= 4 && std::all_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+                       return windows.contains(screen->geometry());
+                   });
+        },
+        5000))
+        << "windows: " << describe(windows).toStdString();
+    for (const QScreen* screen : screens) {
+        SCOPED_TRACE(screen->name().toStdString());
+        EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                                [&](const QRect& w) { return w.width() <= 471 && screen->geometry().contains(w); }),
+                  1)
+            << "one control panel on the monitor: " << describe(windows).toStdString();
+    }
+    const QString states = run(QStringLiteral("bash"),
+                               {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --onlyvisible --pid %1); "
+                                                                     "do xprop -id $w _NET_WM_STATE; done")
+                                                          .arg(pid)});
+    // The window manager writes the states it applies, in place of the ones Qt asked for.
+    EXPECT_FALSE(states.contains(QStringLiteral("_NET_WM_STATE_STAYS_ON_TOP"))) << states.toStdString();
+    EXPECT_EQ(states.count(QStringLiteral("_NET_WM_STATE_FULLSCREEN")), 2) << states.toStdString();
+    EXPECT_EQ(states.count(QStringLiteral("_NET_WM_STATE_ABOVE")), 4) << states.toStdString();
+
+    ASSERT_TRUE(helper.stopBreak());
+    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 5000));
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# lumivex-break on a Wayland desktop: weston, headless, with two outputs and XWayland. A break request
-# covers each output with a full-screen window, as the compositor's own screenshot shows. Skipped
-# (exit 77, with the reason) where weston or XWayland is missing or the compositor does not start.
-# Two westons: a headless one, and inside it one whose two outputs are windows of the first (the
-# headless back end has one output only). Screenshots go to $2.
-# usage: break-windows-wayland.sh <lumivex_breakwindows_e2e_tests> <screenshot folder>
+# lumivex-break on a Wayland desktop with two outputs and XWayland, headless: weston, whose own
+# screenshot must show a break window over each output, or mutter (GNOME's compositor), whose window
+# manager must put one full screen and above on each monitor with its control panel. Skipped (exit
+# 77, with the reason) where the compositor or XWayland is missing or does not start. Weston runs
+# twice over: its headless back end has one output only, so a second weston inside it has two
+# outputs that are windows of the first. Screenshots go to $2.
+# usage: break-windows-wayland.sh <lumivex_breakwindows_e2e_tests> <screenshot folder> weston|mutter
 set -euo pipefail
-TESTS=$1 OUT=$2
-for tool in weston Xwayland weston-screenshooter xdotool xwininfo; do
+TESTS=$1 OUT=$2 COMPOSITOR=$3
+tools=(Xwayland xdotool xwininfo xprop)
+case $COMPOSITOR in
+  weston) tools+=(weston weston-screenshooter) ;;
+  mutter) tools+=(mutter dbus-daemon) ;;
+  *) echo "usage: $0 <tests> <screenshot folder> weston|mutter" >&2; exit 2 ;;
+esac
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-# XWayland's socket folder, which most systems make at boot; weston cannot start XWayland without it.
+# XWayland's socket folder, which most systems make at boot; without it XWayland cannot start.
 if [ ! -d /tmp/.X11-unix ]; then
   mkdir -p /tmp/.X11-unix 2>/dev/null && chmod 1777 /tmp/.X11-unix ||
     { echo "SKIP: /tmp/.X11-unix is missing and cannot be made"; exit 77; }
@@ -26,16 +33,16 @@ cleanup() { local rc=$?; for ((i=${#PIDS[@]}-1; i>=0; i--)); do kill "${PIDS[i]}
             for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
             rm -rf "$T"; exit $rc; }
 trap cleanup EXIT INT TERM
-wait_for() { local n=0; until eval "$1" >/dev/null 2>&1; do n=$((n+1)); [ $n -gt 300 ] && return 1; sleep 0.05; done; }
+wait_for() { local n=0; until eval "$1" >/dev/null 2>&1; do n=$((n+1)); [ $n -gt 400 ] && return 1; sleep 0.05; done; }
 skip_with() { echo "SKIP: $1"; [ -f "$T/$2" ] && tail -20 "$T/$2"; exit 77; }
 
-weston --backend=headless-backend.so --socket=outer --idle-time=0 --no-config --log="$T/outer.log" \
-  >/dev/null 2>&1 & PIDS+=($!)
-wait_for '[ -S "$XDG_RUNTIME_DIR/outer" ]' || skip_with "headless weston did not start" outer.log
-
-# A plain background to tell the break windows from, no panel; the debug protocol lets the
-# screenshot tool in.
-cat > "$T/weston.ini" <<INI
+if [ "$COMPOSITOR" = weston ]; then
+  weston --backend=headless-backend.so --socket=outer --idle-time=0 --no-config --log="$T/outer.log" \
+    >/dev/null 2>&1 & PIDS+=($!)
+  wait_for '[ -S "$XDG_RUNTIME_DIR/outer" ]' || skip_with "headless weston did not start" outer.log
+  # A plain background to tell the break windows from, no panel; the debug protocol lets the
+  # screenshot tool in.
+  cat > "$T/weston.ini" <<INI
 [core]
 xwayland=true
 [shell]
@@ -48,11 +55,32 @@ mode=1280x800
 name=WL2
 mode=1024x768
 INI
-WAYLAND_DISPLAY=outer weston --backend=wayland-backend.so --display=outer --socket=desktop --idle-time=0 \
-  --use-pixman --output-count=2 --config="$T/weston.ini" --debug --log="$T/weston.log" >/dev/null 2>&1 & PIDS+=($!)
-wait_for 'grep -q "xserver listening on display" "$T/weston.log"' || skip_with "weston did not start XWayland" weston.log
+  WAYLAND_DISPLAY=outer weston --backend=wayland-backend.so --display=outer --socket=desktop --idle-time=0 \
+    --use-pixman --output-count=2 --config="$T/weston.ini" --debug --log="$T/compositor.log" >/dev/null 2>&1 & PIDS+=($!)
+  wait_for 'grep -q "xserver listening on display" "$T/compositor.log"' || skip_with "weston did not start XWayland" compositor.log
+  DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$T/compositor.log" | head -1)
+  TEST=WestonShowsABreakWindowOverEveryOutput
+else
+  # mutter wants a session bus; a private one without service activation.
+  cat > "$T/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=$T</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
+CONF
+  dbus-daemon --config-file="$T/bus.conf" --nofork --print-address=3 3>"$T/session.addr" 2>/dev/null & PIDS+=($!)
+  wait_for '[ -s "$T/session.addr" ]' || skip_with "dbus-daemon did not start"
+  export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$T/session.addr")
+  mutter --headless --wayland --wayland-display=desktop --virtual-monitor 1280x800 --virtual-monitor 1024x768 \
+    >"$T/compositor.log" 2>&1 & PIDS+=($!)
+  wait_for 'grep -q "Using public X11 display" "$T/compositor.log"' || skip_with "mutter did not start XWayland" compositor.log
+  DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$T/compositor.log" | head -1)
+  # Its XWayland lets in only holders of the key it wrote.
+  XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+  [ -n "$XAUTHORITY" ] || skip_with "mutter wrote no XWayland key" compositor.log
+  export XAUTHORITY
+  TEST=MutterPutsABreakWindowFullScreenAndAboveOnEveryMonitor
+fi
 # Absolute, since the test gives each program a runtime folder of its own.
-export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/desktop XDG_SESSION_TYPE=wayland
-export DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$T/weston.log" | head -1)
+export DISPLAY WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/desktop XDG_SESSION_TYPE=wayland
 # The test itself looks on through XWayland, whose screens are the compositor's outputs.
-QT_QPA_PLATFORM=xcb "$TESTS" --gtest_filter='BreakWindowsOnWayland.*'
+QT_QPA_PLATFORM=xcb "$TESTS" --gtest_filter="BreakWindowsOnWayland.$TEST"
