@@ -8,11 +8,10 @@
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/VirtualClock.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -124,6 +123,8 @@ TEST(GnomeIdleMonitorTest, TheRealMonitorIsChosenCountsAndStartsAgainOnInput) {
         testkit::runEventLoopFor(1200);
         read();
         const double later = read();
+        QElapsedTimer sinceLater;
+        sinceLater.start();
         EXPECT_GE(later, first + 1.0) << "no input came, so the count grew";
 
         const QDBusMessage created = remoteDesktop(input, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
@@ -137,8 +138,15 @@ TEST(GnomeIdleMonitorTest, TheRealMonitorIsChosenCountsAndStartsAgainOnInput) {
         const QDBusMessage moved = remoteDesktop(input, session, sessionInterface,
                                                  QStringLiteral("NotifyPointerMotionRelative"), {10.0, 10.0});
         ASSERT_EQ(moved.type(), QDBusMessage::ReplyMessage) << moved.errorMessage().toStdString();
-        read();
-        EXPECT_LT(read(), later) << "the pointer moved, so the count started again";
+        // Without the input the count would have grown on from `later`; 0 is no answer (mutter may be
+        // busy setting up the session).
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                const double seconds = read();
+                return seconds > 0 && seconds + 0.5 < later + double(sinceLater.elapsed()) / 1000.0;
+            },
+            15000))
+            << "the pointer moved, so the count started again";
         remoteDesktop(input, session, sessionInterface, QStringLiteral("Stop"));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("input"));
