@@ -1,5 +1,6 @@
-// lumivex-break on a real X server with two screens, driven over its socket the way lumivex drives
-// it; the X server's own window list says what is on screen. Run by break-windows.sh.
+// lumivex-break on a real X server with two screens, or on a Wayland compositor through XWayland,
+// driven over its socket the way lumivex drives it; the X server's own window list, or the
+// compositor's screenshot, says what is on screen. Run by break-windows.sh.
 #include "breakhelper/tests/Fakes.h"
 #include "model/ipc/Messages.h"
 #include "platform/ipc/HelperConnection.h"
@@ -170,7 +171,7 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     screenshot(QStringLiteral("stopped"));
 }
 
-// ---- On a Wayland desktop (break-windows-wayland.sh: a compositor with two outputs and XWayland) ----
+// ---- On a Wayland desktop (break-windows.sh weston or mutter: two outputs and XWayland) ----
 
 // The compositor's own picture of all its outputs (weston's), or a null image.
 QImage compositorScreenshot() {
