@@ -42,19 +42,27 @@ QString DBusIdleSource::receive(const QDBusMessage& reply) const {
 }
 
 void DBusIdleSource::send() const {
-    if (awaiting_ || !bus_.isConnected()) return;
+    if (awaiting_) return;
+    if (!bus_.isConnected()) {
+        idleSeconds_ = 0;
+        noteOutcome(QStringLiteral("no session bus"));
+        return;
+    }
     awaiting_ = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call(), callTimeoutMs), calls_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, calls_.get(), [this, watcher] {
         watcher->deleteLater();
         awaiting_ = false;
-        const QString failure = receive(watcher->reply());
-        if (failure.isEmpty() == answering_) return;
-        answering_ = failure.isEmpty();
-        log::line(answering_ ? QStringLiteral("Idle time: %1 answers again").arg(name())
-                             : QStringLiteral("Idle time: %1 does not answer (%2); the user counts as active until it does")
-                                   .arg(name(), failure));
+        noteOutcome(receive(watcher->reply()));
     });
+}
+
+void DBusIdleSource::noteOutcome(const QString& failure) const {
+    if (failure.isEmpty() == answering_) return;
+    answering_ = failure.isEmpty();
+    log::line(answering_ ? QStringLiteral("Idle time: %1 answers again").arg(name())
+                         : QStringLiteral("Idle time: %1 does not answer (%2); the user counts as active until it does")
+                               .arg(name(), failure));
 }
 
 double DBusIdleSource::secondsSinceLastInput(InputState) const {

@@ -68,6 +68,8 @@ private:
     void send() const;
     // Takes in an answer or an error; returns why it is no idle time, or an empty text.
     QString receive(const QDBusMessage& reply) const;
+    // Logs when the service stops answering, and when it answers again.
+    void noteOutcome(const QString& failure) const;
 
     QDBusConnection bus_;
     Method method_;
