@@ -30,8 +30,8 @@
 #include "platform/desktop/EwmhApplicationSource.h"
 #include "platform/desktop/EwmhWindowList.h"
 #include "platform/desktop/IcsEventStoreCache.h"
+#include "platform/desktop/IdleSources.h"
 #include "platform/desktop/LinuxWorkspace.h"
-#include "platform/desktop/X11IdleSource.h"
 #include "platform/gui/QtScreens.h"
 #include "platform/media/OutputVolume.h"
 #include "platform/media/SoundPlayer.h"
@@ -80,15 +80,16 @@ void routeQuitSignals(const std::function<void()>& quit) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// Idle time and the desktop's events (front application, sleep, screen saver) from the X server,
-// logind and the session bus; each that is missing is logged once and reports nothing.
+// Idle time from the desktop's idle monitor or the X server, and the desktop's events (front
+// application, sleep, screen saver) from the X server, logind and the session bus; each that is
+// missing is logged once and reports nothing.
 struct DesktopServices {
     std::shared_ptr<IdleSource> idleSource;
     std::shared_ptr<Workspace> workspace;
 };
 
 DesktopServices makeDesktopServices(const std::shared_ptr<Clock>& clock) {
-    return {std::make_shared<X11IdleSource>(clock), std::make_shared<LinuxWorkspace>(LinuxWorkspace::Options{})};
+    return {IdleSources::make(clock), std::make_shared<LinuxWorkspace>(LinuxWorkspace::Options{})};
 }
 
 // What starts a break and opens its session with the break window program (`lumivex-break`, beside
