@@ -82,7 +82,10 @@ std::optional<QString> copyTree(const QString& source, const QString& target) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        const QString destination = target + path.mid(source.size());
+        const QString relative = path.mid(source.size());
+        const QString destination = target + relative;
+        // Listings need not give a folder before its content.
+        if (auto error = makeFoldersBelow(target, QFileInfo(relative).path())) return error;
         if (info.isSymLink()) {
             char buffer[PATH_MAX];
             const ssize_t length = ::readlink(native(path).constData(), buffer, sizeof buffer);
@@ -90,7 +93,7 @@ std::optional<QString> copyTree(const QString& source, const QString& target) {
             if (::symlink(QByteArray(buffer, length).constData(), native(destination).constData()) != 0)
                 return failure(destination, errno);
         } else if (info.isDir()) {
-            if (::mkdir(native(destination).constData(), 0755) != 0) return failure(destination, errno);
+            if (auto error = makeFoldersBelow(target, relative)) return error;
         } else {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("%1: %2").arg(path, file.errorString());

@@ -14,7 +14,11 @@ namespace lumivex::ThemeFiles {
 
 QString uuidText(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
 
-bool exists(const QString& path) { return AtomicFile::entryExists(path); }
+bool exists(const QString& path) {
+    // The shipped packages may be Qt resources, which only Qt's file classes see.
+    if (path.startsWith(QLatin1Char(':'))) return QFileInfo::exists(path);
+    return AtomicFile::entryExists(path);
+}
 
 bool isFolder(const QString& path) {
     const QFileInfo info(path);

@@ -25,7 +25,7 @@ inline const QString previousPrefix = QStringLiteral(".previous-");
 // The 36-character upper-case form.
 QString uuidText(const QUuid& uuid);
 
-// Whether anything (a dangling link included) is at the path.
+// Whether anything (a dangling link included) is at the path; a Qt resource path is asked of Qt.
 bool exists(const QString& path);
 bool isFolder(const QString& path);
 
