@@ -270,6 +270,10 @@ TEST(ThemesRefresh, KeepsIconVisibleAndCarriesRenamesToTheBreaks) {
     EXPECT_EQ(item->displays().front()->allThemeNames(), (QStringList{"Beach", "Zarvo Journal"}));
     EXPECT_EQ(f.savedThemeNames("Micro"), (QStringList{"Beach", "Zarvo Journal"}));
     EXPECT_FALSE(QFileInfo::exists(f.root + "/PendingRenames.json"));
+
+    f.manager->toggleHidden(*f.theme("Icon"));
+    ASSERT_TRUE(f.settle());
+    EXPECT_FALSE(f.theme("Icon")->state.hidden) << "outside testing mode the fallback theme cannot be hidden";
 }
 
 TEST(ThemesOperations, ReloadGuardsInstallHideAndUninstall) {
