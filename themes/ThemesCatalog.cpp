@@ -25,9 +25,9 @@ bool isHexDigest(const QString& text) {
 
 bool isHttps(const QString& address) { return QUrl(address).scheme() == QLatin1String("https"); }
 
-bool isValidPiece(const QString& piece) {
-    return !piece.isEmpty() && piece != QLatin1String(".") && piece != QLatin1String("..") &&
-           !piece.contains(QLatin1Char('\\')) && !piece.startsWith(QLatin1Char('.')) && !piece.contains(QChar(u'\0'));
+bool isPlainName(const QString& part) {
+    return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..") &&
+           !part.contains(QLatin1Char('\\')) && !part.startsWith(QLatin1Char('.')) && !part.contains(QChar(u'\0'));
 }
 
 }  // namespace
@@ -84,13 +84,13 @@ QJsonObject ThemesCatalog::encode() const {
 }
 
 bool ThemesCatalog::isValidPathComponent(const QString& text) {
-    return isValidPiece(text) && !text.contains(QLatin1Char('/'));
+    return isPlainName(text) && !text.contains(QLatin1Char('/'));
 }
 
 bool ThemesCatalog::isValidRelativePath(const QString& text) {
     if (text.isEmpty()) return false;
-    for (const QString& piece : text.split(QLatin1Char('/')))
-        if (!isValidPiece(piece)) return false;
+    for (const QString& part : text.split(QLatin1Char('/')))
+        if (!isPlainName(part)) return false;
     return true;
 }
 
