@@ -6,6 +6,7 @@
 #include "app/ZarvoAppDelegate.h"
 #include "core/ShortcutInfo.h"
 #include "model/settings/SettingsManager.h"
+#include "platform/MakerSite.h"
 #include "platform/Subscription.h"
 #include "platform/Trash.h"
 #include "platform/gui/HotKeys.h"
@@ -55,7 +56,7 @@ public:
     // Posted by the setup assistant when it closes.
     static QString setupAssistantDidCloseNotification() { return QStringLiteral("setupAssistantDidCloseNotification"); }
     // The defaults key that lets URLs run the developer testing commands.
-    static inline const QString developerTestingURLsKey = QStringLiteral("ZarvoDeveloperTestingURLs");
+    static inline const QString developerTestingURLsKey = lumivex::developerTestingURLsKey;
 
     AppDelegate(AppEnvironment environment, AppDelegateServices services);
     ~AppDelegate() override;

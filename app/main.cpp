@@ -26,6 +26,7 @@
 #include "platform/JsonLinesHealthStore.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerQueue.h"
 #include "platform/desktop/DoNotDisturbSources.h"
 #include "platform/desktop/EwmhApplicationSource.h"
 #include "platform/desktop/EwmhWindowList.h"
@@ -41,6 +42,7 @@
 #include "scheduler/LocalHelperConnector.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerSessions.h"
+#include "themes/ThemesManager.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -125,6 +127,27 @@ public:
     }
     QVariant pieImage(const Break& breakModel) override { return AppDelegate::pieImage(breakModel); }
 };
+
+// The theme library over the group folder's "Themes" and the themes that ship with the program.
+std::shared_ptr<ThemesManager> makeThemes(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
+                                          const std::shared_ptr<Workspace>& workspace, const QString& groupFolder) {
+    ThemesManager::Services themes;
+    themes.clock = clock;
+    themes.mainQueue = queue;
+    themes.storeQueue = std::make_shared<WorkerQueue>(QStringLiteral("com.zarvo.themes"));
+    themes.timers = TimerFactory::system();
+    themes.defaults = UserDefaults::standard();
+    themes.client = std::make_shared<HttpsClient>();
+    themes.trash = Trash::standard();
+    themes.breakManager = BreakManager::shared();
+    themes.screens = std::make_shared<QtScreens>();
+    themes.workspace = workspace;
+    themes.root = groupFolder + QStringLiteral("Themes");
+    themes.resourcesPath = QStringLiteral(":/bundle");
+    auto manager = std::make_shared<ThemesManager>(themes);
+    ThemesManager::setShared(manager);
+    return manager;
+}
 
 struct Subsystems {
     SchedulerSubsystems scheduler;
@@ -260,6 +283,8 @@ int main(int argc, char** argv) {
     schedulerServices.idleSource = desktop.idleSource;
     schedulerServices.workspace = desktop.workspace;
     schedulerServices.starter = breakStart.starter;
+    auto themes = makeThemes(clock, queue, desktop.workspace, group->toLocalFile());
+    schedulerServices.themes = themes;
     auto shell = std::make_shared<ShellForScheduler>();
     schedulerServices.app = shell;
     auto realScheduler = makeScheduler(schedulerServices, subsystems.scheduler);
@@ -288,6 +313,9 @@ int main(int argc, char** argv) {
     services.scheduler = scheduler;
     services.settingsStore = settingsStore;
     services.neighbours.activityQuitting = [activity = subsystems.scheduler.activity] { activity->quitting(); };
+    services.neighbours.bootstrapThemes = [themes] { themes->bootstrap(); };
+    services.neighbours.reloadThemes = [themes](bool force) { themes->reloadWithForce(force); };
+    services.neighbours.themesTestingURL = [themes](const QUrl& url) { return themes->handleTestingURL(url); };
     services.settingsWindow = &window;
     services.hotKeys = hotKeys;
     services.autolaunchedFlag = autolaunched;
