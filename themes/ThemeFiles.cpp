@@ -20,6 +20,10 @@ bool exists(const QString& path) {
     return AtomicFile::entryExists(path);
 }
 
+bool sameText(const QString& a, const QString& b) {
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
 bool isFolder(const QString& path) {
     const QFileInfo info(path);
     return info.isDir();

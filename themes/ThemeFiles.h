@@ -25,6 +25,9 @@ inline const QString previousPrefix = QStringLiteral(".previous-");
 // The 36-character upper-case form.
 QString uuidText(const QUuid& uuid);
 
+// Whether two names are canonically equivalent (the same text once both are in NFC).
+bool sameText(const QString& a, const QString& b);
+
 // Whether anything (a dangling link included) is at the path; a Qt resource path is asked of Qt.
 bool exists(const QString& path);
 bool isFolder(const QString& path);

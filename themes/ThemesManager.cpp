@@ -16,10 +16,6 @@ std::shared_ptr<ThemesManager>& sharedManager() {
     return manager;
 }
 
-bool sameText(const QString& a, const QString& b) {
-    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
 // A cached or shipped catalog that reads and passes validation.
 ThemesResult<ThemesCatalog> readCatalog(const QString& path) {
     auto bytes = ThemeFiles::read(path);
@@ -311,7 +307,7 @@ void ThemesManager::removeThemeFromBreaks(const QString& themeName) {
             const QStringList current = display->allThemeNames();
             QStringList kept;
             for (const QString& name : current)
-                if (!sameText(name, themeName)) kept.append(name);
+                if (!ThemeFiles::sameText(name, themeName)) kept.append(name);
             if (kept.size() == current.size()) continue;
             if (kept.isEmpty()) kept = QStringList{Break::Display::defaultTheme};
             display->updateThemeNames(kept);
@@ -329,7 +325,7 @@ void ThemesManager::renameThemesInBreaks(const QMap<QString, QString>& renames) 
             for (const QString& name : current) {
                 QString replaced = name;
                 for (auto it = renames.constBegin(); it != renames.constEnd(); ++it) {
-                    if (sameText(name, it.key())) {
+                    if (ThemeFiles::sameText(name, it.key())) {
                         replaced = it.value();
                         break;
                     }

@@ -31,10 +31,6 @@ bool needsLocalContent(const ThemeInfo& info) {
     return info.url.isEmpty() || info.kind == QLatin1String("image") || info.kind == QLatin1String("text");
 }
 
-bool sameText(const QString& a, const QString& b) {
-    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
 bool sameAddress(const std::optional<QString>& a, const std::optional<QString>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || QUrl(*a) == QUrl(*b);
@@ -235,11 +231,12 @@ void ThemesStore::applyNext(const std::shared_ptr<Apply>& apply) {
         const QString newPlace = packagePath(entry.name);
         const QString oldPlace = packagePath(oldName);
         const ThemeInstallation record = state_.themes.value(entry.id, ThemeInstallation{});
-        const bool changed = !previous || previous->info.version != entry.info.version || !sameText(previous->name, entry.name);
+        const bool changed = !previous || previous->info.version != entry.info.version ||
+                             !ThemeFiles::sameText(previous->name, entry.name);
 
         if (!previous && ThemeFiles::exists(newPlace)) {
             const auto info = ThemeFiles::infoIfReadable(newPlace);
-            if (info && !sameText(info->identifier, entry.id))
+            if (info && !ThemeFiles::sameText(info->identifier, entry.id))
                 if (auto error = uniqueCustomName(newPlace, entry.name)) return apply->completion(error);
         }
         if (changed && ThemeFiles::exists(oldPlace)) {
