@@ -10,7 +10,7 @@
 #include "activity/HealthManager.h"
 #include "activity/StatisticsManager.h"
 #include "app/AppDelegate.h"
-#include "app/BreakListWindow.h"
+#include "app/AppSettingsWindow.h"
 #include "app/HelperFlashSessions.h"
 #include "app/LaunchAtLogin.h"
 #include "app/LazySpeechSynthesizer.h"
@@ -41,6 +41,8 @@
 #include "scheduler/LocalHelperConnector.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerSessions.h"
+#include "settings-ui/SettingsWindowController.h"
+#include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -261,6 +263,9 @@ int main(int argc, char** argv) {
     schedulerServices.starter = breakStart.starter;
     auto shell = std::make_shared<ShellForScheduler>();
     schedulerServices.app = shell;
+    // The settings window's undo stack is there before the scheduler registers its first undo.
+    auto settingsWindow = std::make_shared<AppSettingsWindow>();
+    schedulerServices.settingsWindow = settingsWindow;
     auto realScheduler = makeScheduler(schedulerServices, subsystems.scheduler);
     Scheduler::setShared(realScheduler);
     breakStart.starter->attach(*realScheduler);
@@ -268,7 +273,16 @@ int main(int argc, char** argv) {
     auto scheduler = std::make_shared<SchedulerControlAdapter>(realScheduler, true);
 
     auto hotKeys = HotKeys::create();
-    BreakListWindow window(scheduler, hotKeys->isAvailable() ? QString() : hotKeys->unavailableReason());
+    SettingsServices settingsServices;
+    settingsServices.context = SettingsContext::make(nullptr, queue, clock, UserDefaults::standard(), center);
+    settingsServices.scheduler = realScheduler;
+    settingsServices.timers = TimerFactory::system();
+    settingsServices.info = info;
+    settingsServices.hotKeys = hotKeys;
+    auto* window = new SettingsWindowController(settingsServices);
+    settingsWindow->setController(window);
+    // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.
+    SidebarListController statusSidebar(settingsServices);
 
     AppEnvironment environment;
     environment.queue = queue;
@@ -287,13 +301,16 @@ int main(int argc, char** argv) {
     services.scheduler = scheduler;
     services.settingsStore = settingsStore;
     services.neighbours.activityQuitting = [activity = subsystems.scheduler.activity] { activity->quitting(); };
-    services.settingsWindow = &window;
+    services.settingsWindow = settingsWindow.get();
+    services.undoStack = &settingsWindow->undoStack();
+    services.statusSidebar = [&statusSidebar] { return statusSidebar.view(); };
     services.hotKeys = hotKeys;
     services.autolaunchedFlag = autolaunched;
     services.automation = true;
     AppDelegate delegate(environment, services);
+    settingsServices.context->host = &delegate;
     shell->delegate = &delegate;
-    delegate.attachMenuBar(&window);
+    delegate.attachMenuBar(window);
     FileMenuHook::shared()->setRebuildFileMenu([&delegate] { delegate.rebuildFileMenu(); });
 
     instance.onMessage = [&delegate](const QString& forwarded) {
@@ -321,5 +338,8 @@ int main(int argc, char** argv) {
     subsystems.scheduler.statistics->flushPendingSave();
     FileMenuHook::shared()->setRebuildFileMenu({});
     shell->delegate = nullptr;
+    settingsServices.context->host = nullptr;
+    settingsWindow->setController(nullptr);
+    delete window;
     return status;
 }

@@ -59,7 +59,7 @@ public:
     virtual bool launchAtLogin() const = 0;
     virtual void setLaunchAtLogin(bool enabled) = 0;
     // None where this build has no updater.
-    virtual SettingsUpdater* updaterDelegate() = 0;
+    virtual SettingsUpdater* settingsUpdater() = 0;
     // The maker's web site, without a trailing slash.
     virtual QString makerSiteAddress() const = 0;
     // The application's own validation of a menu item it handles.

@@ -54,7 +54,7 @@ public:
     bool quitting() const override { return isQuitting; }
     bool launchAtLogin() const override { return loginItem; }
     void setLaunchAtLogin(bool enabled) override { loginItem = enabled; }
-    SettingsUpdater* updaterDelegate() override { return &updater; }
+    SettingsUpdater* settingsUpdater() override { return &updater; }
     QString makerSiteAddress() const override { return QStringLiteral("https://lumivex.example"); }
     void dismissStatusItemWindow() override { calls.append(QStringLiteral("dismissStatusItemWindow")); }
     bool isDismissingStatus() const override { return dismissing; }
