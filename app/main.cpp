@@ -31,6 +31,7 @@
 #include "platform/desktop/EwmhWindowList.h"
 #include "platform/desktop/IcsEventStoreCache.h"
 #include "platform/desktop/LinuxWorkspace.h"
+#include "platform/desktop/PortalReducedMotion.h"
 #include "platform/desktop/X11IdleSource.h"
 #include "platform/gui/QtScreens.h"
 #include "platform/media/OutputVolume.h"
@@ -42,6 +43,7 @@
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerSessions.h"
 #include "settings-ui/SettingsWindowController.h"
+#include "settings-ui/base/SettingsDestinationManager.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QApplication>
@@ -274,7 +276,8 @@ int main(int argc, char** argv) {
 
     auto hotKeys = HotKeys::create();
     SettingsServices settingsServices;
-    settingsServices.context = SettingsContext::make(nullptr, queue, clock, UserDefaults::standard(), center);
+    settingsServices.context = SettingsContext::make(nullptr, queue, clock, UserDefaults::standard(), center,
+                                                     std::make_shared<PortalReducedMotion>());
     settingsServices.scheduler = realScheduler;
     settingsServices.timers = TimerFactory::system();
     settingsServices.info = info;
@@ -304,6 +307,10 @@ int main(int argc, char** argv) {
     services.settingsWindow = settingsWindow.get();
     services.undoStack = &settingsWindow->undoStack();
     services.statusSidebar = [&statusSidebar] { return statusSidebar.view(); };
+    services.neighbours.selectSidebarItem = [context = settingsServices.context](const QString& identifier) {
+        context->center->post(
+            Notification{SettingsDestinationManager::selectSidebarItemNotification, std::any(identifier), nullptr, {}});
+    };
     services.hotKeys = hotKeys;
     services.autolaunchedFlag = autolaunched;
     services.automation = true;
