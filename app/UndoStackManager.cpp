@@ -50,6 +50,8 @@ void UndoStackManager::registerUndo(std::function<void()> undo) {
 }
 
 void UndoStackManager::setActionName(const QString& name) {
+    // While a redo runs, its own command is the one being named.
+    if (running_) return running_->setText(name);
     if (!stack_ || stack_->count() == 0) return;
     if (auto* command = const_cast<QUndoCommand*>(stack_->command(stack_->index() - 1))) command->setText(name);
 }

@@ -24,6 +24,8 @@ void DelayedCall::flush() {
 }
 
 void PendingSaves::request(const void* owner, int kind, double delay, Work work) {
+    // Saves that have run leave nothing behind (panes come and go all the time).
+    std::erase_if(calls_, [](const auto& entry) { return !entry.second->isPending(); });
     auto& call = calls_[{owner, kind}];
     if (!call) call = std::make_unique<DelayedCall>(queue_);
     call->schedule(delay, std::move(work));
