@@ -1,5 +1,7 @@
 #include "activity/EventFilter.h"
 
+#include "core/StringHelpers.h"
+
 #include <array>
 
 namespace lumivex::EventFilter {
@@ -14,19 +16,10 @@ QString trimmedTerm(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-QString withoutDiacritics(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString result;
-    result.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing) result.append(c);
-    return result;
-}
-
 bool contains(const QString& field, const QString& term, Comparison comparison) {
     if (term.isEmpty()) return false;
     if (comparison == Comparison::caseInsensitive) return field.contains(term, Qt::CaseInsensitive);
-    return withoutDiacritics(field).contains(withoutDiacritics(term), Qt::CaseInsensitive);
+    return zarvo_localizedStandardContains(field, term);
 }
 
 }  // namespace

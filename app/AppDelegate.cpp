@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 
+
 #include "app/DefaultDataInstaller.h"
 #include "app/IntentService.h"
+#include "app/LaunchAtLogin.h"
 #include "app/LumivexIntents.h"
 #include "app/PieImageFactory.h"
 #include "app/SetupWindowController.h"
@@ -49,6 +51,7 @@ std::shared_ptr<StatusItem> AppDelegate::statusItemController() {
     };
     tray.restorePreviousFrontApp = [this] { restorePreviousFrontApp(); };
     tray.quit = [this] { terminate(); };
+    tray.statusContent = services_.statusSidebar;
     tray.useTaskbarEntry = [this] {
         trayUnavailable_ = true;
         showHideDock();
@@ -160,6 +163,13 @@ void AppDelegate::startUsageStatistics() {
 }
 
 void AppDelegate::finishLaunchingStuff() {
+    // The updater checks by itself once its interval has passed; an hourly look is enough.
+    if (bundleInfo().edition() == QStringLiteral("direct") && environment().timers) {
+        ZarvoAppDelegate::updaterDelegate().checkIfDue(environment().clock->now());
+        updateTimer_ = environment().timers->scheduledTimer(3600, true, [this](Timer&) {
+            ZarvoAppDelegate::updaterDelegate().checkIfDue(environment().clock->now());
+        });
+    }
     const auto bridge = settings();
     if (!bridge || bridge->document()->options()->showDockIcon())
         showHideDock();
@@ -207,10 +217,49 @@ void AppDelegate::showSettings() {
     if (waitingForSetupAssistant_) showSetupAssistant();
 }
 
+// ---- What the settings panes ask ----
+
+namespace {
+
+// The updater as the Updates pane edits it.
+class UpdaterSettings final : public SettingsUpdater {
+public:
+    explicit UpdaterSettings(ZarvoUpdaterDelegate& delegate) : delegate_(delegate) {}
+    bool automaticallyChecksForUpdates() const override { return delegate_.automaticallyChecksForUpdates(); }
+    void setAutomaticallyChecksForUpdates(bool on) override { delegate_.setAutomaticallyChecksForUpdates(on); }
+    double updateCheckInterval() const override { return delegate_.updateCheckInterval(); }
+    void setUpdateCheckInterval(double seconds) override { delegate_.setUpdateCheckInterval(seconds); }
+    bool secure() const override { return delegate_.secure(); }
+    void setSecure(bool secure) override { delegate_.setSecure(secure); }
+    qint64 level() const override { return qint64(delegate_.level()); }
+    void setLevel(qint64 level) override { delegate_.setLevel(level); }
+    void checkForUpdates() override { delegate_.updaterController().checkForUpdates(true); }
+
+private:
+    ZarvoUpdaterDelegate& delegate_;
+};
+
+}  // namespace
+
+void AppDelegate::reloadThemes() {
+    if (services_.neighbours.reloadThemes) services_.neighbours.reloadThemes(true);
+}
+
+bool AppDelegate::launchAtLogin() const { return LaunchAtLogin::enabled(); }
+
+void AppDelegate::setLaunchAtLogin(bool enabled) { LaunchAtLogin::setEnabled(enabled); }
+
+SettingsUpdater* AppDelegate::settingsUpdater() {
+    if (!updaterSettings_) updaterSettings_ = std::make_unique<UpdaterSettings>(ZarvoAppDelegate::updaterDelegate());
+    return updaterSettings_.get();
+}
+
 // ---- Quit ----
 
 void AppDelegate::finishQuittingStuff() {
     if (services_.neighbours.activityQuitting) services_.neighbours.activityQuitting();
+    // The settings window's last edits are still waiting for their delayed save: write them now.
+    if (services_.settingsWindow) services_.settingsWindow->writePendingSaves();
     wasAutolaunched();
     // A change made just before the quit may still wait for its delayed save: write it now.
     if (services_.settingsStore) services_.settingsStore->save();

@@ -10,6 +10,7 @@
 #include "platform/Subscription.h"
 #include "platform/Trash.h"
 #include "platform/gui/HotKeys.h"
+#include "settings-ui/base/SettingsHost.h"
 
 #include <QHash>
 #include <QKeySequence>
@@ -24,6 +25,7 @@ class QAction;
 class QMenu;
 class QMainWindow;
 class QMenuBar;
+class QUndoStack;
 
 namespace lumivex {
 
@@ -39,7 +41,11 @@ struct AppDelegateServices {
     std::optional<QUrl> groupContainerURL;
     ShellServices neighbours;
     SettingsWindowHost* settingsWindow = nullptr;
+    // The settings window's undo stack, for the Edit menu's Undo and Redo.
+    QUndoStack* undoStack = nullptr;
     std::shared_ptr<HotKeys> hotKeys;
+    // The view of the sidebar in its status presentation, which the tray popup shows.
+    std::function<QWidget*()> statusSidebar;
     // The program was started with --autolaunched (by its login entry).
     bool autolaunchedFlag = false;
     // Serve the automation intents on the session bus from the start of the launch.
@@ -51,7 +57,7 @@ class LumivexIntents;
 
 // Lumivex's application delegate: the launch sequence and default data, the hand-off to the
 // first-run setup assistant, the URL commands, the menus and their actions, and the quit.
-class AppDelegate final : public ZarvoAppDelegate {
+class AppDelegate final : public ZarvoAppDelegate, public SettingsHost {
 public:
     // Posted by the setup assistant when it closes.
     static QString setupAssistantDidCloseNotification() { return QStringLiteral("setupAssistantDidCloseNotification"); }
@@ -71,11 +77,11 @@ public:
     QVariantMap defaultPreferences() const override;
 
     // ---- Services forwarded to the scheduler and the group folder ----
-    std::shared_ptr<SettingsBridge> settings() const { return services_.scheduler->settings(); }
-    bool settingsHasChanges() const;
-    SchedulerControl::Breaks breaks() const { return services_.scheduler->breaks(); }
-    void saveSettings() { services_.scheduler->saveSettings(); }
-    void saveBreak(const SchedulerControl::BreakRef& item) { services_.scheduler->saveBreak(item); }
+    std::shared_ptr<SettingsBridge> settings() const override { return services_.scheduler->settings(); }
+    bool settingsHasChanges() const override;
+    SchedulerControl::Breaks breaks() const override { return services_.scheduler->breaks(); }
+    void saveSettings() override { services_.scheduler->saveSettings(); }
+    void saveBreak(const SchedulerControl::BreakRef& item) override { services_.scheduler->saveBreak(item); }
     void stopAllSound() { services_.scheduler->stopAllSound(); }
     std::optional<QUrl> scriptsDirectoryURL() const { return services_.scheduler->scriptsDirectoryURL(); }
     std::optional<QUrl> groupContainerURL() const override;
@@ -90,7 +96,20 @@ public:
     void installScripts();
 
     void showSetupAssistant();
-    void activate();
+    void activate() override;
+
+    // ---- What the settings panes ask ----
+    void reloadThemes() override;
+    bool quitting() const override { return isQuitting(); }
+    bool launchAtLogin() const override;
+    void setLaunchAtLogin(bool enabled) override;
+    SettingsUpdater* settingsUpdater() override;
+    QString makerSiteAddress() const override { return siteRootAddress().chopped(1); }
+    bool validateMenuItem(QAction* item) override;
+    QAction* breaksMenuItem() override;
+    void performApplicationCommand(const QString& command) override { performMenuAction(command, nullptr); }
+    void dismissStatusItemWindow() override;
+    bool isDismissingStatus() const override { return statusItem_ && statusItem_->isDismissingStatus(); }
     void delayedshowSettings();
 
     // ---- URL commands ----
@@ -110,10 +129,11 @@ public:
     QMenu* fileMenu();
     // The first item of the menu with the action (a selector name such as "postpone1:").
     static QAction* itemWithAction(QMenu* menu, const QString& selector);
-    void rebuildFileMenu();
-    void showHideAdvancedMenuItems();
+    QMenu* editMenu();
+    QMenu* viewMenu();
+    void rebuildFileMenu() override;
+    void showHideAdvancedMenuItems() override;
     // Validation: sets the item's title and answers whether it is enabled (and sets that).
-    bool validateMenuItem(QAction* item);
     void validateMenu(QMenu* menu);
     bool available() const { return !services_.scheduler->currentBreak(); }
     void updateShortcutForMenuItem(QAction* item);
@@ -122,7 +142,7 @@ public:
 
     enum class ActivationPolicy { regular = 0, accessory = 1 };
     std::optional<ActivationPolicy> activationPolicy() const { return activationPolicy_; }
-    void showHideDock();
+    void showHideDock() override;
     void restorePreviousFrontApp();
 
     QString productSpecificStats() override;
@@ -156,7 +176,6 @@ private:
     void setupFileMenu(const QString& selector, const std::shared_ptr<ShortcutInfo>& shortcut);
     bool activateDeferMenuItem(QAction* item, const QString& defaultTitle,
                                const std::function<bool(QAction*, const SchedulerControl::BreakRef&)>& block);
-    void dismissStatusItemWindow();
     bool logChanges() const;
     QString groupFolderPath() const;
     bool developerTestingAllowed(const QString& host) const;
@@ -184,6 +203,11 @@ private:
     QPointer<QMenu> applicationMenu_;
     QPointer<QMenu> fileMenu_;
     QPointer<QMenu> helpMenu_;
+    QPointer<QMenu> editMenu_;
+    QPointer<QMenu> viewMenu_;
+    QPointer<QAction> breaksMenuItem_;
+    std::unique_ptr<SettingsUpdater> updaterSettings_;
+    std::unique_ptr<Timer> updateTimer_;
     std::optional<ActivationPolicy> activationPolicy_;
     // The global combination each command and break holds now, so a changed or cleared shortcut
     // gives its old combination up.

@@ -3,7 +3,7 @@
 // shortcuts and global hot keys; and the taskbar policy.
 #include "app/AppDelegate.h"
 
-#include "app/ShortcutKeys.h"
+#include "platform/gui/ShortcutKeys.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Local.h"
@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QUndoStack>
 
 namespace lumivex {
 
@@ -79,6 +80,21 @@ QMenu* AppDelegate::fileMenu() {
     return fileMenu_;
 }
 
+QMenu* AppDelegate::editMenu() {
+    menuBar();
+    return editMenu_;
+}
+
+QMenu* AppDelegate::viewMenu() {
+    menuBar();
+    return viewMenu_;
+}
+
+QAction* AppDelegate::breaksMenuItem() {
+    menuBar();
+    return breaksMenuItem_;
+}
+
 void AppDelegate::buildMenus() {
     ownedMenuBar_ = std::make_unique<QMenuBar>();
     menuBar_ = ownedMenuBar_.get();
@@ -117,6 +133,40 @@ void AppDelegate::buildMenus() {
     add(fileMenu_, QStringLiteral("Reset Breaks"), QStringLiteral("resetBreaks:"));
     add(fileMenu_, QStringLiteral("Stop Sound"), QStringLiteral("stopAllSound:"));
 
+    // The settings window's commands: they reach its sidebar.
+    editMenu_ = menuBar_->addMenu(QStringLiteral("Edit"));
+    if (QUndoStack* stack = services_.undoStack) {
+        QAction* undo = stack->createUndoAction(editMenu_, QStringLiteral("Undo"));
+        undo->setShortcut(QKeySequence::Undo);
+        editMenu_->addAction(undo);
+        QAction* redo = stack->createRedoAction(editMenu_, QStringLiteral("Redo"));
+        redo->setShortcut(QKeySequence::Redo);
+        editMenu_->addAction(redo);
+        editMenu_->addSeparator();
+    }
+    add(editMenu_, QStringLiteral("New Break"), QStringLiteral("addBreak:"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    add(editMenu_, QStringLiteral("Duplicate Break"), QStringLiteral("duplicateBreak:"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    add(editMenu_, QStringLiteral("Delete"), QStringLiteral("delete:"));
+
+    viewMenu_ = menuBar_->addMenu(QStringLiteral("View"));
+    add(viewMenu_, QStringLiteral("Activity"), QStringLiteral("viewActivity:"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    breaksMenuItem_ = viewMenu_->addAction(QStringLiteral("Breaks"));
+    breaksMenuItem_->setEnabled(false);
+    // The sidebar puts one item per break here, up to the separator.
+    viewMenu_->addSeparator();
+    const QStringList options = {QStringLiteral("General"), QStringLiteral("Shortcuts"), QStringLiteral("Rules"),
+                                 QStringLiteral("Messages"), QStringLiteral("Updates"), QStringLiteral("Advanced")};
+    for (int tag = 0; tag < options.size(); ++tag) add(viewMenu_, options[tag], QStringLiteral("viewOption:"), tag);
+    viewMenu_->addSeparator();
+    const std::pair<QString, QString> pages[] = {
+        {QStringLiteral("Break Name"), QStringLiteral("viewBreakName:")},
+        {QStringLiteral("Break Schedule"), QStringLiteral("viewBreakSchedule:")},
+        {QStringLiteral("Break Themes"), QStringLiteral("viewBreakThemes:")},
+        {QStringLiteral("Break Appearance"), QStringLiteral("viewBreakAppearance:")},
+        {QStringLiteral("Break Actions"), QStringLiteral("viewBreakActions:")}};
+    for (const auto& [title, selector] : pages) add(viewMenu_, title, selector);
+
     helpMenu_ = menuBar_->addMenu(QStringLiteral("Help"));
     using H = HelpAction;
     const std::pair<QString, H> helpItems[] = {
@@ -126,7 +176,7 @@ void AppDelegate::buildMenus() {
     };
     for (const auto& [title, action] : helpItems) add(helpMenu_, title, selectorName(action));
 
-    for (QMenu* menu : {applicationMenu_.data(), fileMenu_.data(), helpMenu_.data()})
+    for (QMenu* menu : {applicationMenu_.data(), fileMenu_.data(), editMenu_.data(), viewMenu_.data(), helpMenu_.data()})
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { validateMenu(menu); });
     rebuildFileMenu();
 }
@@ -255,6 +305,11 @@ void AppDelegate::updateShortcutForMenuItem(QAction* item) {
 
 bool AppDelegate::validateMenuItem(QAction* item) {
     const QString selector = selectorOf(item);
+    if (services_.settingsWindow)
+        if (const auto answer = services_.settingsWindow->validateCommand(item, selector)) {
+            item->setEnabled(*answer);
+            return *answer;
+        }
     const auto helpIndex = [&]() -> std::optional<HelpAction> {
         for (int i = 0; i <= int(HelpAction::helpSubreddit); ++i)
             if (selectorName(HelpAction(i)) == selector) return HelpAction(i);
@@ -323,6 +378,7 @@ void AppDelegate::dismissStatusItemWindow() {
 
 void AppDelegate::performMenuAction(const QString& selector, QAction* sender) {
     if (logChanges()) log::line(selector);
+    if (services_.settingsWindow && services_.settingsWindow->performCommand(selector, sender)) return;
     SchedulerControl& scheduler = *services_.scheduler;
     if (selector == QStringLiteral("showAbout:")) {
         activate();

@@ -4,7 +4,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
+class QAction;
 class QMainWindow;
 
 namespace lumivex {
@@ -44,6 +46,20 @@ public:
     virtual void setTaskbarEntry(bool shown) = 0;
     // Called after the break list or its states changed.
     virtual void reloadBreaks() {}
+    // A menu command the window answers ("addBreak:", "viewOption:" ...); false when it is not one.
+    virtual bool performCommand(const QString& command, QAction* sender) {
+        (void)command;
+        (void)sender;
+        return false;
+    }
+    // Whether the item is enabled, for the commands the window answers; none for the others.
+    virtual std::optional<bool> validateCommand(QAction* item, const QString& command) {
+        (void)item;
+        (void)command;
+        return std::nullopt;
+    }
+    // Writes the edits still waiting for their delayed save (the quit).
+    virtual void writePendingSaves() {}
 };
 
 }  // namespace lumivex

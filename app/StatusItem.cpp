@@ -1,6 +1,7 @@
 #include "app/StatusItem.h"
 
 #include "app/PieImageFactory.h"
+#include "core/widgets/SymbolIcons.h"
 #include "model/break/Info.h"
 #include "model/break/State.h"
 #include "model/settings/SettingsAdvanced.h"
@@ -63,7 +64,7 @@ StatusItem::StatusItem(std::shared_ptr<SchedulerControl> scheduler, StatusItemSe
     : scheduler_(std::move(scheduler)), services_(std::move(services)) {}
 
 StatusItem::~StatusItem() {
-    delete popover_;
+    deletePopover();
     delete tray_;
     delete menu_;
 }
@@ -76,19 +77,7 @@ QIcon StatusItem::iconNamed(const QString& name) {
         return QIcon(QPixmap::fromImage(tinted(app, Qt::black)));
     if (name == QStringLiteral("Lumivex-white")) return QIcon(QPixmap::fromImage(tinted(app, Qt::white)));
     if (name == QStringLiteral("StatusPausedTemplate")) return QIcon(QPixmap::fromImage(pausedImage()));
-    // The symbols the item and the menu name, as the desktop's own icon theme calls them.
-    static const QHash<QString, QString> themeNames = {
-        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
-        {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause")},
-        {QStringLiteral("pause.circle.fill"), QStringLiteral("media-playback-pause")},
-        {QStringLiteral("forward.fill"), QStringLiteral("media-seek-forward")},
-        {QStringLiteral("forward.end.fill"), QStringLiteral("media-skip-forward")},
-        {QStringLiteral("clock.fill"), QStringLiteral("appointment-soon")},
-        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("view-refresh")},
-        {QStringLiteral("power"), QStringLiteral("system-shutdown")},
-        {QStringLiteral("speaker.slash.fill"), QStringLiteral("audio-volume-muted")},
-    };
-    const QIcon themed = QIcon::fromTheme(themeNames.value(name, name));
+    const QIcon themed = zarvo_symbolImage(name);
     return themed.isNull() ? QIcon(QPixmap::fromImage(app)) : themed;
 }
 
@@ -146,7 +135,7 @@ void StatusItem::present() {
 void StatusItem::remove() {
     isDismissingStatus_ = true;
     if (popover_) popover_->close();
-    delete popover_;
+    deletePopover();
     delete tray_;
     delete menu_;
     prepared_ = false;
@@ -238,25 +227,40 @@ void StatusItem::statusItemClicked() {
     if (shouldShowPopover()) displayStatusItemWindow();
 }
 
+void StatusItem::deletePopover() {
+    // The content is only lent: it outlives the popup.
+    if (lentContent_) {
+        lentContent_->hide();
+        lentContent_->setParent(nullptr);
+    }
+    delete popover_;
+}
+
 void StatusItem::displayStatusItemWindow() {
     isDismissingStatus_ = false;
-    delete popover_;
+    deletePopover();
     auto* frame = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     frame->setObjectName(QStringLiteral("statusView"));
     frame->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(frame);
-    auto* list = new QListWidget(frame);
     const auto breaks = scheduler_->breaks();
-    const Date now = services_.clock->now();
-    for (const auto& item : breaks) {
-        const auto& model = *item->document();
-        const double due = model.state()->dates()->nextDue.timeIntervalSince(now);
-        auto* row = new QListWidgetItem(QStringLiteral("%1\n%2").arg(model.info()->name(), model.state()->statusString()),
-                                        list);
-        row->setIcon(QIcon(QPixmap::fromImage(PieImageFactory::shared().imageFor(model))));
-        row->setToolTip(StatusItemDisplay::statusInterval(due));
+    if (QWidget* content = services_.statusContent ? services_.statusContent() : nullptr) {
+        lentContent_ = content;
+        layout->addWidget(content);
+        content->show();
+    } else {
+        auto* list = new QListWidget(frame);
+        const Date now = services_.clock->now();
+        for (const auto& item : breaks) {
+            const auto& model = *item->document();
+            const double due = model.state()->dates()->nextDue.timeIntervalSince(now);
+            auto* row = new QListWidgetItem(
+                QStringLiteral("%1\n%2").arg(model.info()->name(), model.state()->statusString()), list);
+            row->setIcon(QIcon(QPixmap::fromImage(PieImageFactory::shared().imageFor(model))));
+            row->setToolTip(StatusItemDisplay::statusInterval(due));
+        }
+        layout->addWidget(list);
     }
-    layout->addWidget(list);
     auto* settingsButton = new QLabel(QStringLiteral("<a href=\"settings\">Show Lumivex…</a>"), frame);
     connect(settingsButton, &QLabel::linkActivated, this, [this] {
         dismissStatusItemWindow();

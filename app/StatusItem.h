@@ -39,6 +39,9 @@ struct StatusItemServices {
     std::function<void()> quit;
     // With no tray to sit in, the program keeps a normal window with a taskbar entry.
     std::function<void()> useTaskbarEntry;
+    // What the popup shows: the settings sidebar in its status presentation (kept by the owner,
+    // lent to each popup); a list of the breaks when empty.
+    std::function<QWidget*()> statusContent;
     // Whether a tray host exists; the desktop's answer when empty.
     std::function<bool()> trayAvailable;
 };
@@ -101,6 +104,8 @@ public:
 
 private:
     void present();
+    // Gives the lent content back before the popup goes.
+    void deletePopover();
     void remove();
     bool shouldShowPopover();
     void applyImage(const StatusItemDisplay::Image& image);
@@ -121,6 +126,7 @@ private:
     QPointer<QSystemTrayIcon> tray_;
     QPointer<QMenu> menu_;
     QPointer<QWidget> popover_;
+    QPointer<QWidget> lentContent_;
     StatusItemDisplay::Result last_;
     std::optional<StatusItemDisplay::Image> shownImage_;
     QImage shownLabel_;

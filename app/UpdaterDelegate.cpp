@@ -17,6 +17,33 @@ bool ZarvoUpdaterDelegate::secure() const {
 
 void ZarvoUpdaterDelegate::setSecure(bool secure) { defaults_->setBool(secure, secureKey); }
 
+bool ZarvoUpdaterDelegate::automaticallyChecksForUpdates() const {
+    return !defaults_->objectForKey(automaticChecksKey).isValid() || defaults_->boolForKey(automaticChecksKey);
+}
+
+void ZarvoUpdaterDelegate::setAutomaticallyChecksForUpdates(bool on) { defaults_->setBool(on, automaticChecksKey); }
+
+double ZarvoUpdaterDelegate::updateCheckInterval() const {
+    const double stored = defaults_->doubleForKey(checkIntervalKey);
+    return stored > 0 ? stored : defaultCheckInterval;
+}
+
+void ZarvoUpdaterDelegate::setUpdateCheckInterval(double seconds) { defaults_->setDouble(seconds, checkIntervalKey); }
+
+bool ZarvoUpdaterDelegate::checkIfDue(Date now) {
+    if (!automaticallyChecksForUpdates()) return false;
+    const auto last = defaults_->dateForKey(lastCheckKey);
+    // The first launch starts the interval; a clock set back starts it again.
+    if (!last || now < *last) {
+        defaults_->setDate(now, lastCheckKey);
+        return false;
+    }
+    if (now.timeIntervalSince(*last) < updateCheckInterval()) return false;
+    defaults_->setDate(now, lastCheckKey);
+    updaterController().checkForUpdates(false);
+    return true;
+}
+
 bool ZarvoUpdaterDelegate::isBeta() const {
     return info_.stringForKey(QStringLiteral("CFBundleIconFile")).value_or(QString()) == QStringLiteral("AppIconBeta");
 }

@@ -2,6 +2,7 @@
 
 #include "app/Updater.h"
 #include "platform/BundleInfo.h"
+#include "platform/Date.h"
 #include "platform/UserDefaults.h"
 
 #include <QString>
@@ -16,6 +17,10 @@ class ZarvoUpdaterDelegate {
 public:
     static inline const QString secureKey = QStringLiteral("SoftwareUpdateSecure");
     static inline const QString levelKey = QStringLiteral("SoftwareUpdateLevel");
+    static inline const QString automaticChecksKey = QStringLiteral("SoftwareUpdateAutomaticChecks");
+    static inline const QString checkIntervalKey = QStringLiteral("SoftwareUpdateCheckInterval");
+    static inline const QString lastCheckKey = QStringLiteral("SoftwareUpdateLastCheckDate");
+    static constexpr double defaultCheckInterval = 604800;
 
     // siteRoot: the maker's web site without a trailing slash.
     ZarvoUpdaterDelegate(std::shared_ptr<UserDefaults> defaults, BundleInfo info, QString siteRoot);
@@ -29,6 +34,15 @@ public:
     // 0 general releases, 1 betas; a beta build never stays at 0.
     quint64 level();
     void setLevel(qint64 level);
+    // Automatic checks (on unless switched off) and the seconds between them (a week unless set).
+    bool automaticallyChecksForUpdates() const;
+    void setAutomaticallyChecksForUpdates(bool on);
+    double updateCheckInterval() const;
+    void setUpdateCheckInterval(double seconds);
+    // Checks when automatic checks are on and the interval has passed since the last check (or
+    // since the first launch); true when it checked.
+    bool checkIfDue(Date now);
+
     // The icon-file test of a beta build.
     bool isBeta() const;
 

@@ -10,7 +10,7 @@
 #include "activity/HealthManager.h"
 #include "activity/StatisticsManager.h"
 #include "app/AppDelegate.h"
-#include "app/BreakListWindow.h"
+#include "app/AppSettingsWindow.h"
 #include "app/HelperFlashSessions.h"
 #include "app/LaunchAtLogin.h"
 #include "app/LazySpeechSynthesizer.h"
@@ -33,6 +33,7 @@
 #include "platform/desktop/IcsEventStoreCache.h"
 #include "platform/desktop/IdleSources.h"
 #include "platform/desktop/LinuxWorkspace.h"
+#include "platform/desktop/PortalReducedMotion.h"
 #include "platform/gui/QtScreens.h"
 #include "platform/media/OutputVolume.h"
 #include "platform/media/SoundPlayer.h"
@@ -42,6 +43,9 @@
 #include "scheduler/LocalHelperConnector.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerSessions.h"
+#include "settings-ui/SettingsWindowController.h"
+#include "settings-ui/base/SettingsDestinationManager.h"
+#include "settings-ui/sidebar/SidebarListController.h"
 #include "themes/ThemesManager.h"
 
 #include <QApplication>
@@ -287,6 +291,9 @@ int main(int argc, char** argv) {
     schedulerServices.themes = themes;
     auto shell = std::make_shared<ShellForScheduler>();
     schedulerServices.app = shell;
+    // The settings window's undo stack is there before the scheduler registers its first undo.
+    auto settingsWindow = std::make_shared<AppSettingsWindow>();
+    schedulerServices.settingsWindow = settingsWindow;
     auto realScheduler = makeScheduler(schedulerServices, subsystems.scheduler);
     Scheduler::setShared(realScheduler);
     breakStart.starter->attach(*realScheduler);
@@ -294,7 +301,17 @@ int main(int argc, char** argv) {
     auto scheduler = std::make_shared<SchedulerControlAdapter>(realScheduler, true);
 
     auto hotKeys = HotKeys::create();
-    BreakListWindow window(scheduler, hotKeys->isAvailable() ? QString() : hotKeys->unavailableReason());
+    SettingsServices settingsServices;
+    settingsServices.context = SettingsContext::make(nullptr, queue, clock, UserDefaults::standard(), center,
+                                                     std::make_shared<PortalReducedMotion>());
+    settingsServices.scheduler = realScheduler;
+    settingsServices.timers = TimerFactory::system();
+    settingsServices.info = info;
+    settingsServices.hotKeys = hotKeys;
+    auto* window = new SettingsWindowController(settingsServices);
+    settingsWindow->setController(window);
+    // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.
+    SidebarListController statusSidebar(settingsServices);
 
     AppEnvironment environment;
     environment.queue = queue;
@@ -316,13 +333,20 @@ int main(int argc, char** argv) {
     services.neighbours.bootstrapThemes = [themes] { themes->bootstrap(); };
     services.neighbours.reloadThemes = [themes](bool force) { themes->reloadWithForce(force); };
     services.neighbours.themesTestingURL = [themes](const QUrl& url) { return themes->handleTestingURL(url); };
-    services.settingsWindow = &window;
+    services.settingsWindow = settingsWindow.get();
+    services.undoStack = &settingsWindow->undoStack();
+    services.statusSidebar = [&statusSidebar] { return statusSidebar.view(); };
+    services.neighbours.selectSidebarItem = [context = settingsServices.context](const QString& identifier) {
+        context->center->post(
+            Notification{SettingsDestinationManager::selectSidebarItemNotification, std::any(identifier), nullptr, {}});
+    };
     services.hotKeys = hotKeys;
     services.autolaunchedFlag = autolaunched;
     services.automation = true;
     AppDelegate delegate(environment, services);
+    settingsServices.context->host = &delegate;
     shell->delegate = &delegate;
-    delegate.attachMenuBar(&window);
+    delegate.attachMenuBar(window);
     FileMenuHook::shared()->setRebuildFileMenu([&delegate] { delegate.rebuildFileMenu(); });
 
     instance.onMessage = [&delegate](const QString& forwarded) {
@@ -350,5 +374,8 @@ int main(int argc, char** argv) {
     subsystems.scheduler.statistics->flushPendingSave();
     FileMenuHook::shared()->setRebuildFileMenu({});
     shell->delegate = nullptr;
+    settingsServices.context->host = nullptr;
+    settingsWindow->setController(nullptr);
+    delete window;
     return status;
 }

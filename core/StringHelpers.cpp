@@ -591,6 +591,22 @@ QString zarvo_decodeFromBase64UsingEncoding(const QString& receiver, QStringConv
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+namespace {
+QString withoutDiacritics(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString result;
+    result.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) result.append(c);
+    return result;
+}
+}  // namespace
+
+bool zarvo_localizedStandardContains(const QString& text, const QString& term) {
+    if (term.isEmpty()) return false;
+    return withoutDiacritics(text).contains(withoutDiacritics(term), Qt::CaseInsensitive);
+}
+
 QString zarvo_uuid() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
 
 }  // namespace lumivex

@@ -62,6 +62,9 @@ QString zarvo_stringWithSeconds(qint64 seconds, const QString& minuteSingular, c
 
 // `other` when it is not null, else the receiver.
 QString zarvo_or(const QString& receiver, const QString& other);
+// Whether the text contains the term, case and accents ignored (type-to-select, filters); an empty
+// term is contained nowhere.
+bool zarvo_localizedStandardContains(const QString& text, const QString& term);
 // Null when both the keyword and the alternative are null; else zarvo_appendPrefix on a new text.
 QString zarvo_stringWithPrefix(const QString& prefix, const QString& keyword, const QString& suffix,
                                const QString& alternative);

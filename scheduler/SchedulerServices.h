@@ -15,7 +15,7 @@
 #include "rules/RulesServices.h"
 #include "scheduler/AppServices.h"
 #include "scheduler/BreakStarter.h"
-#include "settings-ui/SettingsUiServices.h"
+#include "scheduler/SettingsWindowServices.h"
 #include "themes/ThemeServices.h"
 
 #include <functional>

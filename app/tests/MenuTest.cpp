@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 
-#include "app/ShortcutKeys.h"
+#include "platform/gui/ShortcutKeys.h"
 #include "model/break/Controls.h"
 #include "model/break/Local.h"
 #include "model/break/State.h"

@@ -56,6 +56,22 @@ TEST_F(UpdaterDelegateTest, SecureDefaultsToYes) {
     EXPECT_FALSE(delegate.secure());
 }
 
+TEST_F(UpdaterDelegateTest, AutomaticChecksWaitForTheirIntervalFromTheFirstLaunch) {
+    ZarvoUpdaterDelegate delegate(defaults, build("1000"), "https://example.test");
+    delegate.updaterController().setPresenter([](const UpdateCheckResult&) {});
+    EXPECT_TRUE(delegate.automaticallyChecksForUpdates());
+    EXPECT_EQ(delegate.updateCheckInterval(), ZarvoUpdaterDelegate::defaultCheckInterval);
+    delegate.setUpdateCheckInterval(3600);
+    const Date start(800000000.0);
+    EXPECT_FALSE(delegate.checkIfDue(start)) << "the first launch starts the interval";
+    EXPECT_FALSE(delegate.checkIfDue(start.addingTimeInterval(3599)));
+    EXPECT_TRUE(delegate.checkIfDue(start.addingTimeInterval(3600)));
+    EXPECT_TRUE(delegate.updaterController().isChecking());
+    EXPECT_FALSE(delegate.checkIfDue(start.addingTimeInterval(3700)));
+    delegate.setAutomaticallyChecksForUpdates(false);
+    EXPECT_FALSE(delegate.checkIfDue(start.addingTimeInterval(99999)));
+}
+
 TEST(UpdaterFeedTest, NewestReleaseIsTheHighestNewerVersion) {
     const QByteArray feed = R"({"releases": [
         {"version": "1.2.0", "build": "1200", "title": "Better", "notes": "Fixes", "downloadPage": "https://x.test/dl"},

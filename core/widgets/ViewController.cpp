@@ -27,7 +27,10 @@ ViewController::~ViewController() {
 }
 
 QWidget* ViewController::view() {
-    if (!view_) view_ = loadView();
+    if (!view_) {
+        view_ = loadView();
+        viewDidLoad();
+    }
     return view_;
 }
 

@@ -57,6 +57,8 @@ public:
 protected:
     // Makes the view on first use; a plain widget unless overridden.
     virtual QWidget* loadView();
+    // Runs once, right after loadView, with the view in place.
+    virtual void viewDidLoad() {}
 
 private:
     QPointer<QWidget> view_;

@@ -1,4 +1,4 @@
-#include "app/ShortcutKeys.h"
+#include "platform/gui/ShortcutKeys.h"
 
 #include <QHash>
 
@@ -43,6 +43,22 @@ QKeySequence keySequenceForShortcut(qint64 keyCode, qint64 modifierFlags) {
     if (modifierFlags & optionFlag) modifiers |= Qt::AltModifier;
     if (modifierFlags & commandFlag) modifiers |= Qt::ControlModifier;
     return QKeySequence(QKeyCombination(modifiers, Qt::Key(it.value())));
+}
+
+StoredShortcut shortcutForKeySequence(const QKeySequence& keys) {
+    if (keys.isEmpty()) return {};
+    const QKeyCombination chord = keys[0];
+    for (auto it = keyTable().cbegin(); it != keyTable().cend(); ++it) {
+        if (it.value() != chord.key()) continue;
+        const Qt::KeyboardModifiers modifiers = chord.keyboardModifiers();
+        qint64 flags = 0;
+        if (modifiers & Qt::ShiftModifier) flags |= shiftFlag;
+        if (modifiers & Qt::MetaModifier) flags |= controlFlag;
+        if (modifiers & Qt::AltModifier) flags |= optionFlag;
+        if (modifiers & Qt::ControlModifier) flags |= commandFlag;
+        return {it.key(), flags};
+    }
+    return {};
 }
 
 }  // namespace lumivex

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the scheduler asks of the settings window: its undo stack, where adding, deleting and
-// duplicating breaks register their undo.
+// duplicating breaks register their undo. It lives here because the settings window builds on the
+// scheduler; the program hands the scheduler the window's side.
 
 #include <QString>
 

@@ -1,0 +1,64 @@
+#include "app/AppSettingsWindow.h"
+
+#include "app/UndoStackManager.h"
+#include "settings-ui/SettingsWindowController.h"
+#include "settings-ui/sidebar/SidebarListController.h"
+
+#include <QAction>
+
+namespace lumivex {
+
+namespace {
+// The commands the settings window answers (the sidebar's, and the window's own delete).
+const QStringList windowCommands = {
+    QStringLiteral("addBreak:"),           QStringLiteral("duplicateBreak:"),   QStringLiteral("delete:"),
+    QStringLiteral("viewActivity:"),       QStringLiteral("viewBreak:"),        QStringLiteral("viewBreakName:"),
+    QStringLiteral("viewBreakSchedule:"),  QStringLiteral("viewBreakAppearance:"), QStringLiteral("viewBreakThemes:"),
+    QStringLiteral("viewBreakActions:"),   QStringLiteral("viewOption:")};
+}  // namespace
+
+AppSettingsWindow::AppSettingsWindow() : undo_(std::make_shared<UndoStackManager>(&stack_)) {}
+
+AppSettingsWindow::~AppSettingsWindow() = default;
+
+QMainWindow* AppSettingsWindow::window() { return controller_; }
+
+void AppSettingsWindow::showWindow() {
+    if (controller_) controller_->showWindow();
+}
+
+void AppSettingsWindow::closeWindow() {
+    if (controller_) controller_->close();
+}
+
+void AppSettingsWindow::setTaskbarEntry(bool shown) {
+    if (!controller_) return;
+    const bool visible = controller_->isVisible();
+    // A tool window has no taskbar entry of its own.
+    controller_->setWindowFlag(Qt::Tool, !shown);
+    if (visible) controller_->show();
+}
+
+void AppSettingsWindow::reloadBreaks() {
+    if (!controller_) return;
+    if (auto* sidebar = controller_->sidebarController()) sidebar->reload();
+}
+
+bool AppSettingsWindow::performCommand(const QString& command, QAction* sender) {
+    if (!controller_ || !windowCommands.contains(command)) return false;
+    return controller_->performCommand(command, sender);
+}
+
+std::optional<bool> AppSettingsWindow::validateCommand(QAction* item, const QString& command) {
+    if (!controller_ || !windowCommands.contains(command)) return std::nullopt;
+    return controller_->validateMenuItem(item, command);
+}
+
+void AppSettingsWindow::writePendingSaves() {
+    if (!controller_) return;
+    if (const auto& saves = controller_->services().context->saves) saves->flush();
+}
+
+std::shared_ptr<UndoManager> AppSettingsWindow::undoManager() { return undo_; }
+
+}  // namespace lumivex

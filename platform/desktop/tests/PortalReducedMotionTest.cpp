@@ -1,0 +1,57 @@
+// Reduced motion from the settings portal on a private bus: GNOME's animations off means reduce,
+// and no portal means no reduction.
+#include "platform/desktop/PortalReducedMotion.h"
+#include "platform/testing/PrivateBus.h"
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace lumivex {
+namespace {
+
+// The portal's side, answering from a thread of its own so the blocking read is served.
+class FakeSettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    std::atomic<bool> animations{true};
+public slots:
+    QDBusVariant Read(const QString& space, const QString& key) {
+        if (space == QStringLiteral("org.gnome.desktop.interface") && key == QStringLiteral("enable-animations"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(bool(animations))));
+        return QDBusVariant(QString());
+    }
+};
+
+TEST(PortalReducedMotionTest, FollowsGnomesAnimationsSwitchAndIsOffWithoutAPortal) {
+    testkit::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << bus.failure().toStdString();
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+    PortalReducedMotion motion(client);
+    EXPECT_FALSE(motion.shouldReduceMotion()) << "no portal";
+
+    QThread thread;
+    thread.start();
+    FakeSettingsPortal portal;
+    portal.moveToThread(&thread);
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                      QDBusConnection::ExportAllSlots));
+    EXPECT_FALSE(motion.shouldReduceMotion());
+    portal.animations = false;
+    EXPECT_TRUE(motion.shouldReduceMotion());
+    server.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    thread.quit();
+    thread.wait();
+}
+
+}  // namespace
+}  // namespace lumivex
+
+#include "PortalReducedMotionTest.moc"

@@ -1,0 +1,127 @@
+#include "settings-ui/NamePageController.h"
+
+#include "core/ColorComponents.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakInfo.h"
+#include "model/break/BreakLocal.h"
+#include "platform/gui/ShortcutKeys.h"
+#include "settings-ui/base/SettingsHighlighter.h"
+#include "settings-ui/base/SettingsHost.h"
+#include "settings-ui/base/SettingsPath.h"
+
+#include <QColorDialog>
+#include <QFormLayout>
+#include <QLabel>
+
+namespace lumivex {
+
+void NamePageController::buildView(QWidget* view) {
+    auto* form = new QFormLayout(view);
+    form->setContentsMargins(20, 16, 20, 16);
+    nameField_ = new QLineEdit(view);
+    nameField_->setObjectName(QStringLiteral("nameField"));
+    form->addRow(QStringLiteral("Name:"), nameField_);
+    commentsTextView_ = new QPlainTextEdit(view);
+    commentsTextView_->setObjectName(QStringLiteral("commentsTextView"));
+    commentsTextView_->setMaximumHeight(90);
+    form->addRow(QStringLiteral("Comments:"), commentsTextView_);
+    labelColorWell_ = new QToolButton(view);
+    labelColorWell_->setObjectName(QStringLiteral("labelColorWell"));
+    labelColorWell_->setFixedSize(44, 22);
+    labelColorWell_->setAccessibleName(QStringLiteral("Label colour"));
+    form->addRow(QStringLiteral("Label:"), labelColorWell_);
+    labelShowPieCheck_ = new QCheckBox(QStringLiteral("Show the label as a pie of the time until the break"), view);
+    labelShowPieCheck_->setObjectName(QStringLiteral("labelShowPieCheck"));
+    form->addRow(QString(), labelShowPieCheck_);
+    startShortcutView_ = new ShortcutRecorder(view);
+    startShortcutView_->setObjectName(QStringLiteral("startShortcutView"));
+    form->addRow(QStringLiteral("Start shortcut:"), startShortcutView_);
+}
+
+void NamePageController::showColor(const QColor& color) {
+    labelColorWell_->setProperty("color", color);
+    labelColorWell_->setStyleSheet(color.isValid() ? QStringLiteral("background-color: %1; border: 1px solid palette(mid);")
+                                                         .arg(color.name(QColor::HexArgb))
+                                                   : QString());
+}
+
+void NamePageController::viewDidLoad() {
+    const auto item = breakItem();
+    if (!item) return;
+    const auto& info = *item->info();
+    if (const auto label = info.label()) showColor(label->color());
+    labelColorWell_->setEnabled(true);
+    labelShowPieCheck_->setChecked(info.labelAsPie());
+    const auto shortcut = item->local()->startShortcut();
+    if (shortcut && !shortcut->isEmpty())
+        startShortcutView_->setKeySequence(keySequenceForShortcut(shortcut->keyCode(), shortcut->modifierFlags()));
+    nameField_->setText(info.name());
+    commentsTextView_->setPlainText(info.comments());
+
+    QPointer<NamePageController> self = this;
+    connect(nameField_, &QLineEdit::textEdited, this, &NamePageController::controlTextDidChange);
+    connect(commentsTextView_, &QPlainTextEdit::textChanged, this, &NamePageController::textDidChange);
+    connect(labelShowPieCheck_, &QCheckBox::toggled, this, &NamePageController::labelShowPieChanged);
+    connect(labelColorWell_, &QToolButton::clicked, this, [self] {
+        if (!self) return;
+        auto* dialog = new QColorDialog(self->labelColorWell_->property("color").value<QColor>(), self->labelColorWell_);
+        dialog->setOption(QColorDialog::ShowAlphaChannel);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QColorDialog::colorSelected, self, &NamePageController::labelColorChanged);
+        dialog->open();
+    });
+    connect(startShortcutView_, &ShortcutRecorder::shortcutRecorded, this, &NamePageController::startShortcutChanged);
+}
+
+void NamePageController::viewDidLayout() {
+    auto& highlighter = *context()->highlighter;
+    highlighter.registerTargetInView(view(), {nameField_, commentsTextView_, labelColorWell_, labelShowPieCheck_},
+                                     SettingsPath::breakInfoOverview());
+    highlighter.registerTargetInView(view(), {startShortcutView_}, SettingsPath::breakLocalStartShortcut());
+}
+
+void NamePageController::controlTextDidChange() {
+    if (const auto item = breakItem()) item->info()->setName(nameField_->text());
+    maintainControls();
+}
+
+void NamePageController::textDidChange() {
+    if (const auto item = breakItem(); item && item->info()->comments() != commentsTextView_->toPlainText())
+        item->info()->setComments(commentsTextView_->toPlainText());
+    maintainControls();
+}
+
+void NamePageController::labelColorChanged(const QColor& color) {
+    const auto item = breakItem();
+    if (!item) return;
+    const auto current = item->info()->label();
+    const auto chosen = ColorComponentsBridge::colorWithColor(color);
+    if (current && current->color() == chosen->color()) return;
+    item->info()->setLabel(*chosen);
+    item->info()->setLabelImage(QVariant());
+    showColor(chosen->color());
+    maintainControls();
+}
+
+void NamePageController::labelShowPieChanged() {
+    if (const auto item = breakItem()) {
+        item->info()->setLabelAsPie(labelShowPieCheck_->isChecked());
+        item->info()->setLabelImage(QVariant());
+    }
+    maintainControls();
+}
+
+void NamePageController::startShortcutChanged(const QKeySequence& keys) {
+    const auto item = breakItem();
+    if (!item) return;
+    const StoredShortcut stored = shortcutForKeySequence(keys);
+    const auto shortcut = item->local()->startShortcut();
+    if (shortcut->keyCode() == stored.keyCode && shortcut->modifierFlags() == stored.modifierFlags) return;
+    shortcut->setKeyCode(stored.keyCode);
+    shortcut->setModifierFlags(stored.keyCode == 0 ? 0 : stored.modifierFlags);
+    // The menus and the global hot keys follow; the old combination is given up there.
+    if (context()->host) context()->host->rebuildFileMenu();
+    maintainControls();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "settings-ui/base/AbstractPageController.h"
+
+#include <QCheckBox>
+#include "settings-ui/ShortcutRecorder.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace lumivex {
+
+// The Break pane's Name page: the break's name, comments, label colour, pie label and its own
+// start shortcut.
+class NamePageController final : public AbstractPageController {
+    Q_OBJECT
+public:
+    static QString identifier() { return QStringLiteral("breakNamePage"); }
+
+    using AbstractPageController::AbstractPageController;
+
+    QLineEdit* nameField() const { return nameField_; }
+    QPlainTextEdit* commentsTextView() const { return commentsTextView_; }
+    QToolButton* labelColorWell() const { return labelColorWell_; }
+    QCheckBox* labelShowPieCheck() const { return labelShowPieCheck_; }
+    ShortcutRecorder* startShortcutView() const { return startShortcutView_; }
+
+    void controlTextDidChange();
+    void textDidChange();
+    // The colour well's choice; an unchanged colour does nothing.
+    void labelColorChanged(const QColor& color);
+    void labelShowPieChanged();
+    // The recorder's new chord (empty when cleared).
+    void startShortcutChanged(const QKeySequence& keys);
+
+protected:
+    void buildView(QWidget* view) override;
+    void viewDidLoad() override;
+    void viewDidLayout() override;
+
+private:
+    void showColor(const QColor& color);
+
+    QLineEdit* nameField_ = nullptr;
+    QPlainTextEdit* commentsTextView_ = nullptr;
+    QToolButton* labelColorWell_ = nullptr;
+    QCheckBox* labelShowPieCheck_ = nullptr;
+    ShortcutRecorder* startShortcutView_ = nullptr;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,32 @@
+#include "settings-ui/SettingsStoryboard.h"
+
+#include "settings-ui/AdvancedDetailController.h"
+#include "settings-ui/BreakDetailController.h"
+#include "settings-ui/GeneralDetailController.h"
+#include "settings-ui/NamePageController.h"
+#include "settings-ui/ReleaseNotesDetailController.h"
+#include "settings-ui/ShortcutsDetailController.h"
+
+namespace lumivex {
+
+std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& services) {
+    auto storyboard = Storyboard::create(QStringLiteral("Settings"));
+    storyboard->registerController(GeneralDetailController::identifier(),
+                                   [services] { return new GeneralDetailController(services); });
+    storyboard->registerController(ShortcutsDetailController::identifier(),
+                                   [services] { return new ShortcutsDetailController(services); });
+    storyboard->registerController(AdvancedDetailController::identifier(),
+                                   [services] { return new AdvancedDetailController(services); });
+    storyboard->registerController(ReleaseNotesDetailController::identifier(),
+                                   [services] { return new ReleaseNotesDetailController(services); });
+    // The updater's pane exists only where there is an updater.
+    storyboard->registerController(UpdateDetailController::identifier(),
+                                   [services] { return new UpdateDetailController(services); });
+    storyboard->registerController(BreakDetailController::identifier(),
+                                   [services] { return new BreakDetailController(services.context); });
+    storyboard->registerController(NamePageController::identifier(),
+                                   [services] { return new NamePageController(services.context); });
+    return storyboard;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,111 @@
+#include "settings-ui/SettingsWindowController.h"
+
+#include "core/widgets/ZarvoContainerViewController.h"
+#include "platform/Log.h"
+#include "settings-ui/SettingsSplitViewController.h"
+#include "settings-ui/SettingsStoryboard.h"
+#include "settings-ui/base/SettingsHighlighter.h"
+#include "settings-ui/base/SettingsHost.h"
+#include "settings-ui/sidebar/SidebarListController.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDebug>
+
+namespace lumivex {
+
+SettingsWindowController::SettingsWindowController(SettingsServices services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services)), storyboard_(makeSettingsStoryboard(services_)),
+      split_(new SettingsSplitViewController(this)) {
+    setWindowTitle(QStringLiteral("Lumivex Settings"));
+    setObjectName(QStringLiteral("settingsWindow"));
+    sidebar_ = new SidebarListController(services_);
+    container_ = new ZarvoContainerViewController;
+    container_->setStoryboard(storyboard_);
+    split_->addSplitViewItem(sidebar_);
+    split_->addSplitViewItem(container_);
+    container_->view()->setMinimumWidth(420);
+    setCentralWidget(split_->view());
+    resize(780, 560);
+    split_->splitView()->setSizes({260, 520});
+    windowDidLoad();
+}
+
+SettingsWindowController::~SettingsWindowController() {
+    // The split view controller owns its children; the central widget is its view.
+    if (split_->isViewLoaded()) takeCentralWidget();
+    delete split_;
+}
+
+void SettingsWindowController::windowDidLoad() {
+    auto& defaults = *services_.context->defaults;
+    defaults.setBool(true, visibleKey);
+    moveWindowWidgets();
+    if (const auto frame = defaults.dataForKey(frameKey)) restoreGeometry(*frame);
+    horribleHackToWorkAroundAutoLayoutIssue();
+}
+
+void SettingsWindowController::horribleHackToWorkAroundAutoLayoutIssue() {
+    auto& defaults = *services_.context->defaults;
+    // Alternates one pixel from launch to launch, so the width never drifts.
+    const double change = defaults.doubleForKey(sizeOffsetKey) > 0 ? -1.0 : 1.0;
+    resize(width() + int(change), height());
+    defaults.setDouble(change, sizeOffsetKey);
+}
+
+void SettingsWindowController::showWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindowController::closeEvent(QCloseEvent* event) {
+    auto& context = *services_.context;
+    if (context.highlighter) context.highlighter->clearAttentionInView(centralWidget());
+    // The last second of edits is written now, not lost with the window.
+    if (context.saves) context.saves->flush();
+    if (!(context.host && context.host->quitting())) context.defaults->setBool(false, visibleKey);
+    context.defaults->setObject(saveGeometry(), frameKey);
+    QMainWindow::closeEvent(event);
+}
+
+bool SettingsWindowController::performCommand(const QString& command, QObject* sender) {
+    if (command == QStringLiteral("delete:")) {
+        QString text;
+        QDebug(&text).nospace() << sender;
+        log::line(QStringLiteral("delete: %1").arg(text));
+        return true;
+    }
+    SidebarListController* sidebar = sidebar_;
+    if (!sidebar) return false;
+    using Command = void (SidebarListController::*)(QObject*);
+    static const QHash<QString, Command> commands = {
+        {QStringLiteral("addBreak:"), &SidebarListController::addBreak},
+        {QStringLiteral("duplicateBreak:"), &SidebarListController::duplicateBreak},
+        {QStringLiteral("viewActivity:"), &SidebarListController::viewActivity},
+        {QStringLiteral("viewBreak:"), &SidebarListController::viewBreak},
+        {QStringLiteral("viewBreakName:"), &SidebarListController::viewBreakName},
+        {QStringLiteral("viewBreakSchedule:"), &SidebarListController::viewBreakSchedule},
+        {QStringLiteral("viewBreakAppearance:"), &SidebarListController::viewBreakAppearance},
+        {QStringLiteral("viewBreakThemes:"), &SidebarListController::viewBreakThemes},
+        {QStringLiteral("viewBreakActions:"), &SidebarListController::viewBreakActions},
+        {QStringLiteral("reloadThemes:"), &SidebarListController::reloadThemes},
+        {QStringLiteral("viewOption:"), &SidebarListController::viewOption},
+    };
+    const auto it = commands.find(command);
+    if (it == commands.end()) return false;
+    (sidebar->*it.value())(sender);
+    return true;
+}
+
+bool SettingsWindowController::validateMenuItem(QAction* item, const QString& command) {
+    static const QStringList forwarded = {QStringLiteral("addBreak:"),           QStringLiteral("duplicateBreak:"),
+                                          QStringLiteral("delete:"),             QStringLiteral("viewBreakName:"),
+                                          QStringLiteral("viewBreakSchedule:"),  QStringLiteral("viewBreakAppearance:"),
+                                          QStringLiteral("viewBreakActions:"),   QStringLiteral("viewBreakThemes:"),
+                                          QStringLiteral("reloadThemes:")};
+    if (!forwarded.contains(command)) return true;
+    return sidebar_ ? sidebar_->validateMenuItem(item, command) : false;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/widgets/ZarvoContainerViewController.h"
+#include "settings-ui/SettingsServices.h"
+#include "settings-ui/sidebar/SidebarListController.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+
+namespace lumivex {
+
+class SettingsSplitViewController;
+class Storyboard;
+
+// The settings window, "Lumivex Settings": the sidebar and the detail container side by side. It
+// keeps its frame, forwards the menus' break and page commands to the sidebar, and on closing
+// writes the saves still waiting for their delay.
+class SettingsWindowController final : public QMainWindow {
+    Q_OBJECT
+public:
+    static inline const QString frameKey = QStringLiteral("NSWindow Frame settingsWindow");
+    static inline const QString visibleKey = QStringLiteral("settingsWindowVisible");
+    static inline const QString sizeOffsetKey = QStringLiteral("settingsWindowSizeOffset");
+
+    explicit SettingsWindowController(SettingsServices services, QWidget* parent = nullptr);
+    ~SettingsWindowController() override;
+
+    SettingsSplitViewController* splitViewController() const { return split_; }
+    SidebarListController* sidebarController() const { return sidebar_; }
+    ZarvoContainerViewController* detailContainer() const { return container_; }
+    const std::shared_ptr<Storyboard>& storyboard() const { return storyboard_; }
+    const SettingsServices& services() const { return services_; }
+
+    // The window manager draws the title bar and its buttons here: nothing to place.
+    void moveWindowWidgets() {}
+    void horribleHackToWorkAroundAutoLayoutIssue();
+    void showWindow();
+    // Forwards a menu command ("addBreak:", "viewOption:" ...) to the sidebar; false for one that
+    // is not ours.
+    bool performCommand(const QString& command, QObject* sender);
+    // The sidebar's answer for the commands it validates; every other item is enabled.
+    bool validateMenuItem(QAction* item, const QString& command);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void windowDidLoad();
+
+    SettingsServices services_;
+    std::shared_ptr<Storyboard> storyboard_;
+    SettingsSplitViewController* split_;
+    QPointer<SidebarListController> sidebar_;
+    QPointer<ZarvoContainerViewController> container_;
+};
+
+}  // namespace lumivex

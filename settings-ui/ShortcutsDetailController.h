@@ -1,0 +1,70 @@
+#pragma once
+
+#include "settings-ui/SettingsServices.h"
+#include "settings-ui/base/AbstractDetailController.h"
+
+#include "settings-ui/ShortcutRecorder.h"
+#include <QLabel>
+#include <QList>
+
+#include <memory>
+
+namespace lumivex {
+
+class BreakBridge;
+class ShortcutInfoBridge;
+
+// One row of the Shortcuts pane: its title and the shortcut object it edits (the very object the
+// settings or the break hold), with the break for a break's row.
+struct ShortcutRow {
+    QString name;
+    std::shared_ptr<ShortcutInfoBridge> shortcut;
+    std::shared_ptr<BreakBridge> breakItem;
+};
+
+// A row's view: the prompt and a recorder of one chord. A change is saved at once.
+class ShortcutsCellView final : public QWidget {
+    Q_OBJECT
+public:
+    ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidget* parent = nullptr);
+    QLabel* promptLabel() const { return promptLabel_; }
+    ShortcutRecorder* shortcutView() const { return shortcutView_; }
+    void shortcutChanged(const QKeySequence& keys);
+
+private:
+    ShortcutRow row_;
+    SettingsHost* host_;
+    QLabel* promptLabel_;
+    ShortcutRecorder* shortcutView_;
+};
+
+// Every global shortcut: one "start" row per break, then the eight program-wide commands.
+class ShortcutsDetailController final : public AbstractDetailController {
+    Q_OBJECT
+public:
+    explicit ShortcutsDetailController(SettingsServices services, QObject* parent = nullptr);
+
+    static QString identifier() { return QStringLiteral("shortcutsDetail"); }
+    static QString displayName() { return QStringLiteral("Shortcuts"); }
+    static QString iconName() { return QStringLiteral("keyboard"); }
+    static std::optional<QColor> iconSelectionTint() { return std::nullopt; }
+
+    static ShortcutRow makeInfo(const QString& name, std::shared_ptr<ShortcutInfoBridge> shortcut,
+                                std::shared_ptr<BreakBridge> breakItem);
+    const QList<ShortcutRow>& info() const { return info_; }
+    QList<ShortcutsCellView*> cells() const { return cells_; }
+    QLabel* unavailableNotice() const { return notice_; }
+    bool prepare() override;
+
+protected:
+    void buildView(QWidget* view) override;
+
+private:
+    SettingsServices services_;
+    QList<ShortcutRow> info_;
+    QList<ShortcutsCellView*> cells_;
+    QWidget* table_ = nullptr;
+    QLabel* notice_ = nullptr;
+};
+
+}  // namespace lumivex

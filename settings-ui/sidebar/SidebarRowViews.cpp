@@ -1,0 +1,279 @@
+#include "settings-ui/sidebar/SidebarRowViews.h"
+
+#include "core/widgets/SymbolIcons.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakState.h"
+#include "settings-ui/sidebar/SidebarItemModel.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+namespace {
+
+bool rowSelected(const SidebarContentModel& model, const QString& id) {
+    const auto& current = model.statusView() ? model.hoveredIdentifier() : model.selectedIdentifier();
+    return current && *current == id;
+}
+
+void paintSelection(QPainter* painter, const QRect& rect, const QPalette& palette, bool active) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter->fillPath(path, palette.brush(active ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+}
+
+}  // namespace
+
+// ---- Delegate ----
+
+SidebarRowDelegate::SidebarRowDelegate(SidebarContentModel* model, SidebarItemModel* items, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), items_(items) {}
+
+QString SidebarRowDelegate::badgeText(qint64 count) {
+    if (count < 1) return {};
+    return count <= 99 ? QLocale().toString(count) : QStringLiteral("99+");
+}
+
+QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const SidebarContentRow* row = items_->rowFor(index);
+    const int height = !row ? pageHeight : row->isHeading ? headingHeight : row->isBreak ? breakHeight : pageHeight;
+    return {option.rect.width(), height + spacing};
+}
+
+void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const SidebarContentRow* row = items_->rowFor(index);
+    if (!row || !model_) return;
+    painter->save();
+    const QRect rect = option.rect.adjusted(0, spacing / 2, 0, -spacing / 2);
+    const QPalette& palette = option.palette;
+    if (row->isHeading) {
+        QFont font = option.font;
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 0.92);
+        painter->setFont(font);
+        painter->setPen(palette.color(QPalette::PlaceholderText));
+        const QRect text = rect.adjusted(7, 0, -7, 0);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, row->title);
+        const bool collapsed = model_->collapsedGroups().contains(row->id);
+        const bool hovered = option.state & QStyle::State_MouseOver;
+        if (collapsed || hovered) {
+            const QIcon chevron = zarvo_symbolImage(collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"));
+            const QRect box(text.right() - 12, text.center().y() - 6, 12, 12);
+            if (!chevron.isNull()) chevron.paint(painter, box);
+            else painter->drawText(box, Qt::AlignCenter, collapsed ? QStringLiteral("›") : QStringLiteral("⌄"));
+        }
+        painter->restore();
+        return;
+    }
+    const bool selected = rowSelected(*model_, row->id);
+    const bool active = option.state & QStyle::State_Active;
+    if (selected) paintSelection(painter, rect, palette, active);
+    if (row->isBreak) {
+        painter->restore();
+        return;
+    }
+    QRect content = rect.adjusted(11, 0, -11, 0);
+    if (row->icon && !row->icon->isNull()) {
+        row->icon->paint(painter, QRect(content.left(), content.center().y() - 8, 16, 16));
+        content.setLeft(content.left() + 16 + 5);
+    }
+    const QString badge = badgeText(row->badge);
+    QRect badgeRect;
+    if (!badge.isEmpty()) {
+        QFont font = option.font;
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        const int width = std::max(16, QFontMetrics(font).horizontalAdvance(badge) + 8);
+        badgeRect = QRect(content.right() - width, content.center().y() - 8, width, 16);
+        QPainterPath capsule;
+        capsule.addRoundedRect(badgeRect, 8, 8);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(capsule, QColor(255, 59, 48));
+        painter->setFont(font);
+        painter->setPen(Qt::white);
+        painter->drawText(badgeRect, Qt::AlignCenter, badge);
+        content.setRight(badgeRect.left() - 5);
+    }
+    painter->setFont(option.font);
+    painter->setPen(palette.color(active ? QPalette::Active : QPalette::Inactive,
+                                  selected ? QPalette::HighlightedText : QPalette::WindowText));
+    painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetrics(option.font).elidedText(row->title, Qt::ElideRight, content.width()));
+    painter->restore();
+}
+
+// ---- Break row ----
+
+SidebarBreakRowView::SidebarBreakRowView(SidebarContentModel* model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setFixedHeight(SidebarRowDelegate::breakHeight);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(11, 6, 11, 0);
+    layout->setSpacing(5);
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(17, 17);
+    layout->addWidget(icon_, 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    lines->setContentsMargins(0, 0, 0, 0);
+    name_ = new QLabel(this);
+    name_->setToolTip(QStringLiteral("Edit the name of the break on the Break Name page."));
+    next_ = new QLabel(this);
+    next_->setToolTip(QStringLiteral("This is when the break will next occur."));
+    last_ = new QLabel(this);
+    last_->setToolTip(QStringLiteral("This is when the break last occurred."));
+    status_ = new QLabel(this);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    for (QLabel* line : {next_, last_, status_}) {
+        line->setFont(small);
+        line->setForegroundRole(QPalette::PlaceholderText);
+    }
+    name_->setFixedHeight(16);
+    lines->addWidget(name_);
+    lines->addSpacing(3);
+    for (QLabel* line : {next_, last_, status_}) {
+        line->setFixedHeight(14);
+        lines->addWidget(line);
+    }
+    lines->addStretch();
+    layout->addLayout(lines, 1);
+    for (QLabel* label : {icon_, name_, next_, last_, status_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    column_ = new QWidget(this);
+    column_->setFixedWidth(78);
+    auto* column = new QVBoxLayout(column_);
+    column->setContentsMargins(0, 1, 0, 0);
+    column->setSpacing(9);
+    start_ = new QPushButton(QStringLiteral("Start"), column_);
+    start_->setToolTip(QStringLiteral("Manually start this break."));
+    start_->setFixedHeight(24);
+    options_ = new QPushButton(QStringLiteral("Options"), column_);
+    options_->setIcon(zarvo_symbolImage(QStringLiteral("chevron.down")));
+    options_->setLayoutDirection(Qt::RightToLeft);
+    options_->setToolTip(QStringLiteral("Additional options for this break."));
+    options_->setFixedHeight(24);
+    column->addWidget(start_);
+    column->addWidget(options_);
+    column->addStretch();
+    layout->addWidget(column_, 0, Qt::AlignTop);
+    shortcut_ = new QToolButton(this);
+    shortcut_->setAutoRaise(true);
+    shortcut_->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(shortcut_, 0, Qt::AlignTop);
+
+    connect(start_, &QPushButton::clicked, this, [this] {
+        if (model_ && model_->actionHandler()) model_->actionHandler()(QStringLiteral("start"), identifier_, nullptr);
+    });
+    // Acts on press, so the menu opens while the button is held.
+    connect(options_, &QPushButton::pressed, this, [this] {
+        if (model_ && model_->actionHandler()) model_->actionHandler()(QStringLiteral("defer"), identifier_, options_);
+    });
+    connect(shortcut_, &QToolButton::clicked, this, [this] {
+        if (model_ && model_->actionHandler() && !identifier_.isEmpty())
+            model_->actionHandler()(QStringLiteral("select"), identifier_, nullptr);
+    });
+    connect(model, &SidebarContentModel::hoveredIdentifierChanged, this, [this] {
+        const bool hovered = model_->hoveredIdentifier() == identifier_;
+        column_->setVisible(hovered || manual_);
+        shortcut_->setVisible(!column_->isVisible() && !shortcut_->text().isEmpty());
+        QWidget::update();
+    });
+    connect(model, &SidebarContentModel::selectedIdentifierChanged, this, &SidebarBreakRowView::applySelectionLook);
+    connect(model, &SidebarContentModel::hoveredIdentifierChanged, this, &SidebarBreakRowView::applySelectionLook);
+}
+
+void SidebarBreakRowView::update(const SidebarContentRow& row) {
+    identifier_ = row.id;
+    setObjectName(row.id);
+    setProperty("identifier", row.id);
+    options_->setProperty("identifier", row.id);
+    manual_ = row.manualBreak != nullptr;
+    icon_->setPixmap(row.icon ? row.icon->pixmap(17, 17) : QPixmap());
+    icon_->setToolTip(row.iconHelp);
+    name_->setText(row.title);
+    next_->setText(manual_ ? QString() : row.next);
+    next_->setFixedHeight(manual_ ? 22 : 14);
+    last_->setText(row.last);
+    status_->setText(row.status);
+    status_->setToolTip(row.status.size() < 30
+                            ? QStringLiteral("This is the status of the break. If a break didn't occur when you expected "
+                                             "it, this should indicate the reason.")
+                            : QString());
+    shortcut_->setText(row.shortcut);
+    const bool hovered = model_ && model_->hoveredIdentifier() == identifier_;
+    column_->setVisible(hovered || manual_);
+    shortcut_->setVisible(!column_->isVisible() && !row.shortcut.isEmpty());
+    start_->setEnabled(!manual_ || row.manualBreak->state()->isEnabled());
+    applySelectionLook();
+    // The row is the anchor of its status line's highlight.
+    if (model_ && model_->actionHandler()) model_->actionHandler()(QStringLiteral("statusAnchor"), identifier_, status_);
+    QWidget::update();
+}
+
+void SidebarBreakRowView::applySelectionLook() {
+    const bool selected = model_ && rowSelected(*model_, identifier_);
+    for (QLabel* label : {name_, next_, last_, status_})
+        label->setForegroundRole(selected ? QPalette::HighlightedText : label == name_ ? QPalette::WindowText
+                                                                                        : QPalette::PlaceholderText);
+    QWidget::update();
+}
+
+void SidebarBreakRowView::paintEvent(QPaintEvent*) {
+    if (!model_ || !rowSelected(*model_, identifier_)) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSelection(&painter, rect(), palette(), isActiveWindow());
+}
+
+void SidebarBreakRowView::setHovered(bool hovered) {
+    if (!model_) return;
+    if (hovered && !model_->draggedIdentifier()) model_->setHoveredIdentifier(identifier_);
+    else if (!hovered && model_->hoveredIdentifier() == identifier_) model_->setHoveredIdentifier(std::nullopt);
+}
+
+void SidebarBreakRowView::enterEvent(QEnterEvent* event) {
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void SidebarBreakRowView::leaveEvent(QEvent* event) {
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void SidebarBreakRowView::mousePressEvent(QMouseEvent* event) {
+    pressPoint_ = event->position().toPoint();
+    pressInWindow_ = mapTo(window(), pressPoint_.value());
+    frameAtPress_ = QRect(mapTo(window(), QPoint(0, 0)), size());
+    pressScrollOffset_ = model_ ? model_->scrollOffset() : 0;
+}
+
+void SidebarBreakRowView::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressPoint_ && rect().contains(event->position().toPoint()) && model_ && !identifier_.isEmpty() &&
+        model_->actionHandler())
+        model_->actionHandler()(QStringLiteral("select"), identifier_, nullptr);
+    pressPoint_.reset();
+    pressInWindow_.reset();
+}
+
+void SidebarBreakRowView::forgetPress() {
+    pressPoint_.reset();
+    pressInWindow_.reset();
+}
+
+void SidebarBreakRowView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressPoint_ || !model_) return;
+    const QPointF moved = event->position() - QPointF(*pressPoint_);
+    if (std::hypot(moved.x(), moved.y()) < dragThreshold) return;
+    emit dragRequested(this);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,225 @@
+// The panes of the settings window and the Break pane's Name page, over a real scheduler: their
+// loading, rules, side effects and saves.
+#include "core/widgets/ZarvoContainerViewController.h"
+#include "model/break/BreakInfo.h"
+#include "model/break/BreakState.h"
+#include "model/break/BreakLocal.h"
+#include "model/break/Schedule.h"
+#include "model/settings/SettingsAdvanced.h"
+#include "model/settings/SettingsOptions.h"
+#include "model/settings/SettingsShortcuts.h"
+#include "platform/testing/LogCapture.h"
+#include "settings-ui/AdvancedDetailController.h"
+#include "settings-ui/BreakDetailController.h"
+#include "settings-ui/GeneralDetailController.h"
+#include "settings-ui/NamePageController.h"
+#include "settings-ui/ReleaseNotesDetailController.h"
+#include "settings-ui/SettingsSplitViewController.h"
+#include "settings-ui/ShortcutsDetailController.h"
+#include "settings-ui/tests/SettingsFixture.h"
+
+#include <QTest>
+
+namespace lumivex {
+namespace {
+
+using testkit::LogCapture;
+using testkit::SettingsFixture;
+using testkit::testInfo;
+
+template <typename Pane>
+Pane* show(SettingsFixture& f, const QString& identifier) {
+    f.sidebar().handleRowAction(QStringLiteral("select"), identifier, nullptr);
+    f.settle();
+    return qobject_cast<Pane*>(f.open().detailContainer()->currentViewController());
+}
+
+TEST(BreakPane, restoresItsPageWithTheZeroDurationRedirectAndKeepsTheSegmentsInStep) {
+    struct Case {
+        const char* stored;  // "" for none
+        double duration;
+        const char* shown;   // the page the pane asks for
+    };
+    const Case cases[] = {{"", 300, "breakSchedulePage"},
+                          {"breakAppearancePage", 0, "breakActionsPage"},
+                          {"breakAppearancePage", 60, "breakAppearancePage"},
+                          {"breakNamePage", 0, "breakNamePage"}};
+    for (const Case& c : cases) {
+        SettingsFixture f({QStringLiteral("A")});
+        f.bridge(QStringLiteral("A"))->document()->schedule()->durationInterval()->setAmount(qint64(c.duration));
+        f.bridge(QStringLiteral("A"))->document()->schedule()->durationInterval()->setUnits(Interval::Units::second);
+        if (*c.stored) f.defaults->setObject(QLatin1String(c.stored), BreakDetailController::breakPageKey);
+        LogCapture logs;
+        auto* pane = show<BreakDetailController>(f, f.bridge(QStringLiteral("A"))->info()->identifier());
+        ASSERT_NE(pane, nullptr) << c.stored;
+        if (QLatin1String(c.shown) == QStringLiteral("breakNamePage")) {
+            EXPECT_EQ(pane->pageIdentifier(), QStringLiteral("breakNamePage"));
+            EXPECT_TRUE(pane->segment(0)->isChecked());
+            EXPECT_EQ(f.defaults->stringForKey(BreakDetailController::breakPageKey), QStringLiteral("breakNamePage"));
+        } else {
+            // Pages that have not joined the storyboard yet leave the pane as it was.
+            EXPECT_TRUE(logs.contains(QStringLiteral("Exception instantiating controller for %1").arg(QLatin1String(c.shown))))
+                << c.shown;
+        }
+        EXPECT_EQ(pane->segment(2)->isEnabled(), c.duration > 0) << c.stored;
+        EXPECT_EQ(pane->segment(3)->isEnabled(), c.duration > 0) << c.stored;
+    }
+}
+
+TEST(NamePage, editsReachTheBreakAndOneSaveFollowsTheLastKey) {
+    SettingsFixture f({QStringLiteral("A")});
+    f.defaults->setObject(QStringLiteral("breakNamePage"), BreakDetailController::breakPageKey);
+    auto b = f.bridge(QStringLiteral("A"));
+    auto* pane = show<BreakDetailController>(f, b->info()->identifier());
+    auto* page = qobject_cast<NamePageController*>(pane->pageController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->nameField()->text(), QStringLiteral("A"));
+    for (const char* key : {"E", "y", "e"}) {
+        QTest::keyClicks(page->nameField(), QLatin1String(key));
+        f.h.advance(0.3);
+    }
+    EXPECT_EQ(b->info()->name(), QStringLiteral("AEye"));
+    EXPECT_EQ(f.host->count(QStringLiteral("saveBreak AEye")), 0);
+    f.h.advance(1.0);
+    EXPECT_EQ(f.host->count(QStringLiteral("saveBreak AEye")), 1);
+
+    b->info()->setLabelImage(QStringLiteral("cached"));
+    page->labelColorChanged(b->info()->label()->color());
+    EXPECT_TRUE(b->info()->labelImage().isValid()) << "the same colour changes nothing";
+    page->labelColorChanged(QColor(200, 10, 10));
+    EXPECT_FALSE(b->info()->labelImage().isValid());
+    b->info()->setLabelImage(QStringLiteral("cached"));
+    page->labelShowPieCheck()->click();
+    EXPECT_FALSE(b->info()->labelImage().isValid());
+    EXPECT_EQ(b->info()->labelAsPie(), page->labelShowPieCheck()->isChecked());
+
+    page->startShortcutChanged(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+    EXPECT_EQ(b->local()->startShortcut()->keyCode(), 40);
+    EXPECT_EQ(f.host->count(QStringLiteral("rebuildFileMenu")), 1);
+    page->startShortcutChanged(QKeySequence());
+    EXPECT_TRUE(b->local()->startShortcut()->isEmpty());
+    EXPECT_EQ(b->local()->startShortcut()->modifierFlags(), 0);
+}
+
+TEST(GeneralPane, trayOnlyTurnsTheTrayOnAndTheWarningShowsWithNeither) {
+    SettingsFixture f;
+    auto& options = *f.h.scheduler->settings()->options();
+    options.setShowStatusMenu(false);
+    options.setStatusIcon(0);
+    options.setStatusTitle(0);
+    auto* pane = show<GeneralDetailController>(f, QStringLiteral("generalDetail"));
+    ASSERT_NE(pane, nullptr);
+    f.h.advance(1.0);
+    const int saves = f.host->count(QStringLiteral("saveSettings"));
+    EXPECT_FALSE(pane->statusIconPopup()->isEnabled());
+    pane->noDockIconRadio()->click();
+    EXPECT_TRUE(options.showStatusMenu());
+    EXPECT_EQ(options.statusIcon(), 5);
+    EXPECT_FALSE(options.showDockIcon());
+    EXPECT_TRUE(f.h.scheduler->settings()->advanced()->resetPositionStatusToSettings());
+    EXPECT_EQ(f.host->count(QStringLiteral("showHideDock")), 1);
+    EXPECT_EQ(f.host->count(QStringLiteral("activate")), 0);
+    f.h.advance(0.5);
+    EXPECT_EQ(f.host->count(QStringLiteral("activate")), 1);
+
+    // Both tray pop-ups to none: the tray goes off, and with no taskbar entry the warning shows.
+    pane->statusIconPopup()->setCurrentIndex(0);
+    pane->choseStatusIcon();
+    pane->statusTitlePopup()->setCurrentIndex(0);
+    pane->choseStatusTitle();
+    EXPECT_FALSE(options.showStatusMenu());
+    EXPECT_FALSE(pane->showStatusMenuCheck()->isChecked());
+    EXPECT_FALSE(pane->statusOnlyLongCheck()->isEnabled());
+    EXPECT_TRUE(pane->warningLabel()->isVisible());
+    f.h.advance(1.0);
+    EXPECT_EQ(f.host->count(QStringLiteral("saveSettings")), saves + 1) << "one save for the whole burst";
+}
+
+TEST(ShortcutsPane, oneRowPerBreakThenTheEightCommandsEachSavedAtOnce) {
+    SettingsFixture f({QStringLiteral("Normal"), QStringLiteral("Micro")});
+    auto* pane = show<ShortcutsDetailController>(f, QStringLiteral("shortcutsDetail"));
+    ASSERT_NE(pane, nullptr);
+    QStringList names;
+    for (const auto& row : pane->info()) names.append(row.name);
+    EXPECT_EQ(names, (QStringList{"Start Normal Break", "Start Micro Break", "Start Next Break",
+                                  "Postpone Next Break (1)", "Postpone Next Break (2)", "Skip Next / Current Break",
+                                  "Pause All Indefinitely", "Resume All Breaks", "Reset All Breaks", "Stop Sound"}));
+    EXPECT_EQ(pane->cells().first()->promptLabel()->text(), QStringLiteral("Start Normal Break:"));
+    auto stop = f.h.scheduler->settings()->shortcuts()->stopSound();
+    stop->setKeyCode(1);
+    stop->setModifierFlags(1 << 20);
+    pane->cells().last()->shortcutChanged(QKeySequence());
+    EXPECT_EQ(stop->keyCode(), 0);
+    EXPECT_EQ(stop->modifierFlags(), 0);
+    EXPECT_EQ(f.host->count(QStringLiteral("saveSettings")), 1);
+    pane->cells().first()->shortcutChanged(QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    EXPECT_EQ(f.host->count(QStringLiteral("saveBreak Normal")), 1);
+    EXPECT_EQ(f.host->count(QStringLiteral("rebuildFileMenu")), 2);
+}
+
+TEST(AdvancedPane, enablingFollowsTheRulesAndHidingPauseResumesEveryBreak) {
+    SettingsFixture f({QStringLiteral("A")});
+    auto& advanced = *f.h.scheduler->settings()->advanced();
+    advanced.setIdleDetector(0);
+    f.h.scheduler->settings()->options()->setShowDockIcon(true);
+    auto* pane = show<AdvancedDetailController>(f, QStringLiteral("advancedDetail"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->idleSecondsPopup()->isEnabled());
+    pane->idleDetectorPopup()->setCurrentIndex(1);
+    pane->changedIdleDetector();
+    EXPECT_TRUE(pane->idleSecondsPopup()->isEnabled());
+    EXPECT_FALSE(pane->check(QStringLiteral("animateStatusToSettingsCheck"))->isEnabled());
+    EXPECT_FALSE(pane->check(QStringLiteral("resetStatusToSettingsCheck"))->isEnabled());
+
+    f.h.scheduler->pauseAllBreaksForSeconds(3600);
+    const int before = f.h.posts(QStringLiteral("pausedOrResumedBreaksNotification"));
+    pane->check(QStringLiteral("hidePauseCheck"))->click();
+    EXPECT_TRUE(advanced.hidePause());
+    EXPECT_FALSE(f.bridge(QStringLiteral("A"))->state()->isPaused());
+    EXPECT_GE(f.h.posts(QStringLiteral("pausedOrResumedBreaksNotification")), before + 1);
+
+    pane->check(QStringLiteral("hideQuitCheck"))->click();
+    EXPECT_TRUE(advanced.hideQuit());
+    EXPECT_EQ(f.host->count(QStringLiteral("showHideAdvancedMenuItems")), 1);
+    EXPECT_FALSE(AdvancedDetailController::analyticsToolTip().contains(QStringLiteral("macOS")));
+}
+
+TEST(UpdatesPane, aShortIntervalBecomesAWeekAndTheLevelNeedsAReleaseBuild) {
+    SettingsFixture f;
+    f.host->updater.interval = 1800;
+    auto* pane = show<UpdateDetailController>(f, QStringLiteral("updateDetail"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(f.host->updater.interval, 604800);
+    EXPECT_TRUE(pane->levelPopup()->isEnabled());
+    EXPECT_TRUE(pane->autoInstallCheck()->isHidden()) << "the program never downloads updates";
+    pane->autoCheckCheck()->click();
+    EXPECT_FALSE(f.host->updater.autoCheck);
+    EXPECT_FALSE(pane->frequencyPopup()->isEnabled());
+    EXPECT_FALSE(pane->levelPopup()->isEnabled());
+}
+
+TEST(ReleaseNotes, theAddressTheLinkPolicyAndTheEscapedErrorPage) {
+    const QString site = QStringLiteral("https://lumivex.example");
+    const auto address = [&](const QString& version, const QString& icon, bool dark) {
+        return ReleaseNotesDetailController::releaseNotesAddress(testInfo(QStringLiteral("direct"), version, icon), site, dark)
+            .toString();
+    };
+    EXPECT_EQ(address(QStringLiteral("1234"), QStringLiteral("AppIcon"), false),
+              QStringLiteral("https://lumivex.example/update/?prod=lumivex&ed=direct&using=1234&from=&to=&rel=gen&ref=update&op=notes"));
+    EXPECT_TRUE(address(QStringLiteral("1234"), QStringLiteral("AppIconBeta"), false).contains(QStringLiteral("using=1234t&")));
+    EXPECT_TRUE(address(QStringLiteral("1234"), QStringLiteral("AppIconBeta"), false).contains(QStringLiteral("rel=beta")));
+    EXPECT_TRUE(address(QStringLiteral("12345"), QStringLiteral("AppIcon"), true).endsWith(QStringLiteral("rel=beta&ref=update&op=notes&dark=1")));
+    EXPECT_FALSE(ReleaseNotesDetailController::isReleaseBuild(testInfo(QStringLiteral("direct"), QStringLiteral("12345"))));
+
+    for (const char* allowed : {"https://a.example/x", "http://a.example", "mailto:help@a.example"})
+        EXPECT_TRUE(ReleaseNotesDetailController::mayOpenLink(QUrl(QLatin1String(allowed)))) << allowed;
+    for (const char* refused : {"lumivex://break/start", "file:///etc/passwd", "javascript:alert(1)"})
+        EXPECT_FALSE(ReleaseNotesDetailController::mayOpenLink(QUrl(QLatin1String(refused)))) << refused;
+
+    const QString page = ReleaseNotesDetailController::errorPage(QStringLiteral("<script>x</script> & more"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>&lt;script&gt;x&lt;/script&gt; &amp; more</h1>")));
+    EXPECT_EQ(page.count(QStringLiteral("<br />")), 8);
+}
+
+}  // namespace
+}  // namespace lumivex

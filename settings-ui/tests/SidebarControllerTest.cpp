@@ -1,0 +1,314 @@
+// The sidebar list controller in the settings window over a real scheduler: rows, selection and
+// its restoring, row actions, reordering, the commands and their menus, and the keys.
+#include "core/widgets/ZarvoContainerViewController.h"
+#include "model/break/BreakManager.h"
+#include "model/break/BreakState.h"
+#include "model/break/Controls.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/SettingsAdvanced.h"
+#include "model/settings/SettingsOptions.h"
+#include "model/settings/SettingsSynced.h"
+#include "platform/testing/LogCapture.h"
+#include "settings-ui/BreakDetailController.h"
+#include "settings-ui/sidebar/SidebarContentController.h"
+#include "settings-ui/sidebar/SidebarHostingView.h"
+#include "settings-ui/sidebar/SidebarItemModel.h"
+#include "settings-ui/sidebar/SidebarListController.h"
+#include "settings-ui/tests/SettingsFixture.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace lumivex {
+namespace {
+
+using testkit::LogCapture;
+using testkit::SettingsFixture;
+using Kind = Break::Schedule::Kind;
+
+QStringList ids(const SidebarListController& sidebar) {
+    QStringList result;
+    for (const auto& row : sidebar.sidebarContent()->model().rows()) result.append(row.id);
+    return result;
+}
+
+QString currentPane(SettingsFixture& f) {
+    ViewController* current = f.open().detailContainer()->currentViewController();
+    return current ? current->objectName() : QString();
+}
+
+TEST(SidebarRows, theTreeShowsActivityTheBreaksAndTheOptionsByEdition) {
+    SettingsFixture f({QStringLiteral("Normal"), QStringLiteral("Micro")});
+    auto& sidebar = f.sidebar();
+    const QString n = f.bridge(QStringLiteral("Normal"))->info()->identifier();
+    const QString m = f.bridge(QStringLiteral("Micro"))->info()->identifier();
+    EXPECT_EQ(ids(sidebar), (QStringList{"activityDetail", "breaksHeading", n, m, "optionsHeading", "generalDetail",
+                                         "shortcutsDetail", "rulesDetail", "messagesDetail", "updateDetail",
+                                         "advancedDetail"}));
+    const auto& rows = sidebar.sidebarContent()->model().rows();
+    EXPECT_EQ(rows[0].group, QString());
+    EXPECT_EQ(rows[2].group, QStringLiteral("breaksHeading"));
+    EXPECT_EQ(rows[2].title, QStringLiteral("Normal"));
+    EXPECT_EQ(rows[5].group, QStringLiteral("optionsHeading"));
+    EXPECT_TRUE(rows[1].isHeading && rows[4].isHeading);
+
+    SettingsFixture store({}, QStringLiteral("appstore"));
+    EXPECT_EQ(ids(store.sidebar()), (QStringList{"activityDetail", "breaksHeading", "optionsHeading", "generalDetail",
+                                                 "shortcutsDetail", "rulesDetail", "messagesDetail",
+                                                 "releaseNotesDetail", "advancedDetail"}));
+    EXPECT_EQ(SidebarListController::menuItemWithCommand(store.sidebar().actionMenu(), QStringLiteral("checkForUpdates:")),
+              nullptr);
+}
+
+TEST(SidebarRows, pausedFollowsTheFirstBreakAndUnchangedFlagsSendNoNotice) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
+    auto& sidebar = f.sidebar();
+    auto& model = sidebar.sidebarContent()->model();
+    f.bridge(QStringLiteral("B"))->state()->setPausedUntilDate(f.h.now().addingTimeInterval(600));
+    sidebar.updateRows();
+    EXPECT_FALSE(model.paused());
+    f.bridge(QStringLiteral("A"))->state()->setPausedUntilDate(f.h.now().addingTimeInterval(600));
+    QSignalSpy paused(&model, &SidebarContentModel::pausedChanged);
+    QSignalSpy hide(&model, &SidebarContentModel::hidePauseChanged);
+    QSignalSpy status(&model, &SidebarContentModel::statusViewChanged);
+    sidebar.updateRows();
+    sidebar.updateRows();
+    EXPECT_TRUE(model.paused());
+    EXPECT_EQ(paused.count(), 1);
+    EXPECT_EQ(hide.count() + status.count(), 0);
+}
+
+TEST(SidebarSelection, theFirstShowingRestoresTheStoredItemWithItsFallbacks) {
+    {
+        SettingsFixture f;
+        f.sidebar();
+        EXPECT_EQ(f.sidebar().selectedItem()->identifier, QStringLiteral("generalDetail"));
+        EXPECT_EQ(currentPane(f), QStringLiteral("generalDetail"));
+    }
+    {
+        SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
+        f.defaults->setObject(QStringLiteral("gone"), SidebarListController::selectedItemKey);
+        EXPECT_EQ(f.sidebar().selectedItem()->breakItem, f.bridge(QStringLiteral("A")));
+    }
+    {
+        SettingsFixture f({QStringLiteral("A")});
+        f.defaults->setObject(QStringLiteral("advancedDetail"), SidebarListController::selectedItemKey);
+        EXPECT_EQ(f.sidebar().selectedItem()->identifier, QStringLiteral("advancedDetail"));
+        EXPECT_EQ(f.defaults->stringForKey(SidebarListController::selectedItemKey), QStringLiteral("advancedDetail"));
+    }
+}
+
+TEST(SidebarSelection, selectingTheUpdatesItemRemembersTheBuildOnce) {
+    SettingsFixture f;
+    f.defaults->setObject(QStringLiteral("0999"), SidebarListController::lastSeenUpdatesKey);
+    auto& sidebar = f.sidebar();
+    sidebar.handleRowAction(QStringLiteral("select"), QStringLiteral("updateDetail"), nullptr);
+    EXPECT_EQ(f.defaults->stringForKey(SidebarListController::lastSeenUpdatesKey), QStringLiteral("1234"));
+}
+
+TEST(SidebarActions, headingsAndUnknownRowsSelectNothingAndDeleteSelectsTheNeighbour) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    auto& sidebar = f.sidebar();
+    const auto before = sidebar.selectedItem();
+    sidebar.handleRowAction(QStringLiteral("select"), QStringLiteral("breaksHeading"), nullptr);
+    sidebar.handleRowAction(QStringLiteral("select"), QStringLiteral("nothing"), nullptr);
+    EXPECT_EQ(sidebar.selectedItem(), before);
+
+    const QString a = f.bridge(QStringLiteral("A"))->info()->identifier();
+    const QString c = f.bridge(QStringLiteral("C"))->info()->identifier();
+    sidebar.handleRowAction(QStringLiteral("delete"), c, nullptr);
+    EXPECT_EQ(sidebar.selectedItem()->breakItem, f.bridge(QStringLiteral("B")));
+    sidebar.handleRowAction(QStringLiteral("delete"), a, nullptr);
+    EXPECT_EQ(sidebar.selectedItem()->breakItem, f.bridge(QStringLiteral("B")));
+    EXPECT_EQ(f.h.undo->undoName(), QStringLiteral("Delete Break"));
+
+    f.h.scheduler->settings()->advanced()->setHideDelete(true);
+    sidebar.handleRowAction(QStringLiteral("delete"), f.bridge(QStringLiteral("B"))->info()->identifier(), nullptr);
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 1u);
+    f.h.scheduler->settings()->advanced()->setHideDelete(false);
+    sidebar.handleRowAction(QStringLiteral("delete"), f.bridge(QStringLiteral("B"))->info()->identifier(), nullptr);
+    EXPECT_TRUE(f.h.scheduler->breaks().empty());
+    EXPECT_EQ(sidebar.selectedItem()->identifier, QStringLiteral("generalDetail"));
+}
+
+TEST(SidebarActions, movingABreakStoresThePrioritiesSortsAndSavesTheSettings) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    auto& sidebar = f.sidebar();
+    const auto id = [&](const char* name) { return f.bridge(QLatin1String(name))->info()->identifier(); };
+    const QString a = id("A"), b = id("B"), c = id("C");
+    sidebar.moveBreak(c, a, false);
+    EXPECT_EQ(f.h.scheduler->settings()->synced()->breakPriorities(), (QStringList{c, a, b}));
+    EXPECT_EQ(f.h.scheduler->breaks().front()->info()->identifier(), c);
+    EXPECT_EQ(sidebar.selectedItem()->identifier, c);
+    sidebar.moveBreak(c, b, true);
+    EXPECT_EQ(f.h.scheduler->settings()->synced()->breakPriorities(), (QStringList{a, b, c}));
+    EXPECT_EQ(f.h.scheduler->settings()->hasChanges(), true) << "the save is queued, not yet run";
+    f.h.runPending();
+    EXPECT_FALSE(f.h.scheduler->settings()->hasChanges());
+}
+
+TEST(SidebarCommands, addAndDuplicateGoThroughTheSchedulerWithNamedUndoAndSelectTheNewBreak) {
+    SettingsFixture f({QStringLiteral("A")});
+    auto& sidebar = f.sidebar();
+    f.defaults->setObject(QStringLiteral("breakSchedulePage"), BreakDetailController::breakPageKey);
+    sidebar.handleRowAction(QStringLiteral("select"), QStringLiteral("generalDetail"), nullptr);
+    sidebar.handleRowAction(QStringLiteral("add"), QString(), nullptr);
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 2u);
+    EXPECT_EQ(f.h.undo->undoName(), QStringLiteral("New Break"));
+    EXPECT_EQ(sidebar.selectedItem()->breakItem, f.h.scheduler->breaks().back());
+    EXPECT_FALSE(f.defaults->stringForKey(BreakDetailController::breakPageKey));
+    // With a break selected "add" duplicates it.
+    sidebar.handleRowAction(QStringLiteral("add"), QString(), nullptr);
+    EXPECT_EQ(f.h.undo->undoName(), QStringLiteral("Duplicate Break"));
+    EXPECT_EQ(sidebar.selectedItem()->breakItem->info()->name(), QStringLiteral("Untitled copy"));
+}
+
+TEST(SidebarCommands, theBreaksMenuListsTheBreaksWithCtrlDigitsUpToNine) {
+    QStringList names;
+    for (int i = 1; i <= 11; ++i) names.append(QStringLiteral("B%1").arg(i));
+    SettingsFixture f(names);
+    f.sidebar();
+    const QList<QAction*> actions = f.host->viewMenu.actions();
+    ASSERT_GE(actions.size(), 13);
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("B1"));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
+    EXPECT_EQ(actions[9]->shortcut(), QKeySequence(QStringLiteral("Ctrl+9")));
+    EXPECT_TRUE(actions[10]->shortcut().isEmpty()) << "no key that cannot be typed";
+    EXPECT_TRUE(actions[12]->isSeparator());
+    // Rebuilding never grows the menu.
+    const qsizetype size = actions.size();
+    f.sidebar().reload();
+    EXPECT_EQ(f.host->viewMenu.actions().size(), size);
+    f.host->viewMenu.actions()[2]->trigger();
+    EXPECT_EQ(f.sidebar().selectedItem()->breakItem->info()->name(), QStringLiteral("B2"));
+}
+
+TEST(SidebarCommands, theDeferMenuFollowsTheBreaksKindStateAndSettings) {
+    SettingsFixture f({QStringLiteral("Every"), QStringLiteral("Manual")});
+    auto& sidebar = f.sidebar();
+    sidebar.setMenusPopUp(false);
+    auto every = f.bridge(QStringLiteral("Every"));
+    auto manual = f.bridge(QStringLiteral("Manual"));
+    manual->document()->schedule()->setKind(Kind::manually);
+    every->document()->controls()->setPostponeMinutes1(5);
+    every->document()->controls()->setPostponeMinutes2(1);
+    QPushButton button;
+    const auto item = [&](const char* command) {
+        return SidebarListController::menuItemWithCommand(sidebar.deferMenu(), QLatin1String(command));
+    };
+    button.setProperty("identifier", every->info()->identifier());
+    sidebar.deferBreak(&button);
+    EXPECT_EQ(sidebar.deferMenuBreak(), every);
+    EXPECT_EQ(item("deferPostpone1:")->text(), QStringLiteral("Postpone 5 Minutes"));
+    EXPECT_EQ(item("deferPostpone2:")->text(), QStringLiteral("Postpone 1 Minutes"));
+    EXPECT_TRUE(item("deferResetBreak:")->isVisible());
+    EXPECT_TRUE(item("deferPauseBreak:")->isVisible());
+    EXPECT_FALSE(item("deferResumeBreak:")->isVisible());
+    EXPECT_EQ(item("deferToggleEnabledBreak:")->text(), QStringLiteral("Disable Break"));
+
+    button.setProperty("identifier", manual->info()->identifier());
+    sidebar.deferBreak(&button);
+    EXPECT_FALSE(item("deferPostpone1:")->isVisible());
+    EXPECT_FALSE(item("deferResetBreak:")->isVisible());
+    EXPECT_FALSE(item("deferSkipBreak:")->isEnabled()) << "not the break in progress";
+
+    every->state()->setPausedUntilDate(f.h.now().addingTimeInterval(600));
+    f.h.scheduler->settings()->advanced()->setHideDelete(true);
+    button.setProperty("identifier", every->info()->identifier());
+    sidebar.deferBreak(&button);
+    EXPECT_FALSE(item("deferPauseBreak:")->isVisible());
+    EXPECT_TRUE(item("deferResumeBreak:")->isVisible());
+    EXPECT_FALSE(item("deferDeleteBreak:")->isVisible());
+
+    // The commands act on the break whose menu opened last.
+    item("deferToggleEnabledBreak:")->trigger();
+    EXPECT_FALSE(every->state()->isEnabled());
+    EXPECT_EQ(every->state()->statusString(), QStringLiteral("disabled"));
+}
+
+TEST(SidebarCommands, theActionsMenuHidesQuitAndResetAsTheSettingsSay) {
+    SettingsFixture f;
+    auto& sidebar = f.sidebar();
+    sidebar.setMenusPopUp(false);
+    auto& advanced = *f.h.scheduler->settings()->advanced();
+    advanced.setHideQuit(true);
+    advanced.setHideReset(true);
+    sidebar.actionOptions(nullptr);
+    QAction* quit = SidebarListController::menuItemWithCommand(sidebar.actionMenu(), QStringLiteral("terminate:"));
+    const auto actions = sidebar.actionMenu()->actions();
+    EXPECT_FALSE(quit->isVisible());
+    EXPECT_FALSE(actions[actions.indexOf(quit) - 1]->isVisible());
+    EXPECT_FALSE(SidebarListController::menuItemWithCommand(sidebar.actionMenu(), QStringLiteral("resetBreaks:"))->isVisible());
+    quit->trigger();
+    EXPECT_EQ(f.host->count(QStringLiteral("terminate:")), 1);
+}
+
+TEST(SidebarCommands, pausingGoesThroughTheMainQueueAndValidationAnswersAsTheRulesSay) {
+    SettingsFixture f({QStringLiteral("A")});
+    auto& sidebar = f.sidebar();
+    sidebar.setMenusPopUp(false);
+    QAction hour;
+    hour.setData(qint64(3600));
+    sidebar.sidebarPauseBreaks(&hour);
+    EXPECT_FALSE(f.bridge(QStringLiteral("A"))->state()->isPaused());
+    f.h.runPending();
+    EXPECT_TRUE(f.bridge(QStringLiteral("A"))->state()->isPaused());
+    sidebar.pauseResumeBreaks(nullptr);
+    f.h.runPending();
+    EXPECT_FALSE(f.bridge(QStringLiteral("A"))->state()->isPaused());
+
+    QAction item;
+    sidebar.handleRowAction(QStringLiteral("select"), QStringLiteral("generalDetail"), nullptr);
+    EXPECT_FALSE(sidebar.validateMenuItem(&item, QStringLiteral("duplicateBreak:")));
+    EXPECT_TRUE(sidebar.validateMenuItem(&item, QStringLiteral("delete:")));
+    sidebar.viewBreak(&hour);  // tag 3600: no such break
+    EXPECT_EQ(sidebar.selectedItem()->identifier, QStringLiteral("generalDetail"));
+    QAction first;
+    first.setData(0);
+    sidebar.viewBreak(&first);
+    f.h.scheduler->settings()->advanced()->setHideDelete(true);
+    EXPECT_TRUE(sidebar.validateMenuItem(&item, QStringLiteral("duplicateBreak:")));
+    EXPECT_FALSE(sidebar.validateMenuItem(&item, QStringLiteral("delete:")));
+}
+
+TEST(SidebarKeys, arrowsTypeToSelectAndDeleteOnTheList) {
+    SettingsFixture f({QStringLiteral("Eye Rest"), QStringLiteral("Micro")});
+    auto& sidebar = f.sidebar();
+    auto* tree = sidebar.sidebarContent()->view()->tree();
+    sidebar.handleRowAction(QStringLiteral("select"), QStringLiteral("activityDetail"), nullptr);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(sidebar.selectedItem()->breakItem, f.bridge(QStringLiteral("Eye Rest")));
+    QTest::keyClick(tree, Qt::Key_M);
+    EXPECT_EQ(sidebar.selectedItem()->breakItem, f.bridge(QStringLiteral("Micro")));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 1u);
+    // A focused duration picker keeps the keys.
+    sidebar.sidebarContent()->model().setFocusedInterval(true, QStringLiteral("x"));
+    const auto before = sidebar.selectedItem();
+    QTest::keyClick(tree, Qt::Key_Up);
+    EXPECT_EQ(sidebar.selectedItem(), before);
+}
+
+TEST(SidebarStatus, aRowChosenInThePopupOpensTheSettingsWindowOnItAndClosesThePopup) {
+    SettingsFixture f({QStringLiteral("A")});
+    f.sidebar();
+    SidebarListController status(f.services);
+    status.view();
+    ASSERT_TRUE(status.inStatusView());
+    const QString a = f.bridge(QStringLiteral("A"))->info()->identifier();
+    status.handleRowAction(QStringLiteral("select"), a, nullptr);
+    EXPECT_EQ(status.selectedItem(), nullptr) << "the popup keeps no selection";
+    EXPECT_EQ(f.sidebar().selectedItem()->identifier, a);
+    EXPECT_EQ(f.defaults->stringForKey(SidebarListController::selectedItemKey), a);
+    EXPECT_EQ(f.host->count(QStringLiteral("dismissStatusItemWindow")), 1);
+    EXPECT_GE(f.host->count(QStringLiteral("activate")), 1);
+    f.settle();
+    EXPECT_EQ(currentPane(f), QStringLiteral("breakDetail"));
+    // The status sidebar refreshes only while it is seen.
+    EXPECT_FALSE(status.refreshTimerRunning());
+}
+
+}  // namespace
+}  // namespace lumivex

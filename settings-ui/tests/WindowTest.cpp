@@ -1,0 +1,102 @@
+// The settings window: its visibility default and width nudge, the split view's remembered width,
+// the delete command, the pending saves on closing, and screenshots of every pane.
+#include "core/widgets/ZarvoContainerViewController.h"
+#include "platform/testing/LogCapture.h"
+#include "settings-ui/BreakDetailController.h"
+#include "settings-ui/SettingsSplitViewController.h"
+#include "settings-ui/base/AbstractDetailController.h"
+#include "settings-ui/sidebar/SidebarContentController.h"
+#include "settings-ui/sidebar/SidebarHostingView.h"
+#include "settings-ui/tests/SettingsFixture.h"
+
+#include <QDir>
+
+namespace lumivex {
+namespace {
+
+using testkit::LogCapture;
+using testkit::SettingsFixture;
+
+TEST(SettingsWindow, visibilityIsRememberedExceptWhileQuittingAndTheWidthNudgeAlternates) {
+    SettingsFixture f;
+    auto& window = f.open();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumivex Settings"));
+    EXPECT_TRUE(f.defaults->boolForKey(QStringLiteral("settingsWindowVisible")));
+    EXPECT_EQ(f.defaults->doubleForKey(QStringLiteral("settingsWindowSizeOffset")), 1.0);
+    const int width = window.width();
+    window.horribleHackToWorkAroundAutoLayoutIssue();
+    EXPECT_EQ(window.width(), width - 1);
+    EXPECT_EQ(f.defaults->doubleForKey(QStringLiteral("settingsWindowSizeOffset")), -1.0);
+
+    f.host->isQuitting = true;
+    window.close();
+    EXPECT_TRUE(f.defaults->boolForKey(QStringLiteral("settingsWindowVisible")));
+    f.host->isQuitting = false;
+    window.show();
+    window.close();
+    EXPECT_FALSE(f.defaults->boolForKey(QStringLiteral("settingsWindowVisible")));
+    EXPECT_TRUE(f.defaults->dataForKey(QStringLiteral("NSWindow Frame settingsWindow")));
+}
+
+TEST(SettingsWindow, closingWritesThePendingSavesAtOnce) {
+    SettingsFixture f({QStringLiteral("A")});
+    auto& window = f.open();
+    auto* pane = qobject_cast<AbstractDetailController*>(window.detailContainer()->currentViewController());
+    ASSERT_NE(pane, nullptr);
+    pane->saveSettings();
+    window.close();
+    EXPECT_EQ(f.host->count(QStringLiteral("saveSettings")), 1);
+    f.h.advance(2);
+    EXPECT_EQ(f.host->count(QStringLiteral("saveSettings")), 1);
+}
+
+TEST(SettingsWindow, hidingTheDetailTwiceKeepsTheFirstWidthAndDeleteOnlyLogs) {
+    SettingsFixture f;
+    auto& window = f.open();
+    auto& split = *window.splitViewController();
+    split.splitView()->setSizes({300, 480});
+    split.hideDetailPane(false);
+    EXPECT_EQ(split.expandedDividerPosition(), 300);
+    split.splitView()->setSizes({200, 0});
+    split.hideDetailPane(false);
+    EXPECT_EQ(split.expandedDividerPosition(), 300);
+    split.showDetailPane(false);
+    EXPECT_EQ(split.currentDividerPosition(), 300);
+
+    LogCapture logs;
+    EXPECT_TRUE(window.performCommand(QStringLiteral("delete:"), nullptr));
+    EXPECT_TRUE(logs.contains(QStringLiteral("delete: ")));
+}
+
+TEST(SettingsWindow, screenshotsOfEveryPaneTheNamePageAndBothSidebars) {
+    SettingsFixture f({QStringLiteral("Eye Rest"), QStringLiteral("Micro")});
+    f.defaults->setObject(QStringLiteral("breakNamePage"), BreakDetailController::breakPageKey);
+    auto& window = f.open();
+    window.resize(860, 620);
+    const QString folder = QStringLiteral(LUMIVEX_SCREENSHOTS);
+    QDir().mkpath(folder);
+    const auto grab = [&](const QString& name) {
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    };
+    for (const char* pane : {"generalDetail", "shortcutsDetail", "advancedDetail", "updateDetail"}) {
+        f.sidebar().handleRowAction(QStringLiteral("select"), QLatin1String(pane), nullptr);
+        f.settle();
+        grab(QLatin1String(pane));
+    }
+    f.sidebar().handleRowAction(QStringLiteral("select"), f.bridge(QStringLiteral("Eye Rest"))->info()->identifier(), nullptr);
+    f.settle();
+    grab(QStringLiteral("breakNamePage"));
+
+    SidebarListController status(f.services);
+    QWidget* popup = status.view();
+    popup->resize(320, 500);
+    popup->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(popup->grab().save(folder + QStringLiteral("/status-sidebar.png")));
+}
+
+}  // namespace
+}  // namespace lumivex
