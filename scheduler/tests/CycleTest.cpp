@@ -6,6 +6,7 @@
 #include "model/settings/Advanced.h"
 #include "model/settings/Settings.h"
 #include "scheduler/SchedulerCycle.h"
+#include "platform/testing/Printers.h"
 #include "scheduler/SchedulerPersistence.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
@@ -150,7 +151,8 @@ TEST_F(Cycle, AnHourOfPassesRunsQuickly) {
 
 // ---- At rest ----
 
-// Where files are and which file object each name holds: an atomic save puts a new one in place.
+// Each file under the folder with what tells one file object from another: an atomic save puts a
+// new one in place.
 QMap<QString, QString> filesUnder(const QString& folder) {
     QMap<QString, QString> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -165,6 +167,16 @@ QMap<QString, QString> filesUnder(const QString& folder) {
                                    .arg(info.st_mtim.tv_nsec));
     }
     return files;
+}
+
+QStringList writtenSince(const QMap<QString, QString>& before, const QString& folder) {
+    const auto now = filesUnder(folder);
+    QStringList written;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (before.value(it.key()) != it.value()) written << it.key();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!now.contains(it.key())) written << it.key();
+    return written;
 }
 
 // An hour of passes over ten breaks, one interval apart as their priorities put them and none due
@@ -200,9 +212,11 @@ TEST(CycleAtRest, AnHourOfPassesOverTenBreaksWritesAndEncodesNothing) {
         h.logs.clear();
         pass(3540);
         EXPECT_FALSE(h.logs.contains(QStringLiteral("JSON took "))) << "a document was encoded";
-        EXPECT_EQ(filesUnder(h.groupPath()), files);
+        EXPECT_EQ(writtenSince(files, h.groupPath()), QStringList());
         EXPECT_TRUE(h.starter->requests.isEmpty());
-        if (away) EXPECT_TRUE(h.logs.contains(QStringLiteral("now officially idle")));
+        if (away) {
+            EXPECT_TRUE(h.logs.contains(QStringLiteral("now officially idle")));
+        }
     }
 }
 
