@@ -37,7 +37,7 @@ SCREENS = {0: "1280x800", 1: "1024x768"}
 BREAK_COUNTS = {1: 1, 10: 2, 50: 4}
 # Without input for this long the user is officially away (the fixture's idleSeconds is 60; twice
 # that is officially idle), with a margin.
-AWAY_AFTER_SECONDS = 2 * 60 + 10
+AWAY_AFTER_SECONDS = 2 * 60 + 20
 
 
 class Lines:
@@ -88,11 +88,12 @@ def fail(message):
 
 def prepare_home(log_changes, breaks=1):
     """A fresh group folder with the end-to-end tests' break (so no setup assistant), and copies of
-    it under other names and identifiers up to `breaks` breaks."""
+    it under other names and identifiers up to `breaks` breaks, the fixture's break first in priority."""
     shutil.rmtree(GROUP, ignore_errors=True)
     shutil.rmtree(os.path.join(os.environ["XDG_CONFIG_HOME"], "lumivex"), ignore_errors=True)
     shutil.copytree(FIXTURE, GROUP)
     items = os.path.join(GROUP, "Items")
+    priorities = ["Micro"]
     for number in range(2, breaks + 1):
         name = f"Micro {number}"
         package = os.path.join(items, f"{name}.lumivexbreak")
@@ -102,12 +103,14 @@ def prepare_home(log_changes, breaks=1):
             config = json.load(file)
         config["info"]["name"] = name
         config["info"]["identifier"] = f"Micro-{number}"
+        priorities.append(config["info"]["identifier"])
         with open(config_path, "w") as file:
             json.dump(config, file, indent=4, sort_keys=True)
     path = os.path.join(GROUP, "Library", "Settings.lumivexsettings")
     with open(path) as file:
         settings = json.load(file)
     settings["changes"]["logChanges"] = log_changes
+    settings["synced"]["breakPriorities"] = priorities
     with open(path, "w") as file:
         json.dump(settings, file, indent=4, sort_keys=True)
 
@@ -248,7 +251,8 @@ def at_rest(log_changes, breaks=1, away=False):
     program = Program(log_changes, name, breaks)
     if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
         fail("lumivexctl cannot reach lumivex")
-    # The first break's first due date may fall within the next minutes; the others follow it.
+    # The first break's first due date may fall within the next minutes (at the start of the next
+    # hour); the others are put at least an interval after the launch by their priorities.
     status, answer = ctl("make-due", "Micro", "90")
     if status != 0:
         fail(f"make-due was refused: {answer}")
