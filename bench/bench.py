@@ -4,8 +4,9 @@ tests/e2e-env.sh (two X screens, private buses, a tray host), never by the tests
 
 usage: bench.py <build folder>       (environment variables: BENCH_RUNS, BENCH_REST_SECONDS)
 
-Prints one table: settle time, the cost at rest (CPU, wake-ups, memory), whether the break window
-program runs at rest, break-window latency cold and warm, and the cost of one scheduler pass.
+Prints one table: settle time, the cost at rest (CPU, wake-ups, memory) with one, 10 and 50 breaks,
+the user at work and away, whether the break window program runs at rest, break-window latency
+cold and warm, and the cost of one scheduler pass.
 Times of events come from the events themselves: the bus's own time stamps (dbus-monitor), the X
 server's map notifications (lumivex-bench-mapwatch) and the moment each log line is written.
 """
@@ -32,6 +33,11 @@ RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 REST_SECONDS = float(os.environ.get("BENCH_REST_SECONDS", "60"))
 # The two Xvfb screens of tests/e2e-env.sh: a break window covers each whole screen.
 SCREENS = {0: "1280x800", 1: "1024x768"}
+# The numbers of breaks measured at rest, and how many times the CPU of one break each may cost.
+BREAK_COUNTS = {1: 1, 10: 2, 50: 4}
+# Without input for this long the user is officially away (the fixture's idleSeconds is 60; twice
+# that is officially idle), with a margin.
+AWAY_AFTER_SECONDS = 2 * 60 + 20
 
 
 class Lines:
@@ -80,15 +86,31 @@ def fail(message):
     sys.exit(1)
 
 
-def prepare_home(log_changes):
-    """A fresh group folder with the end-to-end tests' one break (so no setup assistant)."""
+def prepare_home(log_changes, breaks=1):
+    """A fresh group folder with the end-to-end tests' break (so no setup assistant), and copies of
+    it under other names and identifiers up to `breaks` breaks, the fixture's break first in priority."""
     shutil.rmtree(GROUP, ignore_errors=True)
     shutil.rmtree(os.path.join(os.environ["XDG_CONFIG_HOME"], "lumivex"), ignore_errors=True)
     shutil.copytree(FIXTURE, GROUP)
+    items = os.path.join(GROUP, "Items")
+    priorities = ["Micro"]
+    for number in range(2, breaks + 1):
+        name = f"Micro {number}"
+        package = os.path.join(items, f"{name}.lumivexbreak")
+        shutil.copytree(os.path.join(items, "Micro.lumivexbreak"), package)
+        config_path = os.path.join(package, "Config.json")
+        with open(config_path) as file:
+            config = json.load(file)
+        config["info"]["name"] = name
+        config["info"]["identifier"] = f"Micro-{number}"
+        priorities.append(config["info"]["identifier"])
+        with open(config_path, "w") as file:
+            json.dump(config, file, indent=4, sort_keys=True)
     path = os.path.join(GROUP, "Library", "Settings.lumivexsettings")
     with open(path) as file:
         settings = json.load(file)
     settings["changes"]["logChanges"] = log_changes
+    settings["synced"]["breakPriorities"] = priorities
     with open(path, "w") as file:
         json.dump(settings, file, indent=4, sort_keys=True)
 
@@ -117,8 +139,8 @@ def wait_until(predicate, timeout=20.0, step=0.05):
 class Program:
     """One run of `lumivex` with its log lines time-stamped."""
 
-    def __init__(self, log_changes, name):
-        prepare_home(log_changes)
+    def __init__(self, log_changes, name, breaks=1):
+        prepare_home(log_changes, breaks)
         global current_log
         self.log = current_log = open(os.path.join(WORK, f"bench-{name}.log"), "w")
         env = dict(os.environ, QT_QPA_PLATFORM="xcb")
@@ -221,18 +243,41 @@ def bus_time(event):
     return at
 
 
-def at_rest(log_changes):
-    """A span with no break due and a user at work: CPU, wake-ups, memory, the helper."""
-    program = Program(log_changes, f"rest-{'logging' if log_changes else 'quiet'}")
+def at_rest(log_changes, breaks=1, away=False):
+    """Spans with no break due: the user at work (moving the pointer now and then), then, with
+    `away`, the user away (no input since well before the span). CPU, wake-ups, memory, log lines,
+    the helper."""
+    name = f"rest-{'logging' if log_changes else 'quiet'}-{breaks}"
+    program = Program(log_changes, name, breaks)
     if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
         fail("lumivexctl cannot reach lumivex")
+    # The first break's first due date may fall within the next minutes (at the start of the next
+    # hour); the others are put at least an interval after the launch by their priorities.
+    status, answer = ctl("make-due", "Micro", "90")
+    if status != 0:
+        fail(f"make-due was refused: {answer}")
     time.sleep(5)  # past the launch
+    spans = {"work": measure(program, True)}
+    if away:
+        time.sleep(AWAY_AFTER_SECONDS)
+        spans["away"] = measure(program, False)
+    program.stop()
+    for kind, span in spans.items():
+        print(f"bench: at rest, {breaks} break(s), user {'at work' if kind == 'work' else 'away'}, change logging"
+              f" {'on' if log_changes else 'off'}: CPU {span['cpu'] * span['span']:.3f} s in {span['span']:.0f} s,"
+              f" {span['wakeups'] * span['span']:.0f} context switches, {span['log_lines'] * span['span']:.0f} log lines",
+              file=sys.stderr)
+    return spans
+
+
+def measure(program, moving):
     pid = program.pid
     before, began, began_wall = task_counters(pid), time.monotonic(), time.time()
     helper_seen = False
     while time.monotonic() - began < REST_SECONDS:
-        # The user moves the pointer now and then: at rest is while they work, not while away.
-        subprocess.run(["xdotool", "mousemove_relative", "--", "1", "1"], capture_output=True)
+        if moving:
+            # At work: the pointer moves now and then.
+            subprocess.run(["xdotool", "mousemove_relative", "--", "1", "1"], capture_output=True)
         helper_seen = helper_seen or bool(helper_pids())
         time.sleep(2)
     after, ended, ended_wall = task_counters(pid), time.monotonic(), time.time()
@@ -241,9 +286,6 @@ def at_rest(log_changes):
     switches = sum(after[t][1] - before.get(t, (0, 0))[1] for t in after)
     figures = memory(pid)
     lines = sum(1 for at, _ in program.lines.lines if began_wall <= at <= ended_wall)
-    program.stop()
-    print(f"bench: at rest, change logging {'on' if log_changes else 'off'}: CPU {cpu:.3f} s in {span:.0f} s,"
-          f" {switches} context switches", file=sys.stderr)
     return {
         "cpu": cpu / span,
         "wakeups": switches / span,
@@ -253,7 +295,6 @@ def at_rest(log_changes):
         "heap": figures["Heap"] / 1024,
         "helper": helper_seen,
         "log_lines": lines / span,
-        "pass": cpu,  # one pass a second; divided below
         "span": span,
     }
 
@@ -331,8 +372,9 @@ def main():
 
     try:
         settles = settle(monitor)
-        quiet = at_rest(False)
-        logging = at_rest(True)
+        rests = {count: at_rest(False, count, True) for count in BREAK_COUNTS}
+        quiet = rests[1]["work"]
+        logging = at_rest(True)["work"]
         cold = break_latency(monitor, maps, False, RUNS)
         warm = break_latency(monitor, maps, True, RUNS)
     finally:
@@ -355,12 +397,27 @@ def main():
                        f"{rest['cpu'] * 100:.3f} % of one core", "≤ 0.03 %", rest["cpu"] <= 0.0003))
         out.append(row(f"wake-ups at rest, {name} (context switches, {rest['threads']} threads)",
                        f"{rest['wakeups']:.1f} /s", "≤ 3 /s", rest["wakeups"] <= 3))
-        out.append(row(f"log lines at rest, {name}", f"{rest['log_lines']:.2f} /s", "", None))
+        quiet_row = rest is quiet
+        out.append(row(f"log lines at rest, {name}", f"{rest['log_lines']:.2f} /s", "0" if quiet_row else "",
+                       rest["log_lines"] == 0 if quiet_row else None))
+    for kind, who in (("work", "the user at work"), ("away", "the user away")):
+        one = rests[1][kind]["cpu"]
+        for count, times in BREAK_COUNTS.items():
+            if kind == "work" and count == 1:
+                continue  # the rows above
+            rest = rests[count][kind]
+            target = "" if count == 1 else f"≤ {times}× one break"
+            out.append(row(f"CPU at rest with {count} break{'s' if count > 1 else ''}, {who}, change logging off"
+                           f" ({rest['span']:.0f} s)",
+                           f"{rest['cpu'] * 100:.3f} % of one core ({rest['cpu'] * 1e6:.0f} µs a pass)", target,
+                           None if count == 1 else rest["cpu"] <= times * one))
+            out.append(row(f"log lines at rest with {count} break{'s' if count > 1 else ''}, {who}, change logging off",
+                           f"{rest['log_lines']:.2f} /s", "0", rest["log_lines"] == 0))
     out.append(row("RSS / PSS of lumivex at rest", f"{quiet['rss']:.1f} MiB / {quiet['pss']:.1f} MiB", "RSS ≤ 60 MiB",
                    quiet["rss"] <= 60))
     out.append(row("heap of lumivex at rest ([heap] + anonymous private memory)", f"{quiet['heap']:.1f} MiB",
                    "≤ 15 MiB", quiet["heap"] <= 15))
-    helper = quiet["helper"] or logging["helper"]
+    helper = logging["helper"] or any(span["helper"] for spans in rests.values() for span in spans.values())
     out.append(row("lumivex-break running at rest", "yes" if helper else "no", "no", not helper))
     for name, results, limit in (("cold", cold, 0.400), ("warm", warm, 0.150)):
         total = median(r["total"] for r in results)
@@ -371,9 +428,8 @@ def main():
                        f"{median(r['pass'] for r in results) * 1000:.0f} ms", "", None))
         out.append(row(f"… of which: that pass to the windows mapped, {name}",
                        f"{median(r['windows'] for r in results) * 1000:.0f} ms", "", None))
-    per_pass = quiet["pass"] / quiet["span"]  # one pass a second
     out.append(row("one scheduler pass at rest (CPU per one-second pass, everything included)",
-                   f"{per_pass * 1e6:.0f} µs", "", None))
+                   f"{quiet['cpu'] * 1e6:.0f} µs", "", None))
     print("\n".join(out))
 
 

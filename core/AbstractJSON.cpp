@@ -1,6 +1,7 @@
 #include "core/AbstractJSON.h"
 
 #include "core/DebugTimer.h"
+#include "platform/Observation.h"
 #include "platform/Log.h"
 
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QJsonParseError>
 
 #include <cmath>
+#include <utility>
 
 namespace lumivex {
 namespace {
@@ -32,9 +34,32 @@ bool findNonFinite(const QJsonValue& value, const QString& path, QString* where)
     return false;
 }
 
+std::function<bool()>& timingsWanted() {
+    static std::function<bool()> wanted;
+    return wanted;
+}
+
+bool logsTimings() {
+    const auto& wanted = timingsWanted();
+    return wanted && wanted();
+}
+
 }  // namespace
 
+std::function<bool()> AbstractJSON::setTimingsWanted(std::function<bool()> wanted) {
+    return std::exchange(timingsWanted(), std::move(wanted));
+}
+
 void AbstractJSON::encode(QJsonObject&) const {}
+
+bool AbstractJSON::mayHaveChangedSince(quint64) const { return true; }
+
+void AbstractJSON::markSaved(const QByteArray& bytes) {
+    lastSavedJSON_ = bytes;
+    haveSeenChanges_ = false;
+    comparedAt_ = ChangeStamp::current();
+    rememberComparedValues();
+}
 
 std::optional<QByteArray> AbstractJSON::encodeObject(const QJsonObject& object, QString* error) {
     QString where;
@@ -62,7 +87,8 @@ QJsonObject AbstractJSON::parseObject(const QByteArray& bytes) {
 }
 
 std::optional<QByteArray> AbstractJSON::json() const {
-    DebugTimer::shared().start(QStringLiteral("JSON"));
+    const bool timed = logsTimings();
+    if (timed) DebugTimer::shared().start(QStringLiteral("JSON"));
     QJsonObject object;
     encode(object);
     QString error;
@@ -72,26 +98,31 @@ std::optional<QByteArray> AbstractJSON::json() const {
         log::error(error);
         return std::nullopt;
     }
-    DebugTimer::shared().log(QStringLiteral("JSON"));
+    if (timed) DebugTimer::shared().log(QStringLiteral("JSON"));
     return bytes;
 }
 
 bool AbstractJSON::hasChanges() {
+    const bool timed = logsTimings();
     DebugTimer& timer = DebugTimer::shared();
     const QString name = QStringLiteral("hasChanges");
-    timer.start(name);
-    if (haveSeenChanges_) {
-        timer.log(name, QStringLiteral("known changes"));
-        return true;
-    }
+    const auto answer = [&](bool changed, const QString& step) {
+        if (timed) timer.log(name, step);
+        return changed;
+    };
+    if (timed) timer.start(name);
+    if (haveSeenChanges_) return answer(true, QStringLiteral("known changes"));
+    if (comparedAt_ != 0 && !mayHaveChangedSince(comparedAt_)) return answer(false, QStringLiteral("none"));
+    const quint64 stamp = ChangeStamp::current();
     const auto bytes = json();
-    if (!bytes || *bytes == lastSavedJSON_) {
-        timer.log(name, QStringLiteral("none"));
-        return false;
+    if (!bytes) return answer(false, QStringLiteral("none"));
+    if (*bytes == lastSavedJSON_) {
+        comparedAt_ = stamp;
+        rememberComparedValues();
+        return answer(false, QStringLiteral("none"));
     }
     haveSeenChanges_ = true;
-    timer.log(name, QStringLiteral("new changes"));
-    return true;
+    return answer(true, QStringLiteral("new changes"));
 }
 
 }  // namespace lumivex

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,7 +14,9 @@ namespace lumivex {
 
 // Base of the persisted documents. Fixes how a document becomes bytes (pretty-printed, sorted keys,
 // "/" escaped, whole-second ISO dates, non-finite numbers refused) and remembers the bytes last read or
-// written, so stores write a file only when its document really changed.
+// written, so stores write a file only when its document really changed. Whether anything changed is
+// first asked of the document's change stamps (platform/Observation.h): a document that nothing
+// touched since it was last compared or written is not encoded again.
 class AbstractJSON {
 public:
     AbstractJSON() = default;
@@ -22,7 +25,13 @@ public:
     virtual ~AbstractJSON() = default;
 
     const QByteArray& lastSavedJSON() const { return lastSavedJSON_; }
-    void setLastSavedJSON(const QByteArray& bytes) { lastSavedJSON_ = bytes; }
+    // The bytes of the file as read; the document is compared with them at the next question.
+    void setLastSavedJSON(const QByteArray& bytes) {
+        lastSavedJSON_ = bytes;
+        comparedAt_ = 0;
+    }
+    // The document was just written as `bytes`, its encoding of this moment: nothing is waiting.
+    void markSaved(const QByteArray& bytes);
     bool haveSeenChanges() const { return haveSeenChanges_; }
     void setHaveSeenChanges(bool seen) { haveSeenChanges_ = seen; }
 
@@ -32,8 +41,14 @@ public:
     // The encoded document, or nullopt when it cannot be encoded (the error is dumped and logged).
     std::optional<QByteArray> json() const;
 
-    // Whether the document differs from lastSavedJSON; latches haveSeenChanges once it does.
+    // Whether the document differs from lastSavedJSON; latches haveSeenChanges once it does. Encodes
+    // the document only when a part of it changed since it was last compared or written.
     bool hasChanges();
+
+    // The timings of encoding and of the change check ("JSON took ...", "hasChanges took ...") are
+    // change logging: written only while `wanted` answers true, never without it. Returns the one
+    // it replaces. Main thread only.
+    static std::function<bool()> setTimingsWanted(std::function<bool()> wanted);
 
     // Decodes a new T from bytes through T's decoding constructor T(const JsonReader&);
     // the result remembers the input bytes as they were given. Throws DecodingError.
@@ -50,9 +65,19 @@ public:
     // Parses bytes that must hold one JSON object. Throws DecodingError.
     static QJsonObject parseObject(const QByteArray& bytes);
 
+protected:
+    // Whether anything the document encodes may have changed since the change stamp `stamp` was the
+    // current one. The base cannot tell, so such a document is encoded at every question.
+    virtual bool mayHaveChangedSince(quint64 stamp) const;
+    // The document's encoding was just found equal to the file, or written: a document with values
+    // that change in place without a stamp remembers them here, to compare them next time.
+    virtual void rememberComparedValues() {}
+
 private:
     QByteArray lastSavedJSON_;
     bool haveSeenChanges_ = false;
+    // The change stamp current when the encoding last equalled lastSavedJSON; 0 before that.
+    quint64 comparedAt_ = 0;
 };
 
 }  // namespace lumivex

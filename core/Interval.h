@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonReader.h"
+#include "platform/Observation.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -21,7 +22,8 @@ QString shortestDecimalText(double value);
 
 // A length of time as the user sets it: a whole amount of a calendar-like unit.
 // Shared by reference (held by std::shared_ptr): every holder and bridge sees the same object, and
-// changing it in place notifies nobody.
+// changing it in place notifies nobody; it only takes a new change stamp, which the documents
+// holding it look at.
 class Interval {
 public:
     // Stored by raw value; the order is the integer face of the bridge and indexes the seconds table.
@@ -40,9 +42,16 @@ public:
     void encode(QJsonObject& object) const;
 
     qint64 amount() const { return amount_; }
-    void setAmount(qint64 amount) { amount_ = amount; }
+    void setAmount(qint64 amount) {
+        amount_ = amount;
+        stamp_.touch();
+    }
     Units units() const { return units_; }
-    void setUnits(Units units) { units_ = units; }
+    void setUnits(Units units) {
+        units_ = units;
+        stamp_.touch();
+    }
+    quint64 changeStamp() const { return stamp_.value(); }
 
     // Seconds: 0 for never, +inf for forever, otherwise amount x seconds per unit.
     double timeInterval() const;
@@ -59,6 +68,7 @@ public:
 private:
     qint64 amount_ = 0;
     Units units_ = Units::minute;
+    ChangeStamp stamp_;
 };
 
 // The selector-based face of an Interval: wraps the very same object; units cross as integers 0-9.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonReader.h"
+#include "platform/Observation.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -10,7 +11,8 @@
 namespace lumivex {
 
 // One keyboard shortcut: a key code and modifier flags; key code 0 means no shortcut.
-// Shared by reference (held by std::shared_ptr): a bridge changes the holder's very object, without notice.
+// Shared by reference (held by std::shared_ptr): a bridge changes the holder's very object, without
+// notice but with a new change stamp.
 class ShortcutInfo {
 public:
     ShortcutInfo() = default;
@@ -21,12 +23,23 @@ public:
     void encode(QJsonObject& object) const;
 
     qint64 keyCode() const { return keyCode_; }
-    void setKeyCode(qint64 keyCode) { keyCode_ = keyCode; }
+    void setKeyCode(qint64 keyCode) {
+        keyCode_ = keyCode;
+        stamp_.touch();
+    }
     qint64 modifierFlags() const { return modifierFlags_; }
-    void setModifierFlags(qint64 flags) { modifierFlags_ = flags; }
+    void setModifierFlags(qint64 flags) {
+        modifierFlags_ = flags;
+        stamp_.touch();
+    }
 
     bool isEmpty() const { return keyCode_ == 0; }
-    void reset() { keyCode_ = 0; modifierFlags_ = 0; }
+    void reset() {
+        keyCode_ = 0;
+        modifierFlags_ = 0;
+        stamp_.touch();
+    }
+    quint64 changeStamp() const { return stamp_.value(); }
 
     // "ShortcutInfo: is empty" or "ShortcutInfo: keyCode: 12, modifierFlags: 1048576"
     QString description() const;
@@ -36,6 +49,7 @@ public:
 private:
     qint64 keyCode_ = 0;
     qint64 modifierFlags_ = 0;
+    ChangeStamp stamp_;
 };
 
 // The selector-based face of a ShortcutInfo: wraps the very object it was made with.

@@ -1,8 +1,16 @@
 #include "platform/Observation.h"
 
+#include <atomic>
 #include <vector>
 
 namespace lumivex {
+
+namespace {
+std::atomic<quint64> lastStamp{0};
+}
+
+quint64 ChangeStamp::next() { return lastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+quint64 ChangeStamp::current() { return lastStamp.load(std::memory_order_relaxed); }
 
 ObservationRegistrar::Token& ObservationRegistrar::Token::operator=(Token&& other) noexcept {
     if (this != &other) {

@@ -1,5 +1,6 @@
 #include "scheduler/Scheduler.h"
 
+#include "core/AbstractJSON.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakManager.h"
 #include "model/break/Info.h"
@@ -48,7 +49,9 @@ Scheduler::Scheduler(SchedulerServices services)
       cycle_(std::make_unique<SchedulerCycle>(*this)),
       integration_(std::make_unique<SchedulerIntegration>(*this)) {}
 
-Scheduler::~Scheduler() = default;
+Scheduler::~Scheduler() {
+    if (prepared_) AbstractJSON::setTimingsWanted(std::move(previousTimingsWanted_));
+}
 
 std::shared_ptr<Scheduler> Scheduler::shared() {
     std::lock_guard lock(sharedMutex);
@@ -71,6 +74,8 @@ Scheduler::PrepareResult Scheduler::prepare(bool holdsInstanceLock) {
         return PrepareResult::notInstanceOwner;
     }
     prepared_ = true;
+    // The documents' encoding timings belong to this program's change logging.
+    previousTimingsWanted_ = AbstractJSON::setTimingsWanted([this] { return logChanges(); });
 
     services_.settingsManager->load();
     settings_ = std::make_shared<SettingsBridge>(services_.settingsManager->settings());

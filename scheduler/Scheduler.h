@@ -190,6 +190,7 @@ private:
     std::map<const Break*, std::shared_ptr<BreakBridge>> bridges_;
     Subscription focusSubscription_;
     bool prepared_ = false;
+    std::function<bool()> previousTimingsWanted_;
 
     std::unique_ptr<SchedulerLifecycle> lifecycle_;
     std::unique_ptr<SchedulerIdle> idle_;

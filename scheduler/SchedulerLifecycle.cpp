@@ -145,6 +145,12 @@ void SchedulerLifecycle::resolvePriorities() {
     for (const auto& breakModel : breaks) {
         const auto& schedule = *breakModel->schedule();
         if (!schedule.isRepeating() || !schedule.skipForHigherPriority()) continue;
+        // A break that a natural break holds (its countdown paused, counting back or reset while the
+        // user is away) cannot come due before the user is back. Its pause pulls it back to within
+        // one interval on every pass, into the window of the break it was moved away from: resolved
+        // now, it would be reset, skipped and written on every pass of the absence. It is resolved
+        // on the first pass after the natural break.
+        if (breakModel->state()->idle() != Break::State::Idle::inactive) continue;
         auto higher = higherPriorityBreak(breakModel);
         for (int attempt = 0; higher; ++attempt) {
             if (attempt == priorityAttemptCap) break;

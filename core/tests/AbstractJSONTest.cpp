@@ -33,6 +33,7 @@ public:
 
 TEST(AbstractJSON, ChangeDetection) {
     testkit::LogCapture logs;
+    const auto previous = AbstractJSON::setTimingsWanted([] { return true; });
     Sample fresh;
     EXPECT_TRUE(fresh.hasChanges());
     EXPECT_TRUE(logs.contains(QStringLiteral("; new changes took")));
@@ -61,6 +62,29 @@ TEST(AbstractJSON, ChangeDetection) {
     logs.clear();
     EXPECT_TRUE(other->hasChanges());
     EXPECT_TRUE(logs.contains(QStringLiteral("; known changes took")));
+    AbstractJSON::setTimingsWanted(previous);
+}
+
+// The timing lines are change logging: none unless the program asks for them, and they follow its
+// answer from one question to the next.
+TEST(AbstractJSON, TimingLinesOnlyWhenWanted) {
+    testkit::LogCapture logs;
+    Sample sample;
+    const auto previous = AbstractJSON::setTimingsWanted(nullptr);
+    ASSERT_TRUE(sample.json());
+    EXPECT_TRUE(sample.hasChanges());
+    EXPECT_TRUE(logs.lines().isEmpty()) << logs.lines().join('\n').toStdString();
+
+    bool wanted = false;
+    AbstractJSON::setTimingsWanted([&] { return wanted; });
+    ASSERT_TRUE(sample.json());
+    EXPECT_TRUE(logs.lines().isEmpty());
+    wanted = true;
+    ASSERT_TRUE(sample.json());
+    EXPECT_TRUE(sample.hasChanges());
+    EXPECT_TRUE(logs.contains(QStringLiteral("JSON took ")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("hasChanges took ")));
+    AbstractJSON::setTimingsWanted(previous);
 }
 
 TEST(AbstractJSON, EncodingForm) {

@@ -80,6 +80,8 @@ public:
     void setDecodedKind(Kind value) { setAndNotify(decodedKind_, value, QStringLiteral("decodedKind")); }
     virtual qint64 version() const { return 1; }
     const QString& identifier() const { return identifier_; }
+    // The latest change stamp of the action and of its offset (changed in place).
+    quint64 contentStamp() const { return std::max(changeStamp(), latestChangeStamp(offsetInterval_)); }
     const std::shared_ptr<Interval>& offsetInterval() const { return offsetInterval_; }
     void setOffsetInterval(std::shared_ptr<Interval> value) {
         setAndNotify(offsetInterval_, std::move(value), QStringLiteral("offsetInterval"));

@@ -189,6 +189,15 @@ void Break::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("actions"), Action::Box::encodeList(actions_, undecodedActions_));
 }
 
+bool Break::mayHaveChangedSince(quint64 stamp) const {
+    // What encode() writes; the run state is a document of its own.
+    quint64 latest = std::max({changeStamp(), info_->changeStamp(), schedule_->contentStamp(),
+                               controls_->contentStamp(), local_->contentStamp()});
+    for (const auto& display : displays_) latest = std::max(latest, display->changeStamp());
+    for (const auto& action : actions_) latest = std::max(latest, action->contentStamp());
+    return latest > stamp;
+}
+
 QString Break::description() const {
     return QStringLiteral("Break: %1 %2 %3 Local: %4 %5 %6")
         .arg(info_->description(), schedule_->description(), controls_->description(),

@@ -199,6 +199,9 @@ public:
     // itself aside, and what it points to is never copied in. False when the copy could not be made.
     static bool keepBackup(const QString& path, const QString& why);
 
+protected:
+    bool mayHaveChangedSince(quint64 stamp) const override;
+
 private:
     Break(const JsonReader& reader, bool plainActions);
     static ActionList withoutButtonActions(const ActionList& actions);

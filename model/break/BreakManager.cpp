@@ -382,8 +382,7 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
         if (!document.keepOriginalAsBackup(file))
             return QStringLiteral("FileWriteError: %1: the original could not be kept as a backup").arg(file);
         if (auto failure = AtomicFile::write(file, bytes)) return failure;
-        document.setLastSavedJSON(bytes);
-        document.setHaveSeenChanges(false);
+        document.markSaved(bytes);
         return std::nullopt;
     };
     std::optional<QString> failure;

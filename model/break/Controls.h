@@ -52,6 +52,9 @@ public:
     // Fills the fields found in a version-2 "config" dictionary; anything else leaves them.
     void importVersion2(const QJsonValue& config);
 
+    // The latest change stamp of the controls and of the interval they hold (changed in place).
+    quint64 contentStamp() const { return std::max(changeStamp(), latestChangeStamp(endEarlyInterval_)); }
+
     PanelVisibility panelVisibility() const { return panelVisibility_; }
     void setPanelVisibility(PanelVisibility value) {
         setAndNotify(panelVisibility_, value, QStringLiteral("panelVisibility"));

@@ -33,6 +33,9 @@ public:
     // the dictionary has none.
     void importVersion2(const QJsonValue& config);
 
+    // The latest change stamp of the part and of its shortcut (changed in place).
+    quint64 contentStamp() const { return std::max(changeStamp(), latestChangeStamp(startShortcut_)); }
+
     const std::shared_ptr<ShortcutInfo>& startShortcut() const { return startShortcut_; }
     // Stores the given object; observers are told only when its key code or flags differ.
     void setStartShortcut(std::shared_ptr<ShortcutInfo> value);

@@ -98,6 +98,13 @@ public:
     void setHasConfiguredRandomRanges(bool value) {
         setAndNotify(hasConfiguredRandomRanges_, value, QStringLiteral("hasConfiguredRandomRanges"));
     }
+    // The latest change stamp of the schedule and of the intervals it holds (changed in place).
+    quint64 contentStamp() const {
+        return std::max(changeStamp(), latestChangeStamp(maximumDurationInterval_, maximumFrequencyInterval_,
+                                                         durationInterval_, frequencyInterval_, resetWhenIdleInterval_,
+                                                         skipForHigherPriorityInterval_, dueAskInterval_));
+    }
+
     const std::shared_ptr<Interval>& maximumDurationInterval() const { return maximumDurationInterval_; }
     void setMaximumDurationInterval(std::shared_ptr<Interval> value) {
         setAndNotify(maximumDurationInterval_, std::move(value), QStringLiteral("maximumDurationInterval"));

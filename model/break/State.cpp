@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -146,6 +147,11 @@ void Break::State::Dates::encode(QJsonObject& object) const {
     for (const DateKey& entry : dateKeys) object.insert(QLatin1String(entry.key), jsonDate(this->*entry.field));
 }
 
+bool Break::State::Dates::storesSameAs(const Dates& other) const {
+    return std::all_of(dateKeys.begin(), dateKeys.end(),
+                       [&](const DateKey& entry) { return this->*entry.field == other.*entry.field; });
+}
+
 Date Break::State::Dates::lastEnded() const { return lastDone > lastDeferred ? lastDone : lastDeferred; }
 
 double Break::State::Dates::lastDuration() const { return lastEnded().timeIntervalSince(lastStarted); }
@@ -224,6 +230,17 @@ void Break::State::encode(QJsonObject& object) const {
     QJsonObject counts;
     counts_->encode(counts);
     object.insert(QStringLiteral("counts"), counts);
+}
+
+bool Break::State::mayHaveChangedSince(quint64 stamp) const {
+    // Dates and counts are written in place, without a stamp: their values tell.
+    return changeStamp() > stamp || !comparedDates_ || !dates_->storesSameAs(*comparedDates_) || !comparedCounts_ ||
+           !(*counts_ == *comparedCounts_);
+}
+
+void Break::State::rememberComparedValues() {
+    comparedDates_ = *dates_;
+    comparedCounts_ = *counts_;
 }
 
 QString Break::State::description() const {

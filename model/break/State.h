@@ -25,7 +25,8 @@ namespace lumivex {
 //
 // Setters notify only on a real change (dates and counts by object identity). The Dates and Counts
 // objects are shared with every reader: writing one of their fields changes the document without
-// notifying anybody; the next save still sees it through the byte comparison. Main thread only.
+// notifying anybody; the next save still sees it, as their values are compared with those the
+// document last had on disk. Main thread only.
 class Break::State : public AbstractJSON, public Observable {
 public:
     enum class Phase { pending, preparing, starting, started, finishing, done, postponed, skipped };
@@ -53,6 +54,8 @@ public:
         explicit Dates(const JsonReader& reader, bool* damaged = nullptr);
         void encode(QJsonObject& object) const;
 
+        // Whether the seven stored dates are the same.
+        bool storesSameAs(const Dates& other) const;
         // The later of lastDone and lastDeferred (lastDeferred when neither is later).
         Date lastEnded() const;
         // Seconds from lastStarted to lastEnded; negative when the break started after it last ended.
@@ -87,6 +90,7 @@ public:
         // damage).
         explicit Counts(const JsonReader& reader, bool* damaged = nullptr);
         void encode(QJsonObject& object) const;
+        bool operator==(const Counts&) const = default;
 
         qint64 todayStart = 0;
         qint64 totalStart = 0;
@@ -212,6 +216,10 @@ public:
     Phase currentPhase() const { return currentPhase_; }
     void setCurrentPhase(Phase value) { setAndNotify(currentPhase_, value, QStringLiteral("currentPhase")); }
 
+protected:
+    bool mayHaveChangedSince(quint64 stamp) const override;
+    void rememberComparedValues() override;
+
 private:
     std::shared_ptr<Dates> dates_;
     Phase lastPhase_ = Phase::pending;
@@ -230,6 +238,9 @@ private:
     qint64 runningManualActions_ = 0;
     Phase currentPhase_ = Phase::pending;
     QStringList partsFellBack_;
+    // The dates and counts as they were when the document last equalled its file.
+    std::optional<Dates> comparedDates_;
+    std::optional<Counts> comparedCounts_;
 };
 
 }  // namespace lumivex

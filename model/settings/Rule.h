@@ -47,6 +47,8 @@ public:
     // A new random UUID, upper case, without braces.
     static QString newIdentifier();
 
+    bool operator==(const Rule&) const = default;
+
     QString identifier;
     Kind kind = Kind::app;
     bool isEnabled = true;

@@ -86,6 +86,26 @@ void Settings::Rules::setItems(RuleList items) {
     notifyChanged(QStringLiteral("items"));
 }
 
+void Settings::Rules::rememberItemValues() {
+    std::vector<Rule> values;
+    values.reserve(items_.size());
+    for (const auto& rule : items_)
+        if (rule) values.push_back(*rule);
+    rememberedItems_ = std::move(values);
+}
+
+bool Settings::Rules::itemValuesDiffer() const {
+    if (!rememberedItems_) return true;
+    const auto& values = *rememberedItems_;
+    std::size_t index = 0;
+    for (const auto& rule : items_) {
+        if (!rule) continue;
+        if (index == values.size() || !(*rule == values[index])) return true;
+        ++index;
+    }
+    return index != values.size();
+}
+
 void Settings::Rules::encode(QJsonObject& object) const {
     QJsonArray array;
     for (const auto& rule : items_) {

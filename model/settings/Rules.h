@@ -5,6 +5,9 @@
 #include <QJsonValue>
 #include <QList>
 
+#include <optional>
+#include <vector>
+
 namespace lumivex {
 
 // The user's rules: conditions under which a due break is skipped or postponed, or idle time
@@ -31,14 +34,21 @@ public:
     static auto actionForDeferMinutes(qint64 minutes);
 
     // Rules are shared objects; editing one in place notifies nobody (the store still sees the
-    // change when it compares encodings). Every assignment of the list notifies.
+    // change: the document compares the rules' values with those it last had on disk). Every
+    // assignment of the list notifies.
     const RuleList& items() const { return items_; }
     void setItems(RuleList items);
+
+    // For the document: keeps the values of the rules as they are now, and tells whether they
+    // differ from the values kept (they do while none are kept).
+    void rememberItemValues();
+    bool itemValuesDiffer() const;
 
     static RuleList defaultRules();
 
 private:
     RuleList items_;
+    std::optional<std::vector<Rule>> rememberedItems_;
 };
 
 }  // namespace lumivex

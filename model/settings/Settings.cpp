@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace lumivex {
 
 Settings::SettingsError::SettingsError(Code code)
@@ -81,6 +83,16 @@ void Settings::setAdvanced(std::shared_ptr<Advanced> group) {
     setAndNotify(advanced_, std::move(group), QStringLiteral("advanced"));
 }
 void Settings::setOther(std::shared_ptr<Other> group) { setAndNotify(other_, std::move(group), QStringLiteral("other")); }
+
+bool Settings::mayHaveChangedSince(quint64 stamp) const {
+    const quint64 latest =
+        std::max({changeStamp(), latestChangeStamp(synced_, activity_, statistics_, changes_, options_, rules_, advanced_, other_),
+                  shortcuts_->contentStamp()});
+    // Rules are edited in place without a stamp: their values tell.
+    return latest > stamp || rules_->itemValuesDiffer();
+}
+
+void Settings::rememberComparedValues() { rules_->rememberItemValues(); }
 
 void Settings::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("format"), currentFormat);

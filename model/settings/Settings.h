@@ -93,6 +93,10 @@ public:
     // One coded line without spaces that summarises a few chosen settings for the usage ping.
     QString statsText() const;
 
+protected:
+    bool mayHaveChangedSince(quint64 stamp) const override;
+    void rememberComparedValues() override;
+
 private:
     template <typename Group>
     std::shared_ptr<Group> decodeGroup(const JsonReader& reader, const QString& key);

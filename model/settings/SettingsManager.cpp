@@ -231,8 +231,7 @@ void SettingsManager::save() {
         log::dump(*failure);
         return;
     }
-    settings_->setLastSavedJSON(*bytes);
-    settings_->setHaveSeenChanges(false);
+    settings_->markSaved(*bytes);
 }
 
 std::optional<SettingsManager::FileError> SettingsManager::importVersion2Prefs() {

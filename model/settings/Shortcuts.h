@@ -6,7 +6,8 @@
 namespace lumivex {
 
 // The global keyboard shortcuts of the eight commands that act on all breaks. Each field is a
-// shared ShortcutInfo: changing one in place notifies nobody; only replacing a field can.
+// shared ShortcutInfo: changing one in place notifies nobody (it takes a new change stamp); only
+// replacing a field can.
 class Settings::Shortcuts : public Observable {
 public:
     // Eight separate empty shortcuts.
@@ -18,6 +19,12 @@ public:
     QString description() const;
 
     using Field = std::shared_ptr<ShortcutInfo> Shortcuts::*;
+
+    // The latest change stamp of the group and of its shortcuts.
+    quint64 contentStamp() const {
+        return std::max(changeStamp(), latestChangeStamp(start_, postpone1_, postpone2_, skip_, pauseIndefinitely_,
+                                                         resume_, reset_, stopSound_));
+    }
 
     const std::shared_ptr<ShortcutInfo>& start() const { return start_; }
     void setStart(std::shared_ptr<ShortcutInfo> shortcut) { replace(&Shortcuts::start_, std::move(shortcut), "start"); }

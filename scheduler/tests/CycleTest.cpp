@@ -6,13 +6,18 @@
 #include "model/settings/Advanced.h"
 #include "model/settings/Settings.h"
 #include "scheduler/SchedulerCycle.h"
+#include "platform/testing/Printers.h"
 #include "scheduler/SchedulerPersistence.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
+
+#include <sys/stat.h>
 
 using namespace lumivex;
 using lumivex::testkit::SchedulerHarness;
@@ -142,6 +147,77 @@ TEST_F(Cycle, AnHourOfPassesRunsQuickly) {
     // Both breaks came due and were asked to start along the way.
     EXPECT_TRUE(h.starter->requests.contains("Normal scheduled"));
     EXPECT_TRUE(h.starter->requests.contains("Micro scheduled"));
+}
+
+// ---- At rest ----
+
+// Each file under the folder with what tells one file object from another: an atomic save puts a
+// new one in place.
+QMap<QString, QString> filesUnder(const QString& folder) {
+    QMap<QString, QString> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            files.insert(path, QStringLiteral("%1 %2 %3.%4")
+                                   .arg(info.st_ino)
+                                   .arg(info.st_size)
+                                   .arg(info.st_mtim.tv_sec)
+                                   .arg(info.st_mtim.tv_nsec));
+    }
+    return files;
+}
+
+QStringList writtenSince(const QMap<QString, QString>& before, const QString& folder) {
+    const auto now = filesUnder(folder);
+    QStringList written;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (before.value(it.key()) != it.value()) written << it.key();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!now.contains(it.key())) written << it.key();
+    return written;
+}
+
+// An hour of passes over ten breaks, one interval apart as their priorities put them and none due
+// in that hour: after the first minute nothing is written and no document encoded, whether the
+// user works all along or is away (the countdowns then pause, and the pause draws the lower breaks
+// back within one interval on every pass).
+TEST(CycleAtRest, AnHourOfPassesOverTenBreaksWritesAndEncodesNothing) {
+    for (const bool away : {false, true}) {
+        SCOPED_TRACE(away ? "the user away" : "the user at work");
+        SchedulerHarness h;
+        h.settings().advanced()->setIdleDetector(Settings::Advanced::IdleDetector::eventMonitor);
+        h.setLogging(true);  // each encoding writes its timing line
+        for (int number = 1; number <= 10; ++number) {
+            auto b = std::make_shared<Break>();
+            b->info()->setName(QStringLiteral("Micro %1").arg(number));
+            b->info()->setIdentifier(QStringLiteral("MICRO-%1").arg(number));
+            b->schedule()->setFrequencyInterval(std::make_shared<Interval>(2, Interval::Units::hour));
+            b->schedule()->setDurationInterval(std::make_shared<Interval>(6, Interval::Units::second));
+            ASSERT_TRUE(b->schedule()->skipForHigherPriority());
+            b->state()->dates()->nextDue = h.now().addingTimeInterval(7200);
+            h.storeBreak(b);
+        }
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        const auto pass = [&](int seconds) {
+            for (int second = 0; second < seconds; ++second) {
+                if (!away) h.idle->input();
+                h.tick();
+            }
+        };
+        pass(60);
+        const auto files = filesUnder(h.groupPath());
+        ASSERT_TRUE(files.contains(h.statePath(QStringLiteral("Micro 10"))));
+        h.logs.clear();
+        pass(3540);
+        EXPECT_FALSE(h.logs.contains(QStringLiteral("JSON took "))) << "a document was encoded";
+        EXPECT_EQ(writtenSince(files, h.groupPath()), QStringList());
+        EXPECT_TRUE(h.starter->requests.isEmpty());
+        if (away) {
+            EXPECT_TRUE(h.logs.contains(QStringLiteral("now officially idle")));
+        }
+    }
 }
 
 // ---- Saves ----
