@@ -5,6 +5,7 @@
 #include "breakhelper/windows/WidgetWindowCoordinator.h"
 #include "model/ipc/Messages.h"
 #include "platform/BundleInfo.h"
+#include "platform/Installation.h"
 #include "platform/Log.h"
 #include "platform/ipc/HelperServer.h"
 #include "platform/ipc/HelperSocket.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     log::setPrefix(QStringLiteral("🌴 "));
 
-    QString expectedPeer = HelperSocket::programBesideUs(ipc::mainProgramName);
+    QString expectedPeer = Installation::programPath(ipc::mainProgramName, Installation::ProgramKind::command);
     BreakAppDelegate::Options options;
 #ifdef LUMIVEX_BREAK_TEST_HOOKS
     // Only the test build lets its tests name the trusted peer and shorten the idle limit.
