@@ -34,11 +34,9 @@ install(TARGETS lumivex lumivexctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lumivex-break RUNTIME DESTINATION ${LUMIVEX_INSTALL_HELPERDIR})
 # No development link: nothing outside the package builds against it.
 install(TARGETS ZarvoFoundation LIBRARY DESTINATION ${LUMIVEX_INSTALL_LIBDIR} NAMELINK_SKIP)
-# Relative, so the installed tree works under any prefix.
+# lumivex links it (lumivex-break does not): relative, so the installed tree works under any prefix.
 file(RELATIVE_PATH _bin_to_lib /${CMAKE_INSTALL_BINDIR} /${LUMIVEX_INSTALL_LIBDIR})
-file(RELATIVE_PATH _helper_to_lib /${LUMIVEX_INSTALL_HELPERDIR} /${LUMIVEX_INSTALL_LIBDIR})
 set_target_properties(lumivex PROPERTIES INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
-set_target_properties(lumivex-break PROPERTIES INSTALL_RPATH "$ORIGIN/${_helper_to_lib}")
 
 # ---- Shipped data, as the programs find it in resources/ when they run from the build folder ----
 
@@ -96,10 +94,10 @@ set(CPACK_PACKAGE_NAME lumivex)
 set(CPACK_PACKAGE_VENDOR Zarvo)
 set(CPACK_PACKAGE_HOMEPAGE_URL https://lumivex.zarvo.com/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "break reminder for the desktop")
-set(CPACK_PACKAGE_DESCRIPTION "Lumivex lives in the system tray, counts down to each of your breaks while
-you work, treats idle time as a natural break, and at break time covers every
-screen with a break window. Breaks can be paused, postponed and skipped from the
-tray, from lumivex: links and from the lumivexctl command line.")
+set(CPACK_PACKAGE_DESCRIPTION "Lumivex lives in the system tray, counts down to each of your breaks
+while you work, treats idle time as a natural break, and at break time covers
+every screen with a break window. Breaks can be paused, postponed and skipped
+from the tray, from lumivex: links and from the lumivexctl command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

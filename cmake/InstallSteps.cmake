@@ -15,16 +15,23 @@ function(lumivex_refresh_desktop_caches applications icons)
   endif()
 endfunction()
 
-# A path as one argument of a desktop entry's Exec key: quoted, with the characters reserved inside
-# quotes escaped, then every backslash escaped again for the string value, and "%" doubled.
+# A path as one argument of a desktop entry's Exec key, "%" doubled. Quoted only when it holds a
+# character the format reserves (xdg-open on a bare window manager takes quotes for part of the
+# name): then the characters reserved inside quotes are escaped, and every backslash once more
+# for the string value.
 function(lumivex_exec_argument out path)
-  string(REPLACE "\\" "\\\\" quoted "${path}")
-  foreach(c "\"" "`" "$")
-    string(REPLACE "${c}" "\\${c}" quoted "${quoted}")
-  endforeach()
-  string(REPLACE "\\" "\\\\" quoted "${quoted}")
+  if(path MATCHES "[ \t\n\"'\\<>~|&;$*?#()`]")
+    string(REPLACE "\\" "\\\\" quoted "${path}")
+    foreach(c "\"" "`" "$")
+      string(REPLACE "${c}" "\\${c}" quoted "${quoted}")
+    endforeach()
+    string(REPLACE "\\" "\\\\" quoted "${quoted}")
+    set(quoted "\"${quoted}\"")
+  else()
+    set(quoted "${path}")
+  endif()
   string(REPLACE "%" "%%" quoted "${quoted}")
-  set(${out} "\"${quoted}\"" PARENT_SCOPE)
+  set(${out} "${quoted}" PARENT_SCOPE)
 endfunction()
 
 # Writes the desktop entry naming the installed program. Outside a staged install (DESTDIR, a

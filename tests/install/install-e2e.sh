@@ -31,9 +31,9 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$PREFIX/share/icons/hicolor/${size}x$size/apps/com.zarvo.lumivex.png" ] || fail "a ${size}px icon" "none"
 done
 # The library comes from the prefix, through the program's relative search path.
-ldd "$LUMIVEX" | grep -qF "$PREFIX/lib/lumivex/libZarvoFoundation.so.1" ||
+[ "$(realpath "$(ldd "$LUMIVEX" | awk '/libZarvoFoundation/ {print $3}')")" = "$(realpath "$PREFIX/lib/lumivex/libZarvoFoundation.so.1")" ] ||
   fail "lumivex to load libZarvoFoundation from the prefix" "$(ldd "$LUMIVEX" | grep -i zarvo)"
-grep -qxF "Exec=\"$LUMIVEX\" %u" "$ENTRY" || fail "the entry to run the installed program" "$(grep Exec "$ENTRY")"
+grep -qxF "Exec=$LUMIVEX %u" "$ENTRY" || fail "the entry to run the installed program" "$(grep Exec "$ENTRY")"
 desktop-file-validate "$ENTRY" || fail "desktop-file-validate to accept the entry" "see above"
 appstreamcli validate --no-net "$METAINFO" >"$E2E_ENV_DIR/appstream.log" 2>&1 ||
   fail "appstreamcli validate to accept the metainfo" "$(cat "$E2E_ENV_DIR/appstream.log")"

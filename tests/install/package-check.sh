@@ -33,7 +33,7 @@ done
 grep -vE '^\./(usr/.*)?$' <<<"$contents" && fail "only /usr in the package" "the lines above"
 grep -iE 'test|build-|/tmp/' <<<"$contents" && fail "no test program or build path in the package" "the lines above"
 entry=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/applications/com.zarvo.lumivex.desktop)
-grep -qxF 'Exec="/usr/bin/lumivex" %u' <<<"$entry" || fail "the entry to run /usr/bin/lumivex" "$(grep Exec <<<"$entry")"
+grep -qxF 'Exec=/usr/bin/lumivex %u' <<<"$entry" || fail "the entry to run /usr/bin/lumivex" "$(grep Exec <<<"$entry")"
 
 # dpkg-shlibdeps wrote the dependencies: versioned ones, Qt's among them, and our own library is none.
 depends=$(dpkg-deb -f "$DEB" Depends)
