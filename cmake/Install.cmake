@@ -103,8 +103,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Our private library is part of the package, not a dependency.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/foundation)
+# Our private library is part of the package, not a dependency: dpkg-shlibdeps finds it where it is built.
+get_target_property(_foundation_dir ZarvoFoundation BINARY_DIR)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${_foundation_dir})
 include(CPack)
 
 # ---- Tests of the above, on this build folder as it is (nothing is built again) ----
