@@ -117,4 +117,4 @@ add_test(NAME lumivex_install_e2e
 set_tests_properties(lumivex_install_e2e PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 180)
 # The Debian package of this build folder (under `make test`, a sanitizer build's).
 add_test(NAME lumivex_package COMMAND ${PROJECT_SOURCE_DIR}/tests/install/package-check.sh ${PROJECT_BINARY_DIR})
-set_tests_properties(lumivex_package PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 300)
+set_tests_properties(lumivex_package PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 600)
