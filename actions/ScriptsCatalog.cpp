@@ -112,7 +112,7 @@ bool isHexDigest(const QString& text) {
 }  // namespace
 
 std::variant<ScriptsCatalog, ActionError> ScriptsCatalog::validate(ScriptCatalogKind kind, const ScriptsCatalog& catalog,
-                                                                  const ScriptsSite& site) {
+                                                                  const MakerSite& site) {
     const auto kindInfo = ScriptCatalogKindInfo::of(kind);
     const auto invalidCatalog = ActionError::scripts(QStringLiteral("Invalid scripts catalog."));
     const auto invalidEntry = ActionError::scripts(QStringLiteral("Invalid script entry."));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/ActionError.h"
+#include "platform/MakerSite.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,14 +26,6 @@ struct ScriptCatalogKindInfo {
     QStringList runnableExtensions;
 
     static ScriptCatalogKindInfo of(ScriptCatalogKind kind);
-};
-
-// Where catalogs and script files come from: the maker's web site, and the local test server
-// that testing mode switches to.
-struct ScriptsSite {
-    QString host = QStringLiteral("www.zarvo.com");
-    QString testHost = QStringLiteral("localhost");
-    int testPort = 8890;
 };
 
 struct ScriptContentFile {
@@ -80,7 +73,7 @@ struct ScriptsCatalog {
 
     // The catalog when every rule holds; else the first broken rule's message (a scripts error).
     static std::variant<ScriptsCatalog, ActionError> validate(ScriptCatalogKind kind, const ScriptsCatalog& catalog,
-                                                             const ScriptsSite& site = {});
+                                                             const MakerSite& site = {});
 };
 
 }  // namespace lumivex

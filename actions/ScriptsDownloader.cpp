@@ -1,16 +1,12 @@
 #include "actions/ScriptsDownloader.h"
 
 #include "actions/ScriptFiles.h"
+#include "platform/StagingFiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QTimer>
 
 #include <cerrno>
@@ -29,6 +25,10 @@ ActionError fileError(const QString& what, int number) {
                        QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(number)))};
 }
 
+ActionError fileError(const QString& description) {
+    return ActionError{QStringLiteral("NSCocoaErrorDomain"), 0, description};
+}
+
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // A folder given by the caller must be reached without symbolic links. One that does not exist
@@ -40,141 +40,48 @@ bool reachedWithoutLinks(const QString& folder) {
     return info.canonicalFilePath() == standardized;
 }
 
-// mkdir for each missing component below `base`, refusing anything that is not a real folder.
-std::optional<ActionError> makeFoldersBelow(const QString& base, const QString& relative) {
-    QString path = base;
-    for (const QString& component : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        path += QLatin1Char('/') + component;
-        if (::mkdir(native(path).constData(), 0755) == 0) continue;
-        if (errno != EEXIST) return fileError(path, errno);
-        struct stat info {};
-        if (::lstat(native(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return fileError(path, ENOTDIR);
-    }
-    return std::nullopt;
-}
-
-// Creates the file (never opening one that exists or a link), writes it whole and sets its mode,
-// whatever the umask.
-std::optional<ActionError> writeExclusive(const QString& path, const QByteArray& bytes, mode_t mode) {
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return fileError(path, errno);
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int number = errno;
-            ::close(fd);
-            return fileError(path, number);
-        }
-        written += n;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        const int number = errno;
-        ::close(fd);
-        return fileError(path, number);
-    }
-    if (::close(fd) != 0) return fileError(path, errno);
-    return std::nullopt;
-}
-
 }  // namespace
 
-void ScriptsDownloader::Cancellation::cancel() {
-    if (cancelled_) return;
-    cancelled_ = true;
-    if (onCancel) onCancel();
-}
-
 ScriptsDownloader::ScriptsDownloader(Options options)
-    : options_(std::move(options)), network_(std::make_unique<QNetworkAccessManager>()) {
-    network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-}
+    : options_(std::move(options)),
+      client_(std::make_unique<HttpsClient>(HttpsClient::Options{options_.extraCaCertificates})) {}
 
 ScriptsDownloader::~ScriptsDownloader() = default;
 
 QUrl ScriptsDownloader::catalogURL(ScriptCatalogKind kind, bool testing) const {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(testing ? options_.site.testHost : options_.site.host);
-    if (testing) url.setPort(options_.site.testPort);
-    url.setPath(QStringLiteral("/lumivex/") + ScriptCatalogKindInfo::of(kind).pathSegment +
-                QStringLiteral("/catalog-v1.json"));
-    return url;
+    return options_.site.url(QStringLiteral("/lumivex/") + ScriptCatalogKindInfo::of(kind).pathSegment +
+                                 QStringLiteral("/catalog-v1.json"),
+                             testing);
 }
 
-QUrl ScriptsDownloader::testingURL(const QUrl& url) const {
-    if (!url.isValid()) return url;
-    QUrl rewritten = url;
-    rewritten.setHost(options_.site.testHost);
-    rewritten.setPort(options_.site.testPort);
-    return rewritten.isValid() ? rewritten : url;
-}
+QUrl ScriptsDownloader::testingURL(const QUrl& url) const { return options_.site.testServerURL(url); }
 
 void ScriptsDownloader::get(const QUrl& url, qint64 limit, const std::shared_ptr<Cancellation>& cancellation,
                             ResponseHandler handler) {
-    if (!url.isValid() || url.scheme() != QLatin1String("https")) {
-        QTimer::singleShot(0, [handler] { handler(Response{0, false, false, {}, ActionError::url(ActionError::badURL)}); });
-        return;
-    }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(timeoutMilliseconds);
-    if (!options_.extraCaCertificates.isEmpty()) {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(options_.extraCaCertificates);
-        request.setSslConfiguration(configuration);
-    }
-    QNetworkReply* reply = network_->get(request);
-    auto response = std::make_shared<Response>();
-    auto redirectRefused = std::make_shared<bool>(false);
-    const QUrl original = url;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, original, redirectRefused](const QUrl& target) {
-        if (target.scheme() == QLatin1String("https") && target.host() == original.host() &&
-            target.port(443) == original.port(443)) {
-            emit reply->redirectAllowed();
-            return;
+    HttpsClient::Request request;
+    request.url = url;
+    request.maximumBytes = limit;
+    request.timeoutMilliseconds = timeoutMilliseconds;
+    client_->get(request, cancellation, [handler](const HttpsClient::Response& answer) {
+        Response response{answer.status, answer.isHttp, answer.overLimit, answer.body, std::nullopt};
+        switch (answer.failure) {
+        case HttpsClient::Failure::none:
+            break;
+        case HttpsClient::Failure::badURL:
+            response.error = ActionError::url(ActionError::badURL);
+            break;
+        case HttpsClient::Failure::cancelled:
+            response.error = cancelledError();
+            break;
+        case HttpsClient::Failure::redirectRefused:
+            response.error = ActionError::url(ActionError::badServerResponse,
+                                              QStringLiteral("The server redirected to an address that is not allowed."));
+            break;
+        case HttpsClient::Failure::transport:
+            response.error = ActionError::url(ActionError::loadingFailed, answer.errorString);
+            break;
         }
-        *redirectRefused = true;
-        reply->abort();
-    });
-    // A declared length over the limit ends the transfer before any of the body is read.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, response, limit] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit && !response->overLimit) {
-            response->overLimit = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, response, limit] {
-        response->body.append(reply->readAll());
-        if (response->body.size() > limit) {
-            response->overLimit = true;
-            reply->abort();
-        }
-    });
-    QPointer<QNetworkReply> guard(reply);
-    cancellation->onCancel = [guard] {
-        if (guard) guard->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, response, limit, handler, redirectRefused,
-                                                              cancellation] {
-        reply->deleteLater();
-        cancellation->onCancel = nullptr;
-        if (!response->overLimit) response->body.append(reply->readAll());
-        if (response->body.size() > limit) response->overLimit = true;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        response->isHttp = status.isValid();
-        response->status = status.toInt();
-        if (cancellation->isCancelled())
-            response->error = cancelledError();
-        else if (*redirectRefused)
-            response->error = ActionError::url(ActionError::badServerResponse,
-                                               QStringLiteral("The server redirected to an address that is not allowed."));
-        else if (!response->isHttp && !response->overLimit && reply->error() != QNetworkReply::NoError)
-            response->error = ActionError::url(ActionError::loadingFailed, reply->errorString());
-        handler(*response);
+        handler(response);
     });
 }
 
@@ -183,7 +90,7 @@ std::shared_ptr<ScriptsDownloader::Cancellation> ScriptsDownloader::fetchCatalog
                                                                                  CatalogCompletion completion) {
     auto cancellation = std::make_shared<Cancellation>();
     const QUrl url = catalogURL(kind, testing);
-    const ScriptsSite site = options_.site;
+    const MakerSite site = options_.site;
     get(url, maximumCatalogBytes, cancellation, [completion, cacheFile, kind, site](Response response) {
         if (response.error) return completion(*response.error);
         if (!response.isHttp || response.status < 200 || response.status > 299 || response.overLimit)
@@ -249,9 +156,8 @@ void ScriptsDownloader::installNext(const std::shared_ptr<Install>& install) {
     if (install->next >= install->script.files.size()) {
         const QString from = install->staging + QLatin1Char('/') + install->script.installationPath;
         // Never replaces what appeared at the destination meanwhile, link or not.
-        if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(install->destination).constData(),
-                        RENAME_NOREPLACE) != 0)
-            return finishInstall(install, fileError(install->destination, errno));
+        if (auto error = StagingFiles::moveNoReplace(from, install->destination))
+            return finishInstall(install, fileError(*error));
         return finishInstall(install, std::nullopt);
     }
     const ScriptContentFile file = install->script.files.at(install->next);
@@ -276,11 +182,12 @@ void ScriptsDownloader::installNext(const std::shared_ptr<Install>& install) {
                                                                    .arg(file.path)));
         const QString parent = QFileInfo(file.path).path();
         if (parent != QLatin1String(".")) {
-            if (auto error = makeFoldersBelow(install->staging, parent)) return finishInstall(install, *error);
+            if (auto error = StagingFiles::makeFoldersBelow(install->staging, parent))
+                return finishInstall(install, fileError(*error));
         }
-        if (auto error = writeExclusive(install->staging + QLatin1Char('/') + file.path, response.body,
-                                        file.executable ? 0755 : 0644))
-            return finishInstall(install, *error);
+        if (auto error = StagingFiles::writeExclusive(install->staging + QLatin1Char('/') + file.path, response.body,
+                                                      file.executable ? 0755 : 0644))
+            return finishInstall(install, fileError(*error));
         ++install->next;
         installNext(install);
     });

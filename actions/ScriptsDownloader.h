@@ -2,6 +2,7 @@
 
 #include "actions/ActionError.h"
 #include "actions/ScriptsCatalog.h"
+#include "platform/network/HttpsClient.h"
 
 #include <QList>
 #include <QSslCertificate>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <variant>
-
-class QNetworkAccessManager;
 
 namespace lumivex {
 
@@ -32,18 +31,10 @@ public:
     using UuidSource = std::function<QUuid()>;
 
     // Lets the caller stop an operation; it then completes with the cancellation error.
-    class Cancellation {
-    public:
-        void cancel();
-        bool isCancelled() const { return cancelled_; }
-        std::function<void()> onCancel;
-
-    private:
-        bool cancelled_ = false;
-    };
+    using Cancellation = HttpsClient::Cancellation;
 
     struct Options {
-        ScriptsSite site;
+        MakerSite site;
         // Authorities trusted besides the system's (a test server's own certificate).
         QList<QSslCertificate> extraCaCertificates;
         UuidSource uuids = [] { return QUuid::createUuid(); };
@@ -55,7 +46,7 @@ public:
     ScriptsDownloader(const ScriptsDownloader&) = delete;
     ScriptsDownloader& operator=(const ScriptsDownloader&) = delete;
 
-    const ScriptsSite& site() const { return options_.site; }
+    const MakerSite& site() const { return options_.site; }
 
     // https://<host>/lumivex/<segment>/catalog-v1.json, or the test server's.
     QUrl catalogURL(ScriptCatalogKind kind, bool testing) const;
@@ -87,7 +78,7 @@ private:
     void finishInstall(const std::shared_ptr<Install>& install, std::optional<ActionError> error);
 
     Options options_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<HttpsClient> client_;
 };
 
 }  // namespace lumivex

@@ -252,7 +252,7 @@ void ScriptsManager::revealScriptsFolder(const std::optional<QString>& scriptsFo
 
 std::variant<ScriptsCatalog, ActionError> ScriptsManager::validateCatalog(ScriptCatalogKind kind,
                                                                          const ScriptsCatalog& catalog,
-                                                                         const ScriptsSite& site) {
+                                                                         const MakerSite& site) {
     return ScriptsCatalog::validate(kind, catalog, site);
 }
 
@@ -264,7 +264,7 @@ std::optional<QString> ScriptsManager::cachedCatalogURL(bool testing) const {
 }
 
 void ScriptsManager::loadCatalog(bool force) {
-    const ScriptsSite& site = services_.downloader->site();
+    const MakerSite& site = services_.downloader->site();
     const auto readValid = [&](const QString& path) -> std::optional<ScriptsCatalog> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;

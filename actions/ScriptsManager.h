@@ -31,7 +31,7 @@ public:
     static inline const QString testingModeKey = QStringLiteral("ThemesCatalogTestingMode");
     // Testing mode is honoured only on a developer's machine: the switch above can be flipped by a
     // URL any web page may open.
-    static inline const QString developerModeKey = QStringLiteral("DeveloperMode");
+    static inline const QString developerModeKey = developerTestingURLsKey;
     static constexpr double fetchInterval = 604'800.0;
 
     struct Services {
@@ -81,7 +81,7 @@ public:
     void revealScriptsFolder(const std::optional<QString>& scriptsFolder);
     void loadCatalog(bool force);
     static std::variant<ScriptsCatalog, ActionError> validateCatalog(ScriptCatalogKind kind, const ScriptsCatalog& catalog,
-                                                                    const ScriptsSite& site = {});
+                                                                    const MakerSite& site = {});
     std::optional<QString> cachedCatalogURL(bool testing) const;
     void refreshCatalog(const QString& fetchDateKey);
     // Copies the default documents into a new scripts folder; the first failure's text.

@@ -7,6 +7,7 @@
 #include "core/ShortcutInfo.h"
 #include "model/settings/SettingsManager.h"
 #include "platform/Installation.h"
+#include "platform/MakerSite.h"
 #include "platform/Subscription.h"
 #include "platform/Trash.h"
 #include "platform/gui/HotKeys.h"
@@ -56,7 +57,7 @@ public:
     // Posted by the setup assistant when it closes.
     static QString setupAssistantDidCloseNotification() { return QStringLiteral("setupAssistantDidCloseNotification"); }
     // The defaults key that lets URLs run the developer testing commands.
-    static inline const QString developerTestingURLsKey = QStringLiteral("ZarvoDeveloperTestingURLs");
+    static inline const QString developerTestingURLsKey = lumivex::developerTestingURLsKey;
 
     AppDelegate(AppEnvironment environment, AppDelegateServices services);
     ~AppDelegate() override;

@@ -1,8 +1,8 @@
 #include "app/HelperFlashSessions.h"
 
+#include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
 #include "platform/MainQueue.h"
-#include "platform/ipc/HelperConnection.h"
 #include "scheduler/HelperConnector.h"
 #include "scheduler/SchedulerHelperSession.h"
 #include "scheduler/SchedulerSessions.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AppServices.h"
 #include "app/SchedulerControl.h"
 #include "app/StatusItemDisplay.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "scheduler/AppServices.h"
 
 #include <QIcon>
 #include <QObject>

@@ -27,12 +27,13 @@
 #include "platform/JsonLinesHealthStore.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerQueue.h"
 #include "platform/desktop/DoNotDisturbSources.h"
 #include "platform/desktop/EwmhApplicationSource.h"
 #include "platform/desktop/EwmhWindowList.h"
 #include "platform/desktop/IcsEventStoreCache.h"
+#include "platform/desktop/IdleSources.h"
 #include "platform/desktop/LinuxWorkspace.h"
-#include "platform/desktop/X11IdleSource.h"
 #include "platform/gui/QtScreens.h"
 #include "platform/media/OutputVolume.h"
 #include "platform/media/SoundPlayer.h"
@@ -42,6 +43,7 @@
 #include "scheduler/LocalHelperConnector.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerSessions.h"
+#include "themes/ThemesManager.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -83,15 +85,16 @@ void routeQuitSignals(const std::function<void()>& quit) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// Idle time and the desktop's events (front application, sleep, screen saver) from the X server,
-// logind and the session bus; each that is missing is logged once and reports nothing.
+// Idle time from the desktop's idle monitor or the X server, and the desktop's events (front
+// application, sleep, screen saver) from the X server, logind and the session bus; each that is
+// missing is logged once and reports nothing.
 struct DesktopServices {
     std::shared_ptr<IdleSource> idleSource;
     std::shared_ptr<Workspace> workspace;
 };
 
 DesktopServices makeDesktopServices(const std::shared_ptr<Clock>& clock) {
-    return {std::make_shared<X11IdleSource>(clock), std::make_shared<LinuxWorkspace>(LinuxWorkspace::Options{})};
+    return {IdleSources::make(clock), std::make_shared<LinuxWorkspace>(LinuxWorkspace::Options{})};
 }
 
 // What starts a break and opens its session with the break window program (`lumivex-break` of this
@@ -127,6 +130,27 @@ public:
     }
     QVariant pieImage(const Break& breakModel) override { return AppDelegate::pieImage(breakModel); }
 };
+
+// The theme library over the group folder's "Themes" and the themes that ship with the program.
+std::shared_ptr<ThemesManager> makeThemes(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
+                                          const std::shared_ptr<Workspace>& workspace, const QString& groupFolder) {
+    ThemesManager::Services themes;
+    themes.clock = clock;
+    themes.mainQueue = queue;
+    themes.storeQueue = std::make_shared<WorkerQueue>(QStringLiteral("com.zarvo.themes"));
+    themes.timers = TimerFactory::system();
+    themes.defaults = UserDefaults::standard();
+    themes.client = std::make_shared<HttpsClient>();
+    themes.trash = Trash::standard();
+    themes.breakManager = BreakManager::shared();
+    themes.screens = std::make_shared<QtScreens>();
+    themes.workspace = workspace;
+    themes.root = groupFolder + QStringLiteral("Themes");
+    themes.resourcesPath = Installation::sharedDataPath();
+    auto manager = std::make_shared<ThemesManager>(themes);
+    ThemesManager::setShared(manager);
+    return manager;
+}
 
 struct Subsystems {
     SchedulerSubsystems scheduler;
@@ -270,6 +294,8 @@ int main(int argc, char** argv) {
     schedulerServices.idleSource = desktop.idleSource;
     schedulerServices.workspace = desktop.workspace;
     schedulerServices.starter = breakStart.starter;
+    auto themes = makeThemes(clock, queue, desktop.workspace, group->toLocalFile());
+    schedulerServices.themes = themes;
     auto shell = std::make_shared<ShellForScheduler>();
     schedulerServices.app = shell;
     auto realScheduler = makeScheduler(schedulerServices, subsystems.scheduler);
@@ -298,6 +324,9 @@ int main(int argc, char** argv) {
     services.scheduler = scheduler;
     services.settingsStore = settingsStore;
     services.neighbours.activityQuitting = [activity = subsystems.scheduler.activity] { activity->quitting(); };
+    services.neighbours.bootstrapThemes = [themes] { themes->bootstrap(); };
+    services.neighbours.reloadThemes = [themes](bool force) { themes->reloadWithForce(force); };
+    services.neighbours.themesTestingURL = [themes](const QUrl& url) { return themes->handleTestingURL(url); };
     services.settingsWindow = &window;
     services.hotKeys = hotKeys;
     services.autolaunchedFlag = autolaunched;

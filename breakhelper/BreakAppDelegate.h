@@ -5,8 +5,8 @@
 #include "breakhelper/BreakWindowCoordinator.h"
 #include "breakhelper/FlashScreenPresenter.h"
 #include "breakhelper/HelperServices.h"
+#include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
-#include "platform/ipc/HelperConnection.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,20 +3,25 @@
 #include "breakhelper/MainMenu.h"
 #include "breakhelper/windows/FlashScreenPresentation.h"
 #include "breakhelper/windows/WidgetWindowCoordinator.h"
+#include "model/ipc/HelperServer.h"
 #include "model/ipc/Messages.h"
 #include "platform/BundleInfo.h"
 #include "platform/Installation.h"
 #include "platform/Log.h"
-#include "platform/ipc/HelperServer.h"
+#include "platform/desktop/WaylandSession.h"
 #include "platform/ipc/HelperSocket.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     using namespace lumivex;
+    // On a Wayland desktop the break windows go through XWayland, where they can be placed.
+    const QByteArray platform = platformForCoveringWindows();
+    if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     log::setPrefix(QStringLiteral("🌴 "));
+    if (!platform.isEmpty()) log::line(QStringLiteral("Wayland session: break windows through XWayland"));
 
     QString expectedPeer = Installation::programPath(ipc::mainProgramName, Installation::ProgramKind::command);
     BreakAppDelegate::Options options;

@@ -9,8 +9,8 @@
 namespace lumivex {
 
 // How long the user has left keyboard and pointer alone, and what the mouse buttons do. The
-// scheduler reads it once a second; the display server answers (X11 screen-saver extension and
-// pointer state on Linux).
+// scheduler reads it once a second; the desktop answers (on X11 the screen-saver extension and the
+// pointer state, on Wayland the desktop's idle monitor, which tells nothing of mouse buttons).
 class IdleSource {
 public:
     // Which input counts: every input device of the session, or only the physical devices (asked

@@ -1,11 +1,11 @@
 #include "scheduler/LocalHelperConnector.h"
 
+#include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Installation.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/ipc/HelperConnection.h"
 #include "platform/ipc/HelperSocket.h"
 
 #include <QFileInfo>

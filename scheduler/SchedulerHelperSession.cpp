@@ -1,6 +1,6 @@
 #include "scheduler/SchedulerHelperSession.h"
 
-#include "platform/ipc/HelperConnection.h"
+#include "model/ipc/HelperConnection.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 // Catalog fetches and script installs against a loopback HTTPS server.
 #include "actions/ScriptsDownloader.h"
-#include "actions/tests/HttpsTestServer.h"
+#include "actions/tests/LoopbackDownloader.h"
 #include "platform/testing/EventLoop.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ struct DownloaderFixture {
     QTemporaryDir root;
     QString scripts = root.path() + "/Scripts";
     QString cache = root.path() + "/cache/Catalog.json";
-    ScriptsDownloader downloader{server.downloaderOptions()};
+    ScriptsDownloader downloader{downloaderOptions(server)};
 
     DownloaderFixture() { QDir().mkpath(scripts); }
 

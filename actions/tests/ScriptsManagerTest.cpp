@@ -1,5 +1,5 @@
 // The scripts folder, the catalogs a manager loads and refreshes, and installs.
-#include "actions/tests/HttpsTestServer.h"
+#include "actions/tests/LoopbackDownloader.h"
 #include "actions/tests/ScriptsFixture.h"
 #include "platform/testing/EventLoop.h"
 
@@ -34,7 +34,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 std::shared_ptr<ScriptsDownloader> downloaderFor(const HttpsTestServer& server, const QString& host = "www.zarvo.com") {
-    return std::make_shared<ScriptsDownloader>(server.downloaderOptions(host));
+    return std::make_shared<ScriptsDownloader>(downloaderOptions(server, host));
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ TEST(ScriptsManager, TestingModeNeedsTheDeveloperSwitch) {
     f.defaults->setBool(true, "ThemesCatalogTestingMode");
     m->loadCatalog(false);
     EXPECT_FALSE(m->refreshing()) << "a web page alone cannot move the catalogs to a test server";
-    f.defaults->setBool(true, "DeveloperMode");
+    f.defaults->setBool(true, "ZarvoDeveloperTestingURLs");
     m->loadCatalog(false);
     ASSERT_TRUE(m->refreshing());
     ASSERT_TRUE(runEventLoopUntil([&] { return !m->refreshing(); }, 20000));
@@ -205,7 +205,7 @@ TEST(ScriptsManager, InstallsRunOncePerNameAndInstalledScriptsAreNotDownloaded) 
     server.answer("/lumivex/scripts/assets/Clock.scpt", {200, content, {}});
     f.defaults->setDate(f.queue->clock()->now(), "ScriptsCatalogFetchDate");
     f.defaults->setBool(true, "ThemesCatalogTestingMode");
-    f.defaults->setBool(true, "DeveloperMode");
+    f.defaults->setBool(true, "ZarvoDeveloperTestingURLs");
     auto m = f.manager(ScriptCatalogKind::actions, downloaderFor(server));
     m->loadCatalog(false);
     ASSERT_TRUE(runEventLoopUntil([&] { return !m->refreshing(); }, 20000));

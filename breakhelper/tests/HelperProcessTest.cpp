@@ -1,7 +1,7 @@
 // lumivex-break as a real process over the real socket, driven the way lumivex drives it.
 #include "breakhelper/tests/Fakes.h"
+#include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
-#include "platform/ipc/HelperConnection.h"
 #include "platform/testing/EventLoop.h"
 
 #include <gtest/gtest.h>

@@ -80,6 +80,16 @@ void Break::Display::updateThemeNames(const QStringList& names) {
     setThemeName(sorted.first());
 }
 
+const QSet<QString>& Break::Display::defaultThemeNames() {
+    static const QSet<QString> names{defaultTheme,
+                                     noneTheme,
+                                     blankTheme,
+                                     QStringLiteral("Zarvo Blog"),
+                                     QStringLiteral("Zarvo Wellbeing"),
+                                     QStringLiteral("Zarvo Workspace")};
+    return names;
+}
+
 bool Break::Display::themeIsNone() const { return themeName_.isEmpty() || themeName_ == noneTheme; }
 
 QString Break::Display::themeName(qint64 forCount) const {

@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,9 @@ public:
     static inline const QString defaultTheme = QStringLiteral("Icon");
     static inline const QString noneTheme = QStringLiteral("[NONE]");
     static inline const QString blankTheme = QStringLiteral("[BLANK]");
+    // The special names and the themes a new library starts with installed: the fallback theme
+    // and the three website themes that show the maker's blogs (entries of the shipped catalog).
+    static const QSet<QString>& defaultThemeNames();
 
     using ScreenInfo = Break::ScreenInfo;
 

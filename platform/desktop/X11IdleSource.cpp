@@ -2,19 +2,14 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/desktop/ApplicationInput.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
-// Xlib's event names collide with Qt's.
-#undef KeyPress
-#undef KeyRelease
 
 #include <limits>
 
@@ -29,43 +24,6 @@ constexpr double longAgo = 1.0e9;
 Display* asDisplay(void* display) { return static_cast<Display*>(display); }
 
 constexpr std::array<unsigned int, 3> buttonMasks{Button1Mask, Button3Mask, Button2Mask};
-
-// Input to our own windows, modifier keys alone excepted.
-class InputFilter final : public QObject {
-public:
-    explicit InputFilter(std::function<void()> onEvent) : onEvent_(std::move(onEvent)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
-                key == Qt::Key_AltGr || key == Qt::Key_CapsLock)
-                break;
-            onEvent_();
-            break;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TouchBegin:
-        case QEvent::NativeGesture:
-            onEvent_();
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onEvent_;
-};
 
 // Other programs' input shows only as the idle counter starting again, so the counter is read about
 // once a second. It is read when the event loop has woken for something else anyway (the
@@ -117,10 +75,10 @@ X11IdleSource::X11IdleSource(std::shared_ptr<Clock> clock, const QByteArray& dis
         hasExtension_ = XScreenSaverQueryExtension(asDisplay(display_), &eventBase, &errorBase);
         if (hasExtension_) info_ = XScreenSaverAllocInfo();
     }
-    // Said once, here: the scheduler then counts no idle time from input.
+    // Said once, here; the desktop's idle services may still answer.
     if (!isAvailable())
-        log::line(display_ ? QStringLiteral("no idle source: the X server has no screen saver extension")
-                           : QStringLiteral("no idle source: no X display"));
+        log::line(QStringLiteral("Idle time: %1 not available (%2)")
+                      .arg(name(), display_ ? QStringLiteral("the X server has none") : QStringLiteral("no X display")));
 }
 
 X11IdleSource::~X11IdleSource() {
@@ -130,7 +88,7 @@ X11IdleSource::~X11IdleSource() {
 
 bool X11IdleSource::isAvailable() const { return display_ && hasExtension_; }
 
-QString X11IdleSource::name() const { return QStringLiteral("X11 screen saver extension"); }
+QString X11IdleSource::name() const { return QStringLiteral("the X server's screen saver extension"); }
 
 double X11IdleSource::secondsSinceLastInput(InputState) const {
     if (!isAvailable() || !info_) return 0;
@@ -171,11 +129,7 @@ bool X11IdleSource::isTrustedForInputMonitoring(bool) { return isAvailable(); }
 
 Subscription X11IdleSource::monitorInputEvents(MonitorScope scope, std::function<void()> onEvent) {
     if (!onEvent) return {};
-    if (scope == MonitorScope::thisApplication) {
-        auto* filter = new InputFilter(std::move(onEvent));
-        QCoreApplication::instance()->installEventFilter(filter);
-        return Subscription([filter] { delete filter; });
-    }
+    if (scope == MonitorScope::thisApplication) return monitorApplicationInput(std::move(onEvent));
     if (!isAvailable()) return {};
     auto* watch = new IdleCounterWatch([this] { return secondsSinceLastInput(InputState::combinedSession); },
                                        std::move(onEvent));

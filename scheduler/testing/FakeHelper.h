@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
-#include "platform/ipc/HelperConnection.h"
 #include "scheduler/HelperConnector.h"
 
 #include <QObject>

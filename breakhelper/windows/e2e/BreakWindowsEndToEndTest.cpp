@@ -1,19 +1,25 @@
-// lumivex-break on a real X server with two screens, driven over its socket the way lumivex drives
-// it; the X server's own window list says what is on screen. Run by break-windows.sh.
+// lumivex-break on a real X server with two screens, or on a Wayland compositor through XWayland,
+// driven over its socket the way lumivex drives it; the X server's own window list, or the
+// compositor's screenshot, says what is on screen. Run by break-windows.sh.
 #include "breakhelper/tests/Fakes.h"
+#include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
-#include "platform/ipc/HelperConnection.h"
 #include "platform/testing/EventLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -33,19 +39,32 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Size of each visible window of the process on one X screen.
-QList<QSize> visibleWindows(qint64 pid, int screen) {
-    QList<QSize> sizes;
+// Place and size of each visible window of the process on one X screen.
+QList<QRect> visibleWindows(qint64 pid, int screen) {
+    QList<QRect> windows;
     const QString ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--screen"),
                                                          QString::number(screen), QStringLiteral("--onlyvisible"),
                                                          QStringLiteral("--pid"), QString::number(pid)});
-    static const QRegularExpression width(QStringLiteral("Width: (\\d+)")), height(QStringLiteral("Height: (\\d+)"));
+    static const QRegularExpression x(QStringLiteral("Absolute upper-left X: +(-?\\d+)")),
+        y(QStringLiteral("Absolute upper-left Y: +(-?\\d+)")), width(QStringLiteral("Width: (\\d+)")),
+        height(QStringLiteral("Height: (\\d+)"));
     for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
         if (!info.contains(QStringLiteral("Map State: IsViewable"))) continue;
-        sizes << QSize(width.match(info).captured(1).toInt(), height.match(info).captured(1).toInt());
+        windows << QRect(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt(),
+                         width.match(info).captured(1).toInt(), height.match(info).captured(1).toInt());
     }
-    return sizes;
+    return windows;
+}
+
+QString describe(const QList<QRect>& windows) {
+    QStringList texts;
+    for (const QRect& w : windows) texts << QStringLiteral("%1x%2+%3+%4").arg(w.width()).arg(w.height()).arg(w.x()).arg(w.y());
+    return texts.isEmpty() ? QStringLiteral("none") : texts.join(QStringLiteral(", "));
+}
+
+bool hasSize(const QList<QRect>& windows, QSize size) {
+    return std::any_of(windows.begin(), windows.end(), [&](const QRect& window) { return window.size() == size; });
 }
 
 void screenshot(const QString& name) {
@@ -57,51 +76,80 @@ void screenshot(const QString& name) {
         screens[i]->grabWindow(0).save(QStringLiteral("%1/%2-screen%3.png").arg(folder, name).arg(i));
 }
 
+// lumivex-break started the way lumivex starts it, in a runtime folder of its own, with its socket
+// connected as lumivex connects.
+class HelperUnderTest {
+public:
+    // `platform` for QT_QPA_PLATFORM; empty: none given, the program chooses.
+    bool start(const QString& platform) {
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString socket = runtime_.filePath(QStringLiteral("lumivex/break.sock"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), QCoreApplication::applicationFilePath());
+        if (platform.isEmpty())
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        else
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        process.setProcessEnvironment(env);
+        process.start(helperProgram, {});
+        if (!process.waitForStarted(5000) || !runEventLoopUntil([&] { return QFileInfo::exists(socket); }, 10000))
+            return false;
+        main = LocalHelperConnection::connectToServer(socket, mainProgramName, helperProgramName, helperProgram);
+        QObject::connect(main.get(), &HelperConnection::messageReceived, [this](const Message& m) {
+            if (std::holds_alternative<BeginningBreak>(m)) seen << QStringLiteral("beginning");
+            if (std::holds_alternative<EndedBreak>(m)) seen << QStringLiteral("ended");
+        });
+        return true;
+    }
+    // A five-minute break that begins at once; true once the helper says it began.
+    bool startBreak() {
+        auto item = testkit::makeBreak(QStringLiteral("Normal"), 300);
+        item->controls()->setBeginningSeconds(0);
+        item->controls()->setEndingSeconds(0);
+        item->controls()->setShowSkip(true);
+        StartBreak start;
+        start.breakDocument = item->json();
+        start.state = item->state()->json();
+        start.duration = 300;
+        start.settings = Settings().json();
+        main->send(start);
+        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 10000);
+    }
+    bool stopBreak() {
+        main->send(StopBreak{0});
+        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("ended")); }, 10000);
+    }
+    ~HelperUnderTest() {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+
+    QProcess process;
+    std::unique_ptr<HelperConnection> main;
+    QStringList seen;
+
+private:
+    QTemporaryDir runtime_;
+};
+
 TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under an X server with two screens";
     const QList<QSize> screenSizes{QGuiApplication::screens()[0]->geometry().size(),
                                    QGuiApplication::screens()[1]->geometry().size()};
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString socket = runtime.filePath(QStringLiteral("lumivex/break.sock"));
-
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), QCoreApplication::applicationFilePath());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    helper.setProcessEnvironment(env);
-    helper.start(helperProgram, {});
-    ASSERT_TRUE(helper.waitForStarted(5000));
-    ASSERT_TRUE(runEventLoopUntil([&] { return QFileInfo::exists(socket); }, 10000));
-
-    QStringList seen;
-    auto main = LocalHelperConnection::connectToServer(socket, mainProgramName, helperProgramName, helperProgram);
-    QObject::connect(main.get(), &HelperConnection::messageReceived, [&](const Message& m) {
-        if (std::holds_alternative<BeginningBreak>(m)) seen << QStringLiteral("beginning");
-        if (std::holds_alternative<EndedBreak>(m)) seen << QStringLiteral("ended");
-    });
-
-    auto item = testkit::makeBreak(QStringLiteral("Normal"), 300);
-    item->controls()->setBeginningSeconds(0);
-    item->controls()->setEndingSeconds(0);
-    item->controls()->setShowSkip(true);
-    StartBreak start;
-    start.breakDocument = item->json();
-    start.state = item->state()->json();
-    start.duration = 300;
-    start.settings = Settings().json();
-    main->send(start);
-    ASSERT_TRUE(runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 10000));
+    HelperUnderTest helper;
+    ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
+    auto& main = helper.main;
+    ASSERT_TRUE(helper.startBreak());
 
     // A full-screen break window and a panel on each screen.
-    const qint64 pid = helper.processId();
+    const qint64 pid = helper.process.processId();
     for (int screen = 0; screen < 2; ++screen) {
         SCOPED_TRACE(screen);
-        QList<QSize> sizes;
-        EXPECT_TRUE(runEventLoopUntil([&] { return (sizes = visibleWindows(pid, screen)).size() >= 2; }, 5000));
-        EXPECT_TRUE(sizes.contains(screenSizes[screen])) << "no window covers the screen";
-        EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](QSize s) { return s.width() <= 471; }))
+        QList<QRect> windows;
+        EXPECT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 5000));
+        EXPECT_TRUE(hasSize(windows, screenSizes[screen])) << "no window covers the screen";
+        EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const QRect& w) { return w.width() <= 471; }))
             << "no control panel";
     }
     screenshot(QStringLiteral("break"));
@@ -117,14 +165,110 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     EXPECT_EQ(*flashed, std::nullopt);
     EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() == 2; }, 5000));
 
-    main->send(StopBreak{0});
-    ASSERT_TRUE(runEventLoopUntil([&] { return seen.contains(QStringLiteral("ended")); }, 10000));
+    ASSERT_TRUE(helper.stopBreak());
     for (int screen = 0; screen < 2; ++screen)
         EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, screen).isEmpty(); }, 5000)) << screen;
     screenshot(QStringLiteral("stopped"));
+}
 
-    helper.terminate();
-    helper.waitForFinished(5000);
+// ---- On a Wayland desktop (break-windows.sh weston or mutter: two outputs and XWayland) ----
+
+// The compositor's own picture of all its outputs (weston's), or a null image.
+QImage compositorScreenshot() {
+    QTemporaryDir folder;
+    QProcess tool;
+    tool.setWorkingDirectory(folder.path());
+    tool.start(QStringLiteral("weston-screenshooter"), {});
+    tool.waitForFinished(10000);
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.png")});
+    return files.isEmpty() ? QImage() : QImage(folder.filePath(files.first()));
+}
+
+// The colour of each output's four corners, as the compositor shows them: one colour per output
+// when a window covers it whole (or nothing does); invalid where the corners differ.
+QList<QColor> outputColours(const QImage& picture) {
+    QList<QColor> colours;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect inset = screen->geometry().adjusted(8, 8, -8, -8);
+        const QList<QColor> corners{picture.pixelColor(inset.topLeft()), picture.pixelColor(inset.topRight()),
+                                    picture.pixelColor(inset.bottomLeft()), picture.pixelColor(inset.bottomRight())};
+        colours << (std::all_of(corners.begin(), corners.end(), [&](const QColor& c) { return c == corners.first(); })
+                        ? corners.first()
+                        : QColor());
+    }
+    return colours;
+}
+
+// Weston: its window manager for XWayland keeps to the bare minimum, so what counts is what the
+// compositor shows, read from its own screenshot.
+TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under weston with two outputs";
+    // The desktop's plain background, once its shell has drawn it.
+    const QColor background(0, 255, 0);
+    const QList<QColor> bare{background, background};
+    ASSERT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 15000));
+
+    // No platform given, as on a user's desktop.
+    HelperUnderTest helper;
+    ASSERT_TRUE(helper.start(QString()));
+    ASSERT_TRUE(helper.startBreak());
+    EXPECT_FALSE(visibleWindows(helper.process.processId(), 0).isEmpty())
+        << "the break windows went to Qt's Wayland platform, not through XWayland";
+    QImage picture;
+    QList<QColor> colours;
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            colours = outputColours(picture = compositorScreenshot());
+            return std::all_of(colours.begin(), colours.end(),
+                               [&](const QColor& c) { return c.isValid() && c != background; });
+        },
+        5000))
+        << "some output still shows the background at a corner";
+    if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
+        picture.save(folder + QStringLiteral("/weston-break.png"));
+
+    ASSERT_TRUE(helper.stopBreak());
+    EXPECT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 5000));
+}
+
+// GNOME's compositor: its window manager treats XWayland windows as any X11 window manager would,
+// so each break window is full screen on its own monitor and above the others, and each control
+// panel on its monitor, as the window manager's own properties say.
+TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonitor) {
+    const auto screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2) << "run under mutter with two monitors";
+    HelperUnderTest helper;
+    ASSERT_TRUE(helper.start(QString()));
+    ASSERT_TRUE(helper.startBreak());
+    const qint64 pid = helper.process.processId();
+    QList<QRect> windows;
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            windows = visibleWindows(pid, 0);
+            return windows.size() >= 4 && std::all_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+                       return windows.contains(screen->geometry());
+                   });
+        },
+        5000))
+        << "windows: " << describe(windows).toStdString();
+    for (const QScreen* screen : screens) {
+        SCOPED_TRACE(screen->name().toStdString());
+        EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                                [&](const QRect& w) { return w.width() <= 471 && screen->geometry().contains(w); }),
+                  1)
+            << "one control panel on the monitor: " << describe(windows).toStdString();
+    }
+    const QString states = run(QStringLiteral("bash"),
+                               {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --onlyvisible --pid %1); "
+                                                                     "do xprop -id $w _NET_WM_STATE; done")
+                                                          .arg(pid)});
+    // The window manager writes the states it applies, in place of the ones Qt asked for.
+    EXPECT_FALSE(states.contains(QStringLiteral("_NET_WM_STATE_STAYS_ON_TOP"))) << states.toStdString();
+    EXPECT_EQ(states.count(QStringLiteral("_NET_WM_STATE_FULLSCREEN")), 2) << states.toStdString();
+    EXPECT_EQ(states.count(QStringLiteral("_NET_WM_STATE_ABOVE")), 4) << states.toStdString();
+
+    ASSERT_TRUE(helper.stopBreak());
+    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 5000));
 }
 
 }  // namespace

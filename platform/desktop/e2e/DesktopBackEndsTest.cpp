@@ -74,7 +74,7 @@ TEST(X11IdleSourceTest, WithoutADisplayThereIsNoIdleSource) {
     EXPECT_FALSE(idle.isAvailable());
     EXPECT_EQ(idle.secondsSinceLastInput(IdleSource::InputState::combinedSession), 0);
     EXPECT_FALSE(idle.anyMouseButtonPressed());
-    EXPECT_EQ(logs.lines().filter("no idle source").size(), 1);
+    EXPECT_EQ(logs.lines().filter("screen saver extension not available (no X display)").size(), 1);
 }
 
 // ---- The program in front ----

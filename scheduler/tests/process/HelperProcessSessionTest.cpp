@@ -2,7 +2,7 @@
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
-#include "platform/ipc/HelperConnection.h"
+#include "model/ipc/HelperConnection.h"
 #include "platform/ipc/HelperSocket.h"
 #include "scheduler/LocalHelperConnector.h"
 #include "scheduler/SchedulerHelperSession.h"

@@ -1,4 +1,4 @@
-#include "platform/ipc/HelperServer.h"
+#include "model/ipc/HelperServer.h"
 
 #include "platform/Log.h"
 #include "platform/PeerCredentials.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/ScriptsDownloader.h"
+#include "platform/MakerSite.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -12,17 +12,20 @@
 #include <QSslSocket>
 #include <QStringList>
 
-// A loopback HTTPS server with the tests' own certificate. Each path answers with a fixed status,
-// body and extra headers; every request's path is recorded.
+// A loopback HTTPS server with the tests' own certificate (linked by tests that also link
+// Qt Network). Each path answers with a fixed status, body and extra headers; every request's path
+// and raw head are recorded.
 class HttpsTestServer {
 public:
     struct Answer {
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
+        // Sent without a Content-Length (the end of the body is the end of the connection).
+        bool undeclaredLength = false;
     };
 
-    static QString dataPath(const QString& name) { return QStringLiteral(LUMIVEX_ACTIONS_TEST_DATA "/") + name; }
+    static QString dataPath(const QString& name) { return QStringLiteral(LUMIVEX_TESTING_DATA "/") + name; }
     static QSslCertificate certificate() {
         QFile file(dataPath(QStringLiteral("loopback-cert.pem")));
         file.open(QIODevice::ReadOnly);
@@ -44,21 +47,24 @@ public:
     }
 
     int port() const { return server_.serverPort(); }
-    // Downloader options whose testing mode reaches this server and trusts its certificate.
-    lumivex::ScriptsDownloader::Options downloaderOptions(const QString& host = lumivex::ScriptsSite().host) const {
-        lumivex::ScriptsDownloader::Options options;
-        options.site.host = host;
-        options.site.testHost = QStringLiteral("127.0.0.1");
-        options.site.testPort = port();
-        options.extraCaCertificates = {certificate()};
-        return options;
+    // A site whose testing mode reaches this server.
+    lumivex::MakerSite site(const QString& host = lumivex::MakerSite().host) const {
+        lumivex::MakerSite site;
+        site.host = host;
+        site.testHost = QStringLiteral("127.0.0.1");
+        site.testPort = port();
+        return site;
     }
+    // https://127.0.0.1:<port><path>
+    QString url(const QString& path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(port()).arg(path); }
     // The lower-case hex SHA-256 digest that catalogs give for a file's bytes.
     static QString sha256(const QByteArray& bytes) {
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     }
     void answer(const QString& path, Answer answer) { answers_.insert(path, std::move(answer)); }
     QStringList requests;
+    // Each request's line and headers, as received.
+    QList<QByteArray> heads;
 
 private:
     void serve(QSslSocket* socket) {
@@ -70,9 +76,11 @@ private:
             const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
             const QString path = QString::fromLatin1(requestLine.value(1));
             requests << path;
-            const Answer answer = answers_.value(path, Answer{404, "missing", {}});
+            heads << buffer->left(buffer->indexOf("\r\n\r\n"));
+            const Answer answer = answers_.value(path, Answer{404, "missing", {}, false});
             QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
-            response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n";
+            if (!answer.undeclaredLength) response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+            response += "Connection: close\r\n";
             for (const auto& [name, value] : answer.headers) response += name + ": " + value + "\r\n";
             response += "\r\n" + answer.body;
             socket->write(response);

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the scheduler asks of the application shell: the File menu, the settings window, the tray
-// item and the label images of breaks.
+// item and the label images of breaks. Declared here, since the shell includes the scheduler;
+// app/ implements it.
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ipc/HelperConnection.h"
+#include "model/ipc/HelperConnection.h"
 
 #include <QObject>
 #include <QString>

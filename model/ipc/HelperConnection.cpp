@@ -1,4 +1,4 @@
-#include "platform/ipc/HelperConnection.h"
+#include "model/ipc/HelperConnection.h"
 
 #include "platform/Log.h"
 #include "platform/PeerCredentials.h"

@@ -1,5 +1,5 @@
-#include "platform/ipc/HelperConnection.h"
-#include "platform/ipc/HelperServer.h"
+#include "model/ipc/HelperConnection.h"
+#include "model/ipc/HelperServer.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 

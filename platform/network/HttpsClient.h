@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace lumivex {
+
+// The one HTTPS client for every download. Only "https" addresses are requested; a redirect is
+// followed only to HTTPS on the same host and port; certificates are always verified (tests add
+// their loopback server's authority through the options, never by turning checks off). A body
+// longer than the request's limit ends the transfer as soon as it passes the limit, and a declared
+// length over the limit ends it before any of the body is read. Main thread only; each completion
+// comes once, on the main thread, never inside get().
+class HttpsClient {
+public:
+    static constexpr int defaultTimeoutMilliseconds = 60'000;
+    static inline const QString badServerResponseDescription = QStringLiteral("The server returned a bad response.");
+
+    enum class Failure { none, badURL, cancelled, redirectRefused, transport };
+
+    struct Request {
+        QUrl url;
+        // Largest body taken; -1 for no limit.
+        qint64 maximumBytes = -1;
+        // Never answer from a local cache.
+        bool ignoreCache = true;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int timeoutMilliseconds = defaultTimeoutMilliseconds;
+    };
+
+    struct Response {
+        Failure failure = Failure::none;
+        // The transport's own text for a transport failure.
+        QString errorString;
+        bool isHttp = false;
+        int status = 0;
+        QString mimeType;
+        // The body passed the limit: it is cut short and must not be used.
+        bool overLimit = false;
+        QByteArray body;
+        // SHA-256 of the body, computed as the bytes arrived.
+        QByteArray sha256;
+
+        bool isSuccess() const { return failure == Failure::none && isHttp && status >= 200 && status <= 299 && !overLimit; }
+    };
+    using Completion = std::function<void(Response)>;
+
+    // Lets the caller stop a transfer; its completion then reports Failure::cancelled.
+    class Cancellation {
+    public:
+        void cancel();
+        bool isCancelled() const { return cancelled_; }
+        std::function<void()> onCancel;
+
+    private:
+        bool cancelled_ = false;
+    };
+
+    struct Options {
+        // Authorities trusted besides the system's (a test server's own certificate).
+        QList<QSslCertificate> extraCaCertificates;
+    };
+
+    explicit HttpsClient(Options options = {});
+    ~HttpsClient();
+    HttpsClient(const HttpsClient&) = delete;
+    HttpsClient& operator=(const HttpsClient&) = delete;
+
+    void get(const Request& request, const std::shared_ptr<Cancellation>& cancellation, Completion completion);
+
+private:
+    Options options_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "themes/ThemeInfo.h"
+#include "themes/ThemeLibraryState.h"
+#include "themes/ThemesCatalog.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lumivex {
+
+// One row of the theme list: a package of the library folder, installed or a catalog theme's
+// placeholder. Built in memory, never stored.
+struct LibraryTheme {
+    QString id;
+    // The package folder's name without ".lvtheme"; may differ from the metadata's name.
+    QString name;
+    ThemeInfo info;
+    ThemeInstallation state;
+    // The package's "Thumbnail.png" when it has one.
+    std::optional<QString> thumbnailPath;
+    std::optional<CatalogTheme> catalogEntry;
+
+    bool operator==(const LibraryTheme&) const = default;
+};
+
+}  // namespace lumivex
