@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make install` into a throw-away prefix from a built folder (no second build), then the installed
 # program used as a desktop uses it: its entry and metainfo pass their validators, it runs from the
-# prefix with its shipped sounds and its break window program, a lumivex: link opened with xdg-open or
-# gio reaches it, and `make uninstall` leaves nothing of ours behind. Run inside tests/e2e-env.sh.
+# prefix with its shipped sounds and themes and its break window program, a lumivex: link opened
+# with xdg-open or gio reaches it, and `make uninstall` leaves nothing of ours behind.
+# Run inside tests/e2e-env.sh.
 # usage: install-e2e.sh <build folder> <screenshot folder>
 set -euo pipefail
 BUILD=$1 OUT=$2
@@ -24,7 +25,8 @@ for f in bin/lumivex bin/lumivexctl libexec/lumivex/lumivex-break; do
   [ -x "$PREFIX/$f" ] || fail "the program $f in the prefix" "$(ls -R "$PREFIX" | head -40)"
 done
 for f in lib/lumivex/libZarvoFoundation.so.1 share/icons/hicolor/scalable/apps/com.zarvo.lumivex.svg \
-         share/lumivex/Sounds "share/lumivex/Scripts/Break Actions" share/lumivex/ScriptsCatalog.json; do
+         share/lumivex/Sounds "share/lumivex/Scripts/Break Actions" share/lumivex/ScriptsCatalog.json \
+         share/lumivex/Themes/Icon.lvtheme/Info.json share/lumivex/ThemesCatalog.json; do
   [ -e "$PREFIX/$f" ] || fail "$f in the prefix" "$(ls -R "$PREFIX" | head -40)"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -61,11 +63,12 @@ wait_for '! status_is "Micro is paused."' 200 || fail "gio open lumivex://resume
 kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "the first lumivex to keep running" "it has ended"
 echo "lumivex: links through xdg-open and gio: ok"
 
-# The shipped sounds reached the user's folder from the prefix's shared data.
+# The shipped sounds reached the user's folder from the prefix's shared data, and the themes opened.
 for sound in Chime Gong; do
   [ -f "$GROUP/Sounds/$sound.wav" ] || fail "the shipped sound $sound installed from the prefix" "$(ls "$GROUP/Sounds" 2>&1)"
 done
-grep -q "No shipped sounds and scripts" "$LOG" && fail "the shared data to be found" "$(grep -F "No shipped" "$LOG")"
+grep -qE "No shipped sounds and scripts|Unable to open the theme library" "$LOG" &&
+  fail "the shared data to be found" "$(grep -E "No shipped|theme library" "$LOG")"
 # A break runs in the installed break window program, started from libexec/ and trusted by lumivex.
 "$CTL" make-due Micro 0 >/dev/null
 expect_break_shown "a break from the installed programs"

@@ -26,7 +26,8 @@ for path in ./usr/bin/lumivex ./usr/bin/lumivexctl ./usr/libexec/lumivex/lumivex
             ./usr/share/icons/hicolor/scalable/apps/com.zarvo.lumivex.svg \
             ./usr/share/icons/hicolor/48x48/apps/com.zarvo.lumivex.png \
             "./usr/share/lumivex/Sounds/Chime [v1].wav" "./usr/share/lumivex/Scripts/Break Actions/" \
-            ./usr/share/lumivex/ScriptsCatalog.json ./usr/share/doc/lumivex/copyright; do
+            ./usr/share/lumivex/ScriptsCatalog.json ./usr/share/lumivex/ThemesCatalog.json \
+            ./usr/share/lumivex/Themes/Icon.lvtheme/Documents/index.html ./usr/share/doc/lumivex/copyright; do
   grep -qxF "$path" <<<"$contents" || fail "$path in the package" "$(head -60 <<<"$contents")"
 done
 # Nothing of the build or the tests went in, and nothing outside /usr.
