@@ -48,6 +48,8 @@ foreach(item ${LUMIVEX_SHARED_DATA})
     install(DIRECTORY ${_res}/${item} DESTINATION ${LUMIVEX_INSTALL_DATADIR} USE_SOURCE_PERMISSIONS)
   elseif(EXISTS ${_res}/${item})
     install(FILES ${_res}/${item} DESTINATION ${LUMIVEX_INSTALL_DATADIR})
+  else()
+    message(FATAL_ERROR "resources/${item} is listed as shared data but does not exist")
   endif()
 endforeach()
 
