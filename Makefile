@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 
-.PHONY: run test deps configure build clean fuzz bench
+.PHONY: run test deps configure build clean fuzz bench install uninstall package
 
 deps:
 	@scripts/deps
@@ -42,6 +42,26 @@ bench:
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 	@bench/run-bench.sh $(BUILD_DIR)
+
+# `make install` puts the programs, the desktop entry (the lumivex: URL handler), icons and shared data
+# under PREFIX (~/.local unless given: `sudo make install PREFIX=/usr/local`) from the normal build;
+# `make uninstall` removes what the last install from it put. `make package` builds the Debian package
+# ./lumivex_<version>_<arch>.deb for /usr (`sudo apt install ./lumivex_*.deb`).
+PREFIX ?= $(HOME)/.local
+INSTALLED_TARGETS = lumivex lumivex-break lumivexctl
+
+install: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	@cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	@cmake --build $(BUILD_DIR) --target uninstall
+
+package: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	@cd $(BUILD_DIR) && cpack -B package >/dev/null
+	@cp $(BUILD_DIR)/package/lumivex_*.deb .
+	@ls lumivex_*.deb
 
 clean:
 	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan

@@ -6,6 +6,7 @@
 #include "app/ZarvoAppDelegate.h"
 #include "core/ShortcutInfo.h"
 #include "model/settings/SettingsManager.h"
+#include "platform/Installation.h"
 #include "platform/MakerSite.h"
 #include "platform/Subscription.h"
 #include "platform/Trash.h"
@@ -36,7 +37,7 @@ struct AppDelegateServices {
     std::shared_ptr<SettingsManager> settingsStore;
     std::shared_ptr<Trash> trash = Trash::standard();
     // The folder that holds the shipped "Sounds" and "Scripts".
-    QString bundleResourcesPath = QStringLiteral(":/bundle");
+    QString bundleResourcesPath = Installation::sharedDataPath();
     // The application-group folder; the Info dictionary's group when none is given.
     std::optional<QUrl> groupContainerURL;
     ShellServices neighbours;

@@ -80,7 +80,7 @@ bool LaunchAtLogin::registerEntry(QString* error) {
                                          "Exec=") +
                           execLine() +
                           QStringLiteral("\n"
-                                         "Icon=lumivex\n"
+                                         "Icon=com.zarvo.lumivex\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n");
     if (const std::optional<QString> failure = AtomicFile::write(entryPath(), entry.toUtf8())) {

@@ -23,6 +23,7 @@
 #include "model/break/State.h"
 #include "model/settings/SettingsManager.h"
 #include "platform/AppGroup.h"
+#include "platform/Installation.h"
 #include "platform/JsonLinesHealthStore.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -54,6 +55,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,8 +101,8 @@ DesktopServices makeDesktopServices(const std::shared_ptr<Clock>& clock) {
     return {IdleSources::make(clock), std::make_shared<LinuxWorkspace>(LinuxWorkspace::Options{})};
 }
 
-// What starts a break and opens its session with the break window program (`lumivex-break`, beside
-// this program), and that session as break actions reach it.
+// What starts a break and opens its session with the break window program (`lumivex-break` of this
+// installation), and that session as break actions reach it.
 struct BreakStartServices {
     std::shared_ptr<SchedulerSessions> starter;
     SchedulerActionsHost::SessionSource runningSession;
@@ -147,7 +150,7 @@ std::shared_ptr<ThemesManager> makeThemes(const std::shared_ptr<Clock>& clock, c
     themes.screens = std::make_shared<QtScreens>();
     themes.workspace = workspace;
     themes.root = groupFolder + QStringLiteral("Themes");
-    themes.resourcesPath = QStringLiteral(":/bundle");
+    themes.resourcesPath = Installation::sharedDataPath();
     auto manager = std::make_shared<ThemesManager>(themes);
     ThemesManager::setShared(manager);
     return manager;
@@ -195,7 +198,7 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
     actions.outputVolume = OutputVolume::system();
     actions.notifications = UserNotifications::system();
     actions.scriptRunner = ScriptRunner::system();
-    actions.resourceFolder = QStringLiteral(":/bundle");
+    actions.resourceFolder = Installation::sharedDataPath();
     actions.groupFolder = [groupFolder]() -> std::optional<QString> { return groupFolder; };
     const Actions built = makeActions(actions);
     ActionsManager::setShared(built.manager);
@@ -223,9 +226,17 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before any display is needed, so it works on a machine without one.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        const BundleInfo info = BundleInfo::main();
+        std::printf("%s %s (%s)\n", qPrintable(info.bundleName()), qPrintable(info.shortVersionString()),
+                    qPrintable(info.bundleVersion()));
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
-    QApplication::setDesktopFileName(QStringLiteral("lumivex"));
+    // The installed desktop entry's name, so the desktop ties our windows to it.
+    QApplication::setDesktopFileName(QStringLiteral("com.zarvo.lumivex"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/AppIcon.png")));
 

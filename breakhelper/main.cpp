@@ -6,6 +6,7 @@
 #include "model/ipc/HelperServer.h"
 #include "model/ipc/Messages.h"
 #include "platform/BundleInfo.h"
+#include "platform/Installation.h"
 #include "platform/Log.h"
 #include "platform/desktop/WaylandSession.h"
 #include "platform/ipc/HelperSocket.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     log::setPrefix(QStringLiteral("🌴 "));
     if (!platform.isEmpty()) log::line(QStringLiteral("Wayland session: break windows through XWayland"));
 
-    QString expectedPeer = HelperSocket::programBesideUs(ipc::mainProgramName);
+    QString expectedPeer = Installation::programPath(ipc::mainProgramName, Installation::ProgramKind::command);
     BreakAppDelegate::Options options;
 #ifdef LUMIVEX_BREAK_TEST_HOOKS
     // Only the test build lets its tests name the trusted peer and shorten the idle limit.

@@ -3,6 +3,7 @@
 #include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
 #include "platform/Clock.h"
+#include "platform/Installation.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/ipc/HelperSocket.h"
@@ -25,7 +26,7 @@ LocalHelperConnector::LocalHelperConnector(std::shared_ptr<Clock> clock, std::sh
                                            Options options)
     : clock_(std::move(clock)), queue_(std::move(queue)), options_(std::move(options)) {
     if (options_.helperExecutable.isEmpty())
-        options_.helperExecutable = HelperSocket::programBesideUs(ipc::helperProgramName);
+        options_.helperExecutable = Installation::programPath(ipc::helperProgramName, Installation::ProgramKind::helper);
 }
 
 void LocalHelperConnector::open(Done done) {

@@ -12,16 +12,16 @@ namespace lumivex {
 class Clock;
 class MainQueue;
 
-// Reaches lumivex-break over its local socket. When nothing answers, it starts the helper that lies
-// beside our own executable (never one from PATH) and tries again until the deadline. Only a
-// helper running the expected executable under our uid is accepted.
+// Reaches lumivex-break over its local socket. When nothing answers, it starts the helper of our own
+// installation (never one from PATH) and tries again until the deadline. Only a helper running the
+// expected executable under our uid is accepted.
 class LocalHelperConnector final : public HelperConnector {
 public:
     struct Options {
         // The socket; the per-user default when empty.
         QString socketPath;
         // The program started when nothing answers, and the only one trusted to answer;
-        // lumivex-break beside our executable when empty.
+        // our installation's lumivex-break when empty.
         QString helperExecutable;
         QStringList helperArguments;
         // How long one opening may take, helper start included (uptime seconds).

@@ -3,9 +3,9 @@
 #include "core/GroupContainer.h"
 #include "core/Version2Import.h"
 #include "model/break/EnumText.h"
+#include "platform/Installation.h"
 #include "platform/Log.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -23,16 +23,6 @@ std::function<QString()>& resourceFolderProvider() {
 std::function<std::optional<QString>()>& groupFolderProvider() {
     static std::function<std::optional<QString>()> provider;
     return provider;
-}
-
-QString defaultResourceFolder() {
-    if (QCoreApplication::instance()) {
-        const QString installed =
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/lumivex"));
-        if (QFileInfo(installed).isDir()) return QDir::cleanPath(installed);
-    }
-    // A program run from its build folder finds its sounds in the source tree.
-    return QDir::cleanPath(QStringLiteral(LUMIVEX_SOURCE_DIR) + QStringLiteral("/resources"));
 }
 
 // A sound's file name must be one plain name inside its folder: documents can be copied or
@@ -119,7 +109,7 @@ QString Break::SoundAction::folderPath(Source source) {
 
 QString Break::SoundAction::resourceFolder() {
     const auto& provider = resourceFolderProvider();
-    return provider ? provider() : defaultResourceFolder();
+    return provider ? provider() : Installation::sharedDataPath();
 }
 
 void Break::SoundAction::setResourceFolderProvider(std::function<QString()> provider) {

@@ -48,8 +48,8 @@ public:
     // is unknown.
     static QString folderPath(Source source);
 
-    // The folder that "<APP>" stands for. Defaults to "../share/lumivex" beside the executable, or
-    // the source tree's "resources" folder for a program run from its build folder.
+    // The folder that "<APP>" stands for. Defaults to the installation's shared data
+    // (Installation::sharedDataPath).
     static QString resourceFolder();
     // Replaces where resourceFolder() comes from (tests); an empty function restores the default.
     static void setResourceFolderProvider(std::function<QString()> provider);

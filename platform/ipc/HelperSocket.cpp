@@ -1,6 +1,5 @@
 #include "platform/ipc/HelperSocket.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -45,10 +44,6 @@ std::optional<QString> path(QString* error) {
     const auto folder = directory(error);
     if (!folder) return std::nullopt;
     return *folder + QStringLiteral("/break.sock");
-}
-
-QString programBesideUs(const QString& name) {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
 }
 
 }  // namespace lumivex::HelperSocket

@@ -14,7 +14,4 @@ std::optional<QString> directory(QString* error = nullptr);
 // The socket itself: "<directory>/break.sock".
 std::optional<QString> path(QString* error = nullptr);
 
-// The program `name` of this installation: the file of that name beside our own executable.
-QString programBesideUs(const QString& name);
-
 }  // namespace lumivex::HelperSocket
