@@ -4,7 +4,8 @@
 # read), with all of the files bad at once: the settings document, a break's State.json, another
 # break's Config.json, the statistics, today's activity and the user defaults. Each launch must
 # answer lumivexctl within seconds, in bounded memory, with every bad entry still on disk (in place
-# or moved aside) and logged with why; then it is stopped and the next kind starts from a fresh home.
+# or moved aside) and logged with why, and the break's run state saved anew; then it is stopped and
+# the next kind starts from a fresh home.
 # usage: bad-files.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -44,6 +45,12 @@ is_kind() {
     unreadable) [ -f "$2" ] && [ "$(stat -c %a "$2")" = 0 ] ;;
   esac
 }
+# The Micro break's run state written anew: a small regular file that parses.
+STATE=$GROUP/Items/Micro.lumivexbreak/State.json
+fresh_state() {
+  [ -f "$STATE" ] && [ ! -L "$STATE" ] && [ "$(stat -c %s "$STATE")" -lt 100000 ] &&
+    python3 -c "import json,sys; json.load(open(sys.argv[1]))" "$STATE"
+}
 kept() {
   local kind=$1 path=$2 name stem entry
   name=$(basename "$path") stem=${name%%.*}
@@ -76,6 +83,7 @@ for row in "${ROWS[@]}"; do
       "$(grep -F "$(basename "$path")" "$LOG" | head -3)"
     kept "$kind" "$path" || fail "$kind: $path kept, in place or moved aside" "$(ls -la "$(dirname "$path")")"
   done
+  wait_for fresh_state 100 || fail "$kind: a new State.json for the break, the bad one kept aside" "$(ls -la "$(dirname "$STATE")")"
   kill -TERM "$LUMIVEX_PID"
   wait_for '! kill -0 "$LUMIVEX_PID"' 200 || fail "$kind: lumivex to end within 10 s of SIGTERM" "still running"
   wait "$LUMIVEX_PID" 2>/dev/null || true
