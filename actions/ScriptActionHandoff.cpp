@@ -45,7 +45,7 @@ void ScriptActionHandoff::startNextRequest() {
         finishCurrentRequest(std::nullopt, ActionError::scriptNotInstalled());
         return;
     }
-    if (!ScriptFiles::isSafeToRun(*path, &why)) {
+    if (!ScriptRunner::isSafeToRun(*path, &why)) {
         log::line(QStringLiteral("Refused to run script \"%1\": %2").arg(request.filename, why));
         finishCurrentRequest(std::nullopt, ActionError::scriptCannotOpen());
         return;

@@ -86,7 +86,7 @@ void ScriptActionPerformer::performAction(const std::shared_ptr<BreakAction>& ac
         completion(ActionError::scriptCannotOpen());
         return;
     }
-    if (!ScriptFiles::isSafeToRun(*path, &why)) {
+    if (!ScriptRunner::isSafeToRun(*path, &why)) {
         log::line(QStringLiteral("Refused to run script \"%1\": %2").arg(filename, why));
         completion(ActionError::scriptCannotOpen());
         return;

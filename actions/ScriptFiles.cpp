@@ -5,9 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace lumivex {
 
 bool ScriptFiles::isValidRelativePath(const QString& path) {
@@ -43,23 +40,6 @@ std::optional<QString> ScriptFiles::resolveRunnable(const QString& folder, const
     if (!resolved) return refuse(QStringLiteral("the script is missing or lies outside the scripts folder"));
     if (!QFileInfo(*resolved).isFile()) return refuse(QStringLiteral("the script is not a file"));
     return resolved;
-}
-
-bool ScriptFiles::isSafeToRun(const QString& path, QString* why) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        if (why) *why = QStringLiteral("the script cannot be read");
-        return false;
-    }
-    if (info.st_uid != ::geteuid()) {
-        if (why) *why = QStringLiteral("the script belongs to another user");
-        return false;
-    }
-    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
-        if (why) *why = QStringLiteral("other users may change the script");
-        return false;
-    }
-    return true;
 }
 
 QCollator ScriptFiles::finderCollator() {

@@ -26,10 +26,6 @@ public:
     static std::optional<QString> resolveRunnable(const QString& folder, const QString& filename,
                                                   const QString& subfolder, QString* why = nullptr);
 
-    // Whether the file may be run: owned by this user and writable by nobody else, so nobody else
-    // can change what runs.
-    static bool isSafeToRun(const QString& path, QString* why = nullptr);
-
     // The order a file manager shows names in: letter case ignored, digits compared as numbers,
     // by the user's language (language-neutral rules in the C locale, which has none).
     static QCollator finderCollator();

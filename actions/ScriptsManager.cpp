@@ -2,6 +2,7 @@
 
 #include "actions/ScriptFiles.h"
 #include "platform/BundleInfo.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -266,9 +267,10 @@ std::optional<QString> ScriptsManager::cachedCatalogURL(bool testing) const {
 void ScriptsManager::loadCatalog(bool force) {
     const MakerSite& site = services_.downloader->site();
     const auto readValid = [&](const QString& path) -> std::optional<ScriptsCatalog> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        auto decoded = ScriptsCatalog::decode(file.readAll());
+        QString error;
+        const auto bytes = Files::readAll(path, &error);
+        if (!bytes) return std::nullopt;
+        auto decoded = ScriptsCatalog::decode(*bytes);
         if (!std::holds_alternative<ScriptsCatalog>(decoded)) return std::nullopt;
         auto valid = validateCatalog(kind_, std::get<ScriptsCatalog>(decoded), site);
         if (!std::holds_alternative<ScriptsCatalog>(valid)) return std::nullopt;

@@ -130,7 +130,7 @@ void ShortcutsService::doRun(const QString& identifier, const QString& input, co
     if (!folder) return finish(unreachable());
     // One plain file name inside the folder, owned by the user and writable by nobody else.
     const auto path = identifier.contains(QLatin1Char('/')) ? std::nullopt : ScriptFiles::resolveInside(*folder, identifier);
-    if (!path || !QFileInfo(*path).isFile() || !ScriptFiles::isSafeToRun(*path)) return finish(noLongerAvailable());
+    if (!path || !QFileInfo(*path).isFile() || !ScriptRunner::isSafeToRun(*path)) return finish(noLongerAvailable());
     ScriptRun run;
     run.timeLimit = runTimeLimit;
     run.workingDirectory = *folder;

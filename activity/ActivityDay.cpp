@@ -38,8 +38,18 @@ void ActivityDay::setJSON(const std::optional<QJsonObject>& json, Date now) {
         if (!element.isObject()) continue;
         const QJsonObject object = element.toObject();
         const QJsonValue type = object.value(QStringLiteral("type"));
-        switch (ActivityTypes::fromRawValue(type.isString() ? type.toString() : QString())
-                    .value_or(ActivityType::scheduler)) {
+        const auto kind = type.isString() ? ActivityTypes::fromRawValue(type.toString()) : std::nullopt;
+        if (!kind) {
+            // Older versions wrote the "Others" entry as an empty object, without a type or date.
+            // Nothing says when such an entry was: the day's own date keeps it in its day and in
+            // place from one load to the next, where the time of reading would move it each time.
+            if (object.isEmpty())
+                entries.push_back(std::make_shared<MinorAppActivity>(MinorAppActivity::fromJSON(object, date_)));
+            else
+                entries.push_back(std::make_shared<SchedulerActivity>(SchedulerActivity::fromJSON(object, date_)));
+            continue;
+        }
+        switch (*kind) {
         case ActivityType::idle: entries.push_back(std::make_shared<IdleActivity>(IdleActivity::fromJSON(object, now))); break;
         case ActivityType::break_:
             entries.push_back(std::make_shared<BreakActivity>(BreakActivity::fromJSON(object, now)));

@@ -41,7 +41,8 @@ public:
     std::optional<QJsonObject> json() const;
     // Replaces the entries by those of a day file's "activity" array (nothing given: no change).
     // Elements that are not objects are skipped; a missing or non-array "activity" is an empty day.
-    // Entries with no readable date start at `now`.
+    // Entries with no readable date start at `now`; those without a known type (an older file's) at
+    // the day's date: an empty object is an "Others" entry, anything else a scheduler entry.
     void setJSON(const std::optional<QJsonObject>& json, Date now);
 
     // Appends to a loaded day; an unloaded one is left alone.

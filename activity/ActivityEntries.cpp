@@ -126,8 +126,9 @@ MinorAppActivity::MinorAppActivity(std::vector<AppActivity> apps, Date now)
     setCount(static_cast<qint64>(apps_.size()));
 }
 
-MinorAppActivity MinorAppActivity::fromJSON(const QJsonObject&, Date now) {
+MinorAppActivity MinorAppActivity::fromJSON(const QJsonObject& json, Date now) {
     MinorAppActivity entry({}, now);
+    entry.setDateRange(rangeFromJSON(json, now));
     entry.setCount(1);
     return entry;
 }

@@ -88,12 +88,12 @@ private:
     QString filename_;
 };
 
-// The applications of a group that were in front only briefly, gathered as "Others". Exists only
-// inside groups; it is never stored.
+// The applications of a group that were in front only briefly, gathered as "Others". Made by the
+// grouping; a stored one keeps its type, date and duration, not its applications.
 class MinorAppActivity final : public ActivityEntry {
 public:
     MinorAppActivity(std::vector<AppActivity> apps, Date now);
-    // Nothing is read: a stored one is an empty "Others".
+    // The date and duration; a stored one has no applications.
     static MinorAppActivity fromJSON(const QJsonObject& json, Date now);
 
     ActivityType type() const override { return ActivityType::minorApp; }
@@ -101,7 +101,6 @@ public:
     QColor color() const override;
     const std::vector<AppActivity>& apps() const { return apps_; }
     QString tooltip() const override;
-    QJsonObject json() const override { return {}; }
     ActivityEntryPtr clone() const override { return std::make_shared<MinorAppActivity>(*this); }
 
 private:

@@ -11,11 +11,13 @@ namespace lumivex {
 
 namespace {
 
-// The words after the leading "/" of the path.
+// The words after the leading "/" of the path. The path is split while still encoded, so an
+// encoded "/" stays inside its word.
 QStringList pathWords(const QUrl& url) {
-    QStringList words = url.path().split(QLatin1Char('/'));
+    QStringList words = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
     if (!words.isEmpty() && words.first().isEmpty()) words.removeFirst();
     if (!words.isEmpty() && words.last().isEmpty()) words.removeLast();
+    for (QString& word : words) word = QUrl::fromPercentEncoding(word.toLatin1());
     return words;
 }
 
@@ -71,6 +73,11 @@ bool AppDelegate::developerTestingAllowed(const QString& host) const {
 void AppDelegate::handleURL(const std::optional<QUrl>& url) {
     if (logChanges()) log::line(QStringLiteral("handleURLEvent: %1").arg(url ? url->toString() : QStringLiteral("(null)")));
     if (!url) return;
+    // Only our own scheme carries commands; another scheme's host is no command, whatever it reads.
+    if (url->scheme() != QStringLiteral("lumivex")) {
+        log::line(QStringLiteral("Ignoring URL that is not a lumivex: URL: %1").arg(url->toString()));
+        return;
+    }
     const QString host = url->host();
     bool restoreFocus = true;
     if (host == QStringLiteral("break")) {

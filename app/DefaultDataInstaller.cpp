@@ -1,6 +1,7 @@
 #include "app/DefaultDataInstaller.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -24,14 +25,11 @@ const QString tagStart = QStringLiteral(" [v");
 
 // The JSON array of strings in the file; none when the file is missing; an error when unreadable.
 std::optional<QStringList> readNameList(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.exists()) return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    const auto bytes = Files::readAll(path, error);
+    if (!bytes) return std::nullopt;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
         *error = QStringLiteral("%1: not a JSON array (%2)").arg(path, parseError.errorString());
         return std::nullopt;

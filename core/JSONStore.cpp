@@ -1,8 +1,8 @@
 #include "core/JSONStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,11 +39,11 @@ JSONStore::JSONStore(JSONStoreConfiguration configuration, JSONStoreConfiguratio
 JSONStoreResult<QList<JSONStoreSnapshot>> JSONStore::read() const {
     const QString path = configuration_.fileURL();
     if (!QFileInfo::exists(path)) return QList<JSONStoreSnapshot>{};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return JSONStoreError{JSONStoreError::Code::readFailed, file.errorString()};
+    QString error;
+    const auto bytes = Files::readAll(path, &error);
+    if (!bytes) return JSONStoreError{JSONStoreError::Code::readFailed, error};
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return JSONStoreError{JSONStoreError::Code::readFailed, parseError.errorString()};
     if (!document.isArray())

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -49,20 +50,6 @@ bool writeAll(int fd, const QByteArray& bytes) {
         written += n;
     }
     return true;
-}
-
-std::optional<QByteArray> readAll(int fd) {
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) return bytes;
-        bytes.append(buffer, n);
-    }
 }
 
 // A name beside `path` that nothing uses yet: "<path>.link", "<path>.link-2", ...
@@ -161,14 +148,10 @@ std::optional<QString> AtomicFile::copy(const QString& source, const QString& ta
         return QStringLiteral("FileWriteError: %1: %2").arg(target, reason);
     };
     if (fd < 0) return fail(errno == ELOOP ? QStringLiteral("the original is a symbolic link") : systemError(errno));
-    struct stat st {};
-    std::optional<QByteArray> bytes;
-    int error = 0;
-    if (::fstat(fd, &st) != 0) error = errno;
-    else if (!S_ISREG(st.st_mode)) error = EINVAL;
-    else if (!(bytes = readAll(fd))) error = errno;
+    QString reason;
+    const auto bytes = Files::readOpenFile(fd, &reason);
     ::close(fd);
-    if (error) return fail(error == EINVAL ? QStringLiteral("the original is not a regular file") : systemError(error));
+    if (!bytes) return fail(QStringLiteral("the original: ") + reason);
     return write(target, *bytes);
 }
 

@@ -60,6 +60,10 @@ public:
 
     // Child processes through QProcess (ProcessScriptRunner).
     static std::shared_ptr<ScriptRunner> system();
+
+    // Whether a user's script file may be run: owned by this user and writable by nobody else (group
+    // or others), so nobody else can change what runs. Otherwise false with the reason in `why`.
+    static bool isSafeToRun(const QString& path, QString* why = nullptr);
 };
 
 }  // namespace lumivex

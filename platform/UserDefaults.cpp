@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BundleInfo.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -199,15 +200,12 @@ UserDefaults::UserDefaults(QString filePath, std::shared_ptr<Clock> clock)
 
 void UserDefaults::load() {
     if (!path_.isEmpty()) AtomicFile::removeLeftovers(path_);
-    QFile file(path_);
-    if (!file.exists()) return;
+    if (!QFileInfo::exists(path_)) return;
     QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else {
+    const auto bytes = Files::readAll(path_, &problem);
+    if (bytes) {
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        file.close();
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
         if (error.error != QJsonParseError::NoError) {
             problem = error.errorString();
         } else if (!doc.isObject()) {
@@ -249,9 +247,10 @@ void UserDefaults::setStandard(std::shared_ptr<UserDefaults> defaults) {
 QVariantMap UserDefaults::persistentDomainForName(const QString& domainName) {
     const QString path = pathForDomain(domainName);
     if (path.isEmpty()) return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    QString error;
+    const auto bytes = Files::readAll(path, &error);
+    if (!bytes) return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
     return doc.isObject() ? fromJson(doc.object()).toMap() : QVariantMap();
 }
 

@@ -7,9 +7,6 @@
 #include <QMimeDatabase>
 #include <QStringDecoder>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace lumivex {
 namespace {
 
@@ -171,16 +168,10 @@ void RulesScriptHelper::runScript(const QString& fileName, bool wantDebug, Compl
 }
 
 void RulesScriptHelper::runUnixScript(const QString& path, bool wantDebug, Completion completion) {
-    struct stat status {};
+    // The same rule as for break-action scripts; a refusal is logged whether or not rules debug.
     QString refusal;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        refusal = QStringLiteral("cannot read its status");
-    else if (status.st_uid != ::geteuid())
-        refusal = QStringLiteral("not owned by the user");
-    else if (status.st_mode & S_IWOTH)
-        refusal = QStringLiteral("writable by others");
-    if (!refusal.isEmpty()) {
-        debug(wantDebug, QStringLiteral("Unable to create Unix script task: %1"), refusal);
+    if (!ScriptRunner::isSafeToRun(path, &refusal)) {
+        log::line(QStringLiteral("Refused to run rule script \"%1\": %2").arg(QFileInfo(path).fileName(), refusal));
         deliverLater(completion, std::nullopt);
         return;
     }

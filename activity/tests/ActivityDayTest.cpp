@@ -44,11 +44,14 @@ TEST_F(ActivityDayDocument, ReadsEachElementByTypeAndSkipsOnlyWhatIsNotAnObject)
     ASSERT_TRUE(day->activity());
     const ActivityEntryList& entries = *day->activity();
     ASSERT_EQ(entries.size(), 6u);
-    const ActivityType expected[] = {ActivityType::app, ActivityType::scheduler, ActivityType::scheduler,
+    const ActivityType expected[] = {ActivityType::app, ActivityType::minorApp, ActivityType::scheduler,
                                      ActivityType::minorApp, ActivityType::idle, ActivityType::break_};
     for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i]->type(), expected[i]) << i;
-    EXPECT_EQ(entries[1]->name(), "Started Lumivex");
-    EXPECT_EQ(entries[3]->dateRange(), (ActivityDateRange{now, 0}));
+    EXPECT_EQ(entries[2]->name(), "Started Lumivex");
+    // Without a known type nothing tells the time: the day's own date, never the time of reading.
+    EXPECT_EQ(entries[1]->dateRange(), (ActivityDateRange{day->date(), 0}));
+    EXPECT_EQ(entries[2]->dateRange(), (ActivityDateRange{day->date(), 0}));
+    EXPECT_EQ(entries[3]->dateRange(), (ActivityDateRange{now, 99}));
     EXPECT_EQ(entries[3]->count(), 1);
     // The date comes from the file's name, never from its content; the version written is 1.
     EXPECT_EQ(day->date(), local(2025, 3, 5, 12, 0));
@@ -61,6 +64,25 @@ TEST_F(ActivityDayDocument, ReadsEachElementByTypeAndSkipsOnlyWhatIsNotAnObject)
     }
     day->setJSON(std::nullopt, now);
     EXPECT_TRUE(day->activity());
+}
+
+TEST_F(ActivityDayDocument, OthersEntriesReadBackAndWriteBackUnchanged) {
+    const QJsonObject others{{"type", "minorApp"}, {"version", 1}, {"date", "2025-03-05T08:00:00Z"}, {"duration", 300.0}};
+    const QJsonObject launch{{"type", "scheduler"}, {"version", 1}, {"date", "2025-03-05T08:05:00Z"},
+                             {"duration", 0.0}, {"kind", "launch"}};
+    // An older version's "Others": an empty object. Once read, it keeps its kind and its date.
+    const QJsonObject oldOthers{{"type", "minorApp"}, {"version", 1}, {"date", "2025-03-05T11:00:00Z"}, {"duration", 0.0}};
+    const auto day = ActivityDay::unloaded(now);
+    day->setJSON(QJsonObject{{"activity", QJsonArray{others, launch, QJsonObject{}}}}, now);
+    const QJsonArray written = day->json()->value("activity").toArray();
+    EXPECT_EQ(written, (QJsonArray{others, launch, oldOthers}));
+
+    // Read again later, it is still the same entry.
+    day->setJSON(*day->json(), now.addingTimeInterval(86400));
+    EXPECT_EQ(day->json()->value("activity").toArray(), written);
+    ASSERT_TRUE(day->activity());
+    EXPECT_EQ(day->activity()->at(0)->name(), "Others");
+    EXPECT_EQ(day->activity()->at(0)->dateRange(), (ActivityDateRange{*Date::fromISOString("2025-03-05T08:00:00Z"), 300}));
 }
 
 TEST_F(ActivityDayDocument, AppendsOnlyToALoadedDay) {

@@ -86,7 +86,9 @@ TEST_F(ActivityEntries, JsonOfEachKind) {
     EXPECT_EQ(pause.json().value("color").toString(), "#ff7f00ff");
     EXPECT_EQ(pause.json().size(), 7);
     EXPECT_EQ(AppActivity("Mail", "/usr/bin/mail", now).json().size(), 6);
-    EXPECT_TRUE(MinorAppActivity({}, now).json().isEmpty());
+    // "Others" keeps its type, so it reads back as itself.
+    EXPECT_EQ(MinorAppActivity({}, *Date::fromISOString("2025-03-05T08:10:00Z")).json(),
+              (QJsonObject{{"type", "minorApp"}, {"version", 1}, {"date", "2025-03-05T08:10:00Z"}, {"duration", 0.0}}));
 }
 
 TEST_F(ActivityEntries, BreakEntryCopiesTheBreakAtItsStart) {

@@ -42,10 +42,10 @@ END:VCALENDAR
 class CalendarFilesTest : public ::testing::Test {
 protected:
     CalendarFilesTest() { breakModel->schedule()->setCalendarIdentifier(store->calendars().first().calendarIdentifier); }
-    std::shared_ptr<IcsEventStore> makeStore() const {
+    std::shared_ptr<IcsEventStore> makeStore(const QByteArray& text = teamCalendar) const {
         QFile file(dir.path() + QStringLiteral("/team.ics"));
         file.open(QIODevice::WriteOnly);
-        file.write(teamCalendar);
+        file.write(text);
         file.close();
         return std::make_shared<IcsEventStore>(QStringList{file.fileName()});
     }
@@ -75,6 +75,29 @@ TEST_F(CalendarFilesTest, TheBusyWindowSeesTheEventInProgressListedAfterALaterOn
     const auto busy = manager.findBusyEvents(breakModel->schedule()->calendarIdentifier(), QString());
     EXPECT_EQ(busy.untilDate, utc("2025-01-06T09:30:00Z"));
     EXPECT_EQ(busy.fromDate, utc("2025-01-06T09:15:00Z"));
+}
+
+TEST_F(CalendarFilesTest, AnEventRepeatingEverySecondOrMinuteLeavesTheAnswersNearNowRight) {
+    struct Case {
+        const char* rule;
+        const char* nextTick;
+    } cases[] = {{"FREQ=SECONDLY", "2025-01-06T09:00:01Z"}, {"FREQ=MINUTELY", "2025-01-06T09:01:00Z"}};
+    for (const Case& c : cases) {
+        QByteArray text(teamCalendar);
+        text.replace("END:VCALENDAR", QByteArray("BEGIN:VEVENT\nUID:tick\nDTSTART:20250101T000000Z\nDURATION:PT1S\nRRULE:") +
+                                          c.rule + "\nSUMMARY:Tick\nEND:VEVENT\nEND:VCALENDAR");
+        CalendarManager runaway{makeStore(text), clock};
+        auto model = std::make_shared<Break>();
+        model->schedule()->setCalendarIdentifier(breakModel->schedule()->calendarIdentifier());
+        model->schedule()->setCalendarEventFilter(QStringLiteral("standup, review"));
+        runaway.findNextEvent(*model, true, [](bool) {});
+        const auto& dates = *model->state()->dates();
+        EXPECT_EQ(dates.nextDue, utc("2025-01-06T09:15:00Z")) << c.rule;
+        EXPECT_EQ(dates.nextEventStart, utc("2025-01-06T10:00:00Z")) << c.rule;
+        const auto busy = runaway.findBusyEvents(model->schedule()->calendarIdentifier(), QString());
+        EXPECT_EQ(busy.untilDate, utc("2025-01-06T09:30:00Z")) << c.rule;
+        EXPECT_EQ(busy.fromDate, utc(c.nextTick)) << c.rule;
+    }
 }
 
 }  // namespace

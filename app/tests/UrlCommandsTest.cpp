@@ -186,5 +186,29 @@ TEST_F(UrlCommandsTest, InvalidTextReachesNoCommand) {
     EXPECT_EQ(run("").first, QStringList{});
 }
 
+TEST_F(UrlCommandsTest, OnlyLumivexURLsAreCommands) {
+    for (const char* url : {"https://pause/1d", "file://pause/1d", "http://break/normal/skip", "lumivexx://resume",
+                            "mailto://resume"}) {
+        log.clear();
+        const auto [calls, focusBack] = run(url);
+        EXPECT_EQ(calls, QStringList{}) << url;
+        EXPECT_FALSE(focusBack) << url;
+        EXPECT_TRUE(log.contains("Ignoring URL that is not a lumivex: URL: ")) << url;
+    }
+    EXPECT_EQ(run("LUMIVEX://pause/1d").first, QStringList{"pauseAllBreaksForSeconds 86400"});
+}
+
+TEST_F(UrlCommandsTest, AnEncodedSlashStaysInsideItsName) {
+    struct Case {
+        const char* url;
+        QStringList calls;
+    };
+    for (const Case& c : {Case{"lumivex://break/normal%2Fpause", {}}, Case{"lumivex://break/normal%2fskip/start", {}},
+                          Case{"lumivex://break/normal/pause%2F2h", {}},
+                          Case{"lumivex://break/%6Eormal/skip", {"deferBreak Normal 0"}}}) {
+        EXPECT_EQ(run(c.url).first, c.calls) << c.url;
+    }
+}
+
 }  // namespace
 }  // namespace lumivex::testkit

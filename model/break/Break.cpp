@@ -8,6 +8,7 @@
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QFile>
@@ -466,6 +467,17 @@ bool Break::keepBackup(const QString& path, const QString& why) {
     if (!QFileInfo::exists(path) || AtomicFile::isSymLink(path)) return true;
     QString backup = path + QStringLiteral(".backup");
     for (int n = 2; AtomicFile::entryExists(backup); ++n) backup = path + QStringLiteral(".backup-%1").arg(n);
+    // What cannot be read (a FIFO, a device, a folder, a file far too large or not ours to read)
+    // cannot be copied: it is moved aside whole instead, so the save can go on.
+    QString unreadable;
+    if (!Files::readAll(path, &unreadable)) {
+        if (!QFile::rename(path, backup)) {
+            log::error(QStringLiteral("Unable to move %1 aside before overwriting it").arg(path));
+            return false;
+        }
+        log::line(QStringLiteral("Moved %1 aside as %2: %3").arg(path, QFileInfo(backup).fileName(), why));
+        return true;
+    }
     if (AtomicFile::copy(path, backup)) {
         log::error(QStringLiteral("Unable to keep a backup of %1 before overwriting it").arg(path));
         return false;

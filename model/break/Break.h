@@ -196,7 +196,8 @@ public:
     bool keepOriginalAsBackup(const QString& path);
     // Copies the file at `path` beside it as "<path>.backup" (numbered when that exists already) and
     // logs why. A missing file needs no copy, nor does a symbolic link: the save keeps the link
-    // itself aside, and what it points to is never copied in. False when the copy could not be made.
+    // itself aside, and what it points to is never copied in. What cannot be read (a FIFO, a
+    // folder, a file far too large) is moved there instead. False when neither worked.
     static bool keepBackup(const QString& path, const QString& why);
 
 protected:

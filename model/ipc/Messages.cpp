@@ -14,6 +14,9 @@ template <typename... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// Written out for compilers without C++20's deduction for aggregates (clang 14 builds the fuzzers).
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QJsonValue text(const std::optional<QString>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 QJsonValue bytes(const std::optional<QByteArray>& value) {

@@ -124,8 +124,9 @@ void SettingsManager::load() {
     if (!AtomicFile::entryExists(path)) {
         log::line(QStringLiteral("No settings file yet; trying old prefs file"));
         if (AtomicFile::entryExists(importBegunMarkerPath())) {
-            QFile marker(importBegunMarkerPath());
-            const QString file = marker.open(QIODevice::ReadOnly) ? QString::fromUtf8(marker.readAll()).trimmed() : QString();
+            QString error;
+            const QString file =
+                QString::fromUtf8(Files::readAll(importBegunMarkerPath(), &error).value_or(QByteArray())).trimmed();
             log::error(QStringLiteral("The import of the old prefs file stopped before it finished while reading %1; "
                                       "not importing it again")
                            .arg(file.isEmpty() ? version2PrefsURL().toLocalFile() : file));
@@ -136,19 +137,13 @@ void SettingsManager::load() {
                 log::dump(error->message);
         }
     } else {
-        QFile file(path);
-        QByteArray bytes;
-        bool readable = file.open(QIODevice::ReadOnly);
-        if (readable) {
-            bytes = file.readAll();
-            readable = file.error() == QFileDevice::NoError;
-        }
-        if (!readable) {
-            const QString problem = QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString());
+        QString problem;
+        const auto read = Files::readAll(path, &problem);
+        if (!read) {
             log::dump(problem);
-            file.close();
             keepUnreadableFile(problem);
         } else {
+            const QByteArray& bytes = *read;
             try {
                 auto document = AbstractJSON::decode<Settings>(bytes);
                 for (const auto& fallback : document->groupFallbacks())
@@ -247,11 +242,10 @@ std::optional<SettingsManager::FileError> SettingsManager::importVersion2Prefs()
 }
 
 std::optional<SettingsManager::FileError> SettingsManager::importVersion2PrefsFrom(const QString& path) {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        return FileError{false, QStringLiteral("FileReadError: %1: %2").arg(path, file.errorString())};
+    QString error;
+    const auto read = Files::readAll(path, &error);
+    if (!read) return FileError{false, error};
+    const QByteArray& bytes = *read;
 
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);

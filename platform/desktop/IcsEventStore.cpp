@@ -1,19 +1,29 @@
 #include "platform/desktop/IcsEventStore.h"
 
+#include "platform/Files.h"
+#include "platform/Log.h"
+
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace lumivex {
 namespace {
 
-constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
+// What one search may cost. The searches want what comes first (the next event, what is busy near
+// a due date), so each bound keeps the earliest occurrences and leaves out later ones: an event
+// that repeats every second fills no more than its share, and a file of many such events no more
+// than the search's.
+constexpr int occurrencesPerEvent = 1000;
+constexpr qsizetype occurrencesPerSearch = 20000;
+constexpr qint64 millisecondsPerSearch = 200;
 
 struct ComponentDeleter {
     void operator()(icalcomponent* component) const { icalcomponent_free(component); }
@@ -42,11 +52,6 @@ Date dateOf(const icaltimetype& time) {
     return Date::fromTimeIntervalSince1970(static_cast<double>(icaltime_as_timet_with_zone(time, time.zone)));
 }
 
-icaltimetype utcTime(Date date) {
-    return icaltime_from_timet_with_zone(static_cast<time_t>(date.timeIntervalSince1970()), 0,
-                                         icaltimezone_get_utc_timezone());
-}
-
 // A TZID that names no VTIMEZONE of the file is looked up in the system's zone database, and
 // the zone added to the calendar, so such times are not read as UTC.
 void addMissingTimeZones(icalcomponent* calendar) {
@@ -72,15 +77,205 @@ void addMissingTimeZones(icalcomponent* calendar) {
     }
 }
 
-// The occurrence an overriding event replaces, in the zone its TZID names.
-icaltimetype recurrenceId(icalcomponent* calendar, icalcomponent* event) {
-    icalproperty* property = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-    icaltimetype time = icalproperty_get_recurrenceid(property);
+// A time of `property` in the zone its TZID names (the occurrence an overriding event replaces, an
+// extra date of a repeating one).
+icaltimetype zonedTime(icalcomponent* calendar, icalproperty* property, icaltimetype time) {
     icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
     if (parameter && icalparameter_get_tzid(parameter))
         if (icaltimezone* zone = icalcomponent_get_timezone(calendar, icalparameter_get_tzid(parameter)))
             time = icaltime_set_timezone(&time, zone);
     return time;
+}
+
+icaltimetype recurrenceId(icalcomponent* calendar, icalcomponent* event) {
+    icalproperty* property = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+    return zonedTime(calendar, property, icalproperty_get_recurrenceid(property));
+}
+
+bool hasValues(const short* values) { return values[0] != ICAL_RECURRENCE_ARRAY_MAX; }
+
+// libical steps through a rule one interval at a time inside a single call, dropping every step
+// that the rule's day and month parts rule out. A rule that repeats every second or minute on some
+// days only, or whose days never come (30 February), keeps that one call busy for hours of steps,
+// or centuries: such a rule is not expanded at all.
+bool stepsTooSlowly(const icalrecurrencetype& rule) {
+    const bool dayParts = hasValues(rule.by_day) || hasValues(rule.by_month_day) || hasValues(rule.by_year_day) ||
+                          hasValues(rule.by_week_no) || hasValues(rule.by_month);
+    if (rule.freq == ICAL_SECONDLY_RECURRENCE && (dayParts || hasValues(rule.by_hour) || hasValues(rule.by_minute)))
+        return true;
+    if (rule.freq == ICAL_MINUTELY_RECURRENCE && dayParts) return true;
+    if ((rule.freq == ICAL_HOURLY_RECURRENCE || rule.freq == ICAL_DAILY_RECURRENCE) &&
+        (hasValues(rule.by_year_day) || hasValues(rule.by_week_no)))
+        return true;
+    if (!hasValues(rule.by_month_day)) return false;
+    // Month days that none of the months has.
+    static constexpr int monthLength[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int longest = hasValues(rule.by_month) ? 0 : 31;
+    for (int i = 0; i < ICAL_BY_MONTH_SIZE && hasValues(rule.by_month + i); ++i) {
+        const int month = icalrecurrencetype_month_month(rule.by_month[i]);
+        if (month >= 1 && month <= 12) longest = std::max(longest, monthLength[month - 1]);
+    }
+    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && hasValues(rule.by_month_day + i); ++i)
+        if (rule.by_month_day[i] != 0 && std::abs(rule.by_month_day[i]) <= longest) return false;
+    return true;
+}
+
+// Sorts by start (then end), so events in progress come before later ones whatever order the file
+// has, and drops all but the first `count`; answers whether it dropped any.
+bool keepEarliest(QList<CalendarEvent>& list, qsizetype count) {
+    std::stable_sort(list.begin(), list.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
+        return a.startDate != b.startDate ? a.startDate < b.startDate : a.endDate < b.endDate;
+    });
+    if (list.size() <= count) return false;
+    list.resize(count);
+    return true;
+}
+
+// The occurrences one search gathers, within its bounds.
+class Search {
+public:
+    Search(Date start, Date end) : start_(start), end_(end) { timer_.start(); }
+
+    Date start() const { return start_; }
+    // Whether an occurrence that starts then could still be among those kept.
+    bool wants(Date start) const { return start < end_ && !(cutoff_ && *cutoff_ < start); }
+    bool isOver() {
+        if (!timeIsUp_ && timer_.hasExpired(millisecondsPerSearch)) {
+            timeIsUp_ = true;
+            noteBound(QStringLiteral("reading its events took longer than %1 ms").arg(millisecondsPerSearch));
+        }
+        return timeIsUp_;
+    }
+    // Sorting and trimming now and then keeps the list short; past the first trim, what starts
+    // after the last occurrence kept is no longer wanted.
+    void add(const QList<CalendarEvent>& events) {
+        list_ += events;
+        if (list_.size() < 2 * occurrencesPerSearch) return;
+        trim();
+        cutoff_ = list_.last().startDate;
+    }
+    QList<CalendarEvent> take() {
+        trim();
+        return std::move(list_);
+    }
+    void noteBound(const QString& why) {
+        if (bound_.isEmpty()) bound_ = why;
+    }
+    const QString& bound() const { return bound_; }
+
+private:
+    void trim() {
+        if (keepEarliest(list_, occurrencesPerSearch))
+            noteBound(QStringLiteral("more than %1 occurrences fall in the searched span").arg(occurrencesPerSearch));
+    }
+
+    Date start_;
+    Date end_;
+    std::optional<Date> cutoff_;
+    QElapsedTimer timer_;
+    bool timeIsUp_ = false;
+    QList<CalendarEvent> list_;
+    QString bound_;
+};
+
+using Overrides = QSet<QPair<QByteArray, double>>;
+
+// `date` as a time of the same kind as `model`: in its zone, or as local wall-clock time when
+// floating, so a repeat rule can be started there.
+icaltimetype timeLike(Date date, const icaltimetype& model) {
+    if (model.zone)
+        return icaltime_from_timet_with_zone(static_cast<time_t>(date.timeIntervalSince1970()), model.is_date, model.zone);
+    const QDateTime local = date.toQDateTime().toLocalTime();
+    icaltimetype time = icaltime_null_time();
+    time.year = local.date().year();
+    time.month = local.date().month();
+    time.day = local.date().day();
+    time.is_date = model.is_date;
+    if (!model.is_date) {
+        time.hour = local.time().hour();
+        time.minute = local.time().minute();
+        time.second = local.time().second();
+    }
+    return time;
+}
+
+// The occurrences of one event that overlap the search's span: its start, those of each repeat
+// rule and its extra dates, less the excluded dates and the occurrences that overriding events
+// replace. A repeat rule stops at the first occurrence the search does not want: they come in
+// order of time.
+void expand(icalcomponent* calendar, icalcomponent* event, const Overrides& overrides, Search& search) {
+    icaltimetype dtstart = icalcomponent_get_dtstart(event);
+    if (icaltime_is_null_time(dtstart)) return;
+    const icaltimetype dtend = icalcomponent_get_dtend(event);
+    const Date first = dateOf(dtstart);
+    const double length = icaltime_is_null_time(dtend)
+                              ? (dtstart.is_date ? 86400.0 : 0.0)
+                              : std::max(0.0, dateOf(dtend).timeIntervalSince(first));
+    const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+    const QByteArray uid(icalcomponent_get_uid(event));
+
+    // The texts are the event's; every occurrence shares them.
+    CalendarEvent model;
+    model.isAllDay = dtstart.is_date;
+    model.title = propertyText(event, ICAL_SUMMARY_PROPERTY);
+    model.location = propertyText(event, ICAL_LOCATION_PROPERTY);
+    model.notes = propertyText(event, ICAL_DESCRIPTION_PROPERTY);
+    model.url = propertyText(event, ICAL_URL_PROPERTY);
+
+    QList<CalendarEvent> occurrences;
+    // Takes one occurrence if the search wants it; answers whether later ones may still be wanted.
+    const auto offer = [&](icaltimetype time) {
+        const Date start = dateOf(time);
+        if (!search.wants(start)) return false;
+        if (icalproperty_recurrence_is_excluded(event, &dtstart, &time)) return true;
+        if (!isOverride && overrides.contains({uid, start.timeIntervalSinceReferenceDate()})) return true;
+        const Date end = start.addingTimeInterval(length);
+        if (end > search.start()) {
+            CalendarEvent occurrence = model;
+            occurrence.startDate = start;
+            occurrence.endDate = end;
+            occurrences.append(occurrence);
+        }
+        return true;
+    };
+
+    offer(dtstart);
+    for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); property;
+         property = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(property);
+        if (stepsTooSlowly(rule)) {
+            search.noteBound(QStringLiteral("the repeat rule %1 is not expanded, it would take too long")
+                                 .arg(QString::fromUtf8(icalrecurrencetype_as_string(&rule))));
+            continue;
+        }
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
+        if (!iterator) continue;
+        // Without a count the rule can start where an occurrence would still reach into the span.
+        if (rule.count == 0) icalrecur_iterator_set_start(iterator, timeLike(search.start().addingTimeInterval(-length), dtstart));
+        const qsizetype before = occurrences.size();
+        for (icaltimetype time = icalrecur_iterator_next(iterator); !icaltime_is_null_time(time) && !search.isOver();
+             time = icalrecur_iterator_next(iterator)) {
+            time.zone = dtstart.zone;
+            if (dateOf(time) == first) continue;  // the start itself, taken above
+            if (!offer(time)) break;
+            if (occurrences.size() - before >= occurrencesPerEvent) {
+                search.noteBound(QStringLiteral("an event repeats more than %1 times in the searched span").arg(occurrencesPerEvent));
+                break;
+            }
+        }
+        icalrecur_iterator_free(iterator);
+    }
+    for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+         property && !search.isOver(); property = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype date = icalproperty_get_rdate(property);
+        if (icaltime_is_null_time(date.time)) continue;
+        const icaltimetype time = zonedTime(calendar, property, date.time);
+        if (dateOf(time) != first) offer(time);
+    }
+    // Several rules and extra dates: still only the event's earliest occurrences.
+    if (keepEarliest(occurrences, occurrencesPerEvent))
+        search.noteBound(QStringLiteral("an event repeats more than %1 times in the searched span").arg(occurrencesPerEvent));
+    search.add(occurrences);
 }
 
 }  // namespace
@@ -106,17 +301,13 @@ IcsEventStore::IcsEventStore(const QStringList& paths) {
 IcsEventStore::~IcsEventStore() = default;
 
 void IcsEventStore::load(const QString& filePath, const QString& sourceTitle) {
-    QFile file(filePath);
-    if (file.size() > maximumFileSize) {
-        problems_.append(filePath + QStringLiteral(": the file is too large"));
+    QString error;
+    const auto bytes = Files::readAll(filePath, &error);
+    if (!bytes) {
+        problems_.append(error);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        problems_.append(filePath + QStringLiteral(": ") + file.errorString());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    ComponentPointer root(icalparser_parse_string(bytes.constData()));
+    ComponentPointer root(icalparser_parse_string(bytes->constData()));
     if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
         problems_.append(filePath + QStringLiteral(": not an iCalendar file"));
         return;
@@ -157,69 +348,28 @@ QList<CalendarEvent> IcsEventStore::events(const QString& calendarIdentifier, Da
     icalcomponent* root = (*found)->root.get();
 
     // Occurrences that were moved or changed on their own replace the expanded ones.
-    QSet<QPair<QByteArray, double>> overridden;
+    Overrides overrides;
     for (auto* event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
          event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
         if (!icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) continue;
-        overridden.insert({QByteArray(icalcomponent_get_uid(event)),
-                           dateOf(recurrenceId(root, event)).timeIntervalSinceReferenceDate()});
+        overrides.insert({QByteArray(icalcomponent_get_uid(event)),
+                          dateOf(recurrenceId(root, event)).timeIntervalSinceReferenceDate()});
     }
 
-    struct Context {
-        QList<CalendarEvent>* list;
-        const QSet<QPair<QByteArray, double>>* overridden;
-        bool isOverride;
-        Date start;
-        Date end;
-    };
-    QList<CalendarEvent> list;
-    const icaltimetype rangeStart = utcTime(start);
-    const icaltimetype rangeEnd = utcTime(end);
-    for (auto* event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
+    Search search(start, end);
+    for (auto* event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event && !search.isOver();
          event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
-        if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) continue;
-        const icaltimetype dtstart = icalcomponent_get_dtstart(event);
-        if (icaltime_is_null_time(dtstart)) continue;
-        Context context{&list, &overridden,
-                        icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr, start, end};
-        icalcomponent_foreach_recurrence(
-            event, rangeStart, rangeEnd,
-            [](icalcomponent* component, icaltime_span* span, void* data) {
-                auto& context = *static_cast<Context*>(data);
-                const icaltimetype dtstart = icalcomponent_get_dtstart(component);
-                CalendarEvent event;
-                event.isAllDay = dtstart.is_date;
-                // The span is computed in UTC; recompute floating and all-day times as local ones.
-                const double length = std::max<double>(0, static_cast<double>(span->end - span->start));
-                if (event.isAllDay || (!dtstart.zone && !icaltime_is_utc(dtstart))) {
-                    const icaltimetype occurrence =
-                        icaltime_from_timet_with_zone(span->start, dtstart.is_date, icaltimezone_get_utc_timezone());
-                    icaltimetype floating = occurrence;
-                    floating.zone = nullptr;
-                    event.startDate = dateOf(floating);
-                    event.endDate = event.startDate.addingTimeInterval(length);
-                } else {
-                    event.startDate = Date::fromTimeIntervalSince1970(static_cast<double>(span->start));
-                    event.endDate = Date::fromTimeIntervalSince1970(static_cast<double>(span->end));
-                }
-                if (!context.isOverride &&
-                    context.overridden->contains({QByteArray(icalcomponent_get_uid(component)),
-                                                  event.startDate.timeIntervalSinceReferenceDate()}))
-                    return;
-                if (!(event.startDate < context.end && event.endDate > context.start)) return;
-                event.title = propertyText(component, ICAL_SUMMARY_PROPERTY);
-                event.location = propertyText(component, ICAL_LOCATION_PROPERTY);
-                event.notes = propertyText(component, ICAL_DESCRIPTION_PROPERTY);
-                event.url = propertyText(component, ICAL_URL_PROPERTY);
-                context.list->append(event);
-            },
-            &context);
+        if (icalcomponent_get_status(event) != ICAL_STATUS_CANCELLED) expand(root, event, overrides, search);
     }
-    // Events in progress must come before later ones, whatever order the file has.
-    std::stable_sort(list.begin(), list.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
-        return a.startDate != b.startDate ? a.startDate < b.startDate : a.endDate < b.endDate;
-    });
-    return list;
+    if (!search.bound().isEmpty()) {
+        std::lock_guard lock(boundsMutex_);
+        if (!boundsLogged_.contains(calendarIdentifier)) {
+            boundsLogged_.insert(calendarIdentifier);
+            log::line(QStringLiteral("Calendar %1: %2; only its earliest events in the span are used")
+                          .arg(calendarIdentifier, search.bound()));
+        }
+    }
+    return search.take();
 }
 
 }  // namespace lumivex

@@ -2,15 +2,19 @@
 
 #include "platform/EventStore.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 namespace lumivex {
 
 // The user's calendars as iCalendar files: each .ics file (given, or found directly in a given
 // folder) is one read-only calendar. Recurring events are expanded; events come sorted by start.
 // The files are read once, when the store is made. Nothing is fetched or logged in to.
+// A search is bounded in occurrences per event, occurrences in all and time; past a bound the
+// earliest occurrences are kept, and the calendar is logged once.
 class IcsEventStore final : public EventStore {
 public:
     explicit IcsEventStore(const QStringList& paths);
@@ -29,6 +33,8 @@ private:
 
     std::vector<std::unique_ptr<Calendar>> calendars_;
     QStringList problems_;
+    mutable std::mutex boundsMutex_;
+    mutable QSet<QString> boundsLogged_;
 };
 
 }  // namespace lumivex

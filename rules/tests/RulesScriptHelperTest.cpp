@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumivex {
 namespace {
@@ -153,6 +154,34 @@ TEST_F(RunningScriptsTest, RefusesNamesOutsideTheRulesFolderAndScriptsOthersCanW
     for (const char* name : {"../Outside.sh", "Linked.sh", "Open.sh", ".Hidden.sh"})
         EXPECT_EQ(run(QString::fromUtf8(name)), std::nullopt) << name;
     EXPECT_FALSE(RulesScriptHelper::resolveScript(scripts.rules(), QStringLiteral("a\0b.sh")));
+}
+
+TEST_F(RunningScriptsTest, ScriptsOthersMayChangeAreRefusedWithTheReasonLogged) {
+    // Each script would answer true; none of them may run.
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        const char* reason;
+    } cases[] = {{"Group.sh", 0775, false, "other users may change the script"},
+                 {"GroupOnly.sh", 0720, false, "other users may change the script"},
+                 {"Others.sh", 0702, false, "other users may change the script"},
+                 {"Foreign.sh", 0700, true, "the script belongs to another user"}};
+    for (const Case& c : cases) {
+        if (c.otherOwner && ::geteuid() != 0) continue;  // only root can give a file away
+        const QByteArray file = QFile::encodeName(scripts.add(QString::fromUtf8(c.name), "echo true"));
+        ASSERT_EQ(::chmod(file.constData(), c.mode), 0) << c.name;
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(file.constData(), 65534, gid_t(-1)), 0) << c.name;
+        }
+        LogCapture log;
+        EXPECT_EQ(run(QString::fromUtf8(c.name)), std::nullopt) << c.name;
+        EXPECT_TRUE(log.contains(QStringLiteral("Refused to run rule script \"%1\": %2").arg(c.name, c.reason)))
+            << c.name;
+    }
+    // The owner's own script that only the owner may change runs.
+    scripts.add(QStringLiteral("Mine.sh"), "echo true");
+    EXPECT_EQ(run(QStringLiteral("Mine.sh")), true);
 }
 
 // The cache, on a fake runner and a virtual clock.

@@ -1,11 +1,14 @@
 #include "platform/desktop/IcsEventStore.h"
 #include "platform/desktop/IcsEventStoreCache.h"
+#include "platform/testing/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace lumivex {
 namespace {
@@ -81,7 +84,7 @@ protected:
         write(QStringLiteral("/Team/notes.txt"), plainCalendar);
         write(QStringLiteral("/single.ics"), plainCalendar);
     }
-    void write(const QString& name, const char* text) {
+    void write(const QString& name, const QByteArray& text) {
         QFile file(dir.path() + name);
         file.open(QIODevice::WriteOnly);
         file.write(text);
@@ -127,6 +130,55 @@ TEST_F(IcsEventStoreTest, ExpandsRecurrencesAndDeliversEventsSortedByStart) {
     EXPECT_EQ(events[3].endDate, utc("2025-01-06T10:00:00Z"));
     EXPECT_EQ(events[5].startDate, utc("2025-01-08T11:15:00Z"));
     EXPECT_TRUE(store.events(QStringLiteral("nothing"), from, from.addingTimeInterval(60)).isEmpty());
+}
+
+// A weekly meeting, then an event that repeats without end: every second, every minute, or in a
+// way that would keep libical stepping for centuries.
+TEST_F(IcsEventStoreTest, RunawayRepeatsAreBoundedAndTheEarliestOccurrencesKept) {
+    struct Case {
+        const char* rule;
+        const char* firstTick;  // none: the rule is not expanded
+        const char* secondTick;
+        const char* logged;
+    } cases[] = {
+        {"FREQ=SECONDLY", "2025-01-06T09:30:00Z", "2025-01-06T09:30:01Z", "an event repeats more than"},
+        {"FREQ=MINUTELY", "2025-01-06T09:30:00Z", "2025-01-06T09:31:00Z", "an event repeats more than"},
+        {"FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", nullptr, nullptr, "is not expanded"},
+        {"FREQ=SECONDLY;BYDAY=SU", nullptr, nullptr, "is not expanded"},
+    };
+    const Date from = utc("2025-01-06T09:30:00Z");
+    for (const Case& c : cases) {
+        write(QStringLiteral("/runaway.ics"),
+              QByteArray("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:meeting\nDTSTART:20250108T100000Z\n"
+                         "DTEND:20250108T110000Z\nRRULE:FREQ=WEEKLY\nSUMMARY:Meeting\nEND:VEVENT\nBEGIN:VEVENT\n"
+                         "UID:tick\nDTSTART:20250101T000000Z\nDURATION:PT1S\nRRULE:") +
+                  c.rule + "\nSUMMARY:Tick\nEND:VEVENT\nEND:VCALENDAR\n");
+        IcsEventStore store({dir.path() + QStringLiteral("/runaway.ics")});
+        const QString calendar = store.calendars().first().calendarIdentifier;
+        testkit::LogCapture log;
+        const auto events = store.events(calendar, from, from.addingTimeInterval(365 * 86400.0));
+        // Unbounded, a year of seconds would be 31.5 million occurrences.
+        EXPECT_LT(events.size(), 100000) << c.rule;
+        QList<Date> meetings, ticks;
+        for (const auto& event : events) (event.title == QStringLiteral("Meeting") ? meetings : ticks).append(event.startDate);
+        ASSERT_GE(meetings.size(), 2) << c.rule;
+        EXPECT_EQ(meetings[0], utc("2025-01-08T10:00:00Z")) << c.rule;
+        EXPECT_EQ(meetings[1], utc("2025-01-15T10:00:00Z")) << c.rule;
+        if (c.firstTick) {
+            ASSERT_GE(ticks.size(), 2) << c.rule;
+            EXPECT_EQ(ticks[0], utc(c.firstTick)) << c.rule;
+            EXPECT_EQ(ticks[1], utc(c.secondTick)) << c.rule;
+        } else {
+            EXPECT_TRUE(ticks.isEmpty()) << c.rule;
+        }
+        EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
+                                   [](const CalendarEvent& a, const CalendarEvent& b) { return a.startDate < b.startDate; }))
+            << c.rule;
+        // Said once per calendar, however often it is searched.
+        store.events(calendar, from, from.addingTimeInterval(365 * 86400.0));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Calendar ") + calendar).size(), 1) << c.rule;
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << c.rule;
+    }
 }
 
 }  // namespace
