@@ -85,9 +85,10 @@ void Settings::setAdvanced(std::shared_ptr<Advanced> group) {
 void Settings::setOther(std::shared_ptr<Other> group) { setAndNotify(other_, std::move(group), QStringLiteral("other")); }
 
 bool Settings::mayHaveChangedSince(quint64 stamp) const {
-    const quint64 latest =
-        std::max({changeStamp(), latestChangeStamp(synced_, activity_, statistics_, changes_, options_, rules_, advanced_, other_),
-                  shortcuts_->contentStamp()});
+    const quint64 latest = std::max({changeStamp(),
+                                     latestChangeStamp(synced_, activity_, statistics_, changes_, options_, rules_,
+                                                       advanced_, other_),
+                                     shortcuts_->contentStamp()});
     // Rules are edited in place without a stamp: their values tell.
     return latest > stamp || rules_->itemValuesDiffer();
 }

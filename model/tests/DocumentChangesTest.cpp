@@ -64,10 +64,12 @@ TEST(DocumentChanges, FoundWithoutEncodingTheUnchanged) {
     };
     const Case cases[] = {
         {"break name", config, [](Documents& d) { d.breakModel->info()->setName(QStringLiteral("Walk")); }},
-        {"frequency in place", config, [](Documents& d) { d.breakModel->schedule()->frequencyInterval()->setAmount(7); }},
+        {"frequency in place", config,
+         [](Documents& d) { d.breakModel->schedule()->frequencyInterval()->setAmount(7); }},
         {"end-early interval in place", config,
          [](Documents& d) { d.breakModel->controls()->endEarlyInterval()->setUnits(Interval::Units::hour); }},
-        {"start shortcut in place", config, [](Documents& d) { d.breakModel->local()->startShortcut()->setKeyCode(12); }},
+        {"start shortcut in place", config,
+         [](Documents& d) { d.breakModel->local()->startShortcut()->setKeyCode(12); }},
         {"display theme", config,
          [](Documents& d) { d.breakModel->displays().front()->setThemeName(QStringLiteral("Other")); }},
         {"action offset in place", config,
@@ -85,7 +87,10 @@ TEST(DocumentChanges, FoundWithoutEncodingTheUnchanged) {
         {"change logging", settings, [](Documents& d) { d.settings.changes()->setLogChanges(true); }},
         {"shortcut in place", settings, [](Documents& d) { d.settings.shortcuts()->skip()->setKeyCode(5); }},
         {"rule in place", settings,
-         [](Documents& d) { d.settings.rules()->items().front()->isEnabled = !d.settings.rules()->items().front()->isEnabled; }},
+         [](Documents& d) {
+             auto& rule = *d.settings.rules()->items().front();
+             rule.isEnabled = !rule.isEnabled;
+         }},
         {"rule list", settings, [](Documents& d) { d.settings.rules()->setItems({}); }},
     };
     for (const auto& c : cases) {
