@@ -168,13 +168,17 @@ void RulesScriptHelper::runScript(const QString& fileName, bool wantDebug, Compl
 }
 
 void RulesScriptHelper::runUnixScript(const QString& path, bool wantDebug, Completion completion) {
-    // The same rule as for break-action scripts; a refusal is logged whether or not rules debug.
+    // The same rule as for break-action scripts. A refusal is logged whether or not rules debug,
+    // once until the reason changes: the rules ask again at every pass.
     QString refusal;
     if (!ScriptRunner::isSafeToRun(path, &refusal)) {
-        log::line(QStringLiteral("Refused to run rule script \"%1\": %2").arg(QFileInfo(path).fileName(), refusal));
+        if (refusals_.value(path) != refusal)
+            log::line(QStringLiteral("Refused to run rule script \"%1\": %2").arg(QFileInfo(path).fileName(), refusal));
+        refusals_.insert(path, refusal);
         deliverLater(completion, std::nullopt);
         return;
     }
+    refusals_.remove(path);
 
     ScriptRun run;
     run.program = path;

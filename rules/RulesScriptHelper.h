@@ -83,6 +83,8 @@ private:
     double timeLimit_ = defaultTimeLimit;
     QHash<QString, CachedResult> cachedResults_;
     QSet<QString> pendingRefreshes_;
+    // Why each refused script was refused, so a refusal is logged once, not at every pass.
+    QHash<QString, QString> refusals_;
     // Completions check it so a run that outlives the helper delivers into nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

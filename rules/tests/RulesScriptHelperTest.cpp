@@ -176,7 +176,9 @@ TEST_F(RunningScriptsTest, ScriptsOthersMayChangeAreRefusedWithTheReasonLogged) 
         }
         LogCapture log;
         EXPECT_EQ(run(QString::fromUtf8(c.name)), std::nullopt) << c.name;
-        EXPECT_TRUE(log.contains(QStringLiteral("Refused to run rule script \"%1\": %2").arg(c.name, c.reason)))
+        EXPECT_EQ(run(QString::fromUtf8(c.name)), std::nullopt) << c.name;
+        // Said once, not at every pass.
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Refused to run rule script \"%1\": %2").arg(c.name, c.reason)).size(), 1)
             << c.name;
     }
     // The owner's own script that only the owner may change runs.

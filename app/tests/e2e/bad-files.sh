@@ -61,7 +61,13 @@ kept() {
 # Root reads any file whatever its mode: without those two capabilities it is held to the mode
 # like everyone else.
 AS_USER=()
-[ "$(id -u)" = 0 ] && AS_USER=(setpriv --bounding-set=-dac_override,-dac_read_search)
+if [ "$(id -u)" = 0 ]; then
+  AS_USER=(setpriv --bounding-set=-dac_override,-dac_read_search)
+  if ! "${AS_USER[@]}" true 2>/dev/null; then
+    echo "unreadable: left out, root here cannot give up reading every file"
+    ROWS=("${ROWS[@]:0:4}")
+  fi
+fi
 
 for row in "${ROWS[@]}"; do
   kind=${row%%|*} reason=${row#*|}
