@@ -18,7 +18,7 @@ public:
     QList<CalendarEvent> events(const QString&, Date, Date) const override { return {}; }
 };
 
-std::shared_ptr<CalendarManager>& sharedInstance() {
+std::shared_ptr<CalendarManager>& sharedCalendarManager() {
     static std::shared_ptr<CalendarManager> instance;
     return instance;
 }
@@ -29,12 +29,12 @@ CalendarManager::CalendarManager(std::shared_ptr<EventStore> store, std::shared_
     : store_(std::move(store)), clock_(std::move(clock)) {}
 
 std::shared_ptr<CalendarManager> CalendarManager::shared() {
-    auto& instance = sharedInstance();
+    auto& instance = sharedCalendarManager();
     if (!instance) instance = std::make_shared<CalendarManager>(std::make_shared<NoCalendars>(), Clock::system());
     return instance;
 }
 
-void CalendarManager::setShared(std::shared_ptr<CalendarManager> manager) { sharedInstance() = std::move(manager); }
+void CalendarManager::setShared(std::shared_ptr<CalendarManager> manager) { sharedCalendarManager() = std::move(manager); }
 
 std::optional<EventCalendar> CalendarManager::calendarForBreak(const Break& breakModel) const {
     auto& schedule = *breakModel.schedule();

@@ -7,7 +7,7 @@
 namespace lumivex {
 namespace {
 
-std::shared_ptr<HealthManager>& sharedInstance() {
+std::shared_ptr<HealthManager>& sharedHealthManager() {
     static std::shared_ptr<HealthManager> instance;
     return instance;
 }
@@ -19,8 +19,8 @@ const QString saveFailurePrefix = QStringLiteral("Unable to save mindfulness: ")
 HealthManager::HealthManager(std::shared_ptr<HealthStore> store, std::shared_ptr<MainQueue> mainQueue)
     : store_(std::move(store)), mainQueue_(std::move(mainQueue)) {}
 
-std::shared_ptr<HealthManager> HealthManager::shared() { return sharedInstance(); }
-void HealthManager::setShared(std::shared_ptr<HealthManager> manager) { sharedInstance() = std::move(manager); }
+std::shared_ptr<HealthManager> HealthManager::shared() { return sharedHealthManager(); }
+void HealthManager::setShared(std::shared_ptr<HealthManager> manager) { sharedHealthManager() = std::move(manager); }
 
 void HealthManager::authorize(std::function<void(const AuthorizationResult&)> completion) {
     const auto deliver = [queue = mainQueue_, completion](AuthorizationResult result) {

@@ -1,5 +1,6 @@
 #include "core/CalendarContext.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ using namespace lumivex;
 using Skipped = CalendarContext::SkippedTime;
 
 namespace {
-Date at(const char* iso) { return Date::fromISOString(QString::fromLatin1(iso)).value_or(Date()); }
+using lumivex::testkit::at;
 }  // namespace
 
 TEST(CalendarContext, PinsNestAndRestore) {

@@ -1,5 +1,6 @@
 #include "core/ColorComponents.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 using namespace lumivex;
 
 namespace {
-QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+using lumivex::testkit::parse;
 
 // QColor keeps 16 bits per component.
 void expectComponents(const ColorComponentsBridge& bridge, double h, double s, double b, double a) {

@@ -1,6 +1,7 @@
 #include "core/CalendarContext.h"
 #include "core/DateHelpers.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,7 @@ using namespace lumivex;
 
 namespace {
 
-Date at(const char* iso) {
-    const auto date = Date::fromISOString(QString::fromLatin1(iso));
-    EXPECT_TRUE(date) << iso;
-    return date.value_or(Date());
-}
+using lumivex::testkit::at;
 
 std::optional<Date> json(const char* text, bool allowPlaceholder = false) {
     return zarvo_dateWithJSONString(QJsonValue(QString::fromLatin1(text)), allowPlaceholder);

@@ -1,5 +1,6 @@
 #include "core/Interval.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ QJsonObject encoded(const Interval& interval) {
     return object;
 }
 
-QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+using lumivex::testkit::parse;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/ShortcutInfo.h"
 #include "core/AbstractJSON.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 using namespace lumivex;
 
 namespace {
-QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+using lumivex::testkit::parse;
 }  // namespace
 
 TEST(ShortcutInfo, EmptinessAndDescription) {

@@ -1,6 +1,7 @@
 #include "core/CalendarContext.h"
 #include "core/Time.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 #include "platform/testing/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,8 @@ using namespace lumivex;
 
 namespace {
 
-Date at(const char* iso) {
-    const auto date = Date::fromISOString(QString::fromLatin1(iso));
-    EXPECT_TRUE(date) << iso;
-    return date.value_or(Date());
-}
-
-QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+using lumivex::testkit::at;
+using lumivex::testkit::parse;
 
 }  // namespace
 

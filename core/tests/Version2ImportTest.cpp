@@ -1,6 +1,7 @@
 #include "core/Version2Import.h"
 #include "core/tests/DamagedArchives.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace lumivex;
 
 namespace {
 
-Date at(const char* iso) { return Date::fromISOString(QString::fromLatin1(iso)).value_or(Date()); }
+using lumivex::testkit::at;
 
 const QJsonObject& fixture() {
     static const QJsonObject dictionary = QJsonDocument::fromJson(R"({

@@ -1,6 +1,7 @@
 #include "model/settings/Options.h"
 
 #include "core/Version2Import.h"
+#include "model/settings/CaseNames.h"
 #include "model/settings/Version2Integer.h"
 
 #include <QJsonObject>
@@ -37,13 +38,6 @@ constexpr std::array<const char*, 11> statusTitleNames{
     "fullLastDone", "lastDoneTime",   "lastDoneDuration",
 };
 constexpr std::array<const char*, 2> sidebarFormatNames{"absolute", "relative"};
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> caseNamed(const std::array<const char*, N>& names, const QString& text) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (text == QLatin1String(names[i])) return static_cast<Enum>(i);
-    return std::nullopt;
-}
 
 template <typename Enum, std::size_t N>
 std::optional<Enum> caseWithCode(const std::array<qint64, N>& codes, qint64 code) {

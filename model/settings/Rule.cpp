@@ -1,5 +1,7 @@
 #include "model/settings/Rule.h"
 
+#include "model/settings/CaseNames.h"
+
 #include <QJsonObject>
 #include <QUuid>
 
@@ -25,13 +27,6 @@ constexpr std::array<const char*, 9> actionNames{"skip",
 template <typename Enum, std::size_t N>
 QString nameOf(const std::array<const char*, N>& names, Enum value) {
     return QString::fromLatin1(names[static_cast<std::size_t>(value)]);
-}
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> caseNamed(const std::array<const char*, N>& names, const QString& text) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (text == QLatin1String(names[i])) return static_cast<Enum>(i);
-    return std::nullopt;
 }
 
 }  // namespace

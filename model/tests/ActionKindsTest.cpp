@@ -6,6 +6,7 @@
 #include "model/break/SoundAction.h"
 #include "model/break/SoundVolumeAction.h"
 #include "model/break/SpeechAction.h"
+#include "model/tests/ActionTestValues.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 
@@ -28,11 +29,7 @@ using Stage = Action::Stage;
 using SoundAction = Break::SoundAction;
 using Source = SoundAction::Source;
 
-QJsonObject encoded(const Action& action) {
-    QJsonObject object;
-    action.encode(object);
-    return object;
-}
+using lumivex::testkit::encoded;
 
 std::shared_ptr<Action> newAction(Kind kind) {
     return Action::make(kind, QStringLiteral("ID"), std::make_shared<Interval>(0, Interval::Units::second),

@@ -8,6 +8,7 @@
 #include "model/break/SoundAction.h"
 #include "model/break/SoundVolumeAction.h"
 #include "model/break/SpeechAction.h"
+#include "model/tests/ActionTestValues.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 
@@ -23,11 +24,7 @@ using Action = Break::Action;
 using Kind = Action::Kind;
 using Stage = Action::Stage;
 
-QJsonObject encoded(const Action& action) {
-    QJsonObject object;
-    action.encode(object);
-    return object;
-}
+using lumivex::testkit::encoded;
 
 std::shared_ptr<Interval> seconds(qint64 amount) { return std::make_shared<Interval>(amount, Interval::Units::second); }
 

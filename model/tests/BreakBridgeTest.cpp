@@ -16,6 +16,7 @@
 #include "model/break/Info.h"
 #include "model/break/Local.h"
 #include "model/break/State.h"
+#include "model/tests/ActionTestValues.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 
@@ -44,16 +45,13 @@ namespace {
 using Kind = Break::Action::Kind;
 using Stage = Break::Action::Stage;
 
-std::shared_ptr<Break::Action> action(const QString& identifier, Kind kind = Kind::speech,
+std::shared_ptr<Break::Action> action(const QString& identifier, Kind kind,
                                       Stage stage = Stage::afterStart) {
     return Break::Action::make(kind, identifier, std::make_shared<Interval>(0, Interval::Units::second), stage);
 }
 
-QStringList identifiers(const Break::ActionList& actions) {
-    QStringList result;
-    for (const auto& a : actions) result.append(a->identifier());
-    return result;
-}
+using lumivex::testkit::action;
+using lumivex::testkit::identifiers;
 
 QStringList identifiers(const BreakBridge::ActionBridges& bridges) {
     QStringList result;

@@ -6,10 +6,12 @@
 #include "model/break/Local.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "model/tests/ActionTestValues.h"
 #include "platform/testing/FirstOverwriteBackup.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ using Action = Break::Action;
 using Display = Break::Display;
 using Stage = Break::Action::Stage;
 
-QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+using lumivex::testkit::parsed;
 QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 template <typename Part>
@@ -48,9 +50,7 @@ QJsonObject document(std::initializer_list<std::pair<QString, QJsonValue>> parts
     return object;
 }
 
-std::shared_ptr<Action> action(const QString& identifier, Stage stage) {
-    return Action::make(Action::Kind::speech, identifier, std::make_shared<Interval>(0, Interval::Units::second), stage);
-}
+using lumivex::testkit::action;
 
 QJsonArray encodedActions(const Break::ActionList& actions) {
     QJsonArray array;
@@ -62,11 +62,7 @@ QJsonArray encodedActions(const Break::ActionList& actions) {
     return array;
 }
 
-QStringList identifiers(const Break::ActionList& actions) {
-    QStringList result;
-    for (const auto& a : actions) result.append(a->identifier());
-    return result;
-}
+using lumivex::testkit::identifiers;
 
 using NotificationLog = lumivex::testkit::NotificationRecorder;
 

@@ -10,11 +10,13 @@
 #include "model/settings/Settings.h"
 #include "model/settings/SettingsManager.h"
 #include "model/settings/Synced.h"
+#include "model/tests/ActionTestValues.h"
 #include "platform/AtomicFile.h"
 #include "platform/testing/FirstOverwriteBackup.h"
 #include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 #include "platform/testing/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -48,18 +50,10 @@ namespace {
 
 using Stage = Break::Action::Stage;
 
-QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+using lumivex::testkit::parsed;
+using lumivex::testkit::action;
 
-std::shared_ptr<Break::Action> action(const QString& identifier, Stage stage = Stage::afterStart) {
-    return Break::Action::make(Break::Action::Kind::speech, identifier,
-                               std::make_shared<Interval>(0, Interval::Units::second), stage);
-}
-
-QStringList identifiers(const Break::ActionList& actions) {
-    QStringList result;
-    for (const auto& a : actions) result.append(a->identifier());
-    return result;
-}
+using lumivex::testkit::identifiers;
 
 // A group folder of its own, a store over it, and the File menu rebuilds counted.
 class BreakStore : public ::testing::Test {

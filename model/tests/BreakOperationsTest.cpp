@@ -4,7 +4,9 @@
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "model/tests/ActionTestValues.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +23,14 @@ using Adjustment = Break::Schedule::Adjustment;
 using LimitKind = Break::Controls::LimitKind;
 using Stage = Break::Action::Stage;
 
-Date iso(const char* text) { return *Date::fromISOString(QString::fromLatin1(text)); }
+using lumivex::testkit::at;
 
-std::shared_ptr<Break::Action> action(const QString& identifier, Stage stage = Stage::afterStart) {
+std::shared_ptr<Break::Action> soundAction(const QString& identifier, Stage stage = Stage::afterStart) {
     return Break::Action::make(Break::Action::Kind::sound, identifier,
                                std::make_shared<Interval>(0, Interval::Units::second), stage);
 }
 
-QStringList identifiers(const Break::ActionList& actions) {
-    QStringList result;
-    for (const auto& a : actions) result.append(a->identifier());
-    return result;
-}
+using lumivex::testkit::identifiers;
 
 }  // namespace
 
@@ -54,8 +52,8 @@ TEST(BreakOperations, FrequencyComesFromTheDrawnRandomValueTheCalendarOrTheSched
     schedule.setKind(Kind::every);
     EXPECT_EQ(breakModel.frequencyTimeInterval(), 1200.0);
     schedule.setAdjustment(Adjustment::calendar);
-    state.dates()->nextDue = iso("2025-03-01T10:00:00Z");
-    state.dates()->nextEventStart = iso("2025-03-01T10:15:00Z");
+    state.dates()->nextDue = at("2025-03-01T10:00:00Z");
+    state.dates()->nextEventStart = at("2025-03-01T10:15:00Z");
     EXPECT_TRUE(breakModel.isCalendarBased());
     EXPECT_EQ(breakModel.frequencyTimeInterval(), 900.0);
 }
@@ -69,8 +67,8 @@ TEST(BreakOperations, DurationComesFromTheSessionTheScheduleOrTheCalendarEvent) 
 
     schedule.setAdjustment(Adjustment::calendar);
     EXPECT_EQ(breakModel.durationTimeInterval(), 0.0);  // nextEnd in the distant future
-    state.dates()->nextDue = iso("2025-03-01T10:00:00Z");
-    state.dates()->nextEnd = iso("2025-03-01T10:05:00Z");
+    state.dates()->nextDue = at("2025-03-01T10:00:00Z");
+    state.dates()->nextEnd = at("2025-03-01T10:05:00Z");
     EXPECT_EQ(breakModel.durationTimeInterval(), 300.0);
 
     state.setSessionDuration(120.0);
@@ -195,23 +193,23 @@ TEST(BreakOperations, CountersTextSummarisesToday) {
 
 TEST(BreakOperations, RemainingActionsAreTakenOutAndResetByIdentifier) {
     Break breakModel;
-    breakModel.setActions({action("A"), action("B"), action("Button", Stage::whenButtonClicked), action("C")});
-    breakModel.setRemainingActions({action("A"), action("B"), action("B"), action("C")});
+    breakModel.setActions({soundAction("A"), soundAction("B"), soundAction("Button", Stage::whenButtonClicked), soundAction("C")});
+    breakModel.setRemainingActions({soundAction("A"), soundAction("B"), soundAction("B"), soundAction("C")});
     breakModel.state()->setPendingDeletionActionIdentifiers(QStringList{"B", "C", "B"});
 
     // Not waiting for deletion: the pending list stays as it is.
-    breakModel.removeRemainingAction(*action("A"));
+    breakModel.removeRemainingAction(*soundAction("A"));
     EXPECT_EQ(identifiers(breakModel.remainingActions()), (QStringList{"B", "B", "C"}));
     EXPECT_EQ(breakModel.state()->pendingDeletionActionIdentifiers(), (QStringList{"B", "C", "B"}));
 
     breakModel.state()->setPendingDeletion(true);
-    breakModel.removeRemainingAction(*action("B"));
+    breakModel.removeRemainingAction(*soundAction("B"));
     EXPECT_EQ(identifiers(breakModel.remainingActions()), QStringList{"C"});
     EXPECT_EQ(breakModel.state()->pendingDeletionActionIdentifiers(), QStringList{"C"});
 
     // An absent pending list stays absent.
     breakModel.state()->setPendingDeletionActionIdentifiers(std::nullopt);
-    breakModel.removeRemainingAction(*action("C"));
+    breakModel.removeRemainingAction(*soundAction("C"));
     EXPECT_EQ(breakModel.state()->pendingDeletionActionIdentifiers(), std::nullopt);
 
     const QUuid session = breakModel.scriptActionSessionIdentifier();

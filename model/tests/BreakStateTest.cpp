@@ -2,6 +2,7 @@
 #include "model/break/State.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 #include "platform/testing/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,8 @@ private:
     std::shared_ptr<VirtualClock> clock_;
 };
 
-Date iso(const char* text) { return *Date::fromISOString(QString::fromLatin1(text)); }
-
-QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+using lumivex::testkit::at;
+using lumivex::testkit::parsed;
 QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 // The smallest run state that decodes.
@@ -52,7 +52,7 @@ using NotificationLog = lumivex::testkit::NotificationRecorder;
 }  // namespace
 
 TEST(BreakState, NewStateWritesItsEightKeysAndTheOptionalOnesOnlyOnceSet) {
-    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    ScopedStateClock time(at("2025-03-01T10:25:13Z"));
     State state;
     const QJsonObject written = parsed(*state.json());
     EXPECT_EQ(written.keys(), (QStringList{"counts", "dates", "idle", "isEnabled", "lastPhase", "onceConsumed",
@@ -97,22 +97,22 @@ TEST(BreakState, FirstDueDateIsTheStartOfTheNextClockHour) {
     };
     for (const Case& c : cases) {
         CalendarContext::Pin pin(QByteArray(c.zone));
-        EXPECT_EQ(State::Dates(iso(c.now)).nextDue, iso(c.due)) << c.zone << " " << c.now;
+        EXPECT_EQ(State::Dates(at(c.now)).nextDue, at(c.due)) << c.zone << " " << c.now;
     }
 }
 
 TEST(BreakState, EncodingAndDecodingKeepsEveryStoredFieldAndResetsTheSessionFields) {
-    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    ScopedStateClock time(at("2025-03-01T10:25:13Z"));
     State state;
     auto& dates = *state.dates();
-    dates.nextDue = iso("2025-03-02T08:00:00Z");
-    dates.lastPreparing = iso("2025-03-01T09:59:00Z");
-    dates.lastStarted = Date(iso("2025-03-01T10:00:00Z").timeIntervalSinceReferenceDate() + 0.75);
-    dates.lastDeferred = iso("2025-02-28T10:00:00Z");
-    dates.lastDone = iso("2025-03-01T10:05:00Z");
-    dates.lastMessaged = iso("2024-12-24T18:00:00Z");
-    dates.pausedUntil = iso("2025-03-01T12:00:00Z");
-    dates.nextEnd = iso("2025-03-01T13:00:00Z");
+    dates.nextDue = at("2025-03-02T08:00:00Z");
+    dates.lastPreparing = at("2025-03-01T09:59:00Z");
+    dates.lastStarted = Date(at("2025-03-01T10:00:00Z").timeIntervalSinceReferenceDate() + 0.75);
+    dates.lastDeferred = at("2025-02-28T10:00:00Z");
+    dates.lastDone = at("2025-03-01T10:05:00Z");
+    dates.lastMessaged = at("2024-12-24T18:00:00Z");
+    dates.pausedUntil = at("2025-03-01T12:00:00Z");
+    dates.nextEnd = at("2025-03-01T13:00:00Z");
     auto& counts = *state.counts();
     counts.todayStart = 1;
     counts.totalStart = 2;
@@ -148,7 +148,7 @@ TEST(BreakState, EncodingAndDecodingKeepsEveryStoredFieldAndResetsTheSessionFiel
     EXPECT_FALSE(copy->hasChanges());
     EXPECT_EQ(copy->dates()->nextDue, dates.nextDue);
     EXPECT_EQ(copy->dates()->lastPreparing, dates.lastPreparing);
-    EXPECT_EQ(copy->dates()->lastStarted, iso("2025-03-01T10:00:00Z"));  // whole seconds only
+    EXPECT_EQ(copy->dates()->lastStarted, at("2025-03-01T10:00:00Z"));  // whole seconds only
     EXPECT_EQ(copy->dates()->lastDeferred, dates.lastDeferred);
     EXPECT_EQ(copy->dates()->lastDone, dates.lastDone);
     EXPECT_EQ(copy->dates()->lastMessaged, dates.lastMessaged);
@@ -220,8 +220,8 @@ TEST(BreakState, MissingOrMalformedRequiredAndTypedKeysFailTheDocument) {
 }
 
 TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
-    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
-    const Date nextHour = iso("2025-03-01T11:00:00Z");
+    ScopedStateClock time(at("2025-03-01T10:25:13Z"));
+    const Date nextHour = at("2025-03-01T11:00:00Z");
 
     QJsonObject object = minimalState();
     object.insert("dates", "x");
@@ -248,7 +248,7 @@ TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
                                         {"totalDone", QJsonValue::Null}, {"totalDuration", 1e30}});
     state = decoded(object);
     EXPECT_EQ(state->dates()->nextDue, Date::distantPast());
-    EXPECT_EQ(state->dates()->lastDone, iso("2025-03-01T09:00:00Z"));
+    EXPECT_EQ(state->dates()->lastDone, at("2025-03-01T09:00:00Z"));
     EXPECT_EQ(state->dates()->lastStarted, Date::distantPast());
     EXPECT_EQ(state->counts()->todayStart, 0);
     EXPECT_EQ(state->counts()->totalStart, 4);
@@ -263,11 +263,11 @@ TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
 }
 
 TEST(BreakState, DatesBeyondTheCalendarAreSavedAsTheSentinelsAndSurviveTheNextLoad) {
-    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    ScopedStateClock time(at("2025-03-01T10:25:13Z"));
     State state;
     // A postponement of a huge length, and a date an earlier build wrote past year 9999.
-    state.dates()->nextDue = iso("2025-03-01T10:25:13Z").addingTimeInterval(1e15);
-    state.dates()->lastDone = iso("2025-03-01T10:25:13Z").addingTimeInterval(-1e15);
+    state.dates()->nextDue = at("2025-03-01T10:25:13Z").addingTimeInterval(1e15);
+    state.dates()->lastDone = at("2025-03-01T10:25:13Z").addingTimeInterval(-1e15);
     const auto saved = state.json();
     ASSERT_TRUE(saved);
     const auto loaded = AbstractJSON::decode<State>(*saved);
@@ -308,7 +308,7 @@ TEST(BreakState, DescriptionNamesTheTypesOfItsParts) {
 }
 
 TEST(BreakState, Version2ImportReadsWhatItFindsAndLeavesTheRest) {
-    ScopedStateClock time(iso("2025-03-01T10:25:13Z"));
+    ScopedStateClock time(at("2025-03-01T10:25:13Z"));
     const auto date = [](const char* text) { return QJsonObject{{"string", text}}; };
     State state;
     state.setIdle(Idle::reset);
@@ -324,9 +324,9 @@ TEST(BreakState, Version2ImportReadsWhatItFindsAndLeavesTheRest) {
         {"totalDuration", 3600},
         {"totalSkipCount", "7"},
     });
-    EXPECT_EQ(state.dates()->nextDue, iso("2021-03-04T05:06:07Z"));
+    EXPECT_EQ(state.dates()->nextDue, at("2021-03-04T05:06:07Z"));
     EXPECT_EQ(state.dates()->lastDone, Date::distantPast());
-    EXPECT_EQ(state.dates()->lastMessaged, iso("2020-12-31T23:00:00Z"));
+    EXPECT_EQ(state.dates()->lastMessaged, at("2020-12-31T23:00:00Z"));
     EXPECT_EQ(state.lastPhase(), Phase::started);
     EXPECT_FALSE(state.isEnabled());
     EXPECT_EQ(state.statusString(), "old");
@@ -355,7 +355,7 @@ TEST(BreakState, Version2ImportReadsWhatItFindsAndLeavesTheRest) {
 }
 
 TEST(BreakState, CountersRollOverTheDayOnTheFirstStartOfADay) {
-    ScopedStateClock time(iso("2025-03-05T09:00:00Z"));
+    ScopedStateClock time(at("2025-03-05T09:00:00Z"));
     State state;
     auto& c = *state.counts();
     c = State::Counts{};
@@ -374,7 +374,7 @@ TEST(BreakState, CountersRollOverTheDayOnTheFirstStartOfADay) {
     c.todayDuration = 600;
     c.totalDuration = 9000;
 
-    state.dates()->lastStarted = iso("2025-03-04T16:00:00Z");  // yesterday
+    state.dates()->lastStarted = at("2025-03-04T16:00:00Z");  // yesterday
     state.incrementStartCounts();
     EXPECT_EQ(c.todayStart, 1);
     EXPECT_EQ(c.totalStart, 21);
@@ -395,8 +395,8 @@ TEST(BreakState, CountersRollOverTheDayOnTheFirstStartOfADay) {
     // The day is the user's: in New York it is still the 4th at 03:00 UTC on the 5th.
     {
         CalendarContext::Pin pin(QByteArray("America/New_York"));
-        time.clock().setNow(iso("2025-03-05T03:00:00Z"));
-        state.dates()->lastStarted = iso("2025-03-04T15:00:00Z");
+        time.clock().setNow(at("2025-03-05T03:00:00Z"));
+        state.dates()->lastStarted = at("2025-03-04T15:00:00Z");
         state.incrementStartCounts();
         EXPECT_EQ(c.todayStart, 3);
     }
@@ -464,17 +464,17 @@ TEST(BreakState, LastEndedAndLastDurationFollowTheLaterEnd) {
         {"2025-03-01T10:00:00Z", "2025-03-01T09:00:00Z", "2025-03-01T09:00:00Z", "2025-03-01T09:00:00Z", -3600},
     };
     for (const Case& c : cases) {
-        State::Dates dates(iso("2025-03-01T08:00:00Z"));
-        dates.lastStarted = iso(c.started);
-        dates.lastDone = iso(c.done);
-        dates.lastDeferred = c.deferred ? iso(c.deferred) : Date::distantPast();
-        EXPECT_EQ(dates.lastEnded(), iso(c.ended)) << c.ended;
+        State::Dates dates(at("2025-03-01T08:00:00Z"));
+        dates.lastStarted = at(c.started);
+        dates.lastDone = at(c.done);
+        dates.lastDeferred = c.deferred ? at(c.deferred) : Date::distantPast();
+        EXPECT_EQ(dates.lastEnded(), at(c.ended)) << c.ended;
         EXPECT_EQ(dates.lastDuration(), c.duration) << c.ended;
     }
 }
 
 TEST(BreakState, PausedAndNextDueTextsLookAtTheClock) {
-    ScopedStateClock time(iso("2025-03-01T10:00:00Z"));
+    ScopedStateClock time(at("2025-03-01T10:00:00Z"));
     State state;
     const Date now = time.clock().now();
     state.dates()->pausedUntil = now;

@@ -9,6 +9,7 @@
 #include "model/settings/Statistics.h"
 #include "model/settings/Synced.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using lumivex::Settings;
 
 namespace {
 
-QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+using lumivex::testkit::parsed;
 
 QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 

@@ -9,6 +9,7 @@
 #include "model/settings/Synced.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using lumivex::ShortcutInfo;
 
 namespace {
 
-QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+using lumivex::testkit::parsed;
 
 // Decodes a document holding one group given as JSON text.
 std::shared_ptr<Settings> withGroup(const char* key, const char* groupJSON) {

@@ -1,6 +1,8 @@
 // GLib's headers use "signals" as a field name, which Qt's keyword macro would break.
+#pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include "platform/desktop/GnomeDoNotDisturb.h"
 

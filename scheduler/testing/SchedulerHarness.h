@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CalendarContext.h"
+#include "core/Interval.h"
 #include "platform/NotificationCenter.h"
 #include "platform/testing/FakeIdleSource.h"
 #include "platform/testing/FakeWorkspace.h"
@@ -26,6 +27,9 @@ class SettingsManager;
 }  // namespace lumivex
 
 namespace lumivex::testkit {
+
+// An interval of that many minutes.
+inline std::shared_ptr<Interval> minutes(qint64 n) { return std::make_shared<Interval>(n, Interval::Units::minute); }
 
 // A scheduler on virtual time: wall clock, uptime and continuous time move only when the test moves
 // them, the one-second timer fires as the test advances, the machine sleeps on request (with the

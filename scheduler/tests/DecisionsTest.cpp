@@ -25,7 +25,7 @@ using Detector = Settings::Advanced::IdleDetector;
 
 namespace {
 
-std::shared_ptr<Interval> minutes(qint64 n) { return std::make_shared<Interval>(n, Interval::Units::minute); }
+using lumivex::testkit::minutes;
 Date at(int hour, int minute = 0) { return SchedulerHarness::local(2025, 1, 6, hour, minute); }
 
 class Decisions : public ::testing::Test {

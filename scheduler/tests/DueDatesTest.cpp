@@ -18,7 +18,7 @@ using Adjustment = Break::Schedule::Adjustment;
 
 namespace {
 
-std::shared_ptr<Interval> minutes(qint64 n) { return std::make_shared<Interval>(n, Interval::Units::minute); }
+using lumivex::testkit::minutes;
 
 class DueDates : public ::testing::Test {
 protected:

@@ -36,7 +36,7 @@ using Stage = Break::Action::Stage;
 
 namespace {
 
-std::shared_ptr<Interval> minutes(qint64 n) { return std::make_shared<Interval>(n, Interval::Units::minute); }
+using lumivex::testkit::minutes;
 
 class Sessions : public ::testing::Test {
 protected:

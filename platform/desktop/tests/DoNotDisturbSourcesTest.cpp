@@ -1,5 +1,8 @@
 // Before any Qt header: GLib uses "signals" as a field name.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include "platform/desktop/DoNotDisturbSources.h"
 #include "platform/desktop/GnomeDoNotDisturb.h"
