@@ -1,6 +1,7 @@
 #include "core/DisplayStringHelpers.h"
 #include "core/HtmlEntityText.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,10 @@
 #include <QUrl>
 
 using namespace lumivex;
+using lumivex::testkit::none;
+using lumivex::testkit::S;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-const QString none;
 
 // ---- Markup -------------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "core/StringHelpers.h"
 #include "core/NumberText.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,10 @@
 #include <limits>
 
 using namespace lumivex;
+using lumivex::testkit::none;
+using lumivex::testkit::S;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-const QString none;  // a missing word or text
 
 // ---- Numbers and words --------------------------------------------------------------------------
 

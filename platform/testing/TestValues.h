@@ -1,5 +1,5 @@
 #pragma once
-// Values that tests write as text: JSON objects and ISO-8601 dates.
+// Values that tests write as text: UTF-8 strings, JSON objects and ISO-8601 dates.
 
 #include "platform/Date.h"
 
@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 namespace lumivex::testkit {
+
+// Test tables hold non-ASCII texts as UTF-8 literals.
+inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+inline const QString none;  // a missing word or text
 
 // The object a JSON text holds (an empty one for anything else).
 inline QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
