@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QColorDialog>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class QColorDialog;
 class QComboBox;
 class QToolButton;
 

@@ -59,7 +59,8 @@ void ThemeDisplayTile::refresh() {
     const int boxWidth = int(std::lround(aspect() * boxHeight));
     box_->setGeometry(tilePadding, tilePadding, boxWidth, boxHeight);
     const QStringList shown = names.mid(0, maximumSlices);
-    if (shown != shownNames_ || (placeholder_ != nullptr) != shown.isEmpty() || slices_.isEmpty() != shown.isEmpty()) {
+    const bool built = shown.isEmpty() ? placeholder_ != nullptr : slices_.size() == shown.size();
+    if (shown != shownNames_ || !built) {
         qDeleteAll(slices_);
         slices_.clear();
         delete placeholder_;

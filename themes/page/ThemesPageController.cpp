@@ -27,6 +27,8 @@ ThemesPageController::~ThemesPageController() {
     delete hostingView_.data();
 }
 
+ThemesView* ThemesPageController::hostingView() const { return hostingView_.data(); }
+
 void ThemesPageController::buildView(QWidget* view) {
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -47,7 +47,7 @@ public:
     ~ThemesPageController() override;
 
     ThemesPageModel* model() const { return model_.get(); }
-    ThemesView* hostingView() const { return hostingView_; }
+    ThemesView* hostingView() const;
 
     // Builds the page for the pane's break, or keeps it when the break is the same; then prepares
     // the library and reads the screens again.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "themes/LibraryTheme.h"
+#include "themes/page/ThemeInfoView.h"
 
 #include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +13,6 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -23,7 +24,6 @@ class ThemeAssignmentRow;
 class ThemeBackgroundHost;
 class ThemeDisplaysView;
 class ThemeEditorService;
-class ThemeInfoView;
 class ThemeRow;
 class ThemesPageModel;
 

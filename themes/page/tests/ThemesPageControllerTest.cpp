@@ -7,9 +7,11 @@
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "themes/ThemeDraft.h"
 #include "themes/page/ThemesPageController.h"
+#include "themes/page/ThemeDisplaysView.h"
 #include "themes/page/ThemesView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -122,6 +124,26 @@ TEST(ThemesPageControllerPage, EditorHandOff) {
     EXPECT_EQ(f.display()->themeNames(), QStringList{"Forest"}) << "the editor never deselects";
     f.center->post(themeEditorDidFinishNotification);
     EXPECT_EQ(f.library->calls.count("reload"), 3);
+}
+
+TEST(ThemesPageControllerPage, PictureOfThePageWithTwoScreens) {
+    PageFixture f;
+    QTemporaryDir pictures;
+    auto forest = libraryTheme("Forest");
+    forest.info.comments = "A quiet forest in the morning light.";
+    forest.thumbnailPath = pictures.path() + "/forest.png";
+    QImage green(320, 180, QImage::Format_RGB32);
+    green.fill(QColor(40, 110, 60));
+    ASSERT_TRUE(green.save(*forest.thumbnailPath));
+    f.library->setThemes({forest, libraryTheme("Lake", false, true)});
+    f.page.model()->toggle("Forest", true, true);
+    f.window.resize(760, 620);
+    QApplication::processEvents();
+    const QImage picture = f.window.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    QDir().mkpath(LUMIVEX_SCREENSHOTS);
+    EXPECT_TRUE(picture.save(QStringLiteral(LUMIVEX_SCREENSHOTS "/themes-page.png")));
+    EXPECT_EQ(f.page.hostingView()->displayPicker()->tiles().size(), 2);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -85,7 +86,9 @@ TEST(ThemeRowWidget, StatesOfTheRow) {
             EXPECT_EQ(control->isEnabled(), c.selectable) << c.label;
         EXPECT_EQ(row.primaryButton()->isVisibleTo(&row), !c.primary.isEmpty()) << c.label;
         EXPECT_EQ(row.progressIndicator()->isVisibleTo(&row), c.primary.isEmpty()) << c.label;
-        if (!c.primary.isEmpty()) EXPECT_EQ(row.primaryButton()->text(), c.primary) << c.label;
+        if (!c.primary.isEmpty()) {
+            EXPECT_EQ(row.primaryButton()->text(), c.primary) << c.label;
+        }
         EXPECT_TRUE(row.optionsButton()->isVisibleTo(&row)) << c.label;
         EXPECT_EQ(menuItems(row), c.menu) << c.label;
     }
@@ -163,7 +166,9 @@ TEST(ThemeRowWidget, ThemeTextsAreNeverRichText) {
     EXPECT_EQ(row.nameLabel()->text(), "<img src=/etc/passwd>");
     ThemeInfoView sheet(theme);
     for (QLabel* label : sheet.findChildren<QLabel*>())
-        if (!label->text().isEmpty()) EXPECT_NE(label->textFormat(), Qt::RichText) << label->text().toStdString();
+        if (!label->text().isEmpty()) {
+            EXPECT_NE(label->textFormat(), Qt::RichText) << label->text().toStdString();
+        }
     EXPECT_EQ(sheet.titleLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(sheet.descriptionLabel()->textFormat(), Qt::PlainText);
 }
