@@ -35,6 +35,7 @@ struct PageFixture : ThemesPageFixture {
         window.resize(800, 600);
         window.show();
         QApplication::processEvents();
+        active = page.model();
     }
     QStringList checkedItems(QMenu& menu) const {
         QStringList items;
@@ -69,7 +70,9 @@ TEST(ThemesPageControllerPage, LoadsOnceForABreakAndAfreshForAnother) {
 TEST(ThemesPageControllerPage, OptionsMenuShowsAndTogglesTheFilters) {
     PageFixture f;
     f.defaults->setBool(false, ThemesPageModel::showUninstalledKey);
-    f.page.setBreakItem(std::make_shared<BreakBridge>(std::make_shared<Break>()));
+    // The page holds its break weakly, as the pane hands it over.
+    const auto other = std::make_shared<BreakBridge>(std::make_shared<Break>());
+    f.page.setBreakItem(other);
     f.page.reload();
     std::unique_ptr<QMenu> menu(f.page.makeOptionsMenu());
     ASSERT_TRUE(menu);

@@ -36,21 +36,24 @@ struct ThemesPageFixture {
     std::shared_ptr<Break> breakItem = std::make_shared<Break>();
     int changes = 0;
     std::unique_ptr<ThemesPageModel> model;
+    // The model the helpers below work on: the fixture's own, or a page's.
+    ThemesPageModel* active = nullptr;
 
     ThemesPageModel& make(std::shared_ptr<Scheduler> scheduler = nullptr) {
         model = std::make_unique<ThemesPageModel>(breakItem, ThemesPageModel::Services{defaults, screens, library, scheduler},
                                                   [this] { ++changes; });
+        active = model.get();
         changes = 0;
         return *model;
     }
 
     // The selected screen's display in the break (none when it has none).
     std::shared_ptr<Break::Display> display() const {
-        return breakItem->display(model->selectedScreenID(), model->selectedScreenUUID());
+        return breakItem->display(active->selectedScreenID(), active->selectedScreenUUID());
     }
     // Gives the selected display this rotation and these names, as another writer would.
     void setDisplay(Break::Display::Usage usage, const QStringList& names) {
-        auto d = model->editableDisplay();
+        auto d = active->editableDisplay();
         d->setUsage(usage);
         d->setThemeNames(names);
         d->setThemeName(names.value(0));

@@ -106,7 +106,8 @@ TEST(ThemesPageModelScreens, SelectionFollowsTheRules) {
     EXPECT_EQ(m.selectedScreenID(), Screens::displayNumber(third)) << "the first in page order";
 
     // A selection by number only survives while a screen with that number is there.
-    const auto plain = placedScreen("VGA-1", QRect(4000, 0, 800, 600), false);
+    // A screen that tells nothing about itself has a number but no identifier.
+    const auto plain = placedScreen(QString(), QRect(4000, 0, 800, 600), false);
     ASSERT_FALSE(Screens::displayUUID(plain));
     f.screens->setScreens({f.left, plain}, 0);
     m.refreshScreens();
