@@ -4,6 +4,7 @@
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "model/break/BreakBridge.h"
 #include "settings-ui/base/SettingsHost.h"
+#include "themes/page/ThemesPageController.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -54,6 +55,10 @@ void BreakDetailController::buildView(QWidget* view) {
     themesOptionsButton_->setObjectName(QStringLiteral("themesOptionsButton"));
     themesOptionsButton_->setAccessibleName(QStringLiteral("Themes Options"));
     themesOptionsButton_->setIcon(zarvo_symbolImage(QStringLiteral("paintpalette")));
+    connect(themesOptionsButton_, &QToolButton::clicked, this, [this] {
+        if (auto* page = qobject_cast<ThemesPageController*>(pageController()))
+            page->showThemeOptions(themesOptionsButton_);
+    });
     row->addWidget(themesOptionsButton_);
     layout->addWidget(header);
 
@@ -166,6 +171,9 @@ void BreakDetailController::addItem(QObject* sender) {
 void BreakDetailController::reloadThemes() {
     AbstractPageController* page = pageController();
     if (page && pageIdentifier_ == QStringLiteral("breakActionsPage")) return page->reload();
+    if (auto* themes = qobject_cast<ThemesPageController*>(page);
+        themes && pageIdentifier_ == ThemesPageController::identifier())
+        return themes->reloadThemes();
     if (context()->host) context()->host->reloadThemes();
 }
 

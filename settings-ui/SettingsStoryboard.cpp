@@ -6,6 +6,10 @@
 #include "settings-ui/NamePageController.h"
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "platform/gui/QtScreens.h"
+#include "themes/ThemesManager.h"
+#include "themes/page/ThemesPageController.h"
+#include "themes/page/ThemesPageLibrary.h"
 
 namespace lumivex {
 
@@ -26,6 +30,14 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
                                    [services] { return new BreakDetailController(services.context); });
     storyboard->registerController(NamePageController::identifier(),
                                    [services] { return new NamePageController(services.context); });
+    // The theme editor joins the page when it exists; until then its commands do nothing.
+    storyboard->registerController(ThemesPageController::identifier(), [services] {
+        ThemesPageServices page;
+        page.scheduler = services.scheduler;
+        if (auto manager = ThemesManager::shared()) page.library = std::make_shared<ManagedThemesLibrary>(manager);
+        page.screens = std::make_shared<QtScreens>();
+        return new ThemesPageController(services.context, page);
+    });
     return storyboard;
 }
 

@@ -1,0 +1,1 @@
+#include "themes/page/testing/FakeThemesLibrary.h"
