@@ -1,0 +1,66 @@
+#include "app/AnalyticsSetup.h"
+
+#include "activity/StatisticsManager.h"
+#include "analytics/BreakStatsCode.h"
+#include "app/Stats.h"
+#include "model/break/BreakManager.h"
+#include "model/break/BreakStatsHook.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Settings.h"
+#include "model/settings/SettingsManager.h"
+#include "platform/Installation.h"
+#include "platform/TimerFactory.h"
+#include "platform/UserDefaults.h"
+#include "platform/UuidSource.h"
+#include "platform/WorkerQueue.h"
+
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+namespace lumivex {
+
+AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
+                                 const std::shared_ptr<StatisticsManager>& statistics, const QString& groupFolder) {
+    AnalyticsSubsystem analytics;
+    const Stats& stats = Stats::shared();
+
+    WeeklyReportBuilder::Sources sources;
+    sources.clock = clock;
+    sources.defaults = UserDefaults::standard();
+    sources.uuids = UuidSource::system();
+    sources.breaks = [] { return BreakManager::shared()->breaks(); };
+    sources.statisticsDays = [statistics] { return statistics->days(); };
+    sources.libraryThemesFolder = groupFolder + QStringLiteral("Themes");
+    sources.bundledThemesFolder = Installation::sharedDataPath() + QStringLiteral("/Themes");
+    sources.edition = analyticsEditionWord(stats.edition());
+    sources.appVersion = stats.version();
+    sources.appBuild = stats.build();
+    sources.screenCount = [] { return int(QGuiApplication::screens().size()); };
+    sources.system = SystemIdentity::current();
+    analytics.builder = std::make_shared<WeeklyReportBuilder>(sources);
+
+    // "Application Support" is the data home here.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    analytics.performance = std::make_shared<PerformanceAnalyticsStore>(PerformanceAnalyticsStore::Services{
+        clock, queue, std::make_shared<WorkerQueue>(QStringLiteral("com.zarvo.perf")),
+        dataHome + QStringLiteral("/Zarvo/Lumivex/PerformanceAnalytics")});
+
+    AnalyticsManager::Services services;
+    services.clock = clock;
+    services.timers = TimerFactory::system();
+    services.defaults = UserDefaults::standard();
+    services.uuids = UuidSource::system();
+    services.shareAnalytics = [] { return SettingsManager::shared()->settings()->advanced()->shareAnalytics(); };
+    services.client = std::make_shared<HttpsClient>();
+    services.builder = analytics.builder;
+    services.performance = analytics.performance;
+    analytics.manager = std::make_shared<AnalyticsManager>(services);
+
+    // The usage ping's copy of the code never names a theme the user made.
+    BreakStatsHook::install([builder = analytics.builder, clock](const Break& breakModel) {
+        return breakStatsCode(breakModel, clock->now(), [&builder](const QString& name) { return builder->isUsersOwnTheme(name); });
+    });
+    return analytics;
+}
+
+}  // namespace lumivex
