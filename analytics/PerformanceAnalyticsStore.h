@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analytics/AnalyticsPerformanceDay.h"
-#include "analytics/MetricReport.h"
+#include "platform/DiagnosticSource.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/UuidSource.h"

@@ -2,6 +2,7 @@
 
 #include "activity/StatisticsManager.h"
 #include "analytics/BreakStatsCode.h"
+#include "analytics/PrivateFolder.h"
 #include "app/Stats.h"
 #include "model/break/BreakManager.h"
 #include "model/break/BreakStatsHook.h"
@@ -9,11 +10,13 @@
 #include "model/settings/Settings.h"
 #include "model/settings/SettingsManager.h"
 #include "platform/Installation.h"
+#include "platform/LinuxDiagnosticSource.h"
 #include "platform/TimerFactory.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidSource.h"
 #include "platform/WorkerQueue.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -45,15 +48,43 @@ AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std:
         clock, queue, std::make_shared<WorkerQueue>(QStringLiteral("com.zarvo.perf")),
         dataHome + QStringLiteral("/Zarvo/Lumivex/PerformanceAnalytics")});
 
+    const auto shareAnalytics = [] { return SettingsManager::shared()->settings()->advanced()->shareAnalytics(); };
+    HttpsClient::Options withoutCookies;
+    withoutCookies.withoutCookies = true;
+    auto diagnosticQueue = std::make_shared<DiagnosticQueue>(DiagnosticQueue::Services{
+        clock, queue, std::make_shared<WorkerQueue>(QStringLiteral("com.zarvo.diag")),
+        std::make_shared<HttpsClient>(withoutCookies), MakerSite(), dataHome + QStringLiteral("/Zarvo/Lumivex/Diagnostics")});
+    DiagnosticsManager::Services diagnosticServices;
+    diagnosticServices.clock = clock;
+    diagnosticServices.timers = TimerFactory::system();
+    diagnosticServices.defaults = UserDefaults::standard();
+    diagnosticServices.uuids = UuidSource::system();
+    diagnosticServices.shareAnalytics = shareAnalytics;
+    diagnosticServices.edition = sources.edition;
+    // The crash marker lies beside the queue, not in it: the queue's folder goes when consent does.
+    const QString makerFolder = dataHome + QStringLiteral("/Zarvo/Lumivex");
+    (void)makePrivateFolder(makerFolder);
+    auto source = std::make_shared<LinuxDiagnosticSource>(LinuxDiagnosticSource::Options{
+        makerFolder,
+        {sources.appVersion, sources.appBuild, sources.system.majorMinor(), sources.system.architecture},
+        QDir::homePath(),
+        LinuxDiagnosticSource::hangLimitSeconds});
+    source->installCrashHandler();
+    diagnosticServices.source = source;
+    diagnosticServices.queue = diagnosticQueue;
+    diagnosticServices.performance = analytics.performance;
+    analytics.diagnostics = std::make_shared<DiagnosticsManager>(diagnosticServices);
+
     AnalyticsManager::Services services;
     services.clock = clock;
     services.timers = TimerFactory::system();
     services.defaults = UserDefaults::standard();
     services.uuids = UuidSource::system();
-    services.shareAnalytics = [] { return SettingsManager::shared()->settings()->advanced()->shareAnalytics(); };
+    services.shareAnalytics = shareAnalytics;
     services.client = std::make_shared<HttpsClient>();
     services.builder = analytics.builder;
     services.performance = analytics.performance;
+    services.syncConsent = [diagnosticsManager = analytics.diagnostics] { diagnosticsManager->syncConsent(); };
     analytics.manager = std::make_shared<AnalyticsManager>(services);
 
     // The usage ping's copy of the code never names a theme the user made.

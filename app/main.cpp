@@ -301,7 +301,8 @@ int main(int argc, char** argv) {
     schedulerServices.starter = breakStart.starter;
     auto themes = makeThemes(clock, queue, desktop.workspace, group->toLocalFile());
     schedulerServices.themes = themes;
-    const AnalyticsSubsystem analytics = makeAnalytics(clock, queue, subsystems.scheduler.statistics, group->toLocalFile());
+    const AnalyticsSubsystem analytics =
+        makeAnalytics(clock, queue, subsystems.scheduler.statistics, group->toLocalFile());
     schedulerServices.analytics = analytics.manager;
     auto shell = std::make_shared<ShellForScheduler>();
     schedulerServices.app = shell;
