@@ -4,6 +4,7 @@
 #include "analytics/BreakStatsCode.h"
 #include "analytics/PrivateFolder.h"
 #include "app/Stats.h"
+#include "app/ZarvoAppDelegate.h"
 #include "model/break/BreakManager.h"
 #include "model/break/BreakStatsHook.h"
 #include "model/settings/Advanced.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QStandardPaths>
 
 namespace lumivex {
@@ -92,6 +94,29 @@ AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std:
         return breakStatsCode(breakModel, clock->now(), [&builder](const QString& name) { return builder->isUsersOwnTheme(name); });
     });
     return analytics;
+}
+
+std::shared_ptr<ZarvoStatsController> startUsageStatistics(const std::shared_ptr<Clock>& clock) {
+    const Stats& stats = Stats::shared();
+    ZarvoStatsController::Services services;
+    services.clock = clock;
+    services.timers = TimerFactory::system();
+    services.defaults = UserDefaults::standard();
+    services.uuids = UuidSource::system();
+    services.client = std::make_shared<HttpsClient>();
+    services.version = stats.version();
+    services.build = stats.build();
+    services.language = QLocale::system().uiLanguages().value(0);
+    services.system = SystemIdentity::current();
+    services.updaterSettings = [] {
+        ZarvoUpdaterDelegate& updater = ZarvoAppDelegate::shared()->updaterDelegate();
+        return ZarvoStatsController::UpdaterSettings{updater.automaticallyChecksForUpdates(), updater.updateCheckInterval(),
+                                                     qint64(updater.level())};
+    };
+    services.productSpecificStats = [] { return ZarvoAppDelegate::shared()->productSpecificStats(); };
+    auto controller = std::make_shared<ZarvoStatsController>(services);
+    controller->prepare();
+    return controller;
 }
 
 }  // namespace lumivex

@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsManager.h"
 #include "analytics/DiagnosticsManager.h"
+#include "analytics/ZarvoStatsController.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 
@@ -19,6 +20,9 @@ struct AnalyticsSubsystem {
     std::shared_ptr<DiagnosticsManager> diagnostics;
     std::shared_ptr<AnalyticsManager> manager;
 };
+
+// The usage ping, made once the launch has completed (its query reads the application delegate).
+std::shared_ptr<ZarvoStatsController> startUsageStatistics(const std::shared_ptr<Clock>& clock);
 
 // Also installs the crash handler, whose marker the next start reports (with consent).
 AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,

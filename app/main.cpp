@@ -352,6 +352,10 @@ int main(int argc, char** argv) {
     services.neighbours.analyticsTestingURL = [manager = analytics.manager](const QUrl& url) {
         return manager->handleTestingURL(url);
     };
+    std::shared_ptr<ZarvoStatsController> usageStatistics;
+    services.neighbours.startUsageStatistics = [&usageStatistics, clock] {
+        if (!usageStatistics) usageStatistics = startUsageStatistics(clock);
+    };
     services.settingsWindow = settingsWindow.get();
     services.undoStack = &settingsWindow->undoStack();
     services.statusSidebar = [&statusSidebar] { return statusSidebar.view(); };
