@@ -136,19 +136,18 @@ void AnalyticsManager::submitPendingSurveys(std::function<void()> done) {
     *step = [weak, working, step, done] {
         const auto self = weak.lock();
         if (!self) return;
-        if (working->empty()) {
-            *step = nullptr;  // breaks the cycle
+        // Clearing the step breaks the cycle and destroys this very lambda: call a copy of done.
+        const auto finish = [step, done = done] {
+            *step = nullptr;
             done();
-            return;
-        }
+        };
+        if (working->empty()) return finish();
         const AnalyticsPendingSurvey entry = working->front();
         QString error;
         const std::optional<QByteArray> body = makeAnalyticsEncoder().encode(entry.report.toJson(), &error);
         if (!body) {
             log::line(QStringLiteral("Unable to submit analytics survey: %1").arg(error));
-            *step = nullptr;
-            done();
-            return;
+            return finish();
         }
         const QUrl url = self->analyticsURL(entry.destination == AnalyticsSurveyDestination::localMAMP);
         self->postAnalytics(*body, url, [weak, working, step, done, entry](PostResult result) {

@@ -9,6 +9,7 @@
 #include "model/break/State.h"
 #include "platform/UserDefaults.h"
 #include "platform/testing/ManualQueue.h"
+#include "platform/testing/Printers.h"
 #include "platform/testing/SequentialUuidSource.h"
 
 #include <QDir>

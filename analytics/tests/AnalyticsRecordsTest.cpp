@@ -1,5 +1,6 @@
 #include "analytics/AnalyticsEncoder.h"
 #include "analytics/AnalyticsRecords.h"
+#include "platform/testing/Printers.h"
 #include "platform/testing/TestValues.h"
 
 #include <QJsonArray>
@@ -36,7 +37,7 @@ TEST(AnalyticsRecords, WeeklyReportGoldenTextHasSortedKeysZDatesAndPlainSlashes)
     report.breaks = {1, 1, 1, {1, 0, 0, 1, 20}, {}, {configuration}};
     EXPECT_EQ(encodedText(report.toJson()),
               QStringLiteral(
-                  R"({"breaks":{"activeDayCount":1,"configuredCount":1,"configurations":[{"displays":[{"theme":{"identifier":"icon","kind":"named","name":"Icon","origin":"bundled"},"usage":"single"}],"durationBand":"upTo30Seconds","enabled":true,"frequencyBand":"moreThan15UpTo30Minutes","outcomes":{"done":1,"duration":20,"postponed":0,"skipped":0,"started":1}}],"enabledCount":1,"outcomes":{"done":1,"duration":20,"postponed":0,"skipped":0,"started":1},"unmatchedOutcomes":{"done":0,"duration":0,"postponed":0,"skipped":0,"started":0}},"environment":{"appBuild":"42","appVersion":"1.0/beta","architecture":"x86_64","edition":"direct","osVersion":"6.1","screenCount":2},"kind":"weekly","messages":[],"performance":[],"periodDays":7,"preparedAt":"2025-03-01T09:30:00Z","product":"lumivex","reportID":"00000000-0000-0000-0000-000000000001","schemaVersion":3})"));
+                  R"({"breaks":{"activeDayCount":1,"configurations":[{"displays":[{"theme":{"identifier":"icon","kind":"named","name":"Icon","origin":"bundled"},"usage":"single"}],"durationBand":"upTo30Seconds","enabled":true,"frequencyBand":"moreThan15UpTo30Minutes","outcomes":{"done":1,"duration":20,"postponed":0,"skipped":0,"started":1}}],"configuredCount":1,"enabledCount":1,"outcomes":{"done":1,"duration":20,"postponed":0,"skipped":0,"started":1},"unmatchedOutcomes":{"done":0,"duration":0,"postponed":0,"skipped":0,"started":0}},"environment":{"appBuild":"42","appVersion":"1.0/beta","architecture":"x86_64","edition":"direct","osVersion":"6.1","screenCount":2},"kind":"weekly","messages":[],"performance":[],"periodDays":7,"preparedAt":"2025-03-01T09:30:00Z","product":"lumivex","reportID":"00000000-0000-0000-0000-000000000001","schemaVersion":3})"));
 }
 
 TEST(AnalyticsRecords, SmallRecordsGoldenTexts) {

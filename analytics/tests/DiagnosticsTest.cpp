@@ -37,7 +37,7 @@ DiagnosticReport hangAt(double endedAgo, double seconds = 3) {
 struct QueueRig {
     QTemporaryDir root;
     HttpsTestServer server;
-    std::shared_ptr<testkit::ManualQueue> manual = std::make_shared<testkit::ManualQueue>(std::make_shared<VirtualClock>(diagnosticsNow));
+    std::shared_ptr<testkit::ManualQueue> manual = std::make_shared<testkit::ManualQueue>(std::make_shared<testkit::VirtualClock>(diagnosticsNow));
     std::shared_ptr<DiagnosticQueue> queue;
     int done = 0;
 
@@ -215,7 +215,7 @@ TEST(DiagnosticsManager, ConsentDecidesWhatIsCollected) {
     const double since = defaults->objectForKey(diagnosticsConsentSinceKey).toDouble();
     EXPECT_EQ(since, rig.manual->clock()->now().timeIntervalSince1970());
     source->deliver(hangAt(3600));  // before the consent
-    DiagnosticReport fresh = hangAt(-10);
+    DiagnosticReport fresh = hangAt(-100);
     source->deliver(fresh);
     ASSERT_TRUE(runEventLoopUntil([&] { return rig.server.requests.size() == 1; }));
     EXPECT_TRUE(rig.server.bodies[0].contains(recordOf(fresh).reportID.toUtf8()));
@@ -234,6 +234,6 @@ TEST(DiagnosticsManager, ConsentDecidesWhatIsCollected) {
     share = true;
     manager->syncConsent();
     ASSERT_TRUE(runEventLoopUntil([&] { return source->isStarted(); }));
-    source->deliver(hangAt(-20, 5));
+    source->deliver(hangAt(-300, 5));
     ASSERT_TRUE(runEventLoopUntil([&] { return rig.server.requests.size() == 2; }));
 }

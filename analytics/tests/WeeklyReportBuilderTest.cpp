@@ -57,7 +57,7 @@ TEST(WeeklyReportBuilder, PeriodDaysAndTheWindowOfTodayAndThe44DaysBefore) {
         if (c.lastAgo) f.defaults->setDate(now.addingTimeInterval(-*c.lastAgo), lastWeeklyDateKey);
         const Date todayStart = CalendarContext::current().startOfDay(now);
         // A record early on each day: a day on the window start's day counts at any time of it.
-        for (int back = 59; back >= 0; --back) f.addDay(todayStart.addingTimeInterval(-back * day + 60), {{"A", {1, 1, 0, 0, 0, 1, 20}}});
+        for (int back = 59; back >= 0; --back) f.addDay(todayStart.addingTimeInterval(-back * day + 60), {{"A", StatsBreak{1, 1, 0, 0, 1, 20}}});
         const AnalyticsWeeklyReport report = f.builder()->prepareWeeklyReport({});
         EXPECT_EQ(report.periodDays, c.periodDays);
         EXPECT_EQ(report.breaks.activeDayCount, c.countedDays) << c.periodDays;
@@ -71,17 +71,17 @@ TEST(WeeklyReportBuilder, UnmatchedTotalsActiveDaysAndConfigurations) {
     auto b = f.addBreak(QStringLiteral("B"), 301, 3601);
     b->state()->setIsEnabled(false);
     const Date noon = CalendarContext::current().startOfDay(f.clock()->now()).addingTimeInterval(12 * 3600);
-    f.addDay(noon.addingTimeInterval(-2 * day), {{"A", {1, 2, 1, 0, 1, 60}}, {"gone", {1, 1, 0, 0, 1, 30}}});
-    f.addDay(noon.addingTimeInterval(-day), {{"gone", {1, 0, 0, 1, 0, 0}}});  // active only through a deleted break
-    f.addDay(noon, {{"A", {1, 0, 0, 0, 0, 0}}});                               // all zero: not active
+    f.addDay(noon.addingTimeInterval(-2 * day), {{"A", StatsBreak{1, 2, 1, 0, 1, 60}}, {"gone", StatsBreak{1, 1, 0, 0, 1, 30}}});
+    f.addDay(noon.addingTimeInterval(-day), {{"gone", StatsBreak{1, 0, 0, 1, 0, 0}}});  // active only through a deleted break
+    f.addDay(noon, {{"A", StatsBreak{}}});                               // all zero: not active
     const AnalyticsBreaks breaks = f.builder()->makeAnalyticsBreaks(noon.addingTimeInterval(-3 * day));
     EXPECT_EQ(breaks.configuredCount, 2);
     EXPECT_EQ(breaks.enabledCount, 1);
     EXPECT_EQ(breaks.activeDayCount, 2);
-    EXPECT_EQ(breaks.outcomes, (AnalyticsOutcomes{3, 0, 1, 1, 30}));
-    EXPECT_EQ(breaks.unmatchedOutcomes, (AnalyticsOutcomes{1, 0, 1, 1, 0}));
+    EXPECT_EQ(breaks.outcomes, (AnalyticsOutcomes{3, 1, 1, 2, 90}));
+    EXPECT_EQ(breaks.unmatchedOutcomes, (AnalyticsOutcomes{1, 0, 1, 1, 30}));
     ASSERT_EQ(breaks.configurations.size(), 2u);
-    EXPECT_EQ(breaks.configurations[0].outcomes, (AnalyticsOutcomes{2, 0, 0, 1, 60}));
+    EXPECT_EQ(breaks.configurations[0].outcomes, (AnalyticsOutcomes{2, 1, 0, 1, 60}));
     EXPECT_EQ(breaks.configurations[0].durationBand, "upTo30Seconds");
     EXPECT_EQ(breaks.configurations[0].frequencyBand, "moreThan30UpTo60Minutes");
     EXPECT_FALSE(breaks.configurations[1].enabled);

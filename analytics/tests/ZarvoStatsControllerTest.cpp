@@ -70,7 +70,8 @@ TEST(ZarvoStatsController, FirstLaunchCountsAndPings) {
 
     // A launch eight days after the last ping sends one.
     rig.clock()->advance(8 * 86400.0);
-    rig.make()->prepare();
+    auto third = rig.make();
+    third->prepare();
     ASSERT_TRUE(rig.sent(3));
 }
 

@@ -3,6 +3,9 @@
 #include "platform/testing/EventLoop.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -79,4 +82,34 @@ TEST(LinuxDiagnosticSource, ABlockedMainLoopIsReportedAsAHang) {
     QThread::msleep(600);
     testkit::runEventLoopFor(200);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST(LinuxDiagnosticSource, FiguresAddUpAcrossRunsIntoDailyReports) {
+    QTemporaryDir folder;
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    QFile state(folder.path() + "/metrics.json");
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+    state.write(QJsonDocument(QJsonObject{{"periodStart", now - 90000}, {"cpuSeconds", 4000.0}, {"writtenBytes", 10.0}}).toJson());
+    state.close();
+    LinuxDiagnosticSource source({folder.path(), {"1.0", "100", "6.1", "x86_64"}, QString(), 5});
+    std::vector<DiagnosticReport> diagnostics;
+    std::vector<MetricReport> metrics;
+    source.start([&](const DiagnosticReport& report) { diagnostics.push_back(report); },
+                 [&](const MetricReport& report) { metrics.push_back(report); });
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].kind, DiagnosticReport::Kind::cpuException);
+    EXPECT_GE(*diagnostics[0].totalCPUSeconds, 4000);
+    ASSERT_EQ(metrics.size(), 1u);
+    EXPECT_NEAR(metrics[0].end.timeIntervalSince(metrics[0].start), 90000, 5);
+    ASSERT_TRUE(metrics[0].fullDayEntry.has_value());
+    EXPECT_GE(metrics[0].fullDayEntry->at(0).value, 4000);
+    EXPECT_GE(metrics[0].fullDayEntry->at(1).value, 10);
+    source.stop();
+
+    // A new period began: the next run adds to it and reports nothing yet.
+    LinuxDiagnosticSource again({folder.path(), {}, QString(), 5});
+    again.start([&](const DiagnosticReport& report) { diagnostics.push_back(report); },
+                [&](const MetricReport& report) { metrics.push_back(report); });
+    EXPECT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(metrics.size(), 1u);
 }
