@@ -9,6 +9,7 @@
 #include "activity/CalendarManager.h"
 #include "activity/HealthManager.h"
 #include "activity/StatisticsManager.h"
+#include "app/AnalyticsSetup.h"
 #include "app/AppDelegate.h"
 #include "app/AppSettingsWindow.h"
 #include "app/HelperFlashSessions.h"
@@ -300,6 +301,9 @@ int main(int argc, char** argv) {
     schedulerServices.starter = breakStart.starter;
     auto themes = makeThemes(clock, queue, desktop.workspace, group->toLocalFile());
     schedulerServices.themes = themes;
+    const AnalyticsSubsystem analytics =
+        makeAnalytics(clock, queue, subsystems.scheduler.statistics, group->toLocalFile());
+    schedulerServices.analytics = analytics.manager;
     auto shell = std::make_shared<ShellForScheduler>();
     schedulerServices.app = shell;
     // The settings window's undo stack is there before the scheduler registers its first undo.
@@ -319,6 +323,7 @@ int main(int argc, char** argv) {
     settingsServices.timers = TimerFactory::system();
     settingsServices.info = info;
     settingsServices.hotKeys = hotKeys;
+    settingsServices.analytics = analytics.manager;
     auto* window = new SettingsWindowController(settingsServices);
     settingsWindow->setController(window);
     // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.
@@ -344,6 +349,13 @@ int main(int argc, char** argv) {
     services.neighbours.bootstrapThemes = [themes] { themes->bootstrap(); };
     services.neighbours.reloadThemes = [themes](bool force) { themes->reloadWithForce(force); };
     services.neighbours.themesTestingURL = [themes](const QUrl& url) { return themes->handleTestingURL(url); };
+    services.neighbours.analyticsTestingURL = [manager = analytics.manager](const QUrl& url) {
+        return manager->handleTestingURL(url);
+    };
+    std::shared_ptr<ZarvoStatsController> usageStatistics;
+    services.neighbours.startUsageStatistics = [&usageStatistics, clock] {
+        if (!usageStatistics) usageStatistics = startUsageStatistics(clock);
+    };
     services.settingsWindow = settingsWindow.get();
     services.undoStack = &settingsWindow->undoStack();
     services.statusSidebar = [&statusSidebar] { return statusSidebar.view(); };

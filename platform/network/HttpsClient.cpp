@@ -16,6 +16,8 @@ void HttpsClient::Cancellation::cancel() {
     if (onCancel) onCancel();
 }
 
+HttpsClient::HttpsClient() : HttpsClient(Options()) {}
+
 HttpsClient::HttpsClient(Options options)
     : options_(std::move(options)), network_(std::make_unique<QNetworkAccessManager>()) {
     network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -47,13 +49,18 @@ void HttpsClient::get(const Request& request, const std::shared_ptr<Cancellation
         networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     }
     for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
+    if (options_.withoutCookies) {
+        networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    }
     networkRequest.setTransferTimeout(request.timeoutMilliseconds);
     if (!options_.extraCaCertificates.isEmpty()) {
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.addCaCertificates(options_.extraCaCertificates);
         networkRequest.setSslConfiguration(configuration);
     }
-    QNetworkReply* reply = network_->get(networkRequest);
+    QNetworkReply* reply = request.postBody ? network_->post(networkRequest, *request.postBody)
+                                            : network_->get(networkRequest);
     struct Transfer {
         Response response;
         QCryptographicHash hash{QCryptographicHash::Sha256};

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -35,6 +36,8 @@ public:
         bool ignoreCache = true;
         QList<QPair<QByteArray, QByteArray>> headers;
         int timeoutMilliseconds = defaultTimeoutMilliseconds;
+        // Sent as a POST with this body (see post()); a GET without one.
+        std::optional<QByteArray> postBody;
     };
 
     struct Response {
@@ -68,14 +71,23 @@ public:
     struct Options {
         // Authorities trusted besides the system's (a test server's own certificate).
         QList<QSslCertificate> extraCaCertificates;
+        // Neither sends nor keeps cookies (reports that must not be tied to a visitor).
+        bool withoutCookies = false;
     };
 
-    explicit HttpsClient(Options options = {});
+    HttpsClient();
+    explicit HttpsClient(Options options);
     ~HttpsClient();
     HttpsClient(const HttpsClient&) = delete;
     HttpsClient& operator=(const HttpsClient&) = delete;
 
     void get(const Request& request, const std::shared_ptr<Cancellation>& cancellation, Completion completion);
+    // The same as a POST of the body.
+    void post(Request request, QByteArray body, const std::shared_ptr<Cancellation>& cancellation,
+              Completion completion) {
+        request.postBody = std::move(body);
+        get(request, cancellation, std::move(completion));
+    }
 
 private:
     Options options_;

@@ -12,6 +12,8 @@
 #include <QSslSocket>
 #include <QStringList>
 
+#include <functional>
+
 // A loopback HTTPS server with the tests' own certificate (linked by tests that also link
 // Qt Network). Each path answers with a fixed status, body and extra headers; every request's path
 // and raw head are recorded.
@@ -62,9 +64,22 @@ public:
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     }
     void answer(const QString& path, Answer answer) { answers_.insert(path, std::move(answer)); }
+    // Answers the path from each request's body (an acknowledgement that repeats what was sent).
+    void respond(const QString& path, std::function<Answer(const QByteArray& body)> responder) {
+        responders_.insert(path, std::move(responder));
+    }
     QStringList requests;
     // Each request's line and headers, as received.
     QList<QByteArray> heads;
+    // Each request's body (empty for a GET), in the order of requests.
+    QList<QByteArray> bodies;
+    // The bodies of the requests to one path.
+    QList<QByteArray> bodiesTo(const QString& path) const {
+        QList<QByteArray> result;
+        for (qsizetype i = 0; i < requests.size(); ++i)
+            if (requests[i] == path) result << bodies.value(i);
+        return result;
+    }
 
 private:
     void serve(QSslSocket* socket) {
@@ -73,11 +88,24 @@ private:
         QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
             buffer->append(socket->readAll());
             if (!buffer->contains("\r\n\r\n")) return;
+            const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+            const QByteArray head = buffer->left(headEnd);
+            qsizetype length = 0;
+            for (const QByteArray& line : head.split('\n')) {
+                const QByteArray trimmed = line.trimmed();
+                if (trimmed.toLower().startsWith("content-length:")) length = trimmed.mid(15).trimmed().toLongLong();
+            }
+            if (buffer->size() < headEnd + 4 + length) return;
+            if (socket->property("answered").toBool()) return;
+            socket->setProperty("answered", true);
+            const QByteArray body = buffer->mid(headEnd + 4, length);
             const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
             const QString path = QString::fromLatin1(requestLine.value(1));
             requests << path;
-            heads << buffer->left(buffer->indexOf("\r\n\r\n"));
-            const Answer answer = answers_.value(path, Answer{404, "missing", {}, false});
+            heads << head;
+            bodies << body;
+            const Answer answer = responders_.contains(path) ? responders_.value(path)(body)
+                                                             : answers_.value(path, Answer{404, "missing", {}, false});
             QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
             if (!answer.undeclaredLength) response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
             response += "Connection: close\r\n";
@@ -90,4 +118,5 @@ private:
 
     QSslServer server_;
     QHash<QString, Answer> answers_;
+    QHash<QString, std::function<Answer(const QByteArray&)>> responders_;
 };

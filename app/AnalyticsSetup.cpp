@@ -1,0 +1,122 @@
+#include "app/AnalyticsSetup.h"
+
+#include "activity/StatisticsManager.h"
+#include "analytics/BreakStatsCode.h"
+#include "analytics/PrivateFolder.h"
+#include "app/Stats.h"
+#include "app/ZarvoAppDelegate.h"
+#include "model/break/BreakManager.h"
+#include "model/break/BreakStatsHook.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Settings.h"
+#include "model/settings/SettingsManager.h"
+#include "platform/Installation.h"
+#include "platform/LinuxDiagnosticSource.h"
+#include "platform/TimerFactory.h"
+#include "platform/UserDefaults.h"
+#include "platform/UuidSource.h"
+#include "platform/WorkerQueue.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QStandardPaths>
+
+namespace lumivex {
+
+AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
+                                 const std::shared_ptr<StatisticsManager>& statistics, const QString& groupFolder) {
+    AnalyticsSubsystem analytics;
+    const Stats& stats = Stats::shared();
+
+    WeeklyReportBuilder::Sources sources;
+    sources.clock = clock;
+    sources.defaults = UserDefaults::standard();
+    sources.uuids = UuidSource::system();
+    sources.breaks = [] { return BreakManager::shared()->breaks(); };
+    sources.statisticsDays = [statistics] { return statistics->days(); };
+    sources.libraryThemesFolder = groupFolder + QStringLiteral("Themes");
+    sources.bundledThemesFolder = Installation::sharedDataPath() + QStringLiteral("/Themes");
+    sources.edition = analyticsEditionWord(stats.edition());
+    sources.appVersion = stats.version();
+    sources.appBuild = stats.build();
+    sources.screenCount = [] { return int(QGuiApplication::screens().size()); };
+    sources.system = SystemIdentity::current();
+    analytics.builder = std::make_shared<WeeklyReportBuilder>(sources);
+
+    // "Application Support" is the data home here.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    analytics.performance = std::make_shared<PerformanceAnalyticsStore>(PerformanceAnalyticsStore::Services{
+        clock, queue, std::make_shared<WorkerQueue>(QStringLiteral("com.zarvo.perf")),
+        dataHome + QStringLiteral("/Zarvo/Lumivex/PerformanceAnalytics")});
+
+    const auto shareAnalytics = [] { return SettingsManager::shared()->settings()->advanced()->shareAnalytics(); };
+    HttpsClient::Options withoutCookies;
+    withoutCookies.withoutCookies = true;
+    auto diagnosticQueue = std::make_shared<DiagnosticQueue>(DiagnosticQueue::Services{
+        clock, queue, std::make_shared<WorkerQueue>(QStringLiteral("com.zarvo.diag")),
+        std::make_shared<HttpsClient>(withoutCookies), MakerSite(), dataHome + QStringLiteral("/Zarvo/Lumivex/Diagnostics")});
+    DiagnosticsManager::Services diagnosticServices;
+    diagnosticServices.clock = clock;
+    diagnosticServices.timers = TimerFactory::system();
+    diagnosticServices.defaults = UserDefaults::standard();
+    diagnosticServices.uuids = UuidSource::system();
+    diagnosticServices.shareAnalytics = shareAnalytics;
+    diagnosticServices.edition = sources.edition;
+    // The crash marker lies beside the queue, not in it: the queue's folder goes when consent does.
+    const QString makerFolder = dataHome + QStringLiteral("/Zarvo/Lumivex");
+    (void)makePrivateFolder(makerFolder);
+    auto source = std::make_shared<LinuxDiagnosticSource>(LinuxDiagnosticSource::Options{
+        makerFolder,
+        {sources.appVersion, sources.appBuild, sources.system.majorMinor(), sources.system.architecture},
+        QDir::homePath(),
+        LinuxDiagnosticSource::hangLimitSeconds});
+    source->installCrashHandler();
+    diagnosticServices.source = source;
+    diagnosticServices.queue = diagnosticQueue;
+    diagnosticServices.performance = analytics.performance;
+    analytics.diagnostics = std::make_shared<DiagnosticsManager>(diagnosticServices);
+
+    AnalyticsManager::Services services;
+    services.clock = clock;
+    services.timers = TimerFactory::system();
+    services.defaults = UserDefaults::standard();
+    services.uuids = UuidSource::system();
+    services.shareAnalytics = shareAnalytics;
+    services.client = std::make_shared<HttpsClient>();
+    services.builder = analytics.builder;
+    services.performance = analytics.performance;
+    services.syncConsent = [diagnosticsManager = analytics.diagnostics] { diagnosticsManager->syncConsent(); };
+    analytics.manager = std::make_shared<AnalyticsManager>(services);
+
+    // The usage ping's copy of the code never names a theme the user made.
+    BreakStatsHook::install([builder = analytics.builder, clock](const Break& breakModel) {
+        return breakStatsCode(breakModel, clock->now(), [&builder](const QString& name) { return builder->isUsersOwnTheme(name); });
+    });
+    return analytics;
+}
+
+std::shared_ptr<ZarvoStatsController> startUsageStatistics(const std::shared_ptr<Clock>& clock) {
+    const Stats& stats = Stats::shared();
+    ZarvoStatsController::Services services;
+    services.clock = clock;
+    services.timers = TimerFactory::system();
+    services.defaults = UserDefaults::standard();
+    services.uuids = UuidSource::system();
+    services.client = std::make_shared<HttpsClient>();
+    services.version = stats.version();
+    services.build = stats.build();
+    services.language = QLocale::system().uiLanguages().value(0);
+    services.system = SystemIdentity::current();
+    services.updaterSettings = [] {
+        ZarvoUpdaterDelegate& updater = ZarvoAppDelegate::shared()->updaterDelegate();
+        return ZarvoStatsController::UpdaterSettings{updater.automaticallyChecksForUpdates(), updater.updateCheckInterval(),
+                                                     qint64(updater.level())};
+    };
+    services.productSpecificStats = [] { return ZarvoAppDelegate::shared()->productSpecificStats(); };
+    auto controller = std::make_shared<ZarvoStatsController>(services);
+    controller->prepare();
+    return controller;
+}
+
+}  // namespace lumivex
