@@ -375,7 +375,8 @@ void MessagesManager::selectMessage(const QString& identifier) {
 
 void MessagesManager::markAllRead() {
     const Date now = messageTime();
-    for (DeliveredMessage record : store_.records) {
+    const auto records = store_.records;
+    for (DeliveredMessage record : records) {
         if (record.readDate) continue;
         record.readDate = now;
         reportEvent(AnalyticsMessageEvent::Kind::read, record);
