@@ -18,7 +18,9 @@
 #include "app/SchedulerControlAdapter.h"
 #include "app/SchedulerWiring.h"
 #include "app/SingleInstance.h"
+#include "app/Stats.h"
 #include "core/ZarvoDo.h"
+#include "messages/MessagesManager.h"
 #include "model/break/BreakManager.h"
 #include "model/break/FileMenuHook.h"
 #include "model/break/State.h"
@@ -154,6 +156,35 @@ std::shared_ptr<ThemesManager> makeThemes(const std::shared_ptr<Clock>& clock, c
     themes.resourcesPath = Installation::sharedDataPath();
     auto manager = std::make_shared<ThemesManager>(themes);
     ThemesManager::setShared(manager);
+    return manager;
+}
+
+// The in-app messages over the group folder's "Library/Messages" and the catalog we ship.
+std::shared_ptr<MessagesManager> makeMessages(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
+                                              const std::shared_ptr<NotificationCenter>& center,
+                                              const std::shared_ptr<Workspace>& workspace, const QString& groupFolder,
+                                              const std::shared_ptr<MessageAnalytics>& analytics) {
+    MessagesManager::Services messages;
+    messages.analytics = analytics;
+    messages.clock = clock;
+    messages.mainQueue = queue;
+    messages.timers = TimerFactory::system();
+    messages.defaults = UserDefaults::standard();
+    messages.center = center;
+    messages.client = std::make_shared<HttpsClient>();
+    messages.workspace = workspace;
+    messages.groupFolder = groupFolder;
+    messages.resourcesPath = Installation::sharedDataPath();
+    const Stats& stats = Stats::shared();
+    messages.appVersion = stats.version();
+    switch (stats.edition()) {
+    case Stats::direct: messages.edition = QStringLiteral("direct"); break;
+    case Stats::setapp: messages.edition = QStringLiteral("setapp"); break;
+    case Stats::iPad: messages.edition = QStringLiteral("iPad"); break;
+    case Stats::appStore: messages.edition = QStringLiteral("appStore"); break;
+    }
+    auto manager = std::make_shared<MessagesManager>(messages);
+    MessagesManager::setShared(manager);
     return manager;
 }
 
@@ -304,6 +335,8 @@ int main(int argc, char** argv) {
     const AnalyticsSubsystem analytics =
         makeAnalytics(clock, queue, subsystems.scheduler.statistics, group->toLocalFile());
     schedulerServices.analytics = analytics.manager;
+    auto messages = makeMessages(clock, queue, center, desktop.workspace, group->toLocalFile(), analytics.manager);
+    schedulerServices.messages = messages;
     auto shell = std::make_shared<ShellForScheduler>();
     schedulerServices.app = shell;
     // The settings window's undo stack is there before the scheduler registers its first undo.
@@ -324,6 +357,7 @@ int main(int argc, char** argv) {
     settingsServices.info = info;
     settingsServices.hotKeys = hotKeys;
     settingsServices.analytics = analytics.manager;
+    settingsServices.messages = messages;
     auto* window = new SettingsWindowController(settingsServices);
     settingsWindow->setController(window);
     // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.
@@ -356,6 +390,7 @@ int main(int argc, char** argv) {
     services.neighbours.startUsageStatistics = [&usageStatistics, clock] {
         if (!usageStatistics) usageStatistics = startUsageStatistics(clock);
     };
+    services.neighbours.messagesTestingURL = [messages](const QUrl& url) { return messages->handleTestingURL(url); };
     services.settingsWindow = settingsWindow.get();
     services.undoStack = &settingsWindow->undoStack();
     services.statusSidebar = [&statusSidebar] { return statusSidebar.view(); };
@@ -394,6 +429,7 @@ int main(int argc, char** argv) {
     const int status = app.exec();
     // Whatever waits for a delayed save is written before the program ends.
     realScheduler->applicationWillTerminate();
+    messages->applicationWillTerminate();
     subsystems.scheduler.statistics->flushPendingSave();
     FileMenuHook::shared()->setRebuildFileMenu({});
     shell->delegate = nullptr;

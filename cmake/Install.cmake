@@ -41,7 +41,7 @@ set_target_properties(lumivex PROPERTIES INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
 # ---- Shipped data, as the programs find it in resources/ when they run from the build folder ----
 
 # What the programs read from Installation::sharedDataPath(); a new shipped folder or file joins here.
-set(LUMIVEX_SHARED_DATA Sounds Scripts Themes ScriptsCatalog.json RulesScriptsCatalog.json ThemesCatalog.json)
+set(LUMIVEX_SHARED_DATA Sounds Scripts Themes ScriptsCatalog.json RulesScriptsCatalog.json ThemesCatalog.json MessagesCatalog.json)
 foreach(item ${LUMIVEX_SHARED_DATA})
   if(IS_DIRECTORY ${_res}/${item})
     # Scripts keep their executable bit.
