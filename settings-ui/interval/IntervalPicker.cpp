@@ -1,5 +1,7 @@
 #include "settings-ui/interval/IntervalPicker.h"
 
+#include "settings-ui/interval/IntervalPickerFieldState.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,15 +15,15 @@ namespace lumivex {
 
 namespace {
 
-constexpr qint64 pickerAmountPresets[] = {0, 1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 40, 50, 60, 90, 120};
-
 // Menu, stepping and typing order: forever before never.
 constexpr qint64 pickerUnitsOrder[] = {IntervalBridge::second, IntervalBridge::minute,  IntervalBridge::hour,
                                        IntervalBridge::day,    IntervalBridge::week,    IntervalBridge::month,
                                        IntervalBridge::quarter, IntervalBridge::year,   IntervalBridge::forever,
                                        IntervalBridge::never};
 
-QString pickerPluralName(qint64 units) { return Interval(2, IntervalBridge::unitsFromBridge(units)).fullUnitsName(); }
+QString pickerPluralName(qint64 units) {
+    return IntervalPickerFieldState::pluralUnitsName(IntervalBridge::unitsFromBridge(units));
+}
 
 // Wraps a stepped value back into the range; one step past an end lands at the other end.
 qint64 wrapIntoRange(qint64 value, qint64 minimum, qint64 maximum) {
@@ -413,7 +415,7 @@ std::vector<IntervalPicker::MenuItem> IntervalPicker::menuItemsForSelectedCell()
     const qint64 minimum = qint64(std::trunc(minimumAmount_));
     const qint64 maximum = qint64(std::trunc(maximumAmount_));
     const qint64 current = interval_->amount();
-    std::vector<qint64> amounts(std::begin(pickerAmountPresets), std::end(pickerAmountPresets));
+    std::vector<qint64> amounts = IntervalPickerFieldOptions::standardAmountChoices();
     if (std::find(amounts.begin(), amounts.end(), current) == amounts.end())
         amounts.insert(std::upper_bound(amounts.begin(), amounts.end(), current), current);
     for (const qint64 amount : amounts) {

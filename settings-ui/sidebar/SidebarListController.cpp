@@ -8,6 +8,7 @@
 #include "model/break/BreakInfo.h"
 #include "model/break/BreakManager.h"
 #include "model/break/BreakState.h"
+#include "model/break/Schedule.h"
 #include "model/settings/SettingsAdvanced.h"
 #include "model/settings/SettingsBridge.h"
 #include "model/settings/SettingsSynced.h"
@@ -106,6 +107,10 @@ void SidebarListController::viewDidLoad() {
         },
         [self](const QString& source, const QString& target, bool after) {
             if (self) self->moveBreak(source, target, after);
+        });
+    sidebarContent_->model().setDurationHandler(
+        [self](const std::shared_ptr<BreakBridge>& breakItem, std::shared_ptr<Interval> duration) {
+            if (self) self->setManualDuration(breakItem, std::move(duration));
         });
     view()->layout()->addWidget(sidebarContent_->view());
     reload();
@@ -431,6 +436,15 @@ void SidebarListController::handleRowAction(const QString& action, const QString
         if (!inStatusView() && !(settings && settings->advanced()->hideDelete()) && item && item->isBreak())
             deleteItem(item);
     }
+}
+
+void SidebarListController::setManualDuration(const std::shared_ptr<BreakBridge>& breakItem,
+                                              std::shared_ptr<Interval> duration) {
+    if (!breakItem) return;
+    breakItem->document()->schedule()->setDurationInterval(std::move(duration));
+    auto& scheduler = *services_.scheduler;
+    scheduler.withBoundary(breakItem, [&] { scheduler.persistence().saveBreak(breakItem->document()); });
+    services_.context->center->post(Scheduler::breakRescheduledNotification, breakItem);
 }
 
 void SidebarListController::deleteItem(const std::shared_ptr<SidebarItem>& item) {
