@@ -1,11 +1,13 @@
 #include "settings-ui/SettingsStoryboard.h"
 
+#include "activity/CalendarManager.h"
 #include "settings-ui/AdvancedDetailController.h"
 #include "settings-ui/BreakDetailController.h"
 #include "settings-ui/GeneralDetailController.h"
 #include "settings-ui/NamePageController.h"
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "settings-ui/schedule/SchedulePageController.h"
 
 namespace lumivex {
 
@@ -26,6 +28,9 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
                                    [services] { return new BreakDetailController(services.context); });
     storyboard->registerController(NamePageController::identifier(),
                                    [services] { return new NamePageController(services.context); });
+    storyboard->registerController(SchedulePageController::identifier(), [services] {
+        return new SchedulePageController(services.context, services.scheduler, CalendarManager::shared());
+    });
     return storyboard;
 }
 
