@@ -40,8 +40,10 @@ IntervalPickerField* makeScheduleIntervalField(IntervalBinding binding, std::vec
 ScheduleNextDuePicker::ScheduleNextDuePicker(Binding<Date> date, QWidget* parent)
     : QDateTimeEdit(parent), date_(std::move(date)) {
     setCalendarPopup(false);
-    setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat).replace(QStringLiteral(":mm"),
-                                                                            QStringLiteral(":mm:ss")));
+    // Date, hours, minutes and seconds.
+    QString format = QLocale().dateTimeFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("ss"))) format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    setDisplayFormat(format);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QDateTimeEdit::dateTimeChanged, this,
             [this](const QDateTime& value) { date_.set(Date::fromQDateTime(value)); });
