@@ -134,6 +134,10 @@ void SidebarListController::viewDidLoad() {
     observers_.push_back(center.addObserver(SidebarMessages::didChangeNotification, [self](const Notification&) {
         if (self) self->updateRows();
     }));
+    // A new due date (a schedule edited on its page, say) shows in the break's row at once.
+    observers_.push_back(center.addObserver(Scheduler::breakRescheduledNotification, [self](const Notification&) {
+        if (self) self->updateRows();
+    }));
 }
 
 // ---- Appearing and the refresh ----

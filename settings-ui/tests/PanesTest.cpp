@@ -5,6 +5,7 @@
 #include "model/break/BreakState.h"
 #include "model/break/BreakLocal.h"
 #include "model/break/Schedule.h"
+#include "model/break/State.h"
 #include "model/settings/SettingsAdvanced.h"
 #include "model/settings/SettingsOptions.h"
 #include "model/settings/SettingsShortcuts.h"
@@ -122,10 +123,14 @@ TEST(SchedulePage, opensForTheSelectedBreakAndItsEditsShowInTheSidebarAtOnce) {
         return QString();
     };
     const QString before = nextText();
+    // A shorter frequency, then the kind chosen again: the countdown restarts and the sidebar follows.
     model->intervalBinding(ScheduleField::frequencyInterval).set(std::make_shared<Interval>(7, Interval::Units::minute));
+    EXPECT_EQ(a->document()->schedule()->frequencyInterval()->amount(), 7);
+    model->enumBinding(ScheduleField::kind).set(int(Break::Schedule::Kind::every));
+    EXPECT_EQ(a->document()->state()->dates()->nextDue, f.h.now().addingTimeInterval(2 * 60));
+    f.h.runPending();
     QApplication::processEvents();
     EXPECT_NE(nextText(), before);
-    EXPECT_EQ(a->document()->schedule()->frequencyInterval()->amount(), 7);
 
     // A reschedule of another break refreshes the page all the same.
     const int revision = model->revision();
