@@ -1,6 +1,6 @@
 #include "app/SetupPages.h"
 
-#include "app/SetupIntervalField.h"
+#include "settings-ui/interval/IntervalPicker.h"
 #include "core/ColorComponents.h"
 #include "core/widgets/WindowHelpers.h"
 #include "core/widgets/ZarvoBackgroundView.h"
@@ -94,13 +94,18 @@ void BreaksSetupController::buildContents(QWidget* view) {
     layout->addWidget(heading);
     layout->addWidget(intro);
     const auto section = [&](const QString& title, QCheckBox*& check, QLabel*& durationPrompt,
-                             QLabel*& frequencyPrompt, SetupIntervalField*& duration, SetupIntervalField*& frequency) {
+                             QLabel*& frequencyPrompt, IntervalPicker*& duration, IntervalPicker*& frequency) {
         auto* grid = new QGridLayout();
         check = new QCheckBox(title, view);
         durationPrompt = prompt(tr("Break for"), view);
         frequencyPrompt = prompt(tr("every"), view);
-        duration = new SetupIntervalField(view);
-        frequency = new SetupIntervalField(view);
+        duration = new IntervalPicker(view);
+        frequency = new IntervalPicker(view);
+        for (IntervalPicker* picker : {duration, frequency}) {
+            picker->setupForShortTerm();
+            picker->setMinimumAmount(1);
+            picker->setMaximumAmount(999);
+        }
         grid->addWidget(check, 0, 0, 1, 4);
         grid->addWidget(durationPrompt, 1, 0);
         grid->addWidget(duration, 1, 1);
@@ -127,12 +132,13 @@ void BreaksSetupController::prepare() {
     microBreak = find(QStringLiteral("Micro"));
     // A break that exists is checked even while disabled: leaving it checked keeps it, and only
     // an unchecked box changes it.
-    const auto fill = [this](const SchedulerControl::BreakRef& item, QCheckBox* check, SetupIntervalField* duration,
-                             SetupIntervalField* frequency) {
+    const auto fill = [this](const SchedulerControl::BreakRef& item, QCheckBox* check, IntervalPicker* duration,
+                             IntervalPicker* frequency) {
         const bool exists = context_->scheduler->breakWithIdentifier(item->info()->identifier()) != nullptr;
         check->setChecked(exists || item->state()->isEnabled());
-        duration->setInterval(*item->schedule()->durationInterval());
-        frequency->setInterval(*item->schedule()->frequencyInterval());
+        // Copies: the pickers edit their interval in place, and only Continue changes the break.
+        duration->setInterval(item->schedule()->durationInterval()->copy());
+        frequency->setInterval(item->schedule()->frequencyInterval()->copy());
     };
     fill(normalBreak, normalIncludeCheck, normalDurationIntervalPicker, normalFrequencyIntervalPicker);
     fill(microBreak, microIncludeCheck, microDurationIntervalPicker, microFrequencyIntervalPicker);
@@ -140,7 +146,7 @@ void BreaksSetupController::prepare() {
 }
 
 bool BreaksSetupController::maintainControls() {
-    const auto apply = [](bool on, QLabel* a, QLabel* b, SetupIntervalField* c, SetupIntervalField* d) {
+    const auto apply = [](bool on, QLabel* a, QLabel* b, IntervalPicker* c, IntervalPicker* d) {
         for (QWidget* w : {static_cast<QWidget*>(a), static_cast<QWidget*>(b), static_cast<QWidget*>(c),
                            static_cast<QWidget*>(d)})
             w->setEnabled(on);

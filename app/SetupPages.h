@@ -14,7 +14,7 @@ class QLabel;
 
 namespace lumivex {
 
-class SetupIntervalField;
+class IntervalPicker;
 class ZarvoBackgroundView;
 
 // What the pages of one run of the setup assistant share.
@@ -68,13 +68,13 @@ public:
     QCheckBox* normalIncludeCheck = nullptr;
     QLabel* normalDurationPrompt = nullptr;
     QLabel* normalFrequencyPrompt = nullptr;
-    SetupIntervalField* normalDurationIntervalPicker = nullptr;
-    SetupIntervalField* normalFrequencyIntervalPicker = nullptr;
+    IntervalPicker* normalDurationIntervalPicker = nullptr;
+    IntervalPicker* normalFrequencyIntervalPicker = nullptr;
     QCheckBox* microIncludeCheck = nullptr;
     QLabel* microDurationPrompt = nullptr;
     QLabel* microFrequencyPrompt = nullptr;
-    SetupIntervalField* microDurationIntervalPicker = nullptr;
-    SetupIntervalField* microFrequencyIntervalPicker = nullptr;
+    IntervalPicker* microDurationIntervalPicker = nullptr;
+    IntervalPicker* microFrequencyIntervalPicker = nullptr;
     SchedulerControl::BreakRef normalBreak;
     SchedulerControl::BreakRef microBreak;
 

@@ -1,12 +1,14 @@
 #include "settings-ui/SettingsStoryboard.h"
 
+#include "activity/CalendarManager.h"
+#include "platform/gui/QtScreens.h"
 #include "settings-ui/AdvancedDetailController.h"
 #include "settings-ui/BreakDetailController.h"
 #include "settings-ui/GeneralDetailController.h"
 #include "settings-ui/NamePageController.h"
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/ShortcutsDetailController.h"
-#include "platform/gui/QtScreens.h"
+#include "settings-ui/schedule/SchedulePageController.h"
 #include "themes/ThemesManager.h"
 #include "themes/page/ThemesPageController.h"
 #include "themes/page/ThemesPageLibrary.h"
@@ -37,6 +39,9 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
         if (auto manager = ThemesManager::shared()) page.library = std::make_shared<ManagedThemesLibrary>(manager);
         page.screens = std::make_shared<QtScreens>();
         return new ThemesPageController(services.context, page);
+    });
+    storyboard->registerController(SchedulePageController::identifier(), [services] {
+        return new SchedulePageController(services.context, services.scheduler, CalendarManager::shared());
     });
     return storyboard;
 }

@@ -1,6 +1,5 @@
 #include "ShellFixture.h"
 
-#include "app/SetupIntervalField.h"
 #include "app/SetupWindowController.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
@@ -8,10 +7,11 @@
 #include "model/break/State.h"
 #include "model/settings/Advanced.h"
 #include "platform/testing/EventLoop.h"
+#include "settings-ui/interval/IntervalPicker.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QTest>
 
 namespace lumivex::testkit {
 namespace {
@@ -100,7 +100,9 @@ TEST_F(SetupAssistantTest, SkipAddsNothingButStillMovesIdleDetection) {
 }
 
 TEST_F(SetupAssistantTest, UncheckedMicroIsNotAddedAndComesBackCheckedOnGoBack) {
-    breaksPage()->normalDurationIntervalPicker->amountField()->setValue(20);
+    IntervalPicker* normalDuration = breaksPage()->normalDurationIntervalPicker;
+    normalDuration->editCell(IntervalPicker::Cell::amount);
+    QTest::keyClicks(normalDuration, "20");
     breaksPage()->microIncludeCheck->setChecked(false);
     EXPECT_FALSE(breaksPage()->microDurationIntervalPicker->isEnabled());
     pressContinue();
@@ -112,7 +114,7 @@ TEST_F(SetupAssistantTest, UncheckedMicroIsNotAddedAndComesBackCheckedOnGoBack) 
     pressBack();
     ASSERT_NE(breaksPage(), nullptr);
     EXPECT_TRUE(breaksPage()->microIncludeCheck->isChecked());
-    EXPECT_EQ(breaksPage()->normalDurationIntervalPicker->amountField()->value(), 20);
+    EXPECT_EQ(breaksPage()->normalDurationIntervalPicker->amount(), 20);
     // A second Continue saves what exists instead of adding it again.
     pressContinue();
     EXPECT_EQ(scheduler->calls.count("addBreak Normal"), 1);

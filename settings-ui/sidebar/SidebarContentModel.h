@@ -9,12 +9,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
 class QWidget;
 
 namespace lumivex {
+
+class Interval;
 
 // The sidebar's rows and the state of the list itself: the selection as the controller reports
 // it, hover, the focused duration picker, a break drag, collapsed groups, reveal requests and the
@@ -27,6 +30,8 @@ public:
     using ActionHandler = std::function<void(const QString&, const QString&, QWidget*)>;
     // (dragged identifier, target identifier, placed after the target)
     using MoveHandler = std::function<void(const QString&, const QString&, bool)>;
+    // A manual break's row picked a new duration.
+    using DurationHandler = std::function<void(const std::shared_ptr<BreakBridge>&, std::shared_ptr<Interval>)>;
 
     SidebarContentModel(bool statusView, ActionHandler actionHandler, MoveHandler moveHandler);
 
@@ -56,6 +61,8 @@ public:
     void setStatusView(bool statusView);
     const ActionHandler& actionHandler() const { return actionHandler_; }
     const MoveHandler& moveHandler() const { return moveHandler_; }
+    const DurationHandler& durationHandler() const { return durationHandler_; }
+    void setDurationHandler(DurationHandler handler) { durationHandler_ = std::move(handler); }
 
     // The rows outside collapsed groups (headings always).
     QList<SidebarContentRow> visibleRows() const;
@@ -91,6 +98,7 @@ private:
     std::optional<QString> selectedIdentifier_;
     std::optional<QString> hoveredIdentifier_;
     std::optional<QString> focusedIntervalIdentifier_;
+    DurationHandler durationHandler_;
     std::optional<QString> draggedIdentifier_;
     double scrollOffset_ = 0;
     QSet<QString> collapsedGroups_;

@@ -8,6 +8,7 @@
 #include "model/break/BreakInfo.h"
 #include "model/break/BreakManager.h"
 #include "model/break/BreakState.h"
+#include "model/break/Schedule.h"
 #include "model/settings/SettingsAdvanced.h"
 #include "model/settings/SettingsBridge.h"
 #include "model/settings/SettingsSynced.h"
@@ -107,6 +108,10 @@ void SidebarListController::viewDidLoad() {
         [self](const QString& source, const QString& target, bool after) {
             if (self) self->moveBreak(source, target, after);
         });
+    sidebarContent_->model().setDurationHandler(
+        [self](const std::shared_ptr<BreakBridge>& breakItem, std::shared_ptr<Interval> duration) {
+            if (self) self->setManualDuration(breakItem, std::move(duration));
+        });
     view()->layout()->addWidget(sidebarContent_->view());
     reload();
 
@@ -127,6 +132,10 @@ void SidebarListController::viewDidLoad() {
                                                 self->selectSidebarItemNotification(*identifier, frame);
                                             }));
     observers_.push_back(center.addObserver(SidebarMessages::didChangeNotification, [self](const Notification&) {
+        if (self) self->updateRows();
+    }));
+    // A new due date (a schedule edited on its page, say) shows in the break's row at once.
+    observers_.push_back(center.addObserver(Scheduler::breakRescheduledNotification, [self](const Notification&) {
         if (self) self->updateRows();
     }));
 }
@@ -431,6 +440,15 @@ void SidebarListController::handleRowAction(const QString& action, const QString
         if (!inStatusView() && !(settings && settings->advanced()->hideDelete()) && item && item->isBreak())
             deleteItem(item);
     }
+}
+
+void SidebarListController::setManualDuration(const std::shared_ptr<BreakBridge>& breakItem,
+                                              std::shared_ptr<Interval> duration) {
+    if (!breakItem) return;
+    breakItem->document()->schedule()->setDurationInterval(std::move(duration));
+    auto& scheduler = *services_.scheduler;
+    scheduler.withBoundary(breakItem, [&] { scheduler.persistence().saveBreak(breakItem->document()); });
+    services_.context->center->post(Scheduler::breakRescheduledNotification, breakItem);
 }
 
 void SidebarListController::deleteItem(const std::shared_ptr<SidebarItem>& item) {

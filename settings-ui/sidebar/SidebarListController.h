@@ -20,6 +20,7 @@ class QAction;
 namespace lumivex {
 
 class BreakBridge;
+class Interval;
 class SidebarContentController;
 class ZarvoContainerViewController;
 
@@ -124,6 +125,8 @@ private:
     void markUpdatesSeen(const std::shared_ptr<SidebarItem>& item);
     void showPane(const std::shared_ptr<SidebarItem>& item);
     void deleteItem(const std::shared_ptr<SidebarItem>& item);
+    // A manual break's row picked a new duration: store it, save the break and tell the others.
+    void setManualDuration(const std::shared_ptr<BreakBridge>& breakItem, std::shared_ptr<Interval> duration);
     void startItem(const std::shared_ptr<SidebarItem>& item);
     void applyBreakOrder(const QStringList& order);
     void startRefreshing();

@@ -3,6 +3,8 @@
 #include "core/widgets/SymbolIcons.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakState.h"
+#include "model/break/Schedule.h"
+#include "settings-ui/interval/IntervalPickerField.h"
 #include "settings-ui/sidebar/SidebarItemModel.h"
 
 #include <QApplication>
@@ -212,10 +214,45 @@ void SidebarBreakRowView::update(const SidebarContentRow& row) {
     column_->setVisible(hovered || manual_);
     shortcut_->setVisible(!column_->isVisible() && !row.shortcut.isEmpty());
     start_->setEnabled(!manual_ || row.manualBreak->state()->isEnabled());
+    updateDurationPicker(row.manualBreak);
     applySelectionLook();
     // The row is the anchor of its status line's highlight.
     if (model_ && model_->actionHandler()) model_->actionHandler()(QStringLiteral("statusAnchor"), identifier_, status_);
     QWidget::update();
+}
+
+void SidebarBreakRowView::updateDurationPicker(const std::shared_ptr<BreakBridge>& manualBreak) {
+    manualBreak_ = manualBreak;
+    if (!manualBreak_) {
+        if (duration_) duration_->hide();
+        return;
+    }
+    if (!duration_) {
+        IntervalPickerFieldOptions options;
+        options.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
+        options.minimumAmount = 0;
+        options.maximumAmount = 999;
+        options.onFocusChange = [this](bool focused) {
+            if (model_) model_->setFocusedInterval(focused, identifier_);
+        };
+        // The row shows whichever break stands at its place: the binding reads the current one.
+        IntervalBinding binding{[this] { return manualBreak_->document()->schedule()->durationInterval(); },
+                                [this](std::shared_ptr<Interval> interval) {
+                                    if (model_ && model_->durationHandler())
+                                        model_->durationHandler()(manualBreak_, std::move(interval));
+                                    else
+                                        manualBreak_->document()->schedule()->setDurationInterval(std::move(interval));
+                                }};
+        duration_ = new IntervalPickerField(std::move(binding), std::move(options), this);
+        duration_->setObjectName(QStringLiteral("durationPicker"));
+        duration_->setToolTip(QStringLiteral("Duration to use when starting this break."));
+        // Under the name, where a manual row leaves the next-due line empty.
+        duration_->move(11 + 22, 24);
+    }
+    duration_->refresh();
+    duration_->setEnabled(manualBreak_->state()->isEnabled());
+    duration_->show();
+    duration_->raise();
 }
 
 void SidebarBreakRowView::applySelectionLook() {

@@ -13,6 +13,7 @@
 
 namespace lumivex {
 
+class IntervalPickerField;
 class SidebarItemModel;
 
 // Draws the headings (25 px, with a chevron) and the page rows (27 px, with icon, title and
@@ -56,6 +57,8 @@ public:
     QPushButton* startButton() const { return start_; }
     QPushButton* optionsButton() const { return options_; }
     QToolButton* shortcutButton() const { return shortcut_; }
+    // A manual break's duration; none on other rows.
+    IntervalPickerField* durationPicker() const { return duration_; }
     QLabel* nameLabel() const { return name_; }
     QLabel* statusLabel() const { return status_; }
     // Where the press was, in the window, and the scroll offset then: the drag's geometry starts here.
@@ -77,6 +80,7 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    void updateDurationPicker(const std::shared_ptr<BreakBridge>& manualBreak);
     // Selected rows draw their texts in the highlight's colours.
     void applySelectionLook();
 
@@ -91,6 +95,8 @@ private:
     QPushButton* start_;
     QPushButton* options_;
     QToolButton* shortcut_;
+    IntervalPickerField* duration_ = nullptr;
+    std::shared_ptr<BreakBridge> manualBreak_;
     bool manual_ = false;
     std::optional<QPoint> pressPoint_;
     std::optional<QPoint> pressInWindow_;

@@ -2,11 +2,17 @@
 // script, LUMIVEX_SETTINGS_E2E=1): a break row dragged by the pointer to a new place, and a break's
 // defer menu popped up from its Options button, with screenshots.
 #include "model/settings/SettingsSynced.h"
+#include "settings-ui/BreakDetailController.h"
+#include "settings-ui/interval/IntervalPickerField.h"
+#include "settings-ui/schedule/SchedulePageController.h"
+#include "settings-ui/schedule/ScheduleView.h"
 #include "settings-ui/sidebar/SidebarContentController.h"
 #include "settings-ui/sidebar/SidebarHostingView.h"
 #include "settings-ui/sidebar/SidebarRowViews.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QProcess>
 #include <QTest>
 
@@ -75,6 +81,45 @@ TEST_F(SettingsOnDisplay, aBreaksOptionsButtonPopsItsDeferMenuUp) {
     QTest::qWait(300);
     screenshot(QStringLiteral("defer-menu.png"));
     f.sidebar().deferMenu()->close();
+}
+
+TEST_F(SettingsOnDisplay, theSchedulePagesKindPopUpAndAnIntervalCellsMenuOpen) {
+    SettingsFixture f({QStringLiteral("A")});
+    auto& window = f.open();
+    window.resize(900, 640);
+    window.raise();
+    window.activateWindow();
+    f.sidebar().handleRowAction(QStringLiteral("select"), f.bridge(QStringLiteral("A"))->info()->identifier(), nullptr);
+    f.settle();
+    QTest::qWait(500);
+    auto* pane = qobject_cast<BreakDetailController*>(f.open().detailContainer()->currentViewController());
+    ASSERT_NE(pane, nullptr);
+    auto* page = qobject_cast<SchedulePageController*>(pane->pageController());
+    ASSERT_NE(page, nullptr);
+    const auto click = [](QWidget* w) {
+        const QPoint at = w->mapToGlobal(w->rect().center());
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    };
+    const auto popUpOpen = [] { return QApplication::activePopupWidget() != nullptr; };
+
+    click(page->scheduleView()->findChild<QComboBox*>(QStringLiteral("kindPopUp")));
+    EXPECT_TRUE(QTest::qWaitFor(popUpOpen, 5000));
+    QTest::qWait(300);
+    screenshot(QStringLiteral("schedule-kind-popup.png"));
+    QApplication::activePopupWidget()->close();
+    QTest::qWait(300);
+
+    // The first click selects the amount cell, the second opens its menu.
+    auto* duration = page->scheduleView()->findChild<IntervalPickerField*>(QStringLiteral("durationPicker"));
+    ASSERT_NE(duration, nullptr);
+    click(duration->amountCell());
+    QTest::qWait(400);
+    click(duration->amountCell());
+    EXPECT_TRUE(QTest::qWaitFor(popUpOpen, 5000));
+    QTest::qWait(300);
+    screenshot(QStringLiteral("schedule-interval-menu.png"));
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
 }
 
 }  // namespace

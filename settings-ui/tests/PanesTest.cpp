@@ -5,6 +5,7 @@
 #include "model/break/BreakState.h"
 #include "model/break/BreakLocal.h"
 #include "model/break/Schedule.h"
+#include "model/break/State.h"
 #include "model/settings/SettingsAdvanced.h"
 #include "model/settings/SettingsOptions.h"
 #include "model/settings/SettingsShortcuts.h"
@@ -16,6 +17,10 @@
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "settings-ui/schedule/SchedulePageController.h"
+#include "settings-ui/schedule/SchedulePageModel.h"
+#include "settings-ui/sidebar/SidebarContentController.h"
+#include "settings-ui/sidebar/SidebarListController.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
 #include <QTest>
@@ -52,10 +57,12 @@ TEST(BreakPane, restoresItsPageWithTheZeroDurationRedirectAndKeepsTheSegmentsInS
         LogCapture logs;
         auto* pane = show<BreakDetailController>(f, f.bridge(QStringLiteral("A"))->info()->identifier());
         ASSERT_NE(pane, nullptr) << c.stored;
-        if (QLatin1String(c.shown) == QStringLiteral("breakNamePage")) {
-            EXPECT_EQ(pane->pageIdentifier(), QStringLiteral("breakNamePage"));
-            EXPECT_TRUE(pane->segment(0)->isChecked());
-            EXPECT_EQ(f.defaults->stringForKey(BreakDetailController::breakPageKey), QStringLiteral("breakNamePage"));
+        // The pages that have joined the storyboard, by their segment.
+        const QHash<QString, int> joined{{QStringLiteral("breakNamePage"), 0}, {QStringLiteral("breakSchedulePage"), 1}};
+        if (joined.contains(QLatin1String(c.shown))) {
+            EXPECT_EQ(pane->pageIdentifier(), QLatin1String(c.shown));
+            EXPECT_TRUE(pane->segment(joined.value(QLatin1String(c.shown)))->isChecked());
+            EXPECT_EQ(f.defaults->stringForKey(BreakDetailController::breakPageKey), QLatin1String(c.shown));
         } else {
             // Pages that have not joined the storyboard yet leave the pane as it was.
             EXPECT_TRUE(logs.contains(QStringLiteral("Exception instantiating controller for %1").arg(QLatin1String(c.shown))))
@@ -99,6 +106,37 @@ TEST(NamePage, editsReachTheBreakAndOneSaveFollowsTheLastKey) {
     page->startShortcutChanged(QKeySequence());
     EXPECT_TRUE(b->local()->startShortcut()->isEmpty());
     EXPECT_EQ(b->local()->startShortcut()->modifierFlags(), 0);
+}
+
+TEST(SchedulePage, opensForTheSelectedBreakAndItsEditsShowInTheSidebarAtOnce) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
+    auto a = f.bridge(QStringLiteral("A"));
+    auto* pane = show<BreakDetailController>(f, a->info()->identifier());
+    auto* page = qobject_cast<SchedulePageController*>(pane->pageController());
+    ASSERT_NE(page, nullptr);
+    SchedulePageModel* model = page->model();
+    EXPECT_EQ(model->breakItem(), a);
+
+    const auto nextText = [&] {
+        for (const auto& row : f.sidebar().sidebarContent()->model().rows())
+            if (row.id == a->info()->identifier()) return row.next;
+        return QString();
+    };
+    const QString before = nextText();
+    // A shorter frequency, then the kind chosen again: the countdown restarts and the sidebar follows.
+    model->intervalBinding(ScheduleField::frequencyInterval).set(std::make_shared<Interval>(7, Interval::Units::minute));
+    EXPECT_EQ(a->document()->schedule()->frequencyInterval()->amount(), 7);
+    model->enumBinding(ScheduleField::kind).set(int(Break::Schedule::Kind::every));
+    EXPECT_EQ(a->document()->state()->dates()->nextDue, f.h.now().addingTimeInterval(2 * 60));
+    f.h.runPending();
+    QApplication::processEvents();
+    EXPECT_NE(nextText(), before);
+
+    // A reschedule of another break refreshes the page all the same.
+    const int revision = model->revision();
+    f.h.notifications->post(Scheduler::breakRescheduledNotification, f.bridge(QStringLiteral("B")));
+    EXPECT_GT(model->revision(), revision);
+    EXPECT_EQ(model->breakItem(), a);
 }
 
 TEST(GeneralPane, trayOnlyTurnsTheTrayOnAndTheWarningShowsWithNeither) {

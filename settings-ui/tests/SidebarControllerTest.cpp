@@ -11,6 +11,7 @@
 #include "model/settings/SettingsSynced.h"
 #include "platform/testing/LogCapture.h"
 #include "settings-ui/BreakDetailController.h"
+#include "settings-ui/interval/IntervalPickerField.h"
 #include "settings-ui/sidebar/SidebarContentController.h"
 #include "settings-ui/sidebar/SidebarHostingView.h"
 #include "settings-ui/sidebar/SidebarItemModel.h"
@@ -289,6 +290,40 @@ TEST(SidebarKeys, arrowsTypeToSelectAndDeleteOnTheList) {
     const auto before = sidebar.selectedItem();
     QTest::keyClick(tree, Qt::Key_Up);
     EXPECT_EQ(sidebar.selectedItem(), before);
+}
+
+TEST(SidebarRows, aManualBreaksRowEditsItsDurationAndSavesTheBreak) {
+    SettingsFixture f({QStringLiteral("Every"), QStringLiteral("Manual")});
+    auto manual = f.bridge(QStringLiteral("Manual"));
+    manual->document()->schedule()->setKind(Kind::manually);
+    manual->document()->schedule()->setDurationInterval(std::make_shared<Interval>(5, Interval::Units::minute));
+    auto& sidebar = f.sidebar();
+    sidebar.reload();
+    QApplication::processEvents();
+    const auto pickers = sidebar.view()->findChildren<IntervalPickerField*>(QStringLiteral("durationPicker"));
+    std::vector<IntervalPickerField*> shown;
+    for (auto* picker : pickers)
+        if (picker->isVisibleTo(sidebar.view())) shown.push_back(picker);
+    ASSERT_EQ(shown.size(), 1u) << "only the manual row has one";
+    IntervalPickerField* picker = shown.front();
+    EXPECT_EQ(picker->toolTip(), QStringLiteral("Duration to use when starting this break."));
+    EXPECT_EQ(picker->state().amountText(), QStringLiteral("5"));
+
+    const auto before = manual->document()->schedule()->durationInterval();
+    const int posts = f.h.posts(Scheduler::breakRescheduledNotification);
+    QTest::mouseClick(picker->amountCell(), Qt::LeftButton);
+    QTest::keyClick(picker->amountCell(), Qt::Key_7);
+    const auto after = manual->document()->schedule()->durationInterval();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->amount(), 7);
+    EXPECT_EQ(f.h.posts(Scheduler::breakRescheduledNotification), posts + 1);
+    f.h.runPending();
+    EXPECT_FALSE(manual->hasChanges()) << "saved";
+
+    manual->state()->setIsEnabled(false);
+    sidebar.reload();
+    QApplication::processEvents();
+    EXPECT_FALSE(picker->isEnabled());
 }
 
 TEST(SidebarStatus, aRowChosenInThePopupOpensTheSettingsWindowOnItAndClosesThePopup) {

@@ -1,0 +1,88 @@
+#include "settings-ui/schedule/ScheduleNativePickers.h"
+
+#include "activity/CalendarManager.h"
+#include "model/break/BreakBridge.h"
+#include "settings-ui/schedule/SchedulePageModel.h"
+
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+namespace lumivex {
+
+void setSchedulePopUpItems(QComboBox* popUp, const std::vector<SchedulePopUpItem>& items) {
+    const QSignalBlocker blocker(popUp);
+    if (popUp->count() != int(items.size())) {
+        popUp->clear();
+        for (const auto& item : items) popUp->addItem(item.title, item.value);
+    }
+    auto* model = qobject_cast<QStandardItemModel*>(popUp->model());
+    for (int i = 0; i < int(items.size()); ++i) {
+        popUp->setItemText(i, items[std::size_t(i)].title);
+        popUp->setItemData(i, items[std::size_t(i)].value);
+        if (model) model->item(i)->setEnabled(items[std::size_t(i)].enabled);
+    }
+}
+
+void selectSchedulePopUpValue(QComboBox* popUp, int value) {
+    const QSignalBlocker blocker(popUp);
+    popUp->setCurrentIndex(popUp->findData(value));
+}
+
+IntervalPickerField* makeScheduleIntervalField(IntervalBinding binding, std::vector<Interval::Units> units,
+                                               qint64 minimum, qint64 maximum, QWidget* parent) {
+    IntervalPickerFieldOptions options;
+    options.includedUnits = std::move(units);
+    options.minimumAmount = minimum;
+    options.maximumAmount = maximum;
+    return new IntervalPickerField(std::move(binding), std::move(options), parent);
+}
+
+ScheduleNextDuePicker::ScheduleNextDuePicker(Binding<Date> date, QWidget* parent)
+    : QDateTimeEdit(parent), date_(std::move(date)) {
+    setCalendarPopup(false);
+    // Date, hours, minutes and seconds.
+    QString format = QLocale().dateTimeFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("ss"))) format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    setDisplayFormat(format);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QDateTimeEdit::dateTimeChanged, this,
+            [this](const QDateTime& value) { date_.set(Date::fromQDateTime(value)); });
+}
+
+void ScheduleNextDuePicker::showValue() {
+    const QDateTime value = date_.get().toQDateTime().toLocalTime();
+    if (value == dateTime()) return;
+    const QSignalBlocker blocker(this);
+    setDateTime(value);
+    ++valuesShown_;
+}
+
+ScheduleCalendarPicker::ScheduleCalendarPicker(SchedulePageModel* model, QWidget* parent)
+    : QComboBox(parent), model_(model), revision_(model->calendarRevision()) {
+    setFixedWidth(180);
+    setToolTip(QStringLiteral("Select the calendar with events to schedule breaks."));
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const QVariant identifier = itemData(index);
+        // Only calendar items carry an identifier text.
+        if (identifier.typeId() == QMetaType::QString) model_->chooseCalendar(identifier.toString());
+    });
+    loadMenu();
+}
+
+void ScheduleCalendarPicker::showRevision(int revision) {
+    if (revision == revision_) return;
+    revision_ = revision;
+    loadMenu();
+}
+
+void ScheduleCalendarPicker::loadMenu() {
+    ++menuBuilds_;
+    const QSignalBlocker blocker(this);
+    clear();
+    const auto& item = model_->breakItem();
+    if (!item) return;
+    // Lets the manager store back a calendar it found by its titles.
+    if (model_->calendar()) model_->calendar()->calendarForBreak(*item->document());
+}
+
+}  // namespace lumivex
