@@ -48,6 +48,8 @@ void ActivityManager::quitting() {
     recorder_->appendActivity(true);
 }
 
+void ActivityManager::startingTracking() { startSchedulerActivity(SchedulerActivityKind::enabled); }
+void ActivityManager::stoppingTracking() { startSchedulerActivity(SchedulerActivityKind::disabled); }
 void ActivityManager::startingMacSleep() { startSchedulerActivity(SchedulerActivityKind::sleep); }
 void ActivityManager::startingScreenOff() { startSchedulerActivity(SchedulerActivityKind::screenOff); }
 void ActivityManager::startingScreensaver() { startSchedulerActivity(SchedulerActivityKind::screensaver); }
@@ -68,6 +70,8 @@ void ActivityManager::startingAppWithName(const QString& name, const QString& fi
     if (open && open->name() == recordedName) return;
     startActivity(std::make_shared<AppActivity>(recordedName, filename, clock_->now()));
 }
+
+void ActivityManager::clearAllActivity() { recorder_->clearAll(); }
 
 void ActivityManager::startSchedulerActivity(SchedulerActivityKind kind) {
     startActivity(std::make_shared<SchedulerActivity>(kind, clock_->now()));

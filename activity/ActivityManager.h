@@ -34,6 +34,8 @@ public:
     void prepareWithFolderURL(const QUrl& folder);
     // Records the quit and writes today's file before returning.
     void quitting();
+    void startingTracking();
+    void stoppingTracking();
     void startingMacSleep();
     void startingScreenOff();
     void startingScreensaver();
@@ -43,6 +45,7 @@ public:
     // Without application tracking the name is left out, so all applications form one span.
     // Nothing happens while the same application stays in front.
     void startingAppWithName(const QString& name, const QString& filename, bool trackingApps);
+    void clearAllActivity();
 
     void startSchedulerActivity(SchedulerActivityKind kind);
     // Closes the open entry into today and opens `entry`; starts a background save when one is due.

@@ -1,6 +1,7 @@
 #include "activity/CalendarManager.h"
 
 #include "activity/EventFilter.h"
+#include "core/ZarvoDo.h"
 #include "model/break/Break.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
@@ -35,6 +36,37 @@ std::shared_ptr<CalendarManager> CalendarManager::shared() {
 }
 
 void CalendarManager::setShared(std::shared_ptr<CalendarManager> manager) { sharedCalendarManager() = std::move(manager); }
+
+void CalendarManager::setStore(std::shared_ptr<EventStore> store) {
+    store_ = store ? std::move(store) : std::make_shared<NoCalendars>();
+}
+
+QStringList CalendarManager::calendarFiles(const UserDefaults& defaults) {
+    return defaults.stringArrayForKey(calendarFilesKey).value_or(QStringList());
+}
+
+void CalendarManager::setCalendarFilesHandling(std::shared_ptr<UserDefaults> defaults, StoreOpener openStore) {
+    calendarDefaults_ = std::move(defaults);
+    openStore_ = std::move(openStore);
+}
+
+bool CalendarManager::addCalendarFiles(const QStringList& paths) {
+    if (!calendarDefaults_ || !openStore_) return false;
+    QStringList chosen = calendarFiles(*calendarDefaults_);
+    for (const QString& path : paths)
+        if (!path.isEmpty() && !chosen.contains(path)) chosen.append(path);
+    calendarDefaults_->setObject(chosen, calendarFilesKey);
+    setStore(openStore_(chosen));
+    return true;
+}
+
+void CalendarManager::requestFullAccess(std::function<void(const EventStoreAccess& access)> completion) const {
+    const EventStoreAccess access = store_->fullAccess();
+    const auto queue = queue_ ? queue_ : ZarvoDo::defaultDo()->mainQueue();
+    queue->async([access, completion = std::move(completion)] {
+        if (completion) completion(access);
+    });
+}
 
 std::optional<EventCalendar> CalendarManager::calendarForBreak(const Break& breakModel) const {
     auto& schedule = *breakModel.schedule();

@@ -2,6 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -35,6 +39,24 @@ public:
     static void setShared(std::shared_ptr<CalendarManager> manager);
 
     const std::shared_ptr<EventStore>& store() const { return store_; }
+    // Another set of calendars takes effect at once (the user chose other calendar files).
+    void setStore(std::shared_ptr<EventStore> store);
+
+    // The calendar files and folders the user chose, in their own user default.
+    static inline const QString calendarFilesKey = QStringLiteral("CalendarFiles");
+    static QStringList calendarFiles(const UserDefaults& defaults);
+    // Where the choice is kept and how a store over chosen files is opened; until this is set,
+    // adding files changes nothing.
+    using StoreOpener = std::function<std::shared_ptr<EventStore>(const QStringList& paths)>;
+    void setCalendarFilesHandling(std::shared_ptr<UserDefaults> defaults, StoreOpener openStore);
+    // Adds files and folders to the choice (each once), keeps it and opens the calendars again.
+    // False when nothing could be kept.
+    bool addCalendarFiles(const QStringList& paths);
+
+    // The answer comes on the main queue, always after this call has returned.
+    void requestFullAccess(std::function<void(const EventStoreAccess& access)> completion) const;
+    // Where answers are delivered; the default main queue until the program sets one.
+    void setQueue(std::shared_ptr<MainQueue> queue) { queue_ = std::move(queue); }
 
     // The calendar of the break's schedule, found by identifier, else by its title and account
     // when exactly one calendar has both; a found calendar is written back into the schedule.
@@ -60,6 +82,9 @@ public:
 private:
     std::shared_ptr<EventStore> store_;
     std::shared_ptr<Clock> clock_;
+    std::shared_ptr<MainQueue> queue_;
+    std::shared_ptr<UserDefaults> calendarDefaults_;
+    StoreOpener openStore_;
     bool isFindingNextEvent_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityCalendar.h"
 #include "activity/ActivityStoreFiles.h"
+#include "core/DateHelpers.h"
 #include "model/break/Break.h"
 #include "model/break/Info.h"
 #include "model/break/State.h"
@@ -10,6 +11,9 @@
 #include "platform/MainQueue.h"
 
 #include <QDir>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace lumivex {
 
@@ -133,6 +137,30 @@ void StatisticsManager::saveStatistics() {
         keepFileAside_.reset();
     }
     if (const auto failure = ActivityStoreFiles::write(*path, StatisticsFile::encode(days_))) log::dump(*failure);
+}
+
+QString StatisticsManager::headerDurationText(qint64 seconds) {
+    // Hours are the largest unit: a long total reads in hours, not days.
+    if (std::llabs(seconds) >= 86400) {
+        const qint64 hours = std::llround(static_cast<double>(seconds) / 3600.0);
+        return QStringLiteral("%1 hours").arg(hours);
+    }
+    return zarvo_relativeStringForTimeInterval(static_cast<double>(seconds), 3, 1, false, std::nullopt)
+        .value_or(QString::number(seconds));
+}
+
+void StatisticsManager::updateSummary(const std::optional<QString>& breakName, qint64 done, qint64 durationSeconds) {
+    if (done == 0) {
+        summary_ = QStringLiteral("I'm trying to improve my health");
+        return;
+    }
+    const QString duration = headerDurationText(durationSeconds);
+    if (breakName)
+        summary_ = QStringLiteral("I've improved my health via %1 breaks %2 times for a total of %3")
+                       .arg(*breakName, QString::number(done), duration);
+    else
+        summary_ = QStringLiteral("I've improved my health by taking a break %1 times for a total of %2")
+                       .arg(QString::number(done), duration);
 }
 
 }  // namespace lumivex

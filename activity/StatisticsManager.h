@@ -28,6 +28,13 @@ public:
 
     const std::optional<QString>& libraryFolderURL() const { return libraryFolder_; }
     const StatsDayList& days() const { return days_; }
+    // The share text of what the statistics page shows last.
+    const std::optional<QString>& summary() const { return summary_; }
+    void setSummary(std::optional<QString> summary) { summary_ = std::move(summary); }
+    // The share text for a break's name (none for all breaks), its finished count and break time.
+    void updateSummary(const std::optional<QString>& breakName, qint64 done, qint64 durationSeconds);
+    // A total of break time in one unit of hours, minutes or seconds ("2 hours").
+    static QString headerDurationText(qint64 seconds);
 
     // Sets the folder and loads the file from it.
     void prepareWithFolderURL(const QUrl& folder);
@@ -59,6 +66,7 @@ private:
     quint64 pendingSave_ = 0;
     quint64 saveSerial_ = 0;
     StatsDayList days_;
+    std::optional<QString> summary_;
     // Why the file on disk must be moved aside before it is written over, if it must.
     std::optional<QString> keepFileAside_;
 };

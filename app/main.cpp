@@ -206,9 +206,14 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
     ActivityManager::setShared(subsystems.activity);
     subsystems.statistics = std::make_shared<StatisticsManager>(clock, queue);
     StatisticsManager::setShared(subsystems.statistics);
-    // No calendar files are chosen anywhere yet: calendar breaks report their calendar unavailable.
-    auto calendars = std::make_shared<IcsEventStoreCache>(QStringList());
+    // The calendar files the user chose in the settings; a new choice is read at once.
+    auto calendars = std::make_shared<IcsEventStoreCache>(CalendarManager::calendarFiles(*UserDefaults::standard()));
     subsystems.calendar = std::make_shared<CalendarManager>(calendars->current(), clock);
+    subsystems.calendar->setQueue(queue);
+    subsystems.calendar->setCalendarFilesHandling(UserDefaults::standard(), [calendars](const QStringList& paths) {
+        calendars->setPaths(paths);
+        return std::static_pointer_cast<EventStore>(calendars->current());
+    });
     CalendarManager::setShared(subsystems.calendar);
     subsystems.health = std::make_shared<HealthManager>(
         std::make_shared<JsonLinesHealthStore>(groupFolder + QStringLiteral("Library/") + JsonLinesHealthStore::fileName),

@@ -15,6 +15,9 @@ struct EventCalendar {
     QString title;
     // The account, here the folder or collection the calendar came from.
     QString sourceTitle;
+    // "#rrggbb": the file's own calendar colour, else one derived from the identifier, so a
+    // calendar keeps its colour from one run to the next.
+    QString color;
 
     bool operator==(const EventCalendar&) const = default;
 };
@@ -31,10 +34,21 @@ struct CalendarEvent {
     bool isAllDay = false;
 };
 
+// Whether the user's calendars can be read: not granted when the user has chosen none; an error
+// (why, for the user) when none of the chosen ones could be read.
+struct EventStoreAccess {
+    bool granted = true;
+    std::optional<QString> error;
+
+    bool operator==(const EventStoreAccess&) const = default;
+};
+
 // Read-only access to the user's calendars and their events.
 class EventStore {
 public:
     virtual ~EventStore() = default;
+
+    virtual EventStoreAccess fullAccess() const { return {}; }
 
     // Every calendar of events, in the store's order.
     virtual QList<EventCalendar> calendars() const = 0;

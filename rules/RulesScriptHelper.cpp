@@ -36,32 +36,6 @@ QString strictUtf8(const QByteArray& bytes) {
 
 QString withoutExtension(const QString& name) { return QFileInfo(name).completeBaseName(); }
 
-// File-manager order: runs of digits compare by value ("Check 2" before "Check 10"), the rest
-// ignoring case.
-int naturalCompare(const QString& a, const QString& b) {
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype endA = i, endB = j;
-            while (endA < a.size() && a[endA].isDigit()) ++endA;
-            while (endB < b.size() && b[endB].isDigit()) ++endB;
-            QStringView digitsA = QStringView(a).mid(i, endA - i), digitsB = QStringView(b).mid(j, endB - j);
-            while (digitsA.size() > 1 && digitsA.front() == QLatin1Char('0')) digitsA = digitsA.mid(1);
-            while (digitsB.size() > 1 && digitsB.front() == QLatin1Char('0')) digitsB = digitsB.mid(1);
-            if (digitsA.size() != digitsB.size()) return digitsA.size() < digitsB.size() ? -1 : 1;
-            if (const int byValue = digitsA.compare(digitsB)) return byValue;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        if (const int byText = QStringView(a).mid(i, 1).compare(QStringView(b).mid(j, 1), Qt::CaseInsensitive))
-            return byText;
-        ++i;
-        ++j;
-    }
-    return (a.size() - i) < (b.size() - j) ? -1 : ((a.size() - i) > (b.size() - j) ? 1 : 0);
-}
-
 }  // namespace
 
 RulesScriptHelper::RulesScriptHelper(std::shared_ptr<ScriptRunner> runner, std::shared_ptr<MainQueue> mainQueue,
@@ -83,6 +57,32 @@ std::optional<QString> RulesScriptHelper::rulesFolderFor(const std::optional<QUr
     if (resolved.isEmpty() || !configuredInfo.isDir()) return std::nullopt;
     if (resolved != QFileInfo(defaultFolder->toLocalFile()).canonicalFilePath()) return std::nullopt;
     return resolved + QStringLiteral("/Rules");
+}
+
+// File-manager order: runs of digits compare by value ("Check 2" before "Check 10"), the rest
+// ignoring case.
+int RulesScriptHelper::naturalCompare(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i, endB = j;
+            while (endA < a.size() && a[endA].isDigit()) ++endA;
+            while (endB < b.size() && b[endB].isDigit()) ++endB;
+            QStringView digitsA = QStringView(a).mid(i, endA - i), digitsB = QStringView(b).mid(j, endB - j);
+            while (digitsA.size() > 1 && digitsA.front() == QLatin1Char('0')) digitsA = digitsA.mid(1);
+            while (digitsB.size() > 1 && digitsB.front() == QLatin1Char('0')) digitsB = digitsB.mid(1);
+            if (digitsA.size() != digitsB.size()) return digitsA.size() < digitsB.size() ? -1 : 1;
+            if (const int byValue = digitsA.compare(digitsB)) return byValue;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (const int byText = QStringView(a).mid(i, 1).compare(QStringView(b).mid(j, 1), Qt::CaseInsensitive))
+            return byText;
+        ++i;
+        ++j;
+    }
+    return (a.size() - i) < (b.size() - j) ? -1 : ((a.size() - i) > (b.size() - j) ? 1 : 0);
 }
 
 QStringList RulesScriptHelper::scriptFileNames() const {

@@ -49,6 +49,9 @@ public:
     std::optional<QString> rulesFolderURL() const { return rulesFolder_ ? rulesFolder_() : std::nullopt; }
     // Runnable scripts of the rules folder in display order (numbers by value, then whole names).
     QStringList scriptFileNames() const;
+    // File-manager order: runs of digits by value ("Check 2" before "Check 10"), the rest ignoring
+    // case; negative, zero or positive.
+    static int naturalCompare(const QString& a, const QString& b);
     // The icon of the script's file type; the file need not exist.
     static QIcon scriptIcon(const QString& fileName);
 

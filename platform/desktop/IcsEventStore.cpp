@@ -3,7 +3,9 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -278,6 +280,25 @@ void expand(icalcomponent* calendar, icalcomponent* event, const Overrides& over
     search.add(occurrences);
 }
 
+// The calendar's own colour ("COLOR", or the widespread X-APPLE-CALENDAR-COLOR) as "#rrggbb",
+// else the identifier's derived one.
+QString calendarColor(icalcomponent* root, const QString& identifier) {
+    QString given;
+    if (icalproperty* property = icalcomponent_get_first_property(root, ICAL_COLOR_PROPERTY))
+        if (const char* value = icalproperty_get_color(property)) given = QString::fromUtf8(value);
+    for (auto* property = icalcomponent_get_first_property(root, ICAL_X_PROPERTY); property && given.isEmpty();
+         property = icalcomponent_get_next_property(root, ICAL_X_PROPERTY)) {
+        if (qstrcmp(icalproperty_get_x_name(property), "X-APPLE-CALENDAR-COLOR") == 0 && icalproperty_get_x(property))
+            given = QString::fromUtf8(icalproperty_get_x(property));
+    }
+    given = given.trimmed();
+    // "#rrggbb" or "#rrggbbaa"; the alpha is dropped, a swatch is opaque.
+    static const QRegularExpression hex(QStringLiteral("^#([0-9a-fA-F]{6})([0-9a-fA-F]{2})?$"));
+    const QRegularExpressionMatch match = hex.match(given);
+    if (match.hasMatch()) return QLatin1Char('#') + match.captured(1).toLower();
+    return IcsEventStore::derivedColor(identifier);
+}
+
 }  // namespace
 
 struct IcsEventStore::Calendar {
@@ -285,7 +306,7 @@ struct IcsEventStore::Calendar {
     ComponentPointer root;
 };
 
-IcsEventStore::IcsEventStore(const QStringList& paths) {
+IcsEventStore::IcsEventStore(const QStringList& paths) : hasPaths_(!paths.isEmpty()) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
@@ -324,8 +345,24 @@ void IcsEventStore::load(const QString& filePath, const QString& sourceTitle) {
             title = QString::fromUtf8(icalproperty_get_x(property));
     }
     calendar->description.title = title;
+    calendar->description.color = calendarColor(root.get(), calendar->description.calendarIdentifier);
     calendar->root = std::move(root);
     calendars_.push_back(std::move(calendar));
+}
+
+EventStoreAccess IcsEventStore::fullAccess() const {
+    if (!hasPaths_) return {false, std::nullopt};
+    if (calendars_.empty() && !problems_.isEmpty()) return {true, problems_.join(QLatin1Char('\n'))};
+    return {};
+}
+
+QString IcsEventStore::derivedColor(const QString& calendarIdentifier) {
+    // Distinct, readable hues; a hash of the identifier picks one.
+    static constexpr const char* palette[] = {"#1badf8", "#63da38", "#ff9500", "#cc73e1", "#ff2968",
+                                              "#ffcc00", "#a2845e", "#5856d6", "#34c759", "#ff3b30"};
+    const QByteArray digest = QCryptographicHash::hash(calendarIdentifier.toUtf8(), QCryptographicHash::Sha1);
+    const auto index = static_cast<unsigned char>(digest.at(0)) % std::size(palette);
+    return QString::fromLatin1(palette[index]);
 }
 
 QList<EventCalendar> IcsEventStore::calendars() const {

@@ -20,6 +20,8 @@ public:
     explicit IcsEventStore(const QStringList& paths);
     ~IcsEventStore() override;
 
+    // No path given is access not granted; paths of which none could be read, the problems.
+    EventStoreAccess fullAccess() const override;
     QList<EventCalendar> calendars() const override;
     std::optional<EventCalendar> calendarWithIdentifier(const QString& identifier) const override;
     QList<CalendarEvent> events(const QString& calendarIdentifier, Date start, Date end) const override;
@@ -27,12 +29,16 @@ public:
     // The files that could not be read, each with why (for the log and the settings).
     const QStringList& problems() const { return problems_; }
 
+    // A calendar colour for an identifier: the same one every time.
+    static QString derivedColor(const QString& calendarIdentifier);
+
 private:
     struct Calendar;
     void load(const QString& filePath, const QString& sourceTitle);
 
     std::vector<std::unique_ptr<Calendar>> calendars_;
     QStringList problems_;
+    bool hasPaths_ = false;
     mutable std::mutex boundsMutex_;
     mutable QSet<QString> boundsLogged_;
 };

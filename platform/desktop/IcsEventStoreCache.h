@@ -16,6 +16,11 @@ public:
 
     std::shared_ptr<IcsEventStore> current();
     const QStringList& paths() const { return paths_; }
+    // A new choice of files: the next current() reads them.
+    void setPaths(QStringList paths) {
+        paths_ = std::move(paths);
+        store_.reset();
+    }
 
 private:
     QStringList signature() const;

@@ -23,12 +23,14 @@ public:
         events_[calendarIdentifier].append(event);
     }
 
+    EventStoreAccess fullAccess() const override { return access; }
     QList<EventCalendar> calendars() const override { return calendars_; }
     std::optional<EventCalendar> calendarWithIdentifier(const QString& identifier) const override;
     QList<CalendarEvent> events(const QString& calendarIdentifier, Date start, Date end) const override;
 
     // How many times events() was asked.
     mutable int eventQueries = 0;
+    EventStoreAccess access;
 
 private:
     QList<EventCalendar> calendars_;

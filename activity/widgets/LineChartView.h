@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+
+namespace lumivex {
+
+// The statistics chart: one x position per entry 50 apart, the series stacked as smoothed lines
+// with gradient fills and diamond dots (each with a tool tip), five guide lines with value labels
+// that stay in place while the plot scrolls, and a label under every x position. The first drawing
+// with data scrolls to the right-hand end.
+class LineChartView : public QWidget {
+    Q_OBJECT
+public:
+    struct Entry {
+        QList<qint64> values;
+        QString label;
+
+        qint64 sum() const;
+        // Ordered by the sum of the values; equal when the values are.
+        bool operator<(const Entry& other) const { return sum() < other.sum(); }
+        bool operator==(const Entry& other) const { return values == other.values; }
+    };
+    using ValueLabel = std::function<std::optional<QString>(qint64 value)>;
+
+    struct CurvedSegment {
+        QPointF controlPoint1;
+        QPointF controlPoint2;
+    };
+
+    // Everything drawn, in the chart's y-down coordinates (plot items in the plot's, which is as
+    // high as the chart and scrolls; guide items in the chart's).
+    struct Geometry {
+        double plotWidth = 0;
+        // The stacked points of each series as computed upwards from the data area's bottom.
+        QList<QList<QPointF>> dataPoints;
+        // The same points in the plot, with the control points of each segment.
+        QList<QList<QPointF>> points;
+        QList<QList<CurvedSegment>> segments;
+        struct Guide {
+            double y = 0;
+            qint64 value = 0;
+            QRectF labelRect;
+            bool dashed = false;
+        };
+        QList<Guide> guides;
+        // The x labels' rectangles in the plot, one per entry.
+        QList<QRectF> labelRects;
+        // The bottom of the data area in the plot (the fills reach down to it).
+        double baseline = 0;
+        // Per series, the tool-tip square of each dot in the plot.
+        QList<QList<QRectF>> tooltipRects;
+    };
+
+    static constexpr double pointGap = 50;
+    static constexpr double topSpace = 40;
+    static constexpr double bottomSpace = 40;
+    static constexpr double topHorizontalLine = 1.1;
+    static QColor initialColor() { return QColor(65, 70, 77); }
+    static QColor textColor() { return QColor(128, 128, 128); }
+
+    explicit LineChartView(QWidget* parent = nullptr);
+
+    const std::optional<QList<Entry>>& entries() const { return entries_; }
+    void setEntries(std::optional<QList<Entry>> entries);
+    const QList<QColor>& colors() const { return colors_; }
+    void setColors(QList<QColor> colors);
+    const ValueLabel& valueLabelBlock() const { return valueLabelBlock_; }
+    void setValueLabelBlock(ValueLabel block);
+    // "v" or the value label's text.
+    QString valueText(qint64 value) const;
+
+    // The stacked points of each series for a data area `height` high (one empty list when there
+    // is nothing to place).
+    static QList<QList<QPointF>> convertDataEntriesToPoints(const QList<Entry>& entries, double height);
+    static QList<CurvedSegment> controlPointsFrom(const QList<QPointF>& points);
+    // None with fewer than two entries: nothing is drawn.
+    static std::optional<Geometry> geometry(const QList<Entry>& entries, const QSizeF& size);
+
+    const std::optional<Geometry>& currentGeometry() const { return geometry_; }
+    QScrollArea* scrollArea() const { return scrollArea_; }
+    QWidget* plotView() const { return plot_; }
+    QWidget* gridView() const { return grid_; }
+    // The tool tip of the dot under a point of the plot.
+    std::optional<QString> tooltipAt(const QPointF& plotPoint) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class Plot;
+    class Grid;
+    void drawChart();
+
+    std::optional<QList<Entry>> entries_;
+    QList<QColor> colors_{initialColor()};
+    ValueLabel valueLabelBlock_;
+    std::optional<Geometry> geometry_;
+    bool needScrollToEnd_ = true;
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* plot_ = nullptr;
+    QWidget* grid_ = nullptr;
+};
+
+}  // namespace lumivex

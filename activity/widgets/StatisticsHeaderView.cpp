@@ -1,0 +1,178 @@
+#include "activity/widgets/StatisticsHeaderView.h"
+
+#include "activity/StatisticsManager.h"
+#include "core/CalendarContext.h"
+#include "core/ColorComponents.h"
+#include "core/DateHelpers.h"
+#include "core/widgets/PopUpButtonHelpers.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakInfo.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace lumivex {
+
+StatisticsHeaderView::StatisticsHeaderView(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(4);
+    const auto label = [this, row](const char* name) {
+        auto* made = new QLabel(this);
+        made->setObjectName(QLatin1String(name));
+        row->addWidget(made);
+        return made;
+    };
+    const auto words = [this, row](const QString& text) { row->addWidget(new QLabel(text, this)); };
+    breakLabel = label("breakLabel");
+    postponeLabel = label("postponeLabel");
+    words(QStringLiteral(", skipped"));
+    skipLabel = label("skipLabel");
+    words(QStringLiteral(", finished"));
+    doneLabel = label("doneLabel");
+    words(QStringLiteral(", for a total of"));
+    durationLabel = label("durationLabel");
+    row->addStretch(1);
+    breakPopup = new QComboBox(this);
+    breakPopup->setObjectName(QStringLiteral("breakPopup"));
+    breakPopup->addItem(QStringLiteral("All Breaks"), QString());
+    breakPopup->insertSeparator(1);
+    row->addWidget(breakPopup);
+    countPopup = new QComboBox(this);
+    countPopup->setObjectName(QStringLiteral("countPopup"));
+    using Show = Settings::Statistics::Show;
+    for (const Show show : {Show::postpone, Show::skip, Show::done, Show::duration})
+        zarvo_addItemWithTitle(countPopup, Settings::Statistics::title(show), Settings::Statistics::code(show),
+                               Settings::Statistics::rawValue(show));
+    row->addWidget(countPopup);
+}
+
+namespace statisticsView {
+
+QString countText(qint64 count) {
+    if (count == 0) return QStringLiteral("none");
+    if (count == 1) return QStringLiteral("once");
+    return QString::number(count) + QStringLiteral(" times");
+}
+
+std::shared_ptr<BreakBridge> breakWithIdentifier(const std::optional<QString>& identifier,
+                                                 const std::vector<std::shared_ptr<BreakBridge>>& breaks) {
+    if (!identifier) return nullptr;
+    for (const auto& item : breaks)
+        if (item && item->info() && item->info()->identifier() == *identifier) return item;
+    return nullptr;
+}
+
+Settings::Statistics::Show showForNumber(qint64 number) {
+    return Settings::Statistics::showForCode(number).value_or(Settings::Statistics::Show::postpone);
+}
+
+QColor labelColor(const BreakBridge& breakItem) {
+    const auto label = breakItem.info()->label();
+    return label ? label->color() : QColor(Qt::darkGray);
+}
+
+}  // namespace statisticsView
+
+namespace {
+
+bool noIdentifier(const std::optional<QString>& identifier) { return !identifier || identifier->isEmpty(); }
+
+qint64 chartValue(const StatsBreak& record, Settings::Statistics::Show show) {
+    switch (show) {
+    case Settings::Statistics::Show::postpone: return record.postponed;
+    case Settings::Statistics::Show::skip: return record.skipped;
+    case Settings::Statistics::Show::done: return record.done;
+    case Settings::Statistics::Show::duration: return record.duration;
+    }
+    return record.postponed;
+}
+
+}  // namespace
+
+void updateHeader(StatisticsManager& manager, StatisticsHeaderView& header,
+                  const std::vector<std::shared_ptr<BreakBridge>>& breaks, const std::optional<QString>& breakIdentifier,
+                  Settings::Statistics::Show show) {
+    if (header.breakPopup->count() > 0) {
+        const QSignalBlocker breakBlocker(header.breakPopup);
+        const QSignalBlocker countBlocker(header.countPopup);
+        while (header.breakPopup->count() > 2) header.breakPopup->removeItem(2);
+        for (const auto& item : breaks)
+            if (item && item->info())
+                header.breakPopup->addItem(item->info()->name() + QStringLiteral(" Break"), item->info()->identifier());
+        const int count = header.countPopup->findData(Settings::Statistics::rawValue(show));
+        if (count >= 0) header.countPopup->setCurrentIndex(count);
+        const int chosen = header.breakPopup->findData(breakIdentifier.value_or(QString()));
+        if (chosen >= 0) header.breakPopup->setCurrentIndex(chosen);
+    }
+    const std::optional<QString> identifier = noIdentifier(breakIdentifier) ? std::nullopt : breakIdentifier;
+    const auto subject = statisticsView::breakWithIdentifier(identifier, breaks);
+    header.breakLabel->setText((subject ? subject->info()->name() + QStringLiteral(" break") : QStringLiteral("All breaks")) +
+                               QStringLiteral(" postponed"));
+    qint64 postponed = 0, skipped = 0, done = 0, duration = 0;
+    const auto add = [&](const StatsBreak& record) {
+        postponed += record.postponed;
+        skipped += record.skipped;
+        done += record.done;
+        duration += record.duration;
+    };
+    for (const StatsDayPtr& day : manager.days()) {
+        if (identifier) {
+            if (day->breaks().contains(*identifier)) add(day->breaks().value(*identifier));
+            continue;
+        }
+        for (const auto& item : breaks)
+            if (item && item->info() && day->breaks().contains(item->info()->identifier()))
+                add(day->breaks().value(item->info()->identifier()));
+    }
+    header.postponeLabel->setText(statisticsView::countText(postponed));
+    header.skipLabel->setText(statisticsView::countText(skipped));
+    header.doneLabel->setText(statisticsView::countText(done));
+    header.durationLabel->setText(StatisticsManager::headerDurationText(duration));
+    manager.updateSummary(subject ? std::optional<QString>(subject->info()->name()) : std::nullopt, done, duration);
+}
+
+qint64 updateLineChart(StatisticsManager& manager, LineChartView& chart,
+                       const std::vector<std::shared_ptr<BreakBridge>>& breaks,
+                       const std::optional<QString>& breakIdentifier, qint64 show) {
+    const Settings::Statistics::Show measure = statisticsView::showForNumber(show);
+    const std::optional<QString> identifier = noIdentifier(breakIdentifier) ? std::nullopt : breakIdentifier;
+    QStringList identifiers;
+    for (const auto& item : breaks)
+        if (item && item->info()) identifiers.append(item->info()->identifier());
+    const CalendarContext calendar = CalendarContext::current();
+    QList<LineChartView::Entry> entries;
+    for (const StatsDayPtr& day : manager.days()) {
+        LineChartView::Entry entry;
+        const auto valueOf = [&](const QString& id) {
+            return day->breaks().contains(id) ? chartValue(day->breaks().value(id), measure) : 0;
+        };
+        if (identifier)
+            entry.values.append(valueOf(*identifier));
+        else
+            for (const QString& id : identifiers) entry.values.append(valueOf(id));
+        entry.label = calendar.locale().toString(calendar.day(day->date()), QStringLiteral("d MMM"));
+        entries.append(entry);
+    }
+    QList<QColor> colors;
+    if (identifier) {
+        const auto chosen = statisticsView::breakWithIdentifier(identifier, breaks);
+        colors.append(chosen ? statisticsView::labelColor(*chosen) : QColor(Qt::darkGray));
+    } else {
+        for (const auto& item : breaks)
+            if (item && item->info()) colors.append(statisticsView::labelColor(*item));
+    }
+    if (measure == Settings::Statistics::Show::duration)
+        chart.setValueLabelBlock([](qint64 value) {
+            return zarvo_relativeStringForTimeInterval(static_cast<double>(value), 2, 1, false, std::nullopt);
+        });
+    else
+        chart.setValueLabelBlock({});
+    // Entries first: colours given for the old entries would be filled up to their series.
+    chart.setEntries(entries);
+    chart.setColors(colors);
+    return entries.size();
+}
+
+}  // namespace lumivex

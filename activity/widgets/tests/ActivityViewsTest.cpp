@@ -1,0 +1,169 @@
+#include "activity/ActivityEntries.h"
+#include "activity/ActivityGroup.h"
+#include "activity/tests/ActivityTestSupport.h"
+#include "activity/widgets/ActivityView.h"
+#include "activity/widgets/LineChartView.h"
+#include "activity/widgets/tests/WidgetTestSupport.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace lumivex {
+namespace {
+
+using Entry = LineChartView::Entry;
+
+Entry entry(QList<qint64> values, const char* label = "") { return {std::move(values), QString::fromUtf8(label)}; }
+
+TEST(LineChartGeometry, PointsStackTheSeriesOnTheScaleOfTheLargestSum) {
+    struct Case {
+        const char* name;
+        QList<Entry> entries;
+        double height;
+        QList<QList<QPointF>> expected;
+    };
+    const double h = 260;  // a 300 high chart less the 40 below the data
+    const Case cases[] = {
+        {"one series", {entry({1}), entry({3})}, 300, {{{40, h * 1 / 3.3}, {90, h * 3 / 3.3}}}},
+        {"two series stacked", {entry({2, 1}), entry({1, 1})}, 300,
+         {{{40, h * 2 / 3.3}, {90, h * 1 / 3.3}}, {{40, h * 3 / 3.3}, {90, h * 2 / 3.3}}}},
+        {"all zero: nothing to place", {entry({0, 0}), entry({0, 0})}, 300, {{}, {}}},
+        // The base is the smallest (negative) sum: it sits on the bottom.
+        {"negative sums", {entry({-2}), entry({3})}, 300, {{{40, 0}, {90, h * 5 / 5.5}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto geometry = LineChartView::geometry(c.entries, QSizeF(600, c.height));
+        ASSERT_TRUE(geometry);
+        ASSERT_EQ(geometry->dataPoints.size(), c.expected.size());
+        for (qsizetype i = 0; i < c.expected.size(); ++i) {
+            ASSERT_EQ(geometry->dataPoints[i].size(), c.expected[i].size());
+            for (qsizetype k = 0; k < c.expected[i].size(); ++k) {
+                EXPECT_DOUBLE_EQ(geometry->dataPoints[i][k].x(), c.expected[i][k].x());
+                EXPECT_NEAR(geometry->dataPoints[i][k].y(), c.expected[i][k].y(), 1e-9);
+                // Upwards from the data's bottom, 40 above the chart's bottom, in y-down.
+                EXPECT_NEAR(geometry->points[i][k].y(), h - c.expected[i][k].y(), 1e-9);
+            }
+        }
+        EXPECT_DOUBLE_EQ(geometry->plotWidth, 50.0 * c.entries.size());
+        ASSERT_EQ(geometry->labelRects.size(), c.entries.size());
+        EXPECT_DOUBLE_EQ(geometry->labelRects[0].center().x(), 40);
+        EXPECT_DOUBLE_EQ(geometry->labelRects[1].center().x(), 90);
+        EXPECT_DOUBLE_EQ(geometry->labelRects[0].bottom(), c.height - 12);
+    }
+    EXPECT_FALSE(LineChartView::geometry({entry({5})}, QSizeF(600, 300)));
+}
+
+TEST(LineChartGeometry, GuideLinesHoldTheirValuesWhileControlPointsSmoothTheCurve) {
+    const auto geometry = LineChartView::geometry({entry({10}), entry({40}), entry({20})}, QSizeF(600, 300));
+    ASSERT_TRUE(geometry);
+    // 40 × 1.1 = 44 at the top line, cut toward zero on the way down; the grid is 300 - 80 high.
+    const QList<qint64> values = {44, 33, 22, 11, 0};
+    const QList<double> ys = {40, 95, 150, 205, 260};
+    ASSERT_EQ(geometry->guides.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(geometry->guides[i].value, values[i]);
+        EXPECT_DOUBLE_EQ(geometry->guides[i].y, ys[i]);
+        EXPECT_EQ(geometry->guides[i].dashed, i > 0 && i < 4);
+        EXPECT_DOUBLE_EQ(geometry->guides[i].labelRect.top(), ys[i] + 2);
+    }
+    // At the inner point both handles lie on one line through it; the outer ones stay at 0.3.
+    const auto& points = geometry->dataPoints[0];
+    const auto segments = LineChartView::controlPointsFrom(points);
+    ASSERT_EQ(segments.size(), 2);
+    const QPointF in = points[1] - segments[0].controlPoint2;
+    const QPointF out = segments[1].controlPoint1 - points[1];
+    EXPECT_NEAR(in.x() * out.y() - in.y() * out.x(), 0, 1e-9);
+    EXPECT_NEAR(segments[0].controlPoint1.x(), points[0].x() + 0.3 * 50, 1e-9);
+    EXPECT_NEAR(segments[1].controlPoint2.x(), points[2].x() - 0.3 * 50, 1e-9);
+    // Tool-tip squares: 14 wide, around each dot.
+    EXPECT_EQ(geometry->tooltipRects[0][1].center(), geometry->points[0][1]);
+    EXPECT_DOUBLE_EQ(geometry->tooltipRects[0][1].width(), 14);
+}
+
+TEST(LineChartWidget, ScrollsToItsEndOnceFillsColoursAndClearsUnderTwoEntries) {
+    LineChartView chart;
+    chart.resize(600, 300);
+    chart.show();
+    QList<Entry> many;
+    for (int i = 0; i < 40; ++i) many.append(entry({i % 7, 2, 1}, "1 Jan"));
+    chart.setEntries(many);
+    EXPECT_EQ(chart.plotView()->width(), 2000);
+    QScrollBar* bar = chart.scrollArea()->horizontalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Three series and one colour: the initial colour fills in.
+    EXPECT_EQ(chart.colors(), (QList<QColor>{LineChartView::initialColor(), LineChartView::initialColor(),
+                                             LineChartView::initialColor()}));
+    EXPECT_EQ(chart.tooltipAt(chart.currentGeometry()->points[1][0]), QStringLiteral("2"));
+    chart.setValueLabelBlock([](qint64 v) { return std::optional<QString>(QStringLiteral("v%1").arg(v)); });
+    EXPECT_EQ(chart.tooltipAt(chart.currentGeometry()->points[2][0]), QStringLiteral("v1"));
+    testkit::keepScreenshot(chart, QStringLiteral("statistics-chart"));
+
+    bar->setValue(0);
+    many.append(entry({1, 1, 1}));
+    chart.setEntries(many);
+    EXPECT_EQ(bar->value(), 0);
+
+    chart.setEntries(QList<Entry>{entry({3, 3, 3})});
+    EXPECT_FALSE(chart.currentGeometry());
+    EXPECT_EQ(chart.plotView()->width(), 0);
+}
+
+class TimelineSpans : public ::testing::Test {
+protected:
+    CalendarContext::Pin pin{activitytest::zone};
+    Date at(int hour, int minute) const { return activitytest::local(2025, 3, 5, hour, minute); }
+    template <typename T>
+    ActivityEntryPtr span(T made, int fromHour, int fromMinute, double minutes) {
+        auto entry = std::make_shared<T>(std::move(made));
+        entry->setDateRange({at(fromHour, fromMinute), minutes * 60});
+        return entry;
+    }
+};
+
+TEST_F(TimelineSpans, SpansSitSideBySideInProportionWithOneTooltipEach) {
+    const auto app = [&](int h, int m, double minutes) {
+        return span(AppActivity(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), at(h, m)), h, m, minutes);
+    };
+    const auto idle = [&](int h, int m, double minutes) { return span(IdleActivity(at(h, m)), h, m, minutes); };
+    struct Case {
+        const char* name;
+        ActivityGroup group;
+        QList<double> widths;
+    };
+    const Case cases[] = {
+        {"half an hour each fills the width", ActivityGroup({at(9, 0), 3600}, {app(9, 0, 30), idle(9, 30, 30)}), {300, 300}},
+        {"five minutes of a quarter hour", ActivityGroup({at(9, 0), 900}, {idle(9, 5, 5)}), {200}},
+        {"zero durations draw nothing", ActivityGroup({at(9, 0), 900}, {idle(9, 5, 0)}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto spans = ActivityView::spans(c.group, QSizeF(600, 40));
+        ASSERT_EQ(spans.size(), c.widths.size());
+        double x = 0;
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            EXPECT_NEAR(spans[i].area.left(), x, 1e-9);
+            EXPECT_NEAR(spans[i].area.width(), c.widths[i], 1e-9);
+            EXPECT_EQ(spans[i].fill, spans[i].area.adjusted(2, 1, -2, -1));
+            EXPECT_FALSE(spans[i].tooltip.isEmpty());
+            if (spans[i].iconRect) {
+                EXPECT_EQ(*spans[i].iconRect, QRectF(x + 10, 40 - 4 - 32, 32, 32));
+            }
+            x += c.widths[i];
+        }
+    }
+    // The view keeps one tool tip per span painted, also after painting again.
+    ActivityView view;
+    view.resize(600, 40);
+    view.setActivityGroup(std::make_shared<ActivityGroup>(cases[0].group));
+    view.grab();
+    view.grab();
+    EXPECT_EQ(view.tooltips().size(), 2);
+    EXPECT_EQ(ActivityView::tooltipAt(cases[0].group, QSizeF(600, 40), QPointF(450, 20)), view.tooltips().value(1));
+}
+
+}  // namespace
+}  // namespace lumivex

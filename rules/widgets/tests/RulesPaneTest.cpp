@@ -1,0 +1,208 @@
+#include "activity/CalendarManager.h"
+#include "model/settings/Rules.h"
+#include "model/settings/SettingsBridge.h"
+#include "platform/testing/FakeDesktopServices.h"
+#include "rules/widgets/RulesDetailController.h"
+#include "rules/widgets/RulesView.h"
+#include "settings-ui/base/testing/RecordingSettingsHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumivex {
+namespace {
+
+using Rule = Settings::Rules::Rule;
+
+std::shared_ptr<Rule> ruleOf(Rule::Kind kind, const QString& location = {}, const QString& identifier = {}) {
+    auto rule = std::make_shared<Rule>();
+    rule->kind = kind;
+    rule->location = location;
+    if (!identifier.isEmpty()) rule->identifier = identifier;
+    return rule;
+}
+
+struct RulesPane : ::testing::Test {
+    RulesPane() { calendars->setQueue(ctx.queue); }
+    Settings::Rules& rules() { return *ctx.host.settingsBridge->document()->rules(); }
+    RulesDetailController& open(Settings::Rules::RuleList items) {
+        rules().setItems(std::move(items));
+        pane = std::make_unique<RulesDetailController>(ctx.context, calendars, nullptr);
+        pane->view()->resize(700, 480);
+        return *pane;
+    }
+    QStringList stored() {
+        QStringList out;
+        for (const auto& rule : rules().items()) out << Rule::rawValue(rule->kind) + QLatin1Char(':') + rule->location;
+        return out;
+    }
+
+    testkit::SettingsTestContext ctx;
+    std::shared_ptr<testkit::FakeEventStore> store = std::make_shared<testkit::FakeEventStore>();
+    std::shared_ptr<CalendarManager> calendars = std::make_shared<CalendarManager>(store, ctx.clock);
+    std::unique_ptr<RulesDetailController> pane;
+};
+
+TEST_F(RulesPane, ListsTheRulesInDisplayOrderAndCommitsEveryEditAtOnce) {
+    RulesDetailController& p = open({ruleOf(Rule::Kind::sleep, {}, "S"), ruleOf(Rule::Kind::app, "/usr/bin/zed", "Z"),
+                                     ruleOf(Rule::Kind::focus, {}, "F"), ruleOf(Rule::Kind::app, "/usr/bin/old", "Z")});
+    ASSERT_EQ(p.allRulesSorted().size(), 3);  // the later of two with one identifier stays
+    EXPECT_EQ(p.allRulesSorted()[0]->location, QStringLiteral("/usr/bin/old"));
+    auto* view = qobject_cast<RulesView*>(p.rulesHostView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->model()->rows().size(), 3);
+    EXPECT_GE(view->minimumHeight(), 125);
+
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        std::function<bool()> changed;
+        bool saves;
+    };
+    auto zed = [&] { return p.allRulesSorted()[0]; };
+    const Case cases[] = {
+        {"enabled", [&] { view->model()->setEnabled("Z", false); }, [&] { return !zed()->isEnabled; }, true},
+        {"state", [&] { view->model()->setState("Z", "open"); }, [&] { return zed()->state == Rule::State::open; }, true},
+        {"unknown state", [&] { view->model()->setState("Z", "hidden"); }, [&] { return zed()->state == Rule::State::open; }, false},
+        {"condition", [&] { view->model()->setCondition("Z", "conditionIsNot"); },
+         [&] { return zed()->condition == Rule::Condition::conditionIsNot; }, true},
+        {"action", [&] { view->model()->setAction("Z", 20); }, [&] { return zed()->action == Rule::Action::postpone20Minutes; }, true},
+        {"unknown rule", [&] { view->model()->setAction("nobody", 5); }, [] { return true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int saves = ctx.host.count(QStringLiteral("saveSettings"));
+        c.edit();
+        EXPECT_TRUE(c.changed());
+        EXPECT_EQ(ctx.host.count(QStringLiteral("saveSettings")), saves + (c.saves ? 1 : 0));
+    }
+    // The plain path became its file URL when written back.
+    EXPECT_EQ(stored(), (QStringList{"app:file:///usr/bin/old", "focus:", "sleep:"}));
+
+    view->model()->removeRow(QStringLiteral("F"));
+    EXPECT_EQ(stored(), (QStringList{"app:file:///usr/bin/old", "sleep:"}));
+    EXPECT_NE(p.rulesHostView(), view);
+}
+
+TEST_F(RulesPane, ACalendarRuleGetsTheFirstCalendarOnceTheMenuArrives) {
+    store->addCalendar({QStringLiteral("cal-b"), QStringLiteral("B"), QStringLiteral("Files"), QStringLiteral("#0000ff")});
+    store->addCalendar({QStringLiteral("cal-a"), QStringLiteral("A"), QStringLiteral("Files"), QStringLiteral("#ff0000")});
+    RulesDetailController& p = open({ruleOf(Rule::Kind::calendar, {}, "C")});
+    EXPECT_EQ(p.calendarPopup()->count(), 0);  // the answer is not in yet
+    ctx.queue->advance(0.1);
+    EXPECT_EQ(stored(), QStringList{"calendar:cal-a"});
+    EXPECT_EQ(p.previousCalendarIdentifier(), QStringLiteral("cal-a"));
+    ctx.queue->advance(10);
+    EXPECT_EQ(p.pendingCalendarRefreshAttempts(), 1);
+
+    // A new calendar rule takes the calendar and filter last chosen.
+    auto* view = qobject_cast<RulesView*>(p.rulesHostView());
+    view->model()->setLocation("C", "cal-b");
+    view->model()->setFilter("C", "standup");
+    p.addRule(QStringLiteral("calendar"), QString());
+    ASSERT_EQ(rules().items().size(), 2);
+    for (const auto& rule : rules().items()) {
+        EXPECT_EQ(rule->location, QStringLiteral("cal-b"));
+        EXPECT_EQ(rule->filter, QStringLiteral("standup"));
+    }
+}
+
+TEST_F(RulesPane, WithoutCalendarsThePollingStopsAfterItsRuns) {
+    store->access = {false, std::nullopt};
+    RulesDetailController& p = open({ruleOf(Rule::Kind::calendar, {}, "C")});
+    ctx.queue->advance(4.85);
+    EXPECT_EQ(p.pendingCalendarRefreshAttempts(), 24);
+    ctx.queue->advance(0.1);
+    EXPECT_EQ(p.pendingCalendarRefreshAttempts(), 25);
+    ctx.queue->advance(10);
+    EXPECT_EQ(p.pendingCalendarRefreshAttempts(), 25);
+    EXPECT_EQ(stored(), QStringList{"calendar:"});
+}
+
+TEST_F(RulesPane, NewRulesStartWithTheirValuesAndBrowsedScriptsMustBePlainRulesNames) {
+    RulesDetailController& p = open({});
+    for (const char* kind : {"focus", "fullscreen", "screensaver", "sleep", "nonsense"}) p.addRule(QString::fromLatin1(kind), QStringLiteral("x"));
+    EXPECT_EQ(stored(), (QStringList{"focus:", "fullscreen:", "screensaver:", "sleep:"}));
+    for (const auto& rule : rules().items()) {
+        EXPECT_TRUE(rule->isEnabled);
+        EXPECT_EQ(rule->condition, Rule::Condition::conditionIs);
+        EXPECT_EQ(rule->state, Rule::State::front);
+        EXPECT_EQ(rule->action, Rule::Action::skip);
+        EXPECT_FALSE(rule->identifier.isEmpty());
+    }
+    for (const char* refused : {"Actions/x.sh", "Rules/../x.sh", "Rules/.hidden", "Rules/a/b.sh", "Rules/", "x.sh"})
+        EXPECT_FALSE(p.addBrowsedScript(QString::fromLatin1(refused))) << refused;
+    EXPECT_TRUE(p.addBrowsedScript(QStringLiteral("Rules/check.sh")));
+    EXPECT_EQ(stored().last(), QStringLiteral("script:check.sh"));
+
+    QMenu* menu = p.makeAddMenu();
+    QStringList titles;
+    for (QAction* item : menu->actions()) titles << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(titles, (QStringList{"Application", "Calendar Events", "Focus Active", "Fullscreen Active", "Screensaver Active",
+                                   "Display Asleep", "-", "Browse Scripts…", "Reveal Scripts"}));
+    delete menu;
+}
+
+TEST_F(RulesPane, ChosenApplicationsBecomeRulesOfTheirResolvedProgramsWithoutDuplicates) {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("bin/editor"));
+    QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::link(program, dir.filePath(QStringLiteral("bin/ed-link")));
+    const auto entry = [&](const char* name, const QString& exec) {
+        QFile desktop(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(desktop.open(QIODevice::WriteOnly));
+        desktop.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Editor\nExec=%1 %F\n").arg(exec).toUtf8());
+        return desktop.fileName();
+    };
+    const QString editor = entry("editor.desktop", program);
+    const QString linked = entry("linked.desktop", dir.filePath(QStringLiteral("bin/ed-link")));
+    const QString hidden = entry(".hidden.desktop", program);
+    const QString missing = entry("missing.desktop", dir.filePath(QStringLiteral("bin/none")));
+    entry("bundle.desktop", program);
+    const QString bundle = dir.filePath(QStringLiteral("bundle.app"));
+
+    RulesDetailController& p = open({});
+    QStringList answer = {editor, hidden, missing};
+    QString askedIn;
+    p.setApplicationsChooser([&](QWidget*, const QString& folder) {
+        askedIn = folder;
+        return answer;
+    });
+    p.chooseApplications();
+    const QString url = QUrl::fromLocalFile(QFileInfo(program).canonicalFilePath()).toString();
+    EXPECT_EQ(stored(), QStringList{"app:" + url});
+    EXPECT_TRUE(askedIn.endsWith(QStringLiteral("applications")));
+    // The link resolves to the same program; ".app" reads as its desktop entry: both already ruled.
+    answer = {linked, bundle};
+    p.chooseApplications();
+    EXPECT_EQ(stored(), QStringList{"app:" + url});
+}
+
+TEST_F(RulesPane, ScreenshotOfEveryKindOfRule) {
+    store->addCalendar({QStringLiteral("cal-a"), QStringLiteral("Team"), QStringLiteral("Files"), QStringLiteral("#ff9500")});
+    auto calendar = ruleOf(Rule::Kind::calendar, "cal-a");
+    calendar->filter = QStringLiteral("standup");
+    auto disabled = ruleOf(Rule::Kind::screensaver);
+    disabled->isEnabled = false;
+    RulesDetailController& p = open({ruleOf(Rule::Kind::app, "/usr/bin/env"), calendar, ruleOf(Rule::Kind::focus),
+                                     ruleOf(Rule::Kind::fullscreen), disabled, ruleOf(Rule::Kind::sleep),
+                                     ruleOf(Rule::Kind::script, "check.sh")});
+    ctx.queue->advance(0.2);
+    p.view()->show();
+    const QString folder = QStringLiteral(LUMIVEX_SCREENSHOTS);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(p.view()->grab().save(folder + QStringLiteral("/rules-pane.png")));
+    EXPECT_EQ(qobject_cast<RulesView*>(p.rulesHostView())->model()->rows().size(), 7);
+}
+
+}  // namespace
+}  // namespace lumivex
