@@ -45,6 +45,7 @@
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerSessions.h"
 #include "settings-ui/SettingsWindowController.h"
+#include "settings-ui/actions/ActionsPageServices.h"
 #include "settings-ui/base/SettingsDestinationManager.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "themes/ThemesManager.h"
@@ -319,6 +320,7 @@ int main(int argc, char** argv) {
     settingsServices.timers = TimerFactory::system();
     settingsServices.info = info;
     settingsServices.hotKeys = hotKeys;
+    settingsServices.actionsPage = makeActionsPageServices(built, UserDefaults::standard());
     auto* window = new SettingsWindowController(settingsServices);
     settingsWindow->setController(window);
     // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.

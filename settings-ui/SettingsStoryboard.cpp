@@ -6,6 +6,8 @@
 #include "settings-ui/NamePageController.h"
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "settings-ui/actions/ActionsPageController.h"
+#include "settings-ui/controls/ControlsPageController.h"
 
 namespace lumivex {
 
@@ -26,6 +28,11 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
                                    [services] { return new BreakDetailController(services.context); });
     storyboard->registerController(NamePageController::identifier(),
                                    [services] { return new NamePageController(services.context); });
+    storyboard->registerController(ControlsPageController::identifier(),
+                                   [services] { return new ControlsPageController(services.context); });
+    storyboard->registerController(ActionsPageController::identifier(), [services] {
+        return new ActionsPageController(services.context, services.actionsPage);
+    });
     return storyboard;
 }
 
