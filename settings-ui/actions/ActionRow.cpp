@@ -6,6 +6,7 @@
 #include "settings-ui/actions/ActionOptions.h"
 #include "settings-ui/actions/ActionsPageModel.h"
 #include "settings-ui/actions/ActionsView.h"
+#include "settings-ui/interval/IntervalPickerField.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -85,6 +86,18 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
     offsetSlot_->setToolTip(QStringLiteral("How long before or after the stage to use this action."));
     auto* offsetLayout = new QHBoxLayout(offsetSlot_);
     offsetLayout->setContentsMargins(0, 0, 0, 0);
+    IntervalPickerFieldOptions offsetOptions;
+    offsetOptions.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
+    offsetOptions.minimumAmount = 0;
+    offsetOptions.maximumAmount = 999;
+    offsetPicker_ = new IntervalPickerField(IntervalBinding{[this] { return action_->action()->offsetInterval(); },
+                                                            [this](std::shared_ptr<Interval> value) {
+                                                                action_->action()->setOffsetInterval(std::move(value));
+                                                                model_->maintainControls();
+                                                            }},
+                                            offsetOptions, offsetSlot_);
+    offsetPicker_->setToolTip(QStringLiteral("How long before or after the stage to use this action."));
+    offsetLayout->addWidget(offsetPicker_);
     headerRow->addWidget(offsetSlot_);
 
     stage_ = new QComboBox(header_);
@@ -164,6 +177,7 @@ void ActionRow::apply() {
     title_->setText(model_->title(*action_));
     const bool byButton = a->stage() == Stage::whenButtonClicked;
     offsetSlot_->setVisible(!byButton);
+    offsetPicker_->refresh();
     stage_->setCurrentIndex(rowOfStage(a->stage()));
     const bool playing = model_->performing().contains(action_->identifier());
     preview_->setIcon(zarvo_symbolImage(playing ? QStringLiteral("stop.fill") : QStringLiteral("eye")));

@@ -17,6 +17,7 @@ class ActionOptions;
 class ActionsPageModel;
 class ActionsView;
 class BreakAction;
+class IntervalPickerField;
 
 // The header of an action row. A press that no control takes (title, icon, padding, or a disabled
 // preview button) lands here and starts a drag after 4 pixels.
@@ -48,6 +49,7 @@ public:
     const std::shared_ptr<BreakAction>& action() const { return action_; }
     ActionHeader* header() const { return header_; }
     QWidget* offsetPickerSlot() const { return offsetSlot_; }
+    IntervalPickerField* offsetPicker() const { return offsetPicker_; }
     ActionOptions* options() const { return options_; }
     // Reads the action again.
     void apply();
@@ -59,6 +61,7 @@ private:
     QLabel* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* offsetSlot_ = nullptr;
+    IntervalPickerField* offsetPicker_ = nullptr;
     QComboBox* stage_ = nullptr;
     QToolButton* preview_ = nullptr;
     QToolButton* remove_ = nullptr;

@@ -5,6 +5,7 @@
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/controls/ControlsPageModel.h"
 #include "settings-ui/controls/LocaleNumberField.h"
+#include "settings-ui/interval/IntervalPickerField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,6 +141,23 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     endEarlySlot_->setObjectName(QStringLiteral("endEarlyIntervalSlot"));
     auto* slotLayout = new QHBoxLayout(endEarlySlot_);
     slotLayout->setContentsMargins(0, 0, 0, 0);
+    IntervalPickerFieldOptions pickerOptions;
+    pickerOptions.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
+    pickerOptions.minimumAmount = 1;
+    pickerOptions.maximumAmount = 99;
+    endEarlyPicker_ = new IntervalPickerField(
+        IntervalBinding{[this] {
+                            const Controls* c = model_->controls();
+                            return c ? c->endEarlyInterval() : std::make_shared<Interval>(1, Interval::Units::minute);
+                        },
+                        [this](std::shared_ptr<Interval> value) {
+                            model_->edit([value](Controls& c) { c.setEndEarlyInterval(value); });
+                        }},
+        pickerOptions, endEarlySlot_);
+    endEarlyPicker_->setObjectName(QStringLiteral("endEarlyInterval"));
+    endEarlyPicker_->setToolTip(QStringLiteral(
+        "How far into the break to offer the button to end early; the amount and units can both be edited."));
+    slotLayout->addWidget(endEarlyPicker_);
     addRow(QString(), row(content_, {endEarly, endEarlySlot_, new QLabel(QStringLiteral("after start"))}), true, {endingPath});
     addRow(QString(),
            row(content_, {checkBox(QStringLiteral("showEndWhenDone"), QStringLiteral("Show button to end break when done"),
@@ -287,6 +305,7 @@ void ControlsView::apply() {
     combo("panelVisibility")->setCurrentIndex(int(c->panelVisibility()));
     setChecked(box("showEndEarly"), c->showEndEarly());
     endEarlySlot_->setEnabled(c->showEndEarly());
+    endEarlyPicker_->refresh();
     setChecked(box("showEndWhenDone"), c->showEndWhenDone());
     setChecked(box("deferDelay"), c->deferDelay());
     field("deferDelaySeconds")->setValue(double(c->deferDelaySeconds()));

@@ -14,6 +14,7 @@ class QPushButton;
 namespace lumivex {
 
 class ControlsPageModel;
+class IntervalPickerField;
 class LocaleNumberField;
 class SettingsHighlighter;
 
@@ -30,6 +31,7 @@ public:
     void apply();
     // The slot for the end-early interval picker (row 8).
     QWidget* endEarlyPickerSlot() const { return endEarlySlot_; }
+    IntervalPickerField* endEarlyPicker() const { return endEarlyPicker_; }
     // Registers the highlight targets of every path (union of each path's widgets that can be seen).
     void registerTargets();
 
@@ -49,6 +51,7 @@ private:
     QHash<QString, QList<QPointer<QWidget>>> anchors_;
     QPushButton* moreButton_ = nullptr;
     QWidget* endEarlySlot_ = nullptr;
+    IntervalPickerField* endEarlyPicker_ = nullptr;
     bool applying_ = false;
 };
 
