@@ -6,7 +6,7 @@ qsizetype ActionDragGeometry::targetIndex(qsizetype current, double pointerY, do
     // The header's centre in the frame of the press: content scrolled up moves it down there.
     const double center = pointerY + pointerOffset + (scrollOffset - initialScrollOffset);
     const auto slotOf = [this](qsizetype index) -> const Slot* {
-        for (const Slot& slot : slots)
+        for (const Slot& slot : dragSlots)
             if (slot.index == index) return &slot;
         return nullptr;
     };
@@ -15,7 +15,7 @@ qsizetype ActionDragGeometry::targetIndex(qsizetype current, double pointerY, do
         const Slot* here = slotOf(c);
         if (!here) break;
         const Slot* next = nullptr;
-        for (const Slot& slot : slots)
+        for (const Slot& slot : dragSlots)
             if (slot.index > c) {
                 next = &slot;
                 break;
@@ -27,7 +27,7 @@ qsizetype ActionDragGeometry::targetIndex(qsizetype current, double pointerY, do
         const Slot* here = slotOf(c);
         if (!here) break;
         const Slot* previous = nullptr;
-        for (auto it = slots.crbegin(); it != slots.crend(); ++it)
+        for (auto it = dragSlots.crbegin(); it != dragSlots.crend(); ++it)
             if (it->index < c) {
                 previous = &*it;
                 break;

@@ -14,7 +14,7 @@ struct ActionDragGeometry {
     static constexpr double defaultHysteresis = 4;
 
     // In list order; rows without a header on screen have none.
-    QList<Slot> slots;
+    QList<Slot> dragSlots;
     // The dragged header's centre minus the pointer's y, at the press.
     double pointerOffset = 0;
     // The list's scroll offset at the press.

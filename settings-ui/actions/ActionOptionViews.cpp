@@ -97,7 +97,7 @@ FlashScreenOptions::FlashScreenOptions(ActionsPageModel* model, std::shared_ptr<
     connect(colorWell_, &QPushButton::clicked, this, [this] {
         const auto& c = modelOf<Break::FlashScreenAction>(action_).flash;
         QPointer<FlashScreenOptions> self = this;
-        auto* dialog = new QColorDialog(QColor::fromHsvF(c.hue, c.saturation, c.brightness, c.alpha), window());
+        auto* dialog = new QColorDialog(QColor::fromHsvF(c.hue(), c.saturation(), c.brightness(), c.alpha()), window());
         dialog->setOption(QColorDialog::ShowAlphaChannel);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -125,14 +125,14 @@ void FlashScreenOptions::storeColor(const QColor& color) {
     float h = 0, s = 0, v = 0, a = 0;
     color.toHsv().getHsvF(&h, &s, &v, &a);
     // An achromatic colour has no hue (-1).
-    modelOf<Break::FlashScreenAction>(action_).flash = ColorComponents{h < 0 ? 0.0 : double(h), s, v, a};
+    modelOf<Break::FlashScreenAction>(action_).flash = ColorComponents(h < 0 ? 0.0 : double(h), s, v, a);
     model_->maintainControls();
 }
 
 void FlashScreenOptions::apply() {
     const auto& flash = modelOf<Break::FlashScreenAction>(action_);
     duration_->setValue(double(flash.milliseconds));
-    const QColor color = QColor::fromHsvF(flash.flash.hue, flash.flash.saturation, flash.flash.brightness, flash.flash.alpha);
+    const QColor color = QColor::fromHsvF(flash.flash.hue(), flash.flash.saturation(), flash.flash.brightness(), flash.flash.alpha());
     colorWell_->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid palette(mid);").arg(color.name(QColor::HexArgb)));
     colorWell_->setEnabled(flash.effect != DisplayEffect::blur);
     setComboIndex(effect_, int(flash.effect));
@@ -492,10 +492,10 @@ void SpeechOptions::loadVoices() {
     voices_ = services && services->voices ? services->voices(all) : QList<QVariantMap>();
     loaded_ = true;
     auto& speech = static_cast<BreakSpeechAction&>(*action_);
-    if (ActionVoices::applyListing(speech, voices_, model_->wasAddedHere(action_->identifier())) && model_->host())
+    // The listing itself never replaces a voice the user chose (see applyListing).
+    if (ActionVoices::applyListing(speech, voices_, model_->wasAddedHere(action_->identifier())))
         model_->maintainControls();
-    else
-        apply();
+    apply();
 }
 
 void SpeechOptions::fillMenu() {
@@ -548,7 +548,7 @@ void SpeechOptions::showAttributes() {
             auto* label = new QLabel(QLatin1String(row.label), attributes_);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto* slider = new QSlider(Qt::Horizontal, attributes_);
-            slider->setObjectName(QLatin1String(row.label).chopped(1).toLower());
+            slider->setObjectName(QString::fromLatin1(row.label).chopped(1).toLower());
             slider->setRange(row.low, row.high);
             slider->setToolTip(QLatin1String(row.help));
             const int index = r;
@@ -584,7 +584,7 @@ void SpeechOptions::showAttributes() {
 }
 
 void SpeechOptions::apply() {
-    if (!loaded_ && isVisible()) return loadVoices();
+    if (!loaded_) return loadVoices();
     applying_ = true;
     auto& speech = static_cast<BreakSpeechAction&>(*action_);
     setText(message_, speech.message());

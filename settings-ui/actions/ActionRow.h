@@ -4,6 +4,7 @@
 #include <QPointF>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QHBoxLayout;

@@ -13,6 +13,7 @@
 #include "platform/UuidSource.h"
 #include "settings-ui/actions/ActionsPageServices.h"
 #include "settings-ui/actions/ActionsView.h"
+#include "settings-ui/actions/SoundPathsCache.h"
 #include "settings-ui/base/AbstractDetailController.h"
 #include "settings-ui/base/SettingsHighlighter.h"
 
@@ -235,7 +236,7 @@ void ActionsPageController::chooseSoundFile(const QString& directory, std::funct
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::ExistingFile);
     QStringList patterns;
-    for (const QString& extension : {"wav", "oga", "ogg", "flac", "mp3", "m4a", "aiff", "aif", "opus"})
+    for (const QString& extension : SoundPathsCache::extensions())
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
     dialog->setNameFilter(QStringLiteral("Sound or music files (%1)").arg(patterns.join(QLatin1Char(' '))));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "actions/widgets/ScriptBrowserController.h"
 #include "model/break/Action.h"
+#include "settings-ui/actions/ActionsView.h"
 #include "settings-ui/actions/ActionsPageModel.h"
 #include "settings-ui/base/AbstractPageController.h"
 
@@ -14,8 +16,6 @@ class QMenu;
 
 namespace lumivex {
 
-class ActionsView;
-class ScriptBrowserController;
 struct ActionsPageServices;
 
 // The Break pane's Actions page: the break's actions, the add menu of the pane's add button

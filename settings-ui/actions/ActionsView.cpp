@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -125,11 +126,11 @@ ActionDragGeometry ActionsView::makeGeometry(const QString& identifier, const QP
     qsizetype index = 0;
     for (const auto& action : model_->actions()) {
         if (action->identifier() == identifier) {
-            geometry.slots.append({index, double(headerInViewport.center().y())});
+            geometry.dragSlots.append({index, double(headerInViewport.center().y())});
         } else if (ActionRow* r = rows_.value(action->identifier()); r && r->isVisible()) {
             const QWidget* header = r->header();
             const QRect rect(header->mapTo(scrollArea_->viewport(), QPoint(0, 0)), header->size());
-            if (!rect.isEmpty()) geometry.slots.append({index, double(rect.center().y())});
+            if (!rect.isEmpty()) geometry.dragSlots.append({index, double(rect.center().y())});
         }
         ++index;
     }

@@ -2,13 +2,13 @@
 
 #include "platform/Subscription.h"
 #include "settings-ui/base/AbstractPageController.h"
+#include "settings-ui/controls/ControlsView.h"
 
 #include <QPointer>
 
 namespace lumivex {
 
 class ControlsPageModel;
-class ControlsView;
 
 // The Break pane's Appearance page: the control panel of the break window (fades, postpone, skip
 // and end buttons, panel visibility, mindfulness delay, counters and limits).

@@ -2,17 +2,18 @@
 
 #include "core/Interval.h"
 #include "model/break/Controls.h"
+#include "settings-ui/base/AbstractPageController.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 namespace lumivex {
 
-class AbstractPageController;
 class BreakBridge;
 class UserDefaults;
 

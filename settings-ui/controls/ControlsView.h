@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QHash>
+
+#include <functional>
+#include <memory>
+
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>

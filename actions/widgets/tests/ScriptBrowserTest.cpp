@@ -202,7 +202,7 @@ TEST(ScriptBrowser, ListsFiltersGetsAndAddsOnlyThroughAdd) {
         std::nullopt, &completed);
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->windowTitle(), "Browse Scripts");
-    EXPECT_TRUE(browser->isWindowModal());
+    EXPECT_EQ(browser->windowModality(), Qt::WindowModal);
     EXPECT_EQ(browser->filenames(),
               (QStringList{"Break Actions/Clock.py", "Break Actions/Dim.sh", "Break Actions/Tea.sh"}));
     EXPECT_EQ(browser->splitView()->sizes().value(0), ScriptBrowserController::dividerPosition);

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -72,13 +73,13 @@ const QStringList builtIn{"Display Notification", "Fadeout Sound", "Flash Screen
 
 TEST(ActionsPage, TheAddMenuListsTheKindsThenInstalledScriptsOnce) {
     ActionsFixture f;
-    EXPECT_EQ(f.menuTitles(), builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"});
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"}));
     EXPECT_EQ(f.page->addMenu()->actions()[2]->objectName(), "BreakFlashScreenAction");
     // Installed catalog scripts only; display names in the file manager's order.
     for (const char* name : {"b.py", "A.py", "a10.py"}) f.scripts.write(QStringLiteral("Break Actions/") + name, "x");
     // Without a catalog nothing of the folder is offered here (the folder's list comes from the
     // actions manager, absent in this page).
-    EXPECT_EQ(f.menuTitles(), builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"});
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"}));
 }
 
 TEST(ActionsPage, NewActionsAreAppendedWithFreshIdentifiersAndResetAPendingBreak) {
@@ -141,8 +142,8 @@ TEST(ActionsPage, RowsEditTheirActionsAndOptionsClamp) {
     flash->findChild<QComboBox*>("effect")->activated(2);
     EXPECT_FALSE(flash->findChild<QPushButton*>("colorWell")->isEnabled());
     static_cast<FlashScreenOptions*>(flash->options())->storeColor(QColor::fromRgbF(0.5, 0.5, 0.5, 0.25));
-    EXPECT_EQ(flashAction.flash.hue, 0) << "no hue for a grey";
-    EXPECT_NEAR(flashAction.flash.alpha, 0.25, 0.001);
+    EXPECT_EQ(flashAction.flash.hue(), 0) << "no hue for a grey";
+    EXPECT_NEAR(flashAction.flash.alpha(), 0.25, 0.001);
 
     auto& fade = static_cast<Break::FadeAction&>(*f.item->actions()[1]->action());
     type(f.row(1)->findChild<LocaleNumberField*>("duration"), "-5");

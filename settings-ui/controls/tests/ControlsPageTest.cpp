@@ -4,6 +4,7 @@
 #include "model/break/Display.h"
 #include "model/break/Schedule.h"
 #include "platform/UserDefaults.h"
+#include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
 #include "settings-ui/controls/ControlsPageController.h"
 #include "settings-ui/controls/ControlsPageModel.h"
