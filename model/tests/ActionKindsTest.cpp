@@ -407,6 +407,7 @@ TEST_F(SoundLocationTest, FileNamesThatCouldLeaveTheFolderAreRefused) {
     // A sound in a subfolder is found by its path inside the folder; a link out of it is refused.
     sound->filename = QStringLiteral("stereo/bell.oga");
     EXPECT_EQ(sound->url(), QUrl::fromLocalFile(root.filePath(QStringLiteral("group/Sounds/stereo/bell.oga"))));
+    QDir().mkpath(root.filePath(QStringLiteral("outside")));
     touch(QStringLiteral("outside/secret.oga"));
     QDir().mkpath(root.filePath(QStringLiteral("group/Sounds")));
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside")), root.filePath(QStringLiteral("group/Sounds/out"))));

@@ -28,7 +28,7 @@ using Style = ScriptBrowserDetails::Style;
 ScriptBrowserListing listing(const QStringList& catalog, const QStringList& installed,
                              std::optional<QString> initial, const QString& query, std::optional<QString> selected) {
     // Display names: the file name without folder and extension; searchable texts add an author.
-    const QHash<QString, QString> authors{{"Break Actions/Dim.sh", "Renée Müller"}, {"Clock.py", "setup: brew"}};
+    const QHash<QString, QString> authors{{"Break Actions/Dim.py", "Renée Müller"}, {"Clock.py", "setup: brew"}};
     ScriptBrowserListing::Input input;
     input.catalogFilenames = catalog;
     input.installedFilenames = installed;
@@ -45,7 +45,7 @@ ScriptBrowserListing listing(const QStringList& catalog, const QStringList& inst
 }  // namespace
 
 TEST(ScriptBrowserListing, ListsEachNameOnceFiltersAndKeepsOrMovesTheSelection) {
-    const QStringList catalog{"b.sh", "Break Actions/Dim.sh", "A.sh"};
+    const QStringList catalog{"b.sh", "Break Actions/Dim.py", "A.sh"};
     const QStringList installed{"a10.sh", "b.sh", "Clock.py"};
     struct Case {
         const char* what;
@@ -56,15 +56,15 @@ TEST(ScriptBrowserListing, ListsEachNameOnceFiltersAndKeepsOrMovesTheSelection) 
         std::optional<QString> expectedSelection;
     } cases[] = {
         {"empty query lists the union in finder order", std::nullopt, "", std::nullopt,
-         {"A.sh", "a10.sh", "b.sh", "Clock.py", "Break Actions/Dim.sh"}, "A.sh"},
+         {"A.sh", "a10.sh", "b.sh", "Clock.py", "Break Actions/Dim.py"}, "A.sh"},
         {"only blanks is an empty query", std::nullopt, " \n\t", "b.sh",
-         {"A.sh", "a10.sh", "b.sh", "Clock.py", "Break Actions/Dim.sh"}, "b.sh"},
+         {"A.sh", "a10.sh", "b.sh", "Clock.py", "Break Actions/Dim.py"}, "b.sh"},
         {"the author matches, accents and case ignored", std::nullopt, "  renee MULLER ", std::nullopt,
-         {"Break Actions/Dim.sh"}, "Break Actions/Dim.sh"},
+         {"Break Actions/Dim.py"}, "Break Actions/Dim.py"},
         {"setup text matches", std::nullopt, "brew", "b.sh", {"Clock.py"}, "Clock.py"},
         {"nothing left: no selection", std::nullopt, "zzz", "b.sh", {}, std::nullopt},
         {"an unknown initial name is listed", "Break Actions/Gone.sh", "", "Break Actions/Gone.sh",
-         {"A.sh", "a10.sh", "b.sh", "Clock.py", "Break Actions/Dim.sh", "Break Actions/Gone.sh"},
+         {"A.sh", "a10.sh", "b.sh", "Clock.py", "Break Actions/Dim.py", "Break Actions/Gone.sh"},
          "Break Actions/Gone.sh"},
     };
     for (const Case& c : cases) {
@@ -82,14 +82,14 @@ TEST(ScriptBrowserListing, ListsEachNameOnceFiltersAndKeepsOrMovesTheSelection) 
 
 TEST(ScriptBrowserDetails, ParagraphsAndButtonFollowTheScriptAndItsState) {
     DownloadableScript full;
-    full.filename = "Break Actions/Dim.sh";
+    full.filename = "Break Actions/Dim.py";
     full.author = "Ann";
     full.created = "2024-01-02";
     full.updated = "2024-03-04";
     full.description = "Dims the screen.";
     full.requirements = "A display.";
     full.setup = "None.";
-    const auto details = ScriptBrowserDetails::make(QString("Break Actions/Dim.sh"), "Dim", full, false, true, false);
+    const auto details = ScriptBrowserDetails::make(QString("Break Actions/Dim.py"), "Dim", full, false, true, false);
     EXPECT_EQ(details.paragraphs,
               (QList<Paragraph>{{"Dim", Style::title},
                                 {"By Ann", Style::secondary},
@@ -154,14 +154,14 @@ struct BrowserFixture {
                 .arg(extra, sha);
         };
         const QString catalog = QString(R"({"schemaVersion":1,"catalogRevision":1,"scripts":[%1,%2]})")
-                                    .arg(entry("d", "Dim.sh", R"("author":"Ann","setup":"Needs a lamp.",)"),
-                                         entry("t", "Tea.sh", ""));
+                                    .arg(entry("d", "Dim.py", R"("author":"Ann","setup":"Needs a lamp.",)"),
+                                         entry("t", "Tea.py", ""));
         QDir().mkpath(files.resources);
         QFile file(files.resources + "/ScriptsCatalog.json");
         file.open(QIODevice::WriteOnly);
         file.write(catalog.toUtf8());
         file.close();
-        server.answer("/lumivex/scripts/assets/Dim.sh", {200, content, {}});
+        server.answer("/lumivex/scripts/assets/Dim.py", {200, content, {}});
         files.defaults->setDate(files.queue->clock()->now(), "ScriptsCatalogFetchDate");
         files.defaults->setBool(true, "ThemesCatalogTestingMode");
         files.defaults->setBool(true, "ZarvoDeveloperTestingURLs");
@@ -204,15 +204,15 @@ TEST(ScriptBrowser, ListsFiltersGetsAndAddsOnlyThroughAdd) {
     EXPECT_EQ(browser->windowTitle(), "Browse Scripts");
     EXPECT_EQ(browser->windowModality(), Qt::WindowModal);
     EXPECT_EQ(browser->filenames(),
-              (QStringList{"Break Actions/Clock.py", "Break Actions/Dim.sh", "Break Actions/Tea.sh"}));
+              (QStringList{"Break Actions/Clock.py", "Break Actions/Dim.py", "Break Actions/Tea.py"}));
     EXPECT_EQ(browser->splitView()->sizes().value(0), ScriptBrowserController::dividerPosition);
     EXPECT_EQ(browser->tableView()->item(0)->data(Qt::UserRole + 1).toString(), "Installed");
     EXPECT_EQ(browser->addButton()->text(), "Add");
 
     // Every keystroke filters; the setup text is searched too.
     QTest::keyClicks(browser->searchField(), "lamp");
-    EXPECT_EQ(browser->filenames(), QStringList{"Break Actions/Dim.sh"});
-    EXPECT_EQ(browser->selectedFilename(), QString("Break Actions/Dim.sh"));
+    EXPECT_EQ(browser->filenames(), QStringList{"Break Actions/Dim.py"});
+    EXPECT_EQ(browser->selectedFilename(), QString("Break Actions/Dim.py"));
     EXPECT_TRUE(detailsText(browser).contains("Setup\n\nNeeds a lamp.")) << detailsText(browser).toStdString();
     EXPECT_EQ(browser->addButton()->text(), "Get");
     EXPECT_TRUE(browser->addButton()->isEnabled());
@@ -227,15 +227,15 @@ TEST(ScriptBrowser, ListsFiltersGetsAndAddsOnlyThroughAdd) {
     browser->getOrAdd();
     EXPECT_TRUE(browser->isVisible());
     ASSERT_TRUE(runEventLoopUntil([&] { return !browser->installing(); }, 20000));
-    EXPECT_TRUE(f.manager->isInstalled("Break Actions/Dim.sh")) << f.files.prompts->alerts.join("; ").toStdString();
-    EXPECT_EQ(browser->selectedFilename(), QString("Break Actions/Dim.sh"));
+    EXPECT_TRUE(f.manager->isInstalled("Break Actions/Dim.py")) << f.files.prompts->alerts.join("; ").toStdString();
+    EXPECT_EQ(browser->selectedFilename(), QString("Break Actions/Dim.py"));
     EXPECT_EQ(browser->addButton()->text(), "Add");
     EXPECT_TRUE(detailsText(browser).endsWith("Installed\n")) << detailsText(browser).toStdString();
     EXPECT_TRUE(added.isEmpty());
 
     // An add the opener refuses keeps the dialog; one it takes closes it and runs the completion.
     browser->getOrAdd();
-    EXPECT_EQ(added, QStringList{"Break Actions/Dim.sh"});
+    EXPECT_EQ(added, QStringList{"Break Actions/Dim.py"});
     EXPECT_TRUE(browser->isVisible());
     accept = true;
     browser->getOrAdd();
@@ -265,7 +265,7 @@ TEST(ScriptBrowser, Screenshot) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     BrowserFixture f;
-    ScriptBrowserController* browser = f.open([](const QString&) { return false; }, QString("Break Actions/Dim.sh"));
+    ScriptBrowserController* browser = f.open([](const QString&) { return false; }, QString("Break Actions/Dim.py"));
     QApplication::processEvents();
     const QString folder = QStringLiteral(LUMIVEX_SCREENSHOTS);
     QDir().mkpath(folder);
