@@ -160,6 +160,7 @@ std::shared_ptr<ThemesManager> makeThemes(const std::shared_ptr<Clock>& clock, c
 struct Subsystems {
     SchedulerSubsystems scheduler;
     std::shared_ptr<SchedulerActionsHost> actionsHost;
+    std::shared_ptr<ActionsPageServices> actionsPage;
 };
 
 // The activity log, statistics, calendars, mindful sessions, do-not-disturb, break actions and
@@ -205,6 +206,7 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
     ActionsManager::setShared(built.manager);
     ScriptsManager::setShared(built.scripts, built.ruleScripts);
     subsystems.actions = built.manager;
+    made.actionsPage = makeActionsPageServices(built, UserDefaults::standard());
 
     auto host = made.actionsHost;
     auto scripts = std::make_shared<RulesScriptHelper>(ScriptRunner::system(), queue, clock, [host] {
@@ -320,7 +322,7 @@ int main(int argc, char** argv) {
     settingsServices.timers = TimerFactory::system();
     settingsServices.info = info;
     settingsServices.hotKeys = hotKeys;
-    settingsServices.actionsPage = makeActionsPageServices(built, UserDefaults::standard());
+    settingsServices.actionsPage = subsystems.actionsPage;
     auto* window = new SettingsWindowController(settingsServices);
     settingsWindow->setController(window);
     // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.
