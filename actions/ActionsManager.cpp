@@ -19,6 +19,8 @@
 #include "model/break/BreakState.h"
 #include "platform/Log.h"
 
+#include <QFileInfo>
+
 namespace lumivex {
 
 namespace {
@@ -116,6 +118,15 @@ void ActionsManager::performManualAction(const std::shared_ptr<BreakAction>& act
         done(std::nullopt);
 }
 
+void ActionsManager::performActionWrapper(const std::shared_ptr<BreakAction>& action) {
+    const auto script = std::dynamic_pointer_cast<BreakScriptAction>(action);
+    if (script && QFileInfo(script->scriptFilename()).suffix() == QLatin1String("scpt") && performers_.scriptHandoffs) {
+        performers_.scriptHandoffs->performStandaloneAction(*script, [](std::optional<ActionError>) {});
+        return;
+    }
+    performAction(action);
+}
+
 bool ActionsManager::isPerformingActionWithClass(const QString& actionClass) const {
     if (!canPerform(actionClass)) return false;
     const auto performer = performerClassForActionClass(actionClass);
@@ -128,6 +139,10 @@ void ActionsManager::stopActionWithClass(const QString& actionClass) {
 }
 
 QStringList ActionsManager::scriptNames() const { return performers_.script ? performers_.script->scriptNames() : QStringList(); }
+
+std::optional<QUrl> ActionsManager::scriptURLForFilename(const QString& filename) const {
+    return performers_.script ? performers_.script->scriptURLForFilename(filename) : std::nullopt;
+}
 
 void ActionsManager::performActionsForBreaks(const std::vector<std::shared_ptr<BreakBridge>>& breaks, bool wantDebug) {
     for (const auto& breakBridge : breaks) performActionsForBreak(breakBridge, wantDebug);

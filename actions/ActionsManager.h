@@ -55,10 +55,14 @@ public:
     void performAction(const std::shared_ptr<BreakAction>& action);
     // Runs one action and calls the completion once it is over (at once when it never began).
     void performManualAction(const std::shared_ptr<BreakAction>& action, ActionCompletion completion);
+    // The actions page's preview: chained scripts run standalone, everything else as performAction.
+    void performActionWrapper(const std::shared_ptr<BreakAction>& action);
     bool isPerformingActionWithClass(const QString& actionClass) const;
     void stopActionWithClass(const QString& actionClass);
 
     QStringList scriptNames() const;
+    // The installed script's file inside the scripts folder; none when the name leads elsewhere.
+    std::optional<QUrl> scriptURLForFilename(const QString& filename) const;
 
     // The pass over every break's remaining actions; wantDebug switches its log lines.
     void performActionsForBreaks(const std::vector<std::shared_ptr<BreakBridge>>& breaks, bool wantDebug);

@@ -31,20 +31,21 @@ Actions makeActions(const ActionsEnvironment& e) {
     ActionsManager::Performers p;
     p.sound = std::make_shared<SoundActionPerformer>(e.soundPlayer, e.center, e.timers, e.queue);
     p.fade = std::make_shared<FadeActionPerformer>(p.sound);
-    p.speech = std::make_shared<SpeechActionPerformer>(e.speech, e.center);
+    actions.speech = std::make_shared<SpeechActionPerformer>(e.speech, e.center);
+    p.speech = actions.speech;
     p.flashScreen = std::make_shared<FlashScreenActionPerformer>(e.host, e.timers);
     p.notification = std::make_shared<NotificationActionPerformer>(e.notifications, e.soundPlayer);
     p.scriptHandoffs = std::make_shared<ScriptActionHandoffs>(
         actions.scripts, ScriptActionHandoffs::runnerExecutor(e.scriptRunner, ScriptActionPerformer::scriptTimeLimit));
     p.script = std::make_shared<ScriptActionPerformer>(actions.scripts, p.scriptHandoffs, e.scriptRunner, e.host);
     const auto groupFolder = e.groupFolder;
-    p.shortcut = std::make_shared<ShortcutActionPerformer>(std::make_shared<ShortcutsService>(
-        [groupFolder]() -> std::optional<QString> {
-            const auto group = groupFolder ? groupFolder() : std::nullopt;
-            if (!group) return std::nullopt;
-            return *group + QStringLiteral("/Shortcuts");
-        },
-        e.scriptRunner));
+    actions.shortcutsFolder = [groupFolder]() -> std::optional<QString> {
+        const auto group = groupFolder ? groupFolder() : std::nullopt;
+        if (!group) return std::nullopt;
+        return *group + QStringLiteral("/Shortcuts");
+    };
+    actions.shortcuts = std::make_shared<ShortcutsService>(actions.shortcutsFolder, e.scriptRunner);
+    p.shortcut = std::make_shared<ShortcutActionPerformer>(actions.shortcuts);
     p.soundVolume = std::make_shared<SoundVolumeActionPerformer>(e.outputVolume, e.center, e.timers, e.clock);
     actions.manager = std::make_shared<ActionsManager>(std::move(p), e.center, e.clock, e.queue);
     return actions;

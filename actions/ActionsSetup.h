@@ -43,10 +43,17 @@ struct ActionsEnvironment {
     std::function<std::optional<QString>()> groupFolder;
 };
 
+class ShortcutsService;
+class SpeechActionPerformer;
+
 struct Actions {
     std::shared_ptr<ActionsManager> manager;
     std::shared_ptr<ScriptsManager> scripts;
     std::shared_ptr<ScriptsManager> ruleScripts;
+    // What the settings' Actions page lists: the user's commands and the voices.
+    std::shared_ptr<ShortcutsService> shortcuts;
+    std::function<std::optional<QString>()> shortcutsFolder;
+    std::shared_ptr<SpeechActionPerformer> speech;
 };
 
 // Builds the performers, the two scripts managers and the manager over them. The caller makes

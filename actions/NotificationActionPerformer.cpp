@@ -1,6 +1,7 @@
 #include "actions/NotificationActionPerformer.h"
 
 #include "model/break/BreakNotificationAction.h"
+#include "model/break/SoundAction.h"
 #include "platform/Log.h"
 
 namespace lumivex {
@@ -24,7 +25,10 @@ void NotificationActionPerformer::performAction(const std::shared_ptr<BreakActio
                                                       : UserNotificationRequest::Sound::none;
     if (soundName && !soundName->isEmpty()) {
         if (sound_) sound_->stop();
-        sound_ = player_->soundNamed(*soundName);
+        // A sound chosen from the desktop's sound folders (its path inside one), else a sound
+        // theme's name.
+        const auto file = Break::SoundAction::systemSoundPath(*soundName);
+        sound_ = file ? player_->soundWithContentsOfFile(*file, 1.0, false) : player_->soundNamed(*soundName);
         if (sound_ && !sound_->play()) sound_.reset();
     }
     notifications_->add(request, [completion = std::move(completion)](std::optional<QString> error) {

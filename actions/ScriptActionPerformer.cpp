@@ -32,6 +32,12 @@ void ScriptActionPerformer::log(const QString& line) const {
     if (host_->logChanges()) log::line(line);
 }
 
+std::optional<QUrl> ScriptActionPerformer::scriptURLForFilename(const QString& filename) const {
+    const auto path = manager_->scriptPathForFilename(filename);
+    if (!path) return std::nullopt;
+    return QUrl::fromLocalFile(*path);
+}
+
 QStringList ScriptActionPerformer::scriptNames() const {
     if (!host_->scriptsURL()) return {};
     const auto folder = manager_->scriptsDirectoryPath();

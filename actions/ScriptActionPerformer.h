@@ -37,6 +37,8 @@ public:
     // The runnable scripts of the folder and its "Break Actions" folder, as file names relative to
     // the folder, in the file manager's order of their names.
     QStringList scriptNames() const;
+    // The installed script's file, found inside the scripts folder only; none otherwise.
+    std::optional<QUrl> scriptURLForFilename(const QString& filename) const;
 
     using CompletionActionPerformer::performAction;
     void performAction(const std::shared_ptr<BreakAction>& action, ActionCompletion completion) override;

@@ -1,5 +1,6 @@
 #include "actions/ScriptFiles.h"
 
+#include "core/FinderOrder.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>
@@ -42,14 +43,7 @@ std::optional<QString> ScriptFiles::resolveRunnable(const QString& folder, const
     return resolved;
 }
 
-QCollator ScriptFiles::finderCollator() {
-    QLocale locale;
-    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
+QCollator ScriptFiles::finderCollator() { return zarvo_finderCollator(); }
 
 bool ScriptFiles::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     const QString folder = QFileInfo(path).absolutePath();

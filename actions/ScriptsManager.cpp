@@ -120,6 +120,22 @@ bool ScriptsManager::isInstalled(const QString& filename) const {
     return folder && ScriptFiles::resolveInside(*folder, filename).has_value();
 }
 
+std::optional<QString> ScriptsManager::scriptPathForFilename(const QString& filename) const {
+    const auto folder = scriptsDirectoryPath();
+    if (!folder) return std::nullopt;
+    return ScriptFiles::resolveInside(*folder, filename);
+}
+
+void ScriptsManager::getScript(const QString& filename, QObject* window) {
+    if (!canDownload(filename)) return;
+    std::weak_ptr<ScriptsManager> weak = weak_from_this();
+    obtainScriptsFolder(window, [weak, filename, window](std::optional<QString> folder) {
+        const auto self = weak.lock();
+        if (!self || !folder) return;
+        self->installScript(filename, *folder, window, [](bool) {});
+    });
+}
+
 void ScriptsManager::fail(QObject* window, const QString& informative) {
     services_.prompts->showAlert(window, QStringLiteral("Unable to Install Script"), informative);
 }

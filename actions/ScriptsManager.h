@@ -66,6 +66,14 @@ public:
     bool isInstalled(const QString& filename) const;
     bool canDownload(const QString& filename) const;
     bool isDownloading(const QString& filename) const { return downloading_.contains(filename); }
+    const QSet<QString>& downloading() const { return downloading_; }
+    // Downloads and installs a catalog script for the window, after making sure there is a scripts
+    // folder; nothing when it cannot be downloaded.
+    void getScript(const QString& filename, QObject* window);
+    // The installed script's file inside the scripts folder (links resolved); none when the name
+    // leads out of the folder or nothing is there.
+    std::optional<QString> scriptPathForFilename(const QString& filename) const;
+    const std::shared_ptr<NotificationCenter>& center() const { return services_.center; }
     // The scripts folder, only while the stored one is the default folder.
     std::optional<QString> scriptsDirectoryPath() const;
 

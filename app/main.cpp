@@ -48,6 +48,7 @@
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerSessions.h"
 #include "settings-ui/SettingsWindowController.h"
+#include "settings-ui/actions/ActionsPageServices.h"
 #include "settings-ui/base/SettingsDestinationManager.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "themes/ThemesManager.h"
@@ -191,6 +192,7 @@ std::shared_ptr<MessagesManager> makeMessages(const std::shared_ptr<Clock>& cloc
 struct Subsystems {
     SchedulerSubsystems scheduler;
     std::shared_ptr<SchedulerActionsHost> actionsHost;
+    std::shared_ptr<ActionsPageServices> actionsPage;
 };
 
 // The activity log, statistics, calendars, mindful sessions, do-not-disturb, break actions and
@@ -241,6 +243,7 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
     ActionsManager::setShared(built.manager);
     ScriptsManager::setShared(built.scripts, built.ruleScripts);
     subsystems.actions = built.manager;
+    made.actionsPage = makeActionsPageServices(built, UserDefaults::standard());
 
     auto host = made.actionsHost;
     auto scripts = std::make_shared<RulesScriptHelper>(ScriptRunner::system(), queue, clock, [host] {
@@ -366,6 +369,7 @@ int main(int argc, char** argv) {
     settingsServices.hotKeys = hotKeys;
     settingsServices.analytics = analytics.manager;
     settingsServices.messages = messages;
+    settingsServices.actionsPage = subsystems.actionsPage;
     auto* window = new SettingsWindowController(settingsServices);
     settingsWindow->setController(window);
     // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.

@@ -1,4 +1,5 @@
 #include "core/ArrayHelpers.h"
+#include "core/FinderOrder.h"
 
 #include "platform/Date.h"
 
@@ -50,7 +51,7 @@ int compareForSort(const QVariant& a, const QVariant& b) {
 
 }  // namespace detail
 
-QStringList zarvo_sortedArrayUsingFinderOrder(const QStringList& receiver) {
+QCollator zarvo_finderCollator() {
     // The C locale has no collation rules at all (plain code-unit order, no numeric mode), so a
     // process running in it sorts by the language-neutral rules instead.
     QLocale locale;
@@ -58,6 +59,11 @@ QStringList zarvo_sortedArrayUsingFinderOrder(const QStringList& receiver) {
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+QStringList zarvo_sortedArrayUsingFinderOrder(const QStringList& receiver) {
+    const QCollator collator = zarvo_finderCollator();
     QStringList result = receiver;
     std::stable_sort(result.begin(), result.end(),
                      [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });

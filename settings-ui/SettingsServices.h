@@ -12,6 +12,7 @@ class QWidget;
 namespace lumivex {
 
 class AnalyticsConsent;
+struct ActionsPageServices;
 class HotKeys;
 class Scheduler;
 class SidebarMessages;
@@ -31,6 +32,8 @@ struct SettingsServices {
     // Makes the release notes' web page inside the parent (the web engine is loaded only then);
     // none where no web engine can be had.
     std::function<WebPage*(QWidget* parent)> makeWebPage;
+    // The actions, scripts and shortcuts the Actions page works with; none takes the shared ones.
+    std::shared_ptr<ActionsPageServices> actionsPage;
 };
 
 }  // namespace lumivex

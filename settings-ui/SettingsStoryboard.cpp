@@ -8,6 +8,8 @@
 #include "settings-ui/NamePageController.h"
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "settings-ui/actions/ActionsPageController.h"
+#include "settings-ui/controls/ControlsPageController.h"
 #include "settings-ui/schedule/SchedulePageController.h"
 #include "themes/ThemesManager.h"
 #include "themes/page/ThemesPageController.h"
@@ -42,6 +44,11 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
     });
     storyboard->registerController(SchedulePageController::identifier(), [services] {
         return new SchedulePageController(services.context, services.scheduler, CalendarManager::shared());
+    });
+    storyboard->registerController(ControlsPageController::identifier(),
+                                   [services] { return new ControlsPageController(services.context); });
+    storyboard->registerController(ActionsPageController::identifier(), [services] {
+        return new ActionsPageController(services.context, services.actionsPage);
     });
     return storyboard;
 }

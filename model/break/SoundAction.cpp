@@ -25,11 +25,13 @@ std::function<std::optional<QString>()>& groupFolderProvider() {
     return provider;
 }
 
-// A sound's file name must be one plain name inside its folder: documents can be copied or
-// imported, and a name with a folder part could reach any file.
-bool isPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+// A sound's file name is a path relative to its folder ("freedesktop/stereo/bell.oga"): documents
+// can be copied or imported, so no part may be empty, "." or "..", and it may not start with "/".
+bool isRelativeSoundPath(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(u'\0'))) return false;
+    for (const QString& part : name.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return false;
+    return true;
 }
 
 bool isInside(const QString& path, const QString& folder) {
@@ -105,6 +107,31 @@ QString Break::SoundAction::folderPath(Source source) {
                                QStringLiteral("/sounds"));
     }
     return QString();
+}
+
+std::optional<QString> Break::SoundAction::pathInFolder(const QString& folder, const QString& relativePath) {
+    if (!isRelativeSoundPath(relativePath)) return std::nullopt;
+    const QString path = QDir(folder).filePath(relativePath);
+    // A file that is there must still lie inside the folder once its links are resolved.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+        if (canonicalFolder.isEmpty() || !isInside(canonical, canonicalFolder)) return std::nullopt;
+    }
+    return path;
+}
+
+const std::array<Break::SoundAction::Source, 3>& Break::SoundAction::systemSoundSources() {
+    static const std::array<Source, 3> sources{Source::systemLibrary, Source::rootLibrary, Source::userLibrary};
+    return sources;
+}
+
+std::optional<QString> Break::SoundAction::systemSoundPath(const QString& relativePath) {
+    for (const Source source : systemSoundSources()) {
+        const auto path = pathInFolder(folderPath(source), relativePath);
+        if (path && QFileInfo(*path).isFile()) return path;
+    }
+    return std::nullopt;
 }
 
 QString Break::SoundAction::resourceFolder() {
@@ -192,12 +219,12 @@ std::optional<QUrl> Break::SoundAction::resolve(QString* error, bool reportBookm
     default: break;
     }
     if (!filename) return std::nullopt;
-    if (!isPlainFileName(*filename)) {
-        *error = QStringLiteral("Refused the sound file name \"%1\": it must be a single file name inside the "
-                                "sound folder.")
+    const auto refuse = [&] {
+        *error = QStringLiteral("Refused the sound file name \"%1\": it must be a path inside the sound folder.")
                      .arg(*filename);
         return std::nullopt;
-    }
+    };
+    if (!isRelativeSoundPath(*filename)) return refuse();
     QString folder = folderPath(source);
     if (folder == appMarker) folder = resourceFolder();
     if (folder.isEmpty()) {
@@ -205,7 +232,9 @@ std::optional<QUrl> Break::SoundAction::resolve(QString* error, bool reportBookm
                      .arg(*filename, sourceDescription(source));
         return std::nullopt;
     }
-    return QUrl::fromLocalFile(QDir(folder).filePath(*filename));
+    const auto path = pathInFolder(folder, *filename);
+    if (!path) return refuse();
+    return QUrl::fromLocalFile(*path);
 }
 
 std::optional<QUrl> Break::SoundAction::url() const {

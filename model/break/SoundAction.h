@@ -48,6 +48,16 @@ public:
     // is unknown.
     static QString folderPath(Source source);
 
+    // The file a sound path names inside the folder: a relative path with no empty, "." or ".."
+    // part and no leading "/", which (when the file exists) still lies inside the folder with its
+    // links resolved. None otherwise.
+    static std::optional<QString> pathInFolder(const QString& folder, const QString& relativePath);
+
+    // The desktop's sound folders, in the order a sound name is looked up in them.
+    static const std::array<Source, 3>& systemSoundSources();
+    // The file a notification's sound names: the path inside the first of those folders that holds it.
+    static std::optional<QString> systemSoundPath(const QString& relativePath);
+
     // The folder that "<APP>" stands for. Defaults to the installation's shared data
     // (Installation::sharedDataPath).
     static QString resourceFolder();
@@ -73,9 +83,8 @@ public:
     // "<APP>" expanded and `filename` in it. None for none and beep, without a file name, and when
     // the file name is refused (see urlError).
     std::optional<QUrl> url() const;
-    // Why url() gives no file although one is set: the name is not one plain file name (it could
-    // reach outside its folder), the source has no folder here, or the bookmark cannot be resolved.
-    // Empty otherwise.
+    // Why url() gives no file although one is set: the name is no path inside its folder, the
+    // source has no folder here, or the bookmark cannot be resolved. Empty otherwise.
     QString urlError() const;
     // No URL clears `filename` only. A URL stores its file name; for a music file also its name and
     // a new bookmark (the old one stays when none can be made).

@@ -393,7 +393,8 @@ TEST_F(SoundLocationTest, SourcesHaveCodesAndDescriptions) {
 
 TEST_F(SoundLocationTest, FileNamesThatCouldLeaveTheFolderAreRefused) {
     sound->source = Source::groupContainer;
-    for (const char* name : {"../Chime.ogg", "Sub/Chime.ogg", "..", ".", "/etc/passwd", ""}) {
+    for (const char* name : {"../Chime.ogg", "Sub/../../Chime.ogg", "Sub//Chime.ogg", "Sub/./Chime.ogg", "..", ".",
+                             "/etc/passwd", ""}) {
         SCOPED_TRACE(name);
         sound->filename = QLatin1String(name);
         EXPECT_EQ(sound->url(), std::nullopt);
@@ -402,6 +403,17 @@ TEST_F(SoundLocationTest, FileNamesThatCouldLeaveTheFolderAreRefused) {
     sound->filename = QStringLiteral("..Chime.ogg");  // dots inside a plain name are fine
     EXPECT_EQ(sound->url(), QUrl::fromLocalFile(root.filePath(QStringLiteral("group/Sounds/..Chime.ogg"))));
     EXPECT_TRUE(sound->urlError().isEmpty());
+
+    // A sound in a subfolder is found by its path inside the folder; a link out of it is refused.
+    sound->filename = QStringLiteral("stereo/bell.oga");
+    EXPECT_EQ(sound->url(), QUrl::fromLocalFile(root.filePath(QStringLiteral("group/Sounds/stereo/bell.oga"))));
+    QDir().mkpath(root.filePath(QStringLiteral("outside")));
+    touch(QStringLiteral("outside/secret.oga"));
+    QDir().mkpath(root.filePath(QStringLiteral("group/Sounds")));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside")), root.filePath(QStringLiteral("group/Sounds/out"))));
+    sound->filename = QStringLiteral("out/secret.oga");
+    EXPECT_EQ(sound->url(), std::nullopt);
+    EXPECT_TRUE(sound->urlError().startsWith(QStringLiteral("Refused the sound file name")));
 }
 
 TEST_F(SoundLocationTest, SettingAURLFillsWhatTheSourceNeeds) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace lumivex {
+
+class ActionsPageModel;
+class BreakAction;
+
+// The options area of an action row, one view per kind; each reads its action again in apply()
+// and writes through the page model, clamping where the kind asks for it.
+class ActionOptions : public QWidget {
+    Q_OBJECT
+public:
+    // The view for the action's kind (an empty one of no height for a kind without options).
+    static ActionOptions* make(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent);
+
+    virtual void apply() {}
+    virtual bool isEmpty() const { return false; }
+
+protected:
+    ActionOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent);
+
+    ActionsPageModel* model_;
+    std::shared_ptr<BreakAction> action_;
+    bool applying_ = false;
+};
+
+}  // namespace lumivex

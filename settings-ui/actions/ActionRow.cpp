@@ -1,0 +1,195 @@
+#include "settings-ui/actions/ActionRow.h"
+
+#include "core/widgets/SymbolIcons.h"
+#include "model/break/BreakAction.h"
+#include "model/break/BreakBridge.h"
+#include "settings-ui/actions/ActionOptions.h"
+#include "settings-ui/actions/ActionsPageModel.h"
+#include "settings-ui/actions/ActionsView.h"
+#include "settings-ui/interval/IntervalPickerField.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace lumivex {
+
+namespace {
+
+using Stage = Break::Action::Stage;
+constexpr int buttonClickedRow = 9;
+
+int rowOfStage(Stage stage) { return stage == Stage::whenButtonClicked ? buttonClickedRow : int(stage); }
+
+}  // namespace
+
+ActionHeader::ActionHeader(ActionsPageModel* model, ActionsView* view, QString identifier, QWidget* parent)
+    : QFrame(parent), model_(model), view_(view), identifier_(std::move(identifier)) {
+    setObjectName(QStringLiteral("actionHeader"));
+    setToolTip(QStringLiteral("Drag this header to reorder the action."));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::AlternateBase));
+    setPalette(p);
+}
+
+void ActionHeader::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressed_ = event->position();
+    event->accept();
+}
+
+void ActionHeader::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !view_ || model_->draggedActionIdentifier()) return;
+    const QPointF delta = event->position() - *pressed_;
+    if (std::hypot(delta.x(), delta.y()) < dragDistance) return;
+    QWidget* viewport = view_->scrollArea()->viewport();
+    const QPointF press = mapTo(viewport, pressed_->toPoint());
+    const QRect header(mapTo(viewport, QPoint(0, 0)), size());
+    pressed_.reset();
+    view_->dragHeader(identifier_, press, header);
+}
+
+void ActionHeader::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_.reset();
+    event->accept();
+}
+
+ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> action, ActionsView* view, QWidget* parent)
+    : QFrame(parent), model_(model), action_(std::move(action)) {
+    setObjectName(QStringLiteral("actionRow"));
+    setProperty("actionIdentifier", action_->identifier());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new ActionHeader(model_, view, action_->identifier(), this);
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(24, 12, 24, 12);
+    icon_ = new QLabel(header_);
+    icon_->setFixedWidth(20);
+    title_ = new QLabel(header_);
+    title_->setObjectName(QStringLiteral("title"));
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    headerRow->addWidget(icon_);
+    headerRow->addWidget(title_, 1);
+
+    offsetSlot_ = new QWidget(header_);
+    offsetSlot_->setObjectName(QStringLiteral("offsetPicker"));
+    offsetSlot_->setToolTip(QStringLiteral("How long before or after the stage to use this action."));
+    auto* offsetLayout = new QHBoxLayout(offsetSlot_);
+    offsetLayout->setContentsMargins(0, 0, 0, 0);
+    IntervalPickerFieldOptions offsetOptions;
+    offsetOptions.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
+    offsetOptions.minimumAmount = 0;
+    offsetOptions.maximumAmount = 999;
+    offsetPicker_ = new IntervalPickerField(IntervalBinding{[this] { return action_->action()->offsetInterval(); },
+                                                            [this](std::shared_ptr<Interval> value) {
+                                                                action_->action()->setOffsetInterval(std::move(value));
+                                                                model_->maintainControls();
+                                                            }},
+                                            offsetOptions, offsetSlot_);
+    offsetPicker_->setToolTip(QStringLiteral("How long before or after the stage to use this action."));
+    offsetLayout->addWidget(offsetPicker_);
+    headerRow->addWidget(offsetSlot_);
+
+    stage_ = new QComboBox(header_);
+    stage_->setObjectName(QStringLiteral("stageMenu"));
+    stage_->setAccessibleName(QStringLiteral("When to use this action"));
+    stage_->setToolTip(QStringLiteral("When to use this action."));
+    stage_->setFixedWidth(168);
+    stage_->addItems({QStringLiteral("Before Due"), QStringLiteral("After Start"), QStringLiteral("After Fade In"),
+                      QStringLiteral("Before Fade Out"), QStringLiteral("Before Finish"), QStringLiteral("After Done"),
+                      QStringLiteral("After Postpone/Skip"), QStringLiteral("After Any End")});
+    stage_->insertSeparator(8);
+    stage_->addItem(QStringLiteral("When Button Clicked"));
+    connect(stage_, &QComboBox::activated, this, [this](int row) {
+        if (applying_ || row == 8) return;
+        const Stage stage = row == buttonClickedRow ? Stage::whenButtonClicked : Stage(row);
+        const auto& a = action_->action();
+        a->setStage(stage);
+        if (stage == Stage::whenButtonClicked && a->buttonTitle().isEmpty()) a->setButtonTitle(model_->title(*action_));
+        model_->maintainControls();
+    });
+    headerRow->addWidget(stage_);
+
+    preview_ = new QToolButton(header_);
+    preview_->setObjectName(QStringLiteral("previewButton"));
+    preview_->setAutoRaise(true);
+    connect(preview_, &QToolButton::clicked, this, [this] { model_->togglePreview(action_); });
+    headerRow->addWidget(preview_);
+
+    remove_ = new QToolButton(header_);
+    remove_->setObjectName(QStringLiteral("removeButton"));
+    remove_->setAutoRaise(true);
+    remove_->setIcon(zarvo_symbolImage(QStringLiteral("xmark.circle.fill")));
+    remove_->setAccessibleName(QStringLiteral("Remove Action"));
+    remove_->setToolTip(QStringLiteral("Remove this action."));
+    connect(remove_, &QToolButton::clicked, this, [this] {
+        ActionsPageHost* host = model_->host();
+        if (!host) return;
+        // Without asking: the row goes at once.
+        if (const auto item = host->hostBreak()) item->removeAction(*action_);
+        host->reloadContents();
+    });
+    headerRow->addWidget(remove_);
+    column->addWidget(header_);
+
+    buttonTitleRow_ = new QWidget(this);
+    auto* titleRow = new QHBoxLayout(buttonTitleRow_);
+    titleRow->setContentsMargins(48, 24, 48, 0);
+    titleRow->addWidget(new QLabel(QStringLiteral("Button title:"), buttonTitleRow_));
+    buttonTitle_ = new QLineEdit(buttonTitleRow_);
+    buttonTitle_->setObjectName(QStringLiteral("buttonTitle"));
+    buttonTitle_->setPlaceholderText(QStringLiteral("Run Action"));
+    buttonTitle_->setToolTip(QStringLiteral("The title of this action’s button in the break control panel."));
+    connect(buttonTitle_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        action_->action()->setButtonTitle(text);
+        model_->maintainControls();
+    });
+    titleRow->addWidget(buttonTitle_, 1);
+    column->addWidget(buttonTitleRow_);
+
+    auto* optionsBox = new QWidget(this);
+    auto* optionsLayout = new QHBoxLayout(optionsBox);
+    optionsLayout->setContentsMargins(48, 24, 48, 24);
+    options_ = ActionOptions::make(model_, action_, optionsBox);
+    optionsLayout->addWidget(options_, 1);
+    column->addWidget(optionsBox);
+    if (options_->isEmpty()) optionsBox->hide();
+    apply();
+}
+
+void ActionRow::apply() {
+    applying_ = true;
+    const auto& a = action_->action();
+    const ActionIcon icon = a->icon();
+    const QIcon image = icon.source == ActionIcon::Source::fileType ? QIcon::fromTheme(icon.themeIconName)
+                                                                    : zarvo_symbolImage(icon.name);
+    icon_->setPixmap(image.pixmap(20, 20));
+    title_->setText(model_->title(*action_));
+    const bool byButton = a->stage() == Stage::whenButtonClicked;
+    offsetSlot_->setVisible(!byButton);
+    offsetPicker_->refresh();
+    stage_->setCurrentIndex(rowOfStage(a->stage()));
+    const bool playing = model_->performing().contains(action_->identifier());
+    preview_->setIcon(zarvo_symbolImage(playing ? QStringLiteral("stop.fill") : QStringLiteral("eye")));
+    preview_->setAccessibleName(playing ? QStringLiteral("Stop Action") : QStringLiteral("Try Action"));
+    preview_->setToolTip(playing ? QStringLiteral("Stop previewing this action.") : QStringLiteral("Preview this action."));
+    preview_->setEnabled(model_->canTry(*action_) && !model_->runningShortcutPreviews().contains(action_->identifier()));
+    buttonTitleRow_->setVisible(byButton);
+    if (buttonTitle_->text() != a->buttonTitle()) buttonTitle_->setText(a->buttonTitle());
+    options_->apply();
+    applying_ = false;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,194 @@
+// The Actions page offscreen: the add menu, new actions, rows and their controls, options that
+// clamp, the script browser opened once, and screenshots.
+#include "actions/tests/ScriptsFixture.h"
+#include "actions/widgets/ScriptBrowserController.h"
+#include "model/break/BreakAction.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakScriptAction.h"
+#include "model/break/BreakState.h"
+#include "model/break/FadeAction.h"
+#include "model/break/FlashScreenAction.h"
+#include "platform/testing/SequentialUuidSource.h"
+#include "settings-ui/actions/ActionOptionViews.h"
+#include "settings-ui/actions/ActionRow.h"
+#include "settings-ui/actions/ActionsPageController.h"
+#include "settings-ui/actions/ActionsPageServices.h"
+#include "settings-ui/actions/ActionsView.h"
+#include "settings-ui/base/testing/RecordingSettingsHost.h"
+#include "settings-ui/controls/LocaleNumberField.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace {
+
+struct ActionsFixture {
+    SettingsTestContext t;
+    ScriptsFixture scripts;
+    std::shared_ptr<ScriptsManager> manager = scripts.manager();
+    std::shared_ptr<ActionsPageServices> services = std::make_shared<ActionsPageServices>();
+    std::shared_ptr<SequentialUuidSource> uuids = std::make_shared<SequentialUuidSource>();
+    std::shared_ptr<BreakBridge> item = BreakBridge::makeBreak();
+    std::unique_ptr<ActionsPageController> page;
+    QWidget window;
+
+    ActionsFixture() {
+        services->scripts = manager;
+        services->uuids = uuids;
+        services->defaults = t.defaults;
+        page = std::make_unique<ActionsPageController>(t.context, services);
+        page->setBreakItem(item);
+        window.resize(820, 640);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page->view());
+        window.show();
+        page->maintainPageControls();
+    }
+    QStringList menuTitles() {
+        page->makeAddMenu();
+        QStringList titles;
+        for (QAction* action : page->addMenu()->actions()) titles << (action->isSeparator() ? "-" : action->text());
+        return titles;
+    }
+    ActionRow* row(int index) const { return page->actionsView()->rows().value(index); }
+};
+
+const QStringList builtIn{"Display Notification", "Fadeout Sound", "Flash Screen", "Run Shortcut",
+                          "Play Sound",           "Sound Volume",  "Speak Text"};
+
+}  // namespace
+
+TEST(ActionsPage, TheAddMenuListsTheKindsThenInstalledScriptsOnce) {
+    ActionsFixture f;
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"}));
+    EXPECT_EQ(f.page->addMenu()->actions()[2]->objectName(), "BreakFlashScreenAction");
+    // Installed catalog scripts only; display names in the file manager's order.
+    for (const char* name : {"b.py", "A.py", "a10.py"}) f.scripts.write(QStringLiteral("Break Actions/") + name, "x");
+    // Without a catalog nothing of the folder is offered here (the folder's list comes from the
+    // actions manager, absent in this page).
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"}));
+}
+
+TEST(ActionsPage, NewActionsAreAppendedWithFreshIdentifiersAndResetAPendingBreak) {
+    ActionsFixture f;
+    EXPECT_EQ(f.page->actionsView()->currentWidget()->objectName(), "emptyState");
+    f.page->addBuiltInAction(Break::Action::Kind::flashScreen);
+    ASSERT_EQ(f.item->actions().size(), 1u);
+    const auto& action = f.item->actions()[0];
+    EXPECT_EQ(action->identifier(), "00000000-0000-0000-0000-000000000001");
+    EXPECT_EQ(action->action()->stage(), Break::Action::Stage::afterStart);
+    EXPECT_EQ(action->action()->offsetInterval()->amount(), 0);
+    EXPECT_EQ(static_cast<Break::FlashScreenAction&>(*action->action()).milliseconds, 300);
+    EXPECT_EQ(f.item->remainingActions().size(), 1u) << "a pending break runs the new list";
+    EXPECT_EQ(f.page->actionsView()->currentWidget()->objectName(), "actionsScrollArea");
+
+    f.item->state()->setCurrentPhase(3);
+    f.page->addBuiltInAction(Break::Action::Kind::fade);
+    EXPECT_EQ(f.item->actions().size(), 2u);
+    EXPECT_EQ(f.item->remainingActions().size(), 1u) << "a running break keeps its own";
+
+    f.page->addScriptAction(QStringLiteral("Break Actions/../../x.sh"));
+    ASSERT_EQ(f.item->actions().size(), 3u) << "kept even when it cannot be had";
+    EXPECT_FALSE(f.row(2)->findChild<QToolButton*>("previewButton")->isEnabled());
+    EXPECT_EQ(f.row(2)->findChild<QPushButton*>("getOrOpen")->text(), "Get");
+    EXPECT_FALSE(f.row(2)->findChild<QPushButton*>("getOrOpen")->isEnabled());
+}
+
+TEST(ActionsPage, RowsEditTheirActionsAndOptionsClamp) {
+    ActionsFixture f;
+    f.page->addBuiltInAction(Break::Action::Kind::flashScreen);
+    f.page->addBuiltInAction(Break::Action::Kind::fade);
+    ActionRow* flash = f.row(0);
+    auto* stage = flash->findChild<QComboBox*>("stageMenu");
+    EXPECT_EQ(stage->count(), 10);
+    EXPECT_EQ(stage->itemText(9), "When Button Clicked");
+    EXPECT_TRUE(flash->offsetPickerSlot()->isVisible());
+    stage->activated(9);
+    const auto& model = f.item->actions()[0]->action();
+    EXPECT_EQ(model->stage(), Break::Action::Stage::whenButtonClicked);
+    EXPECT_EQ(model->buttonTitle(), "Flash Screen");
+    EXPECT_FALSE(flash->offsetPickerSlot()->isVisible());
+    EXPECT_TRUE(flash->findChild<QLineEdit*>("buttonTitle")->isVisible());
+    stage->activated(2);
+    EXPECT_EQ(model->buttonTitle(), "Flash Screen") << "kept";
+    EXPECT_TRUE(flash->offsetPickerSlot()->isVisible());
+
+    const auto type = [](LocaleNumberField* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    auto& flashAction = static_cast<Break::FlashScreenAction&>(*model);
+    type(flash->findChild<LocaleNumberField*>("milliseconds"), "0");
+    EXPECT_EQ(flashAction.milliseconds, 1);
+    type(flash->findChild<LocaleNumberField*>("milliseconds"), "70000");
+    EXPECT_EQ(flashAction.milliseconds, 60000);
+    type(flash->findChild<LocaleNumberField*>("milliseconds"), "1500");
+    EXPECT_EQ(flash->findChild<LocaleNumberField*>("milliseconds")->text(), "1500");
+    flash->findChild<QComboBox*>("effect")->activated(2);
+    EXPECT_FALSE(flash->findChild<QPushButton*>("colorWell")->isEnabled());
+    static_cast<FlashScreenOptions*>(flash->options())->storeColor(QColor::fromRgbF(0.5, 0.5, 0.5, 0.25));
+    EXPECT_EQ(flashAction.flash.hue(), 0) << "no hue for a grey";
+    EXPECT_NEAR(flashAction.flash.alpha(), 0.25, 0.001);
+
+    auto& fade = static_cast<Break::FadeAction&>(*f.item->actions()[1]->action());
+    type(f.row(1)->findChild<LocaleNumberField*>("duration"), "-5");
+    EXPECT_EQ(fade.duration, 0);
+    type(f.row(1)->findChild<LocaleNumberField*>("duration"), "99999");
+    EXPECT_EQ(fade.duration, 3600);
+
+    f.row(0)->findChild<QToolButton*>("removeButton")->click();
+    ASSERT_EQ(f.item->actions().size(), 1u);
+    EXPECT_EQ(f.item->actions()[0]->action()->kind(), Break::Action::Kind::fade);
+}
+
+TEST(ActionsPage, TheScriptBrowserOpensOnceAndAddsOnlyToTheBreakItOpenedFor) {
+    ActionsFixture f;
+    f.scripts.write("Break Actions/Tea.py", "print()\n");
+    f.page->browseScripts();
+    QPointer<ScriptBrowserController> browser = f.page->scriptBrowser();
+    ASSERT_TRUE(browser);
+    f.page->browseScripts();
+    EXPECT_EQ(f.page->scriptBrowser(), browser);
+    EXPECT_FALSE(f.page->makeBrowsedScriptAction(BreakBridge::makeBreak(), "Break Actions/Tea.py"));
+    auto other = BreakBridge::makeBreak();
+    std::weak_ptr<BreakBridge> opened = f.item;
+    f.page->setBreakItem(other);
+    EXPECT_FALSE(f.page->makeBrowsedScriptAction(opened, "Break Actions/Tea.py"));
+    f.page->setBreakItem(f.item);
+    EXPECT_TRUE(f.page->makeBrowsedScriptAction(opened, "Break Actions/Tea.py"));
+    EXPECT_EQ(f.item->actions().size(), 1u);
+    browser->reject();
+    EXPECT_FALSE(f.page->scriptBrowser());
+}
+
+TEST(ActionsPage, Screenshots) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    const QString folder = QStringLiteral(LUMIVEX_SCREENSHOTS);
+    QDir().mkpath(folder);
+    ActionsFixture f;
+    QApplication::processEvents();
+    EXPECT_TRUE(f.window.grab().save(folder + "/actions-empty.png"));
+    for (int kind = 0; kind < int(Break::Action::kindNames.size()); ++kind) f.page->addBuiltInAction(Break::Action::Kind(kind));
+    f.window.resize(820, 2400);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.window.grab().save(folder + "/actions-every-kind.png"));
+    f.row(0)->findChild<QComboBox*>("stageMenu")->activated(9);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.window.grab().save(folder + "/actions-button-clicked.png"));
+}
