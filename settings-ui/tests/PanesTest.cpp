@@ -57,17 +57,15 @@ TEST(BreakPane, restoresItsPageWithTheZeroDurationRedirectAndKeepsTheSegmentsInS
         LogCapture logs;
         auto* pane = show<BreakDetailController>(f, f.bridge(QStringLiteral("A"))->info()->identifier());
         ASSERT_NE(pane, nullptr) << c.stored;
-        // The pages that have joined the storyboard, by their segment.
-        const QHash<QString, int> joined{{QStringLiteral("breakNamePage"), 0}, {QStringLiteral("breakSchedulePage"), 1}};
-        if (joined.contains(QLatin1String(c.shown))) {
-            EXPECT_EQ(pane->pageIdentifier(), QLatin1String(c.shown));
-            EXPECT_TRUE(pane->segment(joined.value(QLatin1String(c.shown)))->isChecked());
-            EXPECT_EQ(f.defaults->stringForKey(BreakDetailController::breakPageKey), QLatin1String(c.shown));
-        } else {
-            // Pages that have not joined the storyboard yet leave the pane as it was.
-            EXPECT_TRUE(logs.contains(QStringLiteral("Exception instantiating controller for %1").arg(QLatin1String(c.shown))))
-                << c.shown;
-        }
+        // Each page, by its segment.
+        const QHash<QString, int> segments{{QStringLiteral("breakNamePage"), 0},
+                                           {QStringLiteral("breakSchedulePage"), 1},
+                                           {QStringLiteral("breakAppearancePage"), 3},
+                                           {QStringLiteral("breakActionsPage"), 4}};
+        EXPECT_EQ(pane->pageIdentifier(), QLatin1String(c.shown));
+        EXPECT_TRUE(pane->segment(segments.value(QLatin1String(c.shown)))->isChecked()) << c.shown;
+        EXPECT_EQ(f.defaults->stringForKey(BreakDetailController::breakPageKey), QLatin1String(c.shown));
+        EXPECT_FALSE(logs.contains(QStringLiteral("Exception instantiating controller"))) << c.shown;
         EXPECT_EQ(pane->segment(2)->isEnabled(), c.duration > 0) << c.stored;
         EXPECT_EQ(pane->segment(3)->isEnabled(), c.duration > 0) << c.stored;
     }
