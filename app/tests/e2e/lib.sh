@@ -49,11 +49,13 @@ break_windows() { helper_windows "$1" | sed 's/+.*//'; }
 covered() { break_windows "$1" | grep -x "$2" >/dev/null; }
 # The control panel a break shows on a screen of WIDTHxHEIGHT: one window of the panel's size, first
 # placed at the middle of the screen across (a panel the user dragged elsewhere would move it).
+# A panel that shows an in-app message's card below its buttons is taller.
 SCREENS=(1280x800 1024x768)
 PANEL=471x118
+PANEL_WITH_MESSAGE=471x188
 panel_on() {
   local screen_width=${SCREENS[$1]%x*} panels offset
-  panels=$(helper_windows "$1" | grep "^$PANEL+") || return 1
+  panels=$(helper_windows "$1" | grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+") || return 1
   [ "$(wc -l <<<"$panels")" = 1 ] || return 1
   # Twice the distance from the middle, which may fall on half a pixel.
   offset=$(( 2 * $(cut -d+ -f2 <<<"$panels") - (screen_width - ${PANEL%x*}) ))
@@ -65,7 +67,7 @@ nothing_shown() { [ -z "$(helper_windows 0)$(helper_windows 1)" ]; }
 seen_windows() { echo "screen 0: [$(helper_windows 0 | xargs)], screen 1: [$(helper_windows 1 | xargs)]"; }
 expect_break_shown() {
   wait_for break_shown "${2:-300}" ||
-    fail "$1: a ${SCREENS[0]} break window and a $PANEL control panel in the middle of screen 0, and a ${SCREENS[1]} one and a panel on screen 1" \
+    fail "$1: a ${SCREENS[0]} break window and a $PANEL (or $PANEL_WITH_MESSAGE) control panel in the middle of screen 0, and a ${SCREENS[1]} one and a panel on screen 1" \
       "$(seen_windows)"
 }
 expect_nothing_shown() {
