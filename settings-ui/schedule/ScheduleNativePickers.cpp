@@ -1,6 +1,7 @@
 #include "settings-ui/schedule/ScheduleNativePickers.h"
 
 #include "activity/CalendarManager.h"
+#include "activity/widgets/CalendarPopup.h"
 #include "model/break/BreakBridge.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
 
@@ -81,8 +82,11 @@ void ScheduleCalendarPicker::loadMenu() {
     clear();
     const auto& item = model_->breakItem();
     if (!item) return;
+    if (!model_->calendar()) return;
     // Lets the manager store back a calendar it found by its titles.
-    if (model_->calendar()) model_->calendar()->calendarForBreak(*item->document());
+    model_->calendar()->calendarForBreak(*item->document());
+    // The user's calendars by account; they arrive on the main queue, after this call.
+    preparePopup(model_->calendar(), this, item->document()->schedule()->calendarIdentifier());
 }
 
 }  // namespace lumivex
