@@ -1,6 +1,11 @@
 #include "settings-ui/SettingsStoryboard.h"
 
+#include "actions/ScriptsManager.h"
+#include "actions/widgets/ScriptBrowserController.h"
+#include "activity/ActivityManager.h"
+#include "activity/ActivityRecorder.h"
 #include "activity/CalendarManager.h"
+#include "activity/StatisticsManager.h"
 #include "platform/gui/QtScreens.h"
 #include "settings-ui/AdvancedDetailController.h"
 #include "settings-ui/BreakDetailController.h"
@@ -8,12 +13,19 @@
 #include "settings-ui/NamePageController.h"
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "rules/widgets/RulesDetailController.h"
 #include "settings-ui/actions/ActionsPageController.h"
+#include "settings-ui/actions/ActionsPageServices.h"
+#include "settings-ui/activity/ActivityDetailController.h"
+#include "settings-ui/activity/ActivityPageController.h"
+#include "settings-ui/activity/StatisticsPageController.h"
 #include "settings-ui/controls/ControlsPageController.h"
 #include "settings-ui/schedule/SchedulePageController.h"
 #include "themes/ThemesManager.h"
 #include "themes/page/ThemesPageController.h"
 #include "themes/page/ThemesPageLibrary.h"
+
+#include <QPointer>
 
 namespace lumivex {
 
@@ -49,6 +61,37 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
                                    [services] { return new ControlsPageController(services.context); });
     storyboard->registerController(ActionsPageController::identifier(), [services] {
         return new ActionsPageController(services.context, services.actionsPage);
+    });
+    storyboard->registerController(ActivityDetailController::identifier(),
+                                   [services] { return new ActivityDetailController(services.context); });
+    storyboard->registerController(ActivityDetailController::activityPage, [services] {
+        return new ActivityPageController(services.context, ActivityRecorder::shared(), ActivityManager::shared());
+    });
+    storyboard->registerController(ActivityDetailController::statisticsPage, [services] {
+        const QString site = services.context->host ? services.context->host->makerSiteAddress() : QString();
+        return new StatisticsPageController(services.context, StatisticsManager::shared(), site);
+    });
+    storyboard->registerController(ActivityDetailController::logPage,
+                                   [services] { return new ChangesPageController(services.context); });
+    storyboard->registerController(RulesDetailController::identifier(), [services] {
+        const auto scripts = ScriptsManager::rules();
+        auto* pane = new RulesDetailController(services.context, CalendarManager::shared(), scripts);
+        QPointer<RulesDetailController> weakPane = pane;
+        pane->setScriptBrowserOpener([scripts, weakPane](QWidget* parent, std::function<bool(const QString&)> add) {
+            if (!scripts) return;
+            auto* browser = ScriptBrowserController::makeSheetController(
+                ScriptCatalogKind::rules, scripts,
+                [weakPane] { return weakPane ? weakPane->installedScriptNames() : QStringList(); }, std::nullopt,
+                // The browser names a rule script by its file name; the pane takes "Rules/" paths.
+                [add](const QString& filename) {
+                    return add(filename.startsWith(QLatin1String("Rules/")) ? filename
+                                                                            : QStringLiteral("Rules/") + filename);
+                });
+            browser->beginSheet(parent, {});
+        });
+        if (services.actionsPage && services.actionsPage->openForEditing)
+            pane->setScriptEditor(services.actionsPage->openForEditing);
+        return pane;
     });
     return storyboard;
 }

@@ -300,8 +300,13 @@ void RulesDetailController::openRuleScript(const QString& identifier) {
     if (!name) return;
     const QString path = QStringLiteral("Rules/") + *name;
     if (scripts_->isInstalled(path)) {
-        // Opened for editing only: a script handed to the desktop could be run instead.
-        revealScripts();
+        // Opened for editing only, never handed to the desktop as such (it could be run instead);
+        // without an editor its folder is revealed (the editor reveals it itself when it cannot open).
+        const auto helper = RulesScriptHelper::shared();
+        const auto folder = helper ? helper->rulesFolderURL() : std::nullopt;
+        const auto file = folder ? RulesScriptHelper::resolveScript(*folder, *name) : std::nullopt;
+        if (file && editScript_) editScript_(*file);
+        else revealScripts();
         return;
     }
     if (!scripts_->canDownload(path)) return;

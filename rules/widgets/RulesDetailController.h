@@ -36,6 +36,8 @@ public:
     // Opens the rule-script browser; it calls back with the chosen script's "Rules/" path and is
     // told whether it was taken.
     using ScriptBrowserOpener = std::function<void(QWidget* parent, std::function<bool(const QString& path)> add)>;
+    // Opens a script for editing, never running it; false when it could not.
+    using ScriptEditor = std::function<bool(const QString& path)>;
 
     static inline const QString rulesHostViewIdentifier = QStringLiteral("rulesHostView");
 
@@ -78,6 +80,7 @@ public:
 
     void setApplicationsChooser(ApplicationsChooser chooser) { chooseApplicationsWith_ = std::move(chooser); }
     void setScriptBrowserOpener(ScriptBrowserOpener opener) { openScriptBrowser_ = std::move(opener); }
+    void setScriptEditor(ScriptEditor editor) { editScript_ = std::move(editor); }
 
     const QList<RulePtr>& allRulesSorted() const { return allRulesSorted_; }
     QComboBox* calendarPopup() const { return calendarPopup_; }
@@ -118,6 +121,7 @@ private:
     DelayedCall calendarRefresh_;
     ApplicationsChooser chooseApplicationsWith_;
     ScriptBrowserOpener openScriptBrowser_;
+    ScriptEditor editScript_;
     Subscription scriptsObserver_;
 };
 

@@ -230,7 +230,9 @@ void ActivityPageController::zoomGesture(double total, bool changed) {
 }
 
 bool ActivityPageController::eventFilter(QObject* watched, QEvent* event) {
-    if (outline_ && watched == outline_->viewport() && event->type() == QEvent::NativeGesture) {
+    // The type first: the filter also sees the events of the outline's own tear-down, when it can no
+    // longer be asked for its viewport.
+    if (event->type() == QEvent::NativeGesture && outline_ && watched == outline_->viewport()) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:

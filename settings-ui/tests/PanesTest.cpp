@@ -10,6 +10,9 @@
 #include "model/settings/SettingsOptions.h"
 #include "model/settings/SettingsShortcuts.h"
 #include "platform/testing/LogCapture.h"
+#include "actions/tests/ScriptsFixture.h"
+#include "actions/widgets/ScriptBrowserController.h"
+#include "rules/widgets/RulesDetailController.h"
 #include "settings-ui/AdvancedDetailController.h"
 #include "settings-ui/BreakDetailController.h"
 #include "settings-ui/GeneralDetailController.h"
@@ -17,6 +20,7 @@
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "settings-ui/activity/ActivityDetailController.h"
 #include "settings-ui/schedule/SchedulePageController.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
 #include "settings-ui/sidebar/SidebarContentController.h"
@@ -255,6 +259,26 @@ TEST(ReleaseNotes, theAddressTheLinkPolicyAndTheEscapedErrorPage) {
     const QString page = ReleaseNotesDetailController::errorPage(QStringLiteral("<script>x</script> & more"));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>&lt;script&gt;x&lt;/script&gt; &amp; more</h1>")));
     EXPECT_EQ(page.count(QStringLiteral("<br />")), 8);
+}
+
+// The Activity and Rules panes come from the storyboard; the Rules pane's "Browse Scripts…" opens
+// the rule-script browser over the settings window and takes the script it adds.
+TEST(RulesPane, opensFromTheSidebarAndBrowsesRuleScripts) {
+    SettingsFixture f;
+    EXPECT_NE(show<ActivityDetailController>(f, QStringLiteral("activityDetail")), nullptr);
+
+    testkit::ScriptsFixture scripts;
+    ScriptsManager::setShared(nullptr, scripts.manager(ScriptCatalogKind::rules));
+    auto* pane = show<RulesDetailController>(f, QStringLiteral("rulesDetail"));
+    ASSERT_NE(pane, nullptr);
+    pane->browseScripts();
+    auto* browser = f.open().findChild<ScriptBrowserController*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->kind(), ScriptCatalogKind::rules);
+    EXPECT_EQ(browser->windowModality(), Qt::WindowModal);
+    browser->reject();
+    QApplication::processEvents();
+    ScriptsManager::setShared(nullptr, nullptr);
 }
 
 }  // namespace
