@@ -1,6 +1,8 @@
 #include "core/widgets/SymbolIcons.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 
 namespace lumivex {
 
@@ -20,8 +22,8 @@ QString zarvo_symbolThemeName(const QString& symbol) {
         {QStringLiteral("keyboard"), QStringLiteral("input-keyboard")},
         {QStringLiteral("gearshape.2"), QStringLiteral("preferences-other")},
         {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("x-office-spreadsheet")},
-        {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("view-filter")},
-        {QStringLiteral("message"), QStringLiteral("mail-message")},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("view-list-symbolic")},
+        {QStringLiteral("message"), QStringLiteral("mail-unread")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("system-software-update")},
         {QStringLiteral("chevron.down"), QStringLiteral("go-down")},
         {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
@@ -30,12 +32,31 @@ QString zarvo_symbolThemeName(const QString& symbol) {
         {QStringLiteral("PopupAddTemplate"), QStringLiteral("list-add")},
         {QStringLiteral("PopupPauseTemplate"), QStringLiteral("media-playback-pause")},
         {QStringLiteral("ResumeTemplate"), QStringLiteral("media-playback-start")},
-        {QStringLiteral("PopupActionTemplate"), QStringLiteral("open-menu")},
+        {QStringLiteral("PopupActionTemplate"), QStringLiteral("open-menu-symbolic")},
         {QStringLiteral("PopupHelpTemplate"), QStringLiteral("help-browser")},
     };
     return themeNames.value(symbol, symbol);
 }
 
-QIcon zarvo_symbolImage(const QString& symbol) { return QIcon::fromTheme(zarvo_symbolThemeName(symbol)); }
+QIcon zarvo_symbolImage(const QString& symbol) {
+    // A desktop names its icon theme through Qt's platform theme; without one (a bare X session,
+    // the offscreen platform) Qt searches no system folder at all. Then the system folders are
+    // searched and Adwaita, which holds every name above, is the theme.
+    static const bool themeChosen = [] {
+        if (!QIcon::themeName().isEmpty()) return true;
+        QStringList paths = QIcon::themeSearchPaths();
+        QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        for (const QString& dir : dataDirs) paths << dir + QStringLiteral("/icons");
+        QIcon::setThemeSearchPaths(paths);
+        for (const QString& dir : dataDirs)
+            if (QFileInfo(dir + QStringLiteral("/icons/Adwaita/index.theme")).isFile()) {
+                QIcon::setThemeName(QStringLiteral("Adwaita"));
+                break;
+            }
+        return true;
+    }();
+    Q_UNUSED(themeChosen);
+    return QIcon::fromTheme(zarvo_symbolThemeName(symbol));
+}
 
 }  // namespace lumivex
