@@ -39,14 +39,17 @@ QString zarvo_symbolThemeName(const QString& symbol) {
 }
 
 QIcon zarvo_symbolImage(const QString& symbol) {
-    // A desktop names its icon theme through Qt's platform theme; without one (a bare X session,
-    // the offscreen platform) Qt searches no system folder at all. Then the system folders are
-    // searched and Adwaita, which holds every name above, is the theme.
+    // A desktop names its icon theme through Qt's platform theme; without one Qt has only
+    // "hicolor" (a bare X session) or searches no system folder at all (the offscreen platform),
+    // and neither holds these names. Then the system folders are searched and Adwaita, which
+    // holds every name above, is the theme.
     static const bool themeChosen = [] {
-        if (!QIcon::themeName().isEmpty()) return true;
+        const QString current = QIcon::themeName();
+        if (!current.isEmpty() && current != QLatin1String("hicolor")) return true;
         QStringList paths = QIcon::themeSearchPaths();
-        QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-        for (const QString& dir : dataDirs) paths << dir + QStringLiteral("/icons");
+        const QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        for (const QString& dir : dataDirs)
+            if (!paths.contains(dir + QStringLiteral("/icons"))) paths << dir + QStringLiteral("/icons");
         QIcon::setThemeSearchPaths(paths);
         for (const QString& dir : dataDirs)
             if (QFileInfo(dir + QStringLiteral("/icons/Adwaita/index.theme")).isFile()) {
