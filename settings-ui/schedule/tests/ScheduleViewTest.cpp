@@ -336,6 +336,14 @@ TEST(SchedulePage, pickersKeepWhatIsBeingEditedAndRebuildOncePerRevision) {
     EXPECT_EQ(calendar->menuBuilds(), builds + 1);
     f.model->refresh(f.item);
     EXPECT_EQ(calendar->menuBuilds(), builds + 1);
+    // The pop-up lists the calendar of the .ics file once the manager answers; the break names
+    // none yet, so none is chosen.
+    for (int i = 0; i < 20 && calendar->findText(QStringLiteral("Work")) < 0; ++i) {
+        f.h.runPending();
+        QApplication::processEvents();
+    }
+    ASSERT_GE(calendar->findText(QStringLiteral("Work")), 0);
+    EXPECT_EQ(calendar->currentIndex(), -1);
 
     // The event filter writes every keystroke and keeps its text.
     auto* filter = f.view->basicsView()->eventFilterField();
