@@ -268,7 +268,10 @@ void SidebarListController::selectItem(const std::shared_ptr<SidebarItem>& item,
     const auto previous = selectedItem_;
     selectedItem_ = item;
     updateRows();
-    if (!previous || previous != item) showSelectedItem();
+    // Rows are made anew on every reload (a saved break rebuilds them); the same row for the same
+    // break keeps its pane, which may be in the middle of showing a page.
+    const bool same = previous && previous->identifier == item->identifier && previous->breakItem == item->breakItem;
+    if (!same) showSelectedItem();
     if (reveal && sidebarContent_) sidebarContent_->revealIdentifier(item->identifier);
 }
 

@@ -52,6 +52,7 @@ TEST(BreakPane, restoresItsPageWithTheZeroDurationRedirectAndKeepsTheSegmentsInS
     const Case cases[] = {{"", 300, "breakSchedulePage"},
                           {"breakAppearancePage", 0, "breakActionsPage"},
                           {"breakAppearancePage", 60, "breakAppearancePage"},
+                          {"breakThemesPage", 60, "breakThemesPage"},
                           {"breakNamePage", 0, "breakNamePage"}};
     for (const Case& c : cases) {
         SettingsFixture f({QStringLiteral("A")});
@@ -64,6 +65,7 @@ TEST(BreakPane, restoresItsPageWithTheZeroDurationRedirectAndKeepsTheSegmentsInS
         // Each page, by its segment.
         const QHash<QString, int> segments{{QStringLiteral("breakNamePage"), 0},
                                            {QStringLiteral("breakSchedulePage"), 1},
+                                           {QStringLiteral("breakThemesPage"), 2},
                                            {QStringLiteral("breakAppearancePage"), 3},
                                            {QStringLiteral("breakActionsPage"), 4}};
         EXPECT_EQ(pane->pageIdentifier(), QLatin1String(c.shown));
@@ -72,6 +74,15 @@ TEST(BreakPane, restoresItsPageWithTheZeroDurationRedirectAndKeepsTheSegmentsInS
         EXPECT_FALSE(logs.contains(QStringLiteral("Exception instantiating controller"))) << c.shown;
         EXPECT_EQ(pane->segment(2)->isEnabled(), c.duration > 0) << c.stored;
         EXPECT_EQ(pane->segment(3)->isEnabled(), c.duration > 0) << c.stored;
+        // A click on an enabled segment shows its page.
+        if (c.duration > 0) {
+            pane->segment(2)->click();
+            f.settle();
+            EXPECT_EQ(pane->pageIdentifier(), QStringLiteral("breakThemesPage")) << c.stored;
+            pane->segment(4)->click();
+            f.settle();
+            EXPECT_EQ(pane->pageIdentifier(), QStringLiteral("breakActionsPage")) << c.stored;
+        }
     }
 }
 

@@ -101,6 +101,21 @@ TEST(SidebarSelection, theFirstShowingRestoresTheStoredItemWithItsFallbacks) {
     }
 }
 
+// Saving a break rebuilds the rows; the pane of the selected break stays, with the page it shows.
+TEST(SidebarSelection, aReloadKeepsThePaneOfTheSameBreak) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
+    f.sidebar().handleRowAction(QStringLiteral("select"), f.bridge(QStringLiteral("A"))->info()->identifier(), nullptr);
+    f.settle();
+    ViewController* pane = f.open().detailContainer()->currentViewController();
+    ASSERT_NE(pane, nullptr);
+    f.sidebar().reload();
+    f.settle();
+    EXPECT_EQ(f.open().detailContainer()->currentViewController(), pane);
+    f.sidebar().handleRowAction(QStringLiteral("select"), f.bridge(QStringLiteral("B"))->info()->identifier(), nullptr);
+    f.settle();
+    EXPECT_NE(f.open().detailContainer()->currentViewController(), pane);
+}
+
 TEST(SidebarSelection, selectingTheUpdatesItemRemembersTheBuildOnce) {
     SettingsFixture f;
     f.defaults->setObject(QStringLiteral("0999"), SidebarListController::lastSeenUpdatesKey);

@@ -31,6 +31,17 @@ sleep 0.5
 import -window root "$OUT/settings-window.png"
 echo "settings window: $OUT/settings-window.png"
 
+# The panes and pages, reached as a user does: by clicking segments and sidebar rows.
+WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
+click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; sleep "${3:-0.8}"; }
+shot() { import -window root "$OUT/$1.png"; echo "$1: $OUT/$1.png"; }
+click 670 37; shot actions-page
+click 493 38 2; shot themes-page
+click 54 79; shot activity-pane
+click 48 372; shot rules-pane
+kill -0 "$LUMIVEX_PID"
+cp "$T/lumivex.log" "$OUT/lumivex.log"
+
 # A second launch with the URL hands it to the running copy, which brings its one window forward.
 timeout 20 "$LUMIVEX" "lumivex://settings" >>"$T/second.log" 2>&1
 sleep 0.5
