@@ -33,12 +33,18 @@ echo "settings window: $OUT/settings-window.png"
 
 # The panes and pages, reached as a user does: by clicking segments and sidebar rows.
 WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
-click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; sleep "${3:-0.8}"; }
+click() { xdotool mousemove --window "$WIN" "$1" "$2"; sleep 0.3; xdotool click 1; sleep "${3:-0.8}"; }
 shot() { import -window root "$OUT/$1.png"; echo "$1: $OUT/$1.png"; }
 click 670 37; shot actions-page
+click 756 38; shot actions-add-menu
+xdotool key Up Up Return; sleep 1.5; shot actions-script-browser
+xdotool key Escape; sleep 0.5
 click 493 38 2; shot themes-page
 click 54 79; shot activity-pane
 click 48 372; shot rules-pane
+click 749 44; shot rules-add-menu
+xdotool key Up Up Return; sleep 1.5; shot rules-script-browser
+xdotool key Escape; sleep 0.5
 kill -0 "$LUMIVEX_PID"
 cp "$T/lumivex.log" "$OUT/lumivex.log"
 
