@@ -19,7 +19,7 @@ namespace {
 int harnessCount = 0;
 }
 
-SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter)
+SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, std::shared_ptr<MessageService> messages)
     : clock(std::make_shared<VirtualClock>(local(2025, 1, 6, 10))),
       queue(std::make_shared<ManualQueue>(clock)),
       timers(std::make_shared<ManualTimerFactory>(queue)),
@@ -64,7 +64,7 @@ SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter)
     services.statistics = activity;
     services.calendar = calendar;
     services.focus = focus;
-    services.messages = neighbours;
+    services.messages = messages ? std::move(messages) : neighbours;
     services.themes = neighbours;
     services.analytics = neighbours;
     services.actions = neighbours;

@@ -38,8 +38,10 @@ inline std::shared_ptr<Interval> minutes(qint64 n) { return std::make_shared<Int
 class SchedulerHarness {
 public:
     // Monday 2025-01-06 10:00 in Berlin. Breaks start through `realStarter` when given, else
-    // through the recording starter.
-    explicit SchedulerHarness(std::shared_ptr<BreakStarter> realStarter = nullptr);
+    // through the recording starter; the teasers come from `messages` when given, else from the
+    // recording neighbours.
+    explicit SchedulerHarness(std::shared_ptr<BreakStarter> realStarter = nullptr,
+                              std::shared_ptr<MessageService> messages = nullptr);
     ~SchedulerHarness();
     SchedulerHarness(const SchedulerHarness&) = delete;
     SchedulerHarness& operator=(const SchedulerHarness&) = delete;
