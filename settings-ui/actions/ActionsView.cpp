@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -151,7 +152,29 @@ void ActionsView::dragHeader(const QString& identifier, const QPointF& pressInVi
     // Ended anywhere but on the list (or cancelled): the break's order comes back.
     if (!dropped_ && model_->draggedActionIdentifier()) {
         model_->setDraggedActionIdentifier(std::nullopt);
+        QHash<QString, QPoint> before;
+        for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) before.insert(it.key(), it.value()->pos());
         model_->resetActions();
+        springBack(before);
+    }
+}
+
+void ActionsView::springBack(const QHash<QString, QPoint>& before) {
+    list_->activate();
+    for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
+        ActionRow* r = it.value();
+        const auto from = before.constFind(it.key());
+        if (from == before.cend() || *from == r->pos()) continue;
+        // A short spring: quick, with a slight overshoot before it settles.
+        auto* slide = new QPropertyAnimation(r, "pos", r);
+        slide->setDuration(300);
+        slide->setStartValue(*from);
+        slide->setEndValue(r->pos());
+        QEasingCurve spring(QEasingCurve::OutBack);
+        spring.setOvershoot(0.8);
+        slide->setEasingCurve(spring);
+        r->move(*from);
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }
 

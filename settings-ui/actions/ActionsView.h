@@ -46,6 +46,8 @@ private:
     void syncRows();
     void applyRows();
     void scrollToRow(const QString& identifier);
+    // Rows that moved since `before` (their places by action) slide back there with a spring.
+    void springBack(const QHash<QString, QPoint>& before);
 
     ActionsPageModel* model_;
     QWidget* emptyState_ = nullptr;
