@@ -12,6 +12,7 @@
 #include "app/AnalyticsSetup.h"
 #include "app/AppDelegate.h"
 #include "app/AppSettingsWindow.h"
+#include "app/DocumentWebPage.h"
 #include "app/HelperFlashSessions.h"
 #include "app/LaunchAtLogin.h"
 #include "app/LazySpeechSynthesizer.h"
@@ -19,6 +20,7 @@
 #include "app/SchedulerWiring.h"
 #include "app/SingleInstance.h"
 #include "app/Stats.h"
+#include "themes/content/WebViewModule.h"
 #include "core/ZarvoDo.h"
 #include "messages/MessagesManager.h"
 #include "model/break/BreakManager.h"
@@ -370,6 +372,9 @@ int main(int argc, char** argv) {
     settingsServices.analytics = analytics.manager;
     settingsServices.messages = messages;
     settingsServices.actionsPage = subsystems.actionsPage;
+    // The release notes: the web module beside lumivex-break, loaded only when they are shown.
+    settingsServices.makeWebPage = DocumentWebPage::maker(WebViewModule::documentFactory(
+        WebViewModule::defaultPath(), [](const QString& line) { log::line(line); }));
     auto* window = new SettingsWindowController(settingsServices);
     settingsWindow->setController(window);
     // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.

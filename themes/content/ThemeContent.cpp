@@ -10,6 +10,7 @@
 #include "model/settings/Changes.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/MainQueue.h"
 #include "platform/RandomSource.h"
 #include "platform/UserDefaults.h"
 #include "themes/content/BuiltInThemeGenerator.h"
@@ -255,6 +256,7 @@ void WebThemeContentController::show() {
     callbacks.loadFinished = [this, alive](bool ok) {
         const auto held = alive.lock();
         if (!held || !*held || !view_) return;
+        remoteLoading_ = false;
         if (QWidget* widget = view_->widget()) widget->show();
         if (loadFinished_) loadFinished_(ok);
     };
@@ -267,10 +269,27 @@ void WebThemeContentController::show() {
     }
     switch (load_.kind) {
     case ThemeLoad::Kind::errorPage: view_->loadHtml(errorPage(load_.errorMessage)); break;
-    case ThemeLoad::Kind::remote: view_->loadRemote(load_.address); break;
+    case ThemeLoad::Kind::remote:
+        remoteLoading_ = true;
+        view_->loadRemote(load_.address);
+        if (environment_.after)
+            environment_.after(remoteLoadTimeout, [this, alive] {
+                if (const auto held = alive.lock(); held && *held) remoteTimedOut();
+            });
+        break;
     case ThemeLoad::Kind::file: view_->loadFile(load_.file, load_.folder); break;
     case ThemeLoad::Kind::nothing: break;
     }
+}
+
+void WebThemeContentController::remoteTimedOut() {
+    if (!remoteLoading_ || tornDown_ || !view_) return;
+    remoteLoading_ = false;
+    view_->stop();
+    // A site that never answers would leave the tint alone for the whole break.
+    load_ = showLoadingError(QStringLiteral("The page of the '") + display_->themeName() +
+                             QStringLiteral("' theme did not load within a minute."));
+    view_->loadHtml(errorPage(load_.errorMessage));
 }
 
 void WebThemeContentController::tearDown() {
@@ -347,6 +366,9 @@ ThemeContentEnvironment themeContentEnvironment(const QString& webModule) {
     environment.makeView = WebViewModule::factory(webModule, WebViewModule::programEnvironment());
     environment.later = [](std::function<void()> work) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    };
+    environment.after = [queue = MainQueue::system()](double seconds, std::function<void()> work) {
+        queue->asyncAfter(seconds, std::move(work));
     };
     return environment;
 }

@@ -30,6 +30,9 @@ struct ThemeContentEnvironment {
     WebViewFactory makeView;
     // Runs work soon after the call returns, so a window maps before the web engine starts.
     std::function<void(std::function<void()>)> later;
+    // Runs work after so many seconds: a remote page that has not loaded by then gives way to the
+    // error page.
+    std::function<void(double seconds, std::function<void()>)> after;
 };
 
 // Makes the real controllers of this program.
@@ -77,6 +80,8 @@ bool sameOrigin(const QUrl& a, const QUrl& b);
 // says into a web view made on first need, and answers the page's four script messages.
 class WebThemeContentController final : public ThemeContentController {
 public:
+    // How long a remote page may take to load.
+    static constexpr double remoteLoadTimeout = 60;
     static inline const QStringList scriptMessageNames{
         QStringLiteral("getLumivexInfo"), QStringLiteral("getLumivexConfig"), QStringLiteral("getLumivexState"),
         QStringLiteral("setLumivexThemeSequence")};
@@ -104,6 +109,7 @@ private:
     themecontent::ThemeLoad plan();
     themecontent::ThemeLoad showLoadingError(const QString& message);
     void show();
+    void remoteTimedOut();
     bool answers(const QUrl& page) const;
     void log(const QString& text) const;
 
@@ -120,6 +126,7 @@ private:
     std::unique_ptr<WebView> view_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool tornDown_ = false;
+    bool remoteLoading_ = false;
 };
 
 }  // namespace lumivex

@@ -66,8 +66,10 @@ struct WebViewEnvironment {
     std::function<void(const QString& line)> log;
 };
 
-// The module's one entry point, looked up by this name.
+// The module's entry points, looked up by these names: theme pages' views, and document views
+// (WebDocumentView.h; they use only the environment's log).
 inline constexpr char webViewEntryPoint[] = "lumivexCreateWebView";
 using WebViewEntry = WebView* (*)(const WebViewEnvironment* environment);
+inline constexpr char webDocumentViewEntryPoint[] = "lumivexCreateWebDocumentView";
 
 }  // namespace lumivex

@@ -29,32 +29,33 @@ namespace {
 
 struct LoadedModule {
     QString path;
-    WebViewEnvironment environment;
+    // What the log calls the pages that cannot be shown.
+    QString pages;
     bool tried = false;
-    WebViewEntry entry = nullptr;
+    QFunctionPointer entry = nullptr;
 
-    WebViewEntry load() {
+    QFunctionPointer load(const char* entryPoint) {
         if (tried) return entry;
         tried = true;
         if (!sandboxAllows(::geteuid() == 0, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
                            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))) {
-            log::line(QStringLiteral("Theme pages are not shown: the web engine runs as root only with "
-                                     "QTWEBENGINE_DISABLE_SANDBOX=1 in the environment"));
+            log::line(QStringLiteral("%1 are not shown: the web engine runs as root only with "
+                                     "QTWEBENGINE_DISABLE_SANDBOX=1 in the environment").arg(pages));
             return nullptr;
         }
         if (!QFileInfo(path).isAbsolute()) {
-            log::line(QStringLiteral("Theme pages are not shown: no web module beside the program"));
+            log::line(QStringLiteral("%1 are not shown: no web module beside the program").arg(pages));
             return nullptr;
         }
         // Never unloaded: the engine's threads outlive any one view.
         QLibrary library(path);
         library.setLoadHints(QLibrary::PreventUnloadHint);
         if (!library.load()) {
-            log::line(QStringLiteral("Theme pages are not shown: %1").arg(library.errorString()));
+            log::line(QStringLiteral("%1 are not shown: %2").arg(pages, library.errorString()));
             return nullptr;
         }
-        entry = reinterpret_cast<WebViewEntry>(library.resolve(webViewEntryPoint));
-        if (!entry) log::line(QStringLiteral("Theme pages are not shown: %1").arg(library.errorString()));
+        entry = library.resolve(entryPoint);
+        if (!entry) log::line(QStringLiteral("%1 are not shown: %2").arg(pages, library.errorString()));
         return entry;
     }
 };
@@ -64,11 +65,26 @@ struct LoadedModule {
 WebViewFactory factory(const QString& modulePath, WebViewEnvironment environment) {
     auto module = std::make_shared<LoadedModule>();
     module->path = modulePath;
-    module->environment = std::move(environment);
-    return [module]() -> std::unique_ptr<WebView> {
-        const WebViewEntry entry = module->load();
+    module->pages = QStringLiteral("Theme pages");
+    auto shared = std::make_shared<WebViewEnvironment>(std::move(environment));
+    return [module, shared]() -> std::unique_ptr<WebView> {
+        const auto entry = reinterpret_cast<WebViewEntry>(module->load(webViewEntryPoint));
         if (!entry) return nullptr;
-        return std::unique_ptr<WebView>(entry(&module->environment));
+        return std::unique_ptr<WebView>(entry(shared.get()));
+    };
+}
+
+WebDocumentViewFactory documentFactory(const QString& modulePath, std::function<void(const QString& line)> log) {
+    auto module = std::make_shared<LoadedModule>();
+    module->path = modulePath;
+    module->pages = QStringLiteral("Web documents");
+    auto environment = std::make_shared<WebViewEnvironment>();
+    environment->log = std::move(log);
+    return [module, environment]() -> std::unique_ptr<WebDocumentView> {
+        using Entry = WebDocumentView* (*)(const WebViewEnvironment*);
+        const auto entry = reinterpret_cast<Entry>(module->load(webDocumentViewEntryPoint));
+        if (!entry) return nullptr;
+        return std::unique_ptr<WebDocumentView>(entry(environment.get()));
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "themes/content/WebDocumentView.h"
 #include "themes/content/WebView.h"
 
 #include <QByteArray>
@@ -22,6 +23,10 @@ bool sandboxAllows(bool runsAsRoot, const QByteArray& disableSandbox, const QByt
 // A maker of views from the module at `modulePath`, loaded at the first view asked for. When the
 // module cannot be loaded or the engine may not start, it makes none and says why once.
 WebViewFactory factory(const QString& modulePath, WebViewEnvironment environment);
+
+// A maker of document views (an off-the-record profile, nothing stored) from the same module,
+// loaded at the first view asked for.
+WebDocumentViewFactory documentFactory(const QString& modulePath, std::function<void(const QString& line)> log);
 
 // This program's environment: its own profile and folders, its log.
 WebViewEnvironment programEnvironment();

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQuickWindow>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
@@ -62,7 +63,7 @@ struct Engine {
 Engine& engine(const WebViewEnvironment& environment) {
     static Engine shared;
     if (shared.profile) return shared;
-    ThemeScheme::registerScheme();
+    prepareWebEngine();
     // A named profile keeps its storage in this program's own folder; the views go before it
     // (it is the application's child, released when the application is).
     shared.profile = new QWebEngineProfile(environment.profileName, qApp);
@@ -79,6 +80,28 @@ Engine& engine(const WebViewEnvironment& environment) {
 bool isScheme(const QUrl& url, const char* scheme) { return url.scheme().compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0; }
 
 }  // namespace
+
+void prepareWebEngine() {
+    static const bool prepared = [] {
+        ThemeScheme::registerScheme();
+        // Pages are drawn in software: a window on another X screen than the first cannot use the
+        // OpenGL context shared from the first, and stays black; pages are mostly still pictures.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
+
+bool webEngineMayStart(const WebViewEnvironment& environment) {
+    // Without a shared OpenGL context the engine crashes at its first profile; the program sets it
+    // before it makes its application.
+    if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) return true;
+    static bool said = false;
+    if (!said && environment.log)
+        environment.log(QStringLiteral("Web pages are not shown: the program did not share OpenGL contexts"));
+    said = true;
+    return false;
+}
 
 ThemeWebPage::ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope)
     : QWebEnginePage(profile), scope_(scope) {
@@ -233,14 +256,6 @@ void WebEngineView::received(const QString& name, const QString& body) {
 }  // namespace lumivex
 
 extern "C" Q_DECL_EXPORT lumivex::WebView* lumivexCreateWebView(const lumivex::WebViewEnvironment* environment) {
-    // Without a shared OpenGL context the engine crashes at its first profile; the program sets it
-    // before it makes its application.
-    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
-        static bool said = false;
-        if (!said && environment->log)
-            environment->log(QStringLiteral("Theme pages are not shown: the program did not share OpenGL contexts"));
-        said = true;
-        return nullptr;
-    }
+    if (!lumivex::webEngineMayStart(*environment)) return nullptr;
     return new lumivex::WebEngineView(*environment);
 }

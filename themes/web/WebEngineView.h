@@ -15,6 +15,11 @@ namespace lumivex {
 
 class ThemeScheme;
 
+// Before the first profile of either kind: our scheme and how pages are drawn.
+void prepareWebEngine();
+// Whether the engine can run in this program; says why not once.
+bool webEngineMayStart(const WebViewEnvironment& environment);
+
 // What a page may reach and where it may go: nothing but its error page, a remote site, or the
 // files of its own folder (served through our scheme under a token of its own).
 struct PageScope {

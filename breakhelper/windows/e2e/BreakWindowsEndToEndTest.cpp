@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QColor>
 #include <QCoreApplication>
@@ -104,15 +105,15 @@ public:
         });
         return true;
     }
-    // A five-minute break that begins at once, every display showing `theme` (the default theme
-    // when empty); true once the helper says it began.
-    bool startBreak(const QString& theme = {}) {
+    // A five-minute break that begins at once, every display showing `theme` (by default none:
+    // the windows are the subject, and the web engine would only slow them down); true once the
+    // helper says it began.
+    bool startBreak(const QString& theme = Break::Display::blankTheme) {
         auto item = testkit::makeBreak(QStringLiteral("Normal"), 300);
-        if (!theme.isEmpty())
-            for (const auto& display : item->displays()) {
-                display->setThemeNames({theme});
-                display->setThemeName(theme);
-            }
+        for (const auto& display : item->displays()) {
+            display->setThemeNames({theme});
+            display->setThemeName(theme);
+        }
         item->controls()->setBeginningSeconds(0);
         item->controls()->setEndingSeconds(0);
         item->controls()->setShowSkip(true);
@@ -217,21 +218,28 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
     HelperUnderTest helper;
     ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
     ASSERT_TRUE(helper.startBreak(QStringLiteral("Picture")));
-    // The picture (at its own size, never enlarged) over the tint. Only the first X screen: on a
-    // second X screen of the same server a window holding a web view does not show yet (both
-    // screenshots are kept).
-    const auto screens = QGuiApplication::screens().mid(0, 1);
+    // On every screen the picture, at its own size (never enlarged), in the middle, over the tint.
+    const QColor green(0, 200, 0);
+    QStringList seen;
     const auto pictureShows = [&] {
-        for (QScreen* screen : screens) {
+        seen.clear();
+        for (QScreen* screen : QGuiApplication::screens()) {
             const QImage shot = screen->grabWindow(0).toImage();
-            bool found = false;
-            for (int y = 0; y < shot.height() && !found; y += 8)
-                for (int x = 0; x < shot.width() && !found; x += 8) found = shot.pixelColor(x, y) == QColor(0, 200, 0);
-            if (!found || shot.pixelColor(4, 4) == QColor(0, 200, 0)) return false;
+            QRect picture;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (shot.pixelColor(x, y) == green) picture |= QRect(x, y, 2, 2);
+            seen << QStringLiteral("%1x%2 at %3,%4 on %5x%6 with corner %7")
+                        .arg(picture.width()).arg(picture.height()).arg(picture.center().x()).arg(picture.center().y())
+                        .arg(shot.width()).arg(shot.height()).arg(shot.pixelColor(4, 4).name());
+            const QPoint middle = QRect(QPoint(0, 0), shot.size()).center();
+            if (picture.isEmpty() || std::abs(picture.width() - 64) > 2 || std::abs(picture.height() - 64) > 2 ||
+                (picture.center() - middle).manhattanLength() > 4 || shot.pixelColor(4, 4) == green)
+                return false;
         }
         return true;
     };
-    EXPECT_TRUE(runEventLoopUntil(pictureShows, 30000));
+    EXPECT_TRUE(runEventLoopUntil(pictureShows, 60000)) << seen.join(QStringLiteral("; ")).toStdString();
     screenshot(QStringLiteral("picture-theme"));
     EXPECT_TRUE(mapsWebEngine(helper.process.processId()));
     ASSERT_TRUE(helper.stopBreak());

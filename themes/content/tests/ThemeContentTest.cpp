@@ -281,6 +281,51 @@ TEST_F(ContentTest, WithoutAWebEngineTheTintStaysAndTheHostHears) {
     content->tearDown();
 }
 
+TEST_F(ContentTest, ARemotePageThatHasNotLoadedWithinAMinuteGivesWayToTheErrorPage) {
+    writeInfo("Site", {{"kind", "website"}, {"url", "https://example.org/"}});
+    writeInfo("Local", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    const QString late = "The page of the 'Site' theme did not load within a minute.";
+    enum class Then { timesOut, loads, fails, isTornDown };
+    for (Then then : {Then::timesOut, Then::loads, Then::fails, Then::isTornDown}) {
+        SCOPED_TRACE(int(then));
+        auto record = std::make_shared<FakeWebView::Record>();
+        QList<std::pair<double, std::function<void()>>> timers;
+        auto env = environment(FakeWebView::factory(record));
+        env.after = [&](double seconds, std::function<void()> work) { timers.append({seconds, std::move(work)}); };
+        std::optional<bool> finished;
+        auto content = std::make_shared<WebThemeContentController>(
+            env, breakItem, settings, std::make_shared<Break::Display>(QStringLiteral("Site")), true);
+        content->setLoadFinishedHandler([&](bool ok) { finished = ok; });
+        content->loadTheme();
+        ASSERT_EQ(timers.size(), 1);
+        EXPECT_EQ(timers[0].first, 60);
+        if (then == Then::loads) record->callbacks.loadFinished(true);
+        if (then == Then::fails) record->callbacks.loadFinished(false);
+        if (then == Then::isTornDown) content->tearDown();
+        timers[0].second();
+        if (then == Then::timesOut) {
+            EXPECT_TRUE(record->stopped);
+            EXPECT_EQ(content->loadingError(), late);
+            EXPECT_EQ(record->html, errorPage(late));
+            record->callbacks.loadFinished(true);
+            EXPECT_EQ(finished, true);
+        } else {
+            EXPECT_EQ(record->stopped, then == Then::isTornDown);
+            EXPECT_FALSE(content->loadingError());
+            EXPECT_TRUE(record->html.isEmpty());
+        }
+        content->tearDown();
+    }
+    // Pages of the package never wait on the network.
+    QList<double> delays;
+    auto env = environment(FakeWebView::factory(std::make_shared<FakeWebView::Record>()));
+    env.after = [&](double seconds, std::function<void()>) { delays << seconds; };
+    WebThemeContentController local(env, breakItem, settings, std::make_shared<Break::Display>(QStringLiteral("Local")), true);
+    local.loadTheme();
+    EXPECT_TRUE(delays.isEmpty());
+    local.tearDown();
+}
+
 TEST(WebViewModuleTest, TheEngineStartsAsRootOnlyWithItsSandboxOff) {
     struct Case {
         bool root;
