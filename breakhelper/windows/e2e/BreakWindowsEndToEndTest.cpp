@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -218,7 +220,8 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
     HelperUnderTest helper;
     ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
     ASSERT_TRUE(helper.startBreak(QStringLiteral("Picture")));
-    // On every screen the picture, at its own size (never enlarged), in the middle, over the tint.
+    // On every screen the picture, at its own size (never enlarged), in the middle, over the tint
+    // (the control panel may hide its lower part).
     const QColor green(0, 200, 0);
     QStringList seen;
     const auto pictureShows = [&] {
@@ -233,13 +236,17 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
                         .arg(picture.width()).arg(picture.height()).arg(picture.center().x()).arg(picture.center().y())
                         .arg(shot.width()).arg(shot.height()).arg(shot.pixelColor(4, 4).name());
             const QPoint middle = QRect(QPoint(0, 0), shot.size()).center();
-            if (picture.isEmpty() || std::abs(picture.width() - 64) > 2 || std::abs(picture.height() - 64) > 2 ||
-                (picture.center() - middle).manhattanLength() > 4 || shot.pixelColor(4, 4) == green)
+            if (picture.isEmpty() || std::abs(picture.width() - 64) > 2 || picture.height() < 32 ||
+                picture.height() > 66 || std::abs(picture.center().x() - middle.x()) > 2 ||
+                std::abs(picture.top() - (middle.y() - 32)) > 2 || shot.pixelColor(4, 4) == green)
                 return false;
         }
         return true;
     };
+    QElapsedTimer shown;
+    shown.start();
     EXPECT_TRUE(runEventLoopUntil(pictureShows, 60000)) << seen.join(QStringLiteral("; ")).toStdString();
+    std::printf("picture on both screens %.1f s after the break began\n", double(shown.elapsed()) / 1000);
     screenshot(QStringLiteral("picture-theme"));
     EXPECT_TRUE(mapsWebEngine(helper.process.processId()));
     ASSERT_TRUE(helper.stopBreak());
