@@ -86,8 +86,11 @@ bool DocumentWebPage::acceptNavigationRequest(const QUrl& url, NavigationType ty
     if (!isMainFrame) return false;
     // The document's own load, and the redirects its server answers with while it runs.
     if (ownLoad_ && (type == NavigationTypeTyped || type == NavigationTypeRedirect)) return true;
-    // A link to another place in the same document.
+    // A link to another place in the same web document (an HTML text's page may be "about:blank",
+    // whose fragments would be a new document).
+    const QString scheme = url.scheme().toLower();
     if (type == NavigationTypeLinkClicked && url.hasFragment() &&
+        (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
         url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
         return true;
     refused_ << url;
