@@ -12,6 +12,7 @@
 #include "app/AnalyticsSetup.h"
 #include "app/AppDelegate.h"
 #include "app/AppSettingsWindow.h"
+#include "app/DocumentWebPage.h"
 #include "app/HelperFlashSessions.h"
 #include "app/LaunchAtLogin.h"
 #include "app/LazySpeechSynthesizer.h"
@@ -19,6 +20,7 @@
 #include "app/SchedulerWiring.h"
 #include "app/SingleInstance.h"
 #include "app/Stats.h"
+#include "themes/content/WebViewModule.h"
 #include "core/ZarvoDo.h"
 #include "messages/MessagesManager.h"
 #include "model/break/BreakManager.h"
@@ -273,6 +275,9 @@ int main(int argc, char** argv) {
                     qPrintable(info.bundleVersion()));
         return 0;
     }
+    // Web pages (loaded with the web module when first shown) need one shared OpenGL context,
+    // chosen before the application exists; it costs nothing until then.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
     // The installed desktop entry's name, so the desktop ties our windows to it.
@@ -367,6 +372,9 @@ int main(int argc, char** argv) {
     settingsServices.analytics = analytics.manager;
     settingsServices.messages = messages;
     settingsServices.actionsPage = subsystems.actionsPage;
+    // The release notes: the web module beside lumivex-break, loaded only when they are shown.
+    settingsServices.makeWebPage = DocumentWebPage::maker(WebViewModule::documentFactory(
+        WebViewModule::defaultPath(), [](const QString& line) { log::line(line); }));
     auto* window = new SettingsWindowController(settingsServices);
     settingsWindow->setController(window);
     // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.

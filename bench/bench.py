@@ -6,7 +6,9 @@ usage: bench.py <build folder>       (environment variables: BENCH_RUNS, BENCH_R
 
 Prints one table: settle time, the cost at rest (CPU, wake-ups, memory) with one, 10 and 50 breaks,
 the user at work and away, whether the break window program runs at rest, break-window latency
-cold and warm, and the cost of one scheduler pass.
+cold and warm, the cost of one scheduler pass, and a break that shows a theme page: the time to its
+first paint (cold, the web engine started for it) and the break window program's memory with the
+page and without one.
 Times of events come from the events themselves: the bus's own time stamps (dbus-monitor), the X
 server's map notifications (lumivex-bench-mapwatch) and the moment each log line is written.
 """
@@ -26,6 +28,7 @@ LUMIVEX = os.path.join(BUILD, "bin", "lumivex")
 HELPER = os.path.join(BUILD, "bin", "lumivex-break")
 CTL = os.path.join(BUILD, "app", "ctl", "lumivexctl")
 MAPWATCH = os.path.join(BUILD, "bench", "lumivex-bench-mapwatch")
+PAINTWATCH = os.path.join(BUILD, "bench", "lumivex-bench-paintwatch")
 FIXTURE = os.path.join(SOURCE, "app", "tests", "e2e", "home")
 GROUP = os.path.join(os.environ["XDG_DATA_HOME"], "com.zarvo.lumivex")
 WORK = os.environ["E2E_ENV_DIR"]
@@ -86,13 +89,21 @@ def fail(message):
     sys.exit(1)
 
 
-def prepare_home(log_changes, breaks=1):
+def prepare_home(log_changes, breaks=1, theme=None):
     """A fresh group folder with the end-to-end tests' break (so no setup assistant), and copies of
-    it under other names and identifiers up to `breaks` breaks, the fixture's break first in priority."""
+    it under other names and identifiers up to `breaks` breaks, the fixture's break first in priority.
+    The fixture's break shows no theme page; with `theme` its first display shows that one."""
     shutil.rmtree(GROUP, ignore_errors=True)
     shutil.rmtree(os.path.join(os.environ["XDG_CONFIG_HOME"], "lumivex"), ignore_errors=True)
     shutil.copytree(FIXTURE, GROUP)
     items = os.path.join(GROUP, "Items")
+    if theme:
+        config_path = os.path.join(items, "Micro.lumivexbreak", "Config.json")
+        with open(config_path) as file:
+            config = json.load(file)
+        config["displays"][0]["themeName"] = theme
+        with open(config_path, "w") as file:
+            json.dump(config, file, indent=4, sort_keys=True)
     priorities = ["Micro"]
     for number in range(2, breaks + 1):
         name = f"Micro {number}"
@@ -139,8 +150,8 @@ def wait_until(predicate, timeout=20.0, step=0.05):
 class Program:
     """One run of `lumivex` with its log lines time-stamped."""
 
-    def __init__(self, log_changes, name, breaks=1):
-        prepare_home(log_changes, breaks)
+    def __init__(self, log_changes, name, breaks=1, theme=None):
+        prepare_home(log_changes, breaks, theme)
         global current_log
         self.log = current_log = open(os.path.join(WORK, f"bench-{name}.log"), "w")
         env = dict(os.environ, QT_QPA_PLATFORM="xcb")
@@ -333,8 +344,12 @@ def break_latency(monitor, maps, warm, runs):
             "pass": (started[0] - planned) if started else None,
             "windows": (max(shown.values()) - started[0]) if started else None,
         })
+        helper_memory = helper_memory_once_settled()
+        if helper_memory:
+            results[-1]["memory"] = helper_memory
         print(f"bench: {'warm' if warm else 'cold'} break {run + 1}: "
-              + ", ".join(f"{k} {v * 1000:.0f} ms" for k, v in results[-1].items() if v is not None), file=sys.stderr)
+              + ", ".join(f"{k} {v * 1000:.0f} ms" for k, v in results[-1].items() if isinstance(v, float)),
+              file=sys.stderr)
         # Ended once it has begun (a break is skipped only then): its length is not what is measured.
         if not program.lines.wait(lambda line: "beginningBreak: " in line, planned):
             fail("the break did not begin")
@@ -347,6 +362,58 @@ def break_latency(monitor, maps, warm, runs):
     return results
 
 
+def helper_memory_once_settled():
+    """RSS and PSS of the break window program a second after its windows (and page) showed."""
+    time.sleep(1)
+    pids = helper_pids()
+    if not pids:
+        return None
+    try:
+        return memory(pids[0])
+    except OSError:
+        return None
+
+
+def theme_page(monitor, maps, runs):
+    """make-due now (the bus's time stamp of the call) to the first paint of the "Icon" theme page
+    in the middle of the first screen, with a fresh break window program each time (cold: the web
+    engine starts for the page); and that program's memory with the page shown."""
+    program = Program(False, "page", theme="Icon")
+    if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
+        fail("lumivexctl cannot reach lumivex")
+    width, height = (int(v) for v in SCREENS[0].split("x"))
+    results = []
+    for run in range(runs):
+        if not wait_until(lambda: not helper_pids(), timeout=15):
+            fail("the break window program did not end after a break")
+        time.sleep(3)
+        watch = subprocess.Popen([PAINTWATCH, "0", str(width // 2), str(height // 2), "8", "8", "60"],
+                                 stdout=subprocess.PIPE, text=True)
+        asked = time.time()
+        status, answer = ctl("make-due", "Micro", "0")
+        if status != 0:
+            fail(f"make-due was refused: {answer}")
+        call = monitor.wait(lambda line: "member=MakeBreakDueIn" in line, asked - 0.01)
+        planned = bus_time(call) if call else asked
+        mapped = maps.wait(lambda line: line.split()[1:4] == ["0", SCREENS[0], "lumivex-break"], planned)
+        painted = watch.communicate(timeout=70)[0].split()
+        if not painted or painted[-1] != "painted":
+            fail("the theme page was not painted within 60 s")
+        results.append({
+            "paint": float(painted[0]) - planned,
+            "windows": (float(mapped[1].split()[0]) - planned) if mapped else None,
+            "memory": helper_memory_once_settled(),
+        })
+        print(f"bench: theme page {run + 1}: first paint {results[-1]['paint'] * 1000:.0f} ms", file=sys.stderr)
+        if not program.lines.wait(lambda line: "beginningBreak: " in line, planned, timeout=60):
+            fail("the break did not begin")
+        status, answer = ctl("skip")
+        if status != 0:
+            fail(f"skip was refused: {answer}")
+    program.stop()
+    return results
+
+
 # ---- The table ----
 
 def row(figure, measured, target, met):
@@ -355,7 +422,7 @@ def row(figure, measured, target, met):
 
 
 def main():
-    for path in (LUMIVEX, HELPER, CTL, MAPWATCH):
+    for path in (LUMIVEX, HELPER, CTL, MAPWATCH, PAINTWATCH):
         if not os.access(path, os.X_OK):
             fail(f"{path} is not built (make bench builds it)")
     if helper_pids():
@@ -377,6 +444,7 @@ def main():
         logging = at_rest(True)["work"]
         cold = break_latency(monitor, maps, False, RUNS)
         warm = break_latency(monitor, maps, True, RUNS)
+        page = theme_page(monitor, maps, RUNS)
     finally:
         monitor_process.terminate()
         map_process.terminate()
@@ -430,6 +498,17 @@ def main():
                        f"{median(r['windows'] for r in results) * 1000:.0f} ms", "", None))
     out.append(row("one scheduler pass at rest (CPU per one-second pass, everything included)",
                    f"{quiet['cpu'] * 1e6:.0f} µs", "", None))
+    paint = median(r["paint"] for r in page)
+    out.append(row(f"theme page (\"Icon\") first painted after the planned start, cold (median of {len(page)})",
+                   f"{paint * 1000:.0f} ms ({spread([r['paint'] for r in page])})", "", None))
+    out.append(row("… of which: planned start to its break window mapped",
+                   f"{median(r['windows'] for r in page) * 1000:.0f} ms", "", None))
+    for name, results in (("without a page (\"[BLANK]\")", cold), ("with the \"Icon\" page", page)):
+        figures = [r["memory"] for r in results if r.get("memory")]
+        if figures:
+            out.append(row(f"RSS / PSS of lumivex-break in a break, {name}",
+                           f"{median(f['Rss'] for f in figures) / 1024:.1f} MiB / "
+                           f"{median(f['Pss'] for f in figures) / 1024:.1f} MiB", "", None))
     print("\n".join(out))
 
 

@@ -10,6 +10,8 @@
 #include "platform/Log.h"
 #include "platform/desktop/WaylandSession.h"
 #include "platform/ipc/HelperSocket.h"
+#include "themes/content/ThemeContent.h"
+#include "themes/content/WebViewModule.h"
 
 #include <QApplication>
 
@@ -18,18 +20,23 @@ int main(int argc, char** argv) {
     // On a Wayland desktop the break windows go through XWayland, where they can be placed.
     const QByteArray platform = platformForCoveringWindows();
     if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
+    // Theme pages (the web module, loaded at the first one) need one shared OpenGL context, chosen
+    // before the application exists; it costs nothing until then.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     log::setPrefix(QStringLiteral("🌴 "));
     if (!platform.isEmpty()) log::line(QStringLiteral("Wayland session: break windows through XWayland"));
 
     QString expectedPeer = Installation::programPath(ipc::mainProgramName, Installation::ProgramKind::command);
+    QString webModule = WebViewModule::defaultPath();
     BreakAppDelegate::Options options;
 #ifdef LUMIVEX_BREAK_TEST_HOOKS
     // Only the test build lets its tests name the trusted peer and shorten the idle limit.
     if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_PEER")) expectedPeer = qEnvironmentVariable("LUMIVEX_BREAK_PEER");
     if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_IDLE_LIMIT"))
         options.idleLimit = qEnvironmentVariable("LUMIVEX_BREAK_IDLE_LIMIT").toDouble();
+    if (qEnvironmentVariableIsSet("LUMIVEX_WEB_MODULE")) webModule = qEnvironmentVariable("LUMIVEX_WEB_MODULE");
 #endif
 
     const auto menuBar = MainMenu::make();
@@ -41,8 +48,8 @@ int main(int argc, char** argv) {
     // Kept as a value until the break windows lock the desktop as far as it allows.
     hooks.presentationOptions = [&] { return presentationOptions; };
     hooks.setPresentationOptions = [&](quint32 value) { presentationOptions = value; };
-    // No theme library is loaded yet: the break windows show their display's tint.
-    const WindowServices windows = WindowServices::system(services);
+    WindowServices windows = WindowServices::system(services);
+    windows.themes = themeContentControllerFactory(themeContentEnvironment(webModule));
     const auto delegate = std::make_shared<BreakAppDelegate>(
         services, hooks,
         [windows](const std::shared_ptr<BreakSession>& session) {

@@ -32,6 +32,8 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/Installation.cpp TARG
 
 install(TARGETS lumivex lumivexctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lumivex-break RUNTIME DESTINATION ${LUMIVEX_INSTALL_HELPERDIR})
+# The web module lies beside lumivex-break, where both programs look for it.
+install(TARGETS lumivex-web LIBRARY DESTINATION ${LUMIVEX_INSTALL_HELPERDIR})
 # No development link: nothing outside the package builds against it.
 install(TARGETS ZarvoFoundation LIBRARY DESTINATION ${LUMIVEX_INSTALL_LIBDIR} NAMELINK_SKIP)
 # lumivex links it (lumivex-break does not): relative, so the installed tree works under any prefix.

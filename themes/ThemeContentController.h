@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -27,6 +28,11 @@ public:
     virtual void loadTheme() = 0;
     // Stops loading, removes every script-message handler and takes the view out of its parent.
     virtual void tearDown() = 0;
+    // The message of the last error page shown; none until one is shown.
+    virtual std::optional<QString> loadingError() const = 0;
+    // Called when the page (or error page) has loaded, with false when it failed or no page could
+    // be shown at all.
+    virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
 };
 
 // Makes the controller of one break window (with `storesThemeSequence`, the page's theme-sequence

@@ -1,6 +1,7 @@
 #include "themes/ThemesCatalog.h"
 
 #include "core/AbstractJSON.h"
+#include "themes/content/ThemePaths.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -24,11 +25,6 @@ bool isHexDigest(const QString& text) {
 }
 
 bool isHttps(const QString& address) { return QUrl(address).scheme() == QLatin1String("https"); }
-
-bool isPlainName(const QString& part) {
-    return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..") &&
-           !part.contains(QLatin1Char('\\')) && !part.startsWith(QLatin1Char('.')) && !part.contains(QChar(u'\0'));
-}
 
 }  // namespace
 
@@ -83,16 +79,9 @@ QJsonObject ThemesCatalog::encode() const {
             {QStringLiteral("themes"), entries}};
 }
 
-bool ThemesCatalog::isValidPathComponent(const QString& text) {
-    return isPlainName(text) && !text.contains(QLatin1Char('/'));
-}
+bool ThemesCatalog::isValidPathComponent(const QString& text) { return ThemePaths::isValidPathComponent(text); }
 
-bool ThemesCatalog::isValidRelativePath(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (const QString& part : text.split(QLatin1Char('/')))
-        if (!isPlainName(part)) return false;
-    return true;
-}
+bool ThemesCatalog::isValidRelativePath(const QString& text) { return ThemePaths::isValidRelativePath(text); }
 
 ThemesResult<ThemesCatalog> ThemesCatalog::validate(const ThemesCatalog& catalog) {
     const auto unsupported = ThemesError::invalid(QStringLiteral("Unsupported or invalid Themes catalog."));

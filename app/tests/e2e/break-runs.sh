@@ -27,6 +27,9 @@ python3 -c "import sys; sys.exit(0 if $LASTED >= 5 else 1)" ||
   fail "the break to last its 6 seconds" "windows gone after $LASTED s"
 
 expect_state '["counts"]["totalDone"]' 1
+# At rest, and after a break, the program has never mapped the web engine.
+! grep -q -e 'lumivex-web.so' -e 'libQt6WebEngineCore' "/proc/$LUMIVEX_PID/maps" ||
+  fail "lumivex not to load the web engine" "$(grep -o -e '[^ ]*lumivex-web.so' -e '[^ ]*libQt6WebEngineCore[^ ]*' "/proc/$LUMIVEX_PID/maps" | sort -u)"
 for stage in "startingBreak: " "beginningBreak: " "endingBreak: " "Finished the break!"; do
   grep -qF "$stage" "$LOG" || fail "the log to hold \"$stage\"" "$(grep -E 'Break|break' "$LOG" | tail -10)"
 done

@@ -7,6 +7,8 @@ for tool in xdotool xwininfo gdbus python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -n "${E2E_ENV_DIR:-}" ] || { echo "run inside tests/e2e-env.sh" >&2; exit 2; }
+# Its Micro break shows no theme page on either display ("[BLANK]"): these tests are about breaks, and
+# the web engine would only slow them down under the sanitizers (break-windows.sh shows a page).
 E2E_HOME_FIXTURE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/home
 LOG=$E2E_ENV_DIR/lumivex.log
 GROUP="$XDG_DATA_HOME/com.zarvo.lumivex"

@@ -2,6 +2,7 @@
 // driven over its socket the way lumivex drives it; the X server's own window list, or the
 // compositor's screenshot, says what is on screen. Run by break-windows.sh.
 #include "breakhelper/tests/Fakes.h"
+#include "model/break/Display.h"
 #include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
 #include "platform/testing/EventLoop.h"
@@ -9,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -87,6 +91,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), QCoreApplication::applicationFilePath());
+        env.insert(QStringLiteral("LUMIVEX_WEB_MODULE"), QStringLiteral(LUMIVEX_WEB_MODULE));
         if (platform.isEmpty())
             env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         else
@@ -102,9 +107,15 @@ public:
         });
         return true;
     }
-    // A five-minute break that begins at once; true once the helper says it began.
-    bool startBreak() {
+    // A five-minute break that begins at once, every display showing `theme` (by default none:
+    // the windows are the subject, and the web engine would only slow them down); true once the
+    // helper says it began.
+    bool startBreak(const QString& theme = Break::Display::blankTheme) {
         auto item = testkit::makeBreak(QStringLiteral("Normal"), 300);
+        for (const auto& display : item->displays()) {
+            display->setThemeNames({theme});
+            display->setThemeName(theme);
+        }
         item->controls()->setBeginningSeconds(0);
         item->controls()->setEndingSeconds(0);
         item->controls()->setShowSkip(true);
@@ -169,6 +180,76 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     for (int screen = 0; screen < 2; ++screen)
         EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, screen).isEmpty(); }, 5000)) << screen;
     screenshot(QStringLiteral("stopped"));
+}
+
+// Whether the process has the web module (and with it the web engine) mapped.
+bool mapsWebEngine(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = maps.readAll();
+    return text.contains("lumivex-web.so") || text.contains("libQt6WebEngineCore");
+}
+
+// A theme package of one picture in the helper's theme library (its group folder's "Themes").
+void writePictureTheme(const QString& name, QColor colour) {
+    const QString package = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/com.zarvo.lumivex/Themes/") + name +
+                            QStringLiteral(".lvtheme");
+    QDir().mkpath(package + QStringLiteral("/Documents"));
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(package + QStringLiteral("/Documents/picture.png")));
+    QFile info(package + QStringLiteral("/Info.json"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(R"({"kind": "image", "name": "Picture", "imageNames": ["picture.png"], "imageTransition": "show",
+                   "scale": {"mode": "percent", "value": 50}})");
+}
+
+TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWebEngine) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under an X server with two screens";
+    writePictureTheme(QStringLiteral("Picture"), QColor(0, 200, 0));
+    {
+        HelperUnderTest helper;
+        ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
+        ASSERT_TRUE(helper.startBreak(QStringLiteral("[BLANK]")));
+        const qint64 pid = helper.process.processId();
+        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).size() >= 2; }, 5000));
+        testkit::runEventLoopFor(1000);
+        EXPECT_FALSE(mapsWebEngine(pid));
+        ASSERT_TRUE(helper.stopBreak());
+    }
+    HelperUnderTest helper;
+    ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
+    ASSERT_TRUE(helper.startBreak(QStringLiteral("Picture")));
+    // On every screen the picture, at its own size (never enlarged), in the middle, over the tint
+    // (the control panel may hide its lower part).
+    const QColor green(0, 200, 0);
+    QStringList seen;
+    const auto pictureShows = [&] {
+        seen.clear();
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QImage shot = screen->grabWindow(0).toImage();
+            QRect picture;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (shot.pixelColor(x, y) == green) picture |= QRect(x, y, 2, 2);
+            seen << QStringLiteral("%1x%2 at %3,%4 on %5x%6 with corner %7")
+                        .arg(picture.width()).arg(picture.height()).arg(picture.center().x()).arg(picture.center().y())
+                        .arg(shot.width()).arg(shot.height()).arg(shot.pixelColor(4, 4).name());
+            const QPoint middle = QRect(QPoint(0, 0), shot.size()).center();
+            if (picture.isEmpty() || std::abs(picture.width() - 64) > 2 || picture.height() < 32 ||
+                picture.height() > 66 || std::abs(picture.center().x() - middle.x()) > 2 ||
+                std::abs(picture.top() - (middle.y() - 32)) > 2 || shot.pixelColor(4, 4) == green)
+                return false;
+        }
+        return true;
+    };
+    QElapsedTimer shown;
+    shown.start();
+    EXPECT_TRUE(runEventLoopUntil(pictureShows, 60000)) << seen.join(QStringLiteral("; ")).toStdString();
+    std::printf("picture on both screens %.1f s after the break began\n", double(shown.elapsed()) / 1000);
+    screenshot(QStringLiteral("picture-theme"));
+    EXPECT_TRUE(mapsWebEngine(helper.process.processId()));
+    ASSERT_TRUE(helper.stopBreak());
 }
 
 // ---- On a Wayland desktop (break-windows.sh weston or mutter: two outputs and XWayland) ----

@@ -17,6 +17,8 @@ public:
     QStringList messageNames() const override { return {QStringLiteral("bridge")}; }
     void loadTheme() override { ++loads; }
     void tearDown() override { ++tearDowns; }
+    std::optional<QString> loadingError() const override { return std::nullopt; }
+    void setLoadFinishedHandler(std::function<void(bool)>) override {}
     QWidget view;
     int loads = 0;
     int tearDowns = 0;

@@ -1,0 +1,376 @@
+#include "themes/content/ThemeContent.h"
+
+#include "core/GroupContainer.h"
+#include "core/Interval.h"
+#include "model/break/Controls.h"
+#include "model/break/Display.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/Changes.h"
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/RandomSource.h"
+#include "platform/UserDefaults.h"
+#include "themes/content/BuiltInThemeGenerator.h"
+#include "themes/content/ThemePaths.h"
+#include "themes/content/WebViewModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+
+namespace lumivex {
+namespace themecontent {
+
+std::optional<QUrl> usableAddress(const QJsonValue& url) {
+    if (!url.isString()) return std::nullopt;
+    const QUrl address(url.toString(), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.isRelative() || address.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    return address;
+}
+
+std::optional<QString> packageFolder(const QString& libraryFolder, const QString& themeName) {
+    const QString packageName = themeName + QStringLiteral(".lvtheme");
+    if (!ThemePaths::isValidPathComponent(themeName) || !ThemePaths::isValidPathComponent(packageName))
+        return std::nullopt;
+    const QString library = QFileInfo(libraryFolder).canonicalFilePath();
+    const QString package = QFileInfo(libraryFolder + QLatin1Char('/') + packageName).canonicalFilePath();
+    if (library.isEmpty() || !ThemePaths::isInside(package, library)) return std::nullopt;
+    return package;
+}
+
+QJsonObject infoReply(const Break& breakItem, const BundleInfo& bundle) {
+    return QJsonObject{
+        {QStringLiteral("format"), 1},
+        {QStringLiteral("level"), QStringLiteral("summary")},
+        {QStringLiteral("appVersion"), bundle.shortVersionString()},
+        {QStringLiteral("appRelease"), bundle.bundleVersion()},
+        {QStringLiteral("breakIdentifier"), breakItem.info()->identifier()},
+        {QStringLiteral("breakName"), breakItem.info()->name()},
+    };
+}
+
+QJsonObject configReply(const Break& breakItem) {
+    const auto& schedule = *breakItem.schedule();
+    return QJsonObject{
+        {QStringLiteral("format"), 1},
+        {QStringLiteral("identifier"), breakItem.info()->identifier()},
+        {QStringLiteral("name"), breakItem.info()->name()},
+        {QStringLiteral("beginningSeconds"), breakItem.controls()->beginningSeconds()},
+        {QStringLiteral("endingSeconds"), breakItem.controls()->endingSeconds()},
+        {QStringLiteral("durationSeconds"), std::floor(breakItem.durationTimeInterval())},
+        {QStringLiteral("durationString"), schedule.durationInterval()->amountWithFullUnitsName()},
+        {QStringLiteral("frequencySeconds"), std::floor(breakItem.frequencyTimeInterval())},
+        {QStringLiteral("frequencyString"), schedule.frequencyInterval()->amountWithFullUnitsName()},
+    };
+}
+
+QJsonObject stateReply(const Break& breakItem) {
+    const auto& state = *breakItem.state();
+    const auto& dates = *state.dates();
+    const auto text = [](Date date) { return date.isDistantPast() ? QString() : date.toISOString(); };
+    return QJsonObject{
+        {QStringLiteral("format"), 2},
+        {QStringLiteral("currentPhase"), Break::State::rawValue(state.currentPhase())},
+        {QStringLiteral("lastPhase"), Break::State::rawValue(state.lastPhase())},
+        {QStringLiteral("nextDue"), text(dates.nextDue)},
+        {QStringLiteral("lastStarted"), text(dates.lastStarted)},
+        {QStringLiteral("lastDeferred"), text(dates.lastDeferred)},
+        {QStringLiteral("lastDone"), text(dates.lastDone)},
+    };
+}
+
+std::optional<QString> replyScript(const QString& function, const QJsonObject& reply) {
+    const QString json = QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    // A one-element array gives the text as a JSON string; the brackets go.
+    const QByteArray array = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
+    if (array.size() < 2) return std::nullopt;
+    return function + QLatin1Char('(') + QString::fromUtf8(array.mid(1, array.size() - 2)) + QStringLiteral(");");
+}
+
+QString errorPage(const QString& message) {
+    QString escaped = message;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    escaped.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    escaped.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return QStringLiteral("<html><body><br /><br /><br /><br /><br /><br /><br /><br /><center><h1>") + escaped +
+           QStringLiteral("</h1></center></body></html>");
+}
+
+namespace {
+
+// A JSON number that stands for a 64-bit integer (its fraction dropped), else none.
+std::optional<qint64> wholeNumber(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double number = value.toDouble();
+    // 2^63 itself is out of range; every double below it converts exactly.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || number >= limit || number < -limit) return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
+}  // namespace
+
+std::optional<std::pair<QString, qint64>> sequencePosition(const QJsonValue& body) {
+    if (!body.isObject()) return std::nullopt;
+    const QJsonObject report = body.toObject();
+    const QJsonValue key = report.value(QStringLiteral("key"));
+    if (!key.isString() || key.toString().isEmpty()) return std::nullopt;
+    const auto index = wholeNumber(report.value(QStringLiteral("index")));
+    const auto count = wholeNumber(report.value(QStringLiteral("count")));
+    if (!index || !count || *count <= 0 || *index == std::numeric_limits<qint64>::max()) return std::nullopt;
+    return std::make_pair(key.toString(), (*index + 1) % *count);
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const auto defaultPort = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && !a.host().isEmpty() &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+}  // namespace themecontent
+
+using namespace themecontent;
+
+WebThemeContentController::WebThemeContentController(ThemeContentEnvironment environment,
+                                                     std::shared_ptr<Break> breakItem,
+                                                     std::shared_ptr<Settings> settings,
+                                                     std::shared_ptr<Break::Display> display,
+                                                     bool storesThemeSequence)
+    : environment_(std::move(environment)),
+      breakItem_(std::move(breakItem)),
+      settings_(std::move(settings)),
+      display_(std::move(display)),
+      storesThemeSequence_(storesThemeSequence) {
+    // The page's place in the window: transparent, so the window's tint shows until a page paints.
+    container_ = new QWidget;
+    auto* layout = new QVBoxLayout(container_);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+WebThemeContentController::~WebThemeContentController() {
+    *alive_ = false;
+    view_.reset();
+    if (container_ && !container_->parent()) delete container_.data();
+}
+
+QWidget* WebThemeContentController::webView() { return container_; }
+
+void WebThemeContentController::log(const QString& text) const {
+    // The break helper's own prefix already starts with the palm.
+    const QString palm = QStringLiteral("🌴 ");
+    log::line(log::prefix().startsWith(palm.trimmed()) ? text : palm + text);
+}
+
+ThemeLoad WebThemeContentController::showLoadingError(const QString& message) {
+    loadingError_ = message;
+    ThemeLoad load;
+    load.kind = ThemeLoad::Kind::errorPage;
+    load.errorMessage = message;
+    return load;
+}
+
+ThemeLoad WebThemeContentController::plan() {
+    const QString name = display_->themeName();
+    if (display_->themeIsNone() || name == Break::Display::blankTheme) return {};
+    const QString infoError = QStringLiteral("Unable to load the info for the '") + name + QStringLiteral("' theme.");
+    const auto package = environment_.libraryFolder ? packageFolder(*environment_.libraryFolder, name) : std::nullopt;
+    if (!package) return showLoadingError(infoError);
+
+    QFile file(*package + QStringLiteral("/Info.json"));
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) return showLoadingError(infoError);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) return showLoadingError(infoError);
+    const QJsonObject info = document.object();
+
+    const QString kind = info.value(QStringLiteral("kind")).toString();
+    if (kind == QLatin1String("image") || kind == QLatin1String("text")) {
+        const BuiltInThemeGenerator generator(info, kind, *package);
+        const auto html = generator.html(*environment_.defaults, *environment_.random);
+        if (!html) return showLoadingError(QStringLiteral("Unable to build the generated theme configuration."));
+        const QString page = *package + QLatin1Char('/') + builtInPageName;
+        if (AtomicFile::write(page, html->toUtf8()))
+            return showLoadingError(QStringLiteral("Unable to write the generated theme HTML."));
+        sequenceKey_ = generator.sequenceKey();
+        ThemeLoad load;
+        load.kind = ThemeLoad::Kind::file;
+        load.file = page;
+        load.folder = *package;
+        load.generated = true;
+        return load;
+    }
+    if (const auto address = usableAddress(info.value(QStringLiteral("url")))) {
+        ThemeLoad load;
+        load.kind = ThemeLoad::Kind::remote;
+        load.address = *address;
+        return load;
+    }
+    const QString root = info.value(QStringLiteral("rootDocument")).toString();
+    if (root.isEmpty())
+        return showLoadingError(QStringLiteral("Missing root document name in the '") + name + QStringLiteral("' theme."));
+    ThemeLoad load;
+    load.kind = ThemeLoad::Kind::file;
+    load.folder = *package + QStringLiteral("/Documents");
+    load.file = load.folder + QLatin1Char('/') + root;
+    return load;
+}
+
+void WebThemeContentController::loadTheme() {
+    if (tornDown_) return;
+    load_ = plan();
+    if (load_.kind == ThemeLoad::Kind::nothing) return;
+    // The engine starts after the window has mapped with its tint, never holding it back.
+    std::weak_ptr<bool> alive = alive_;
+    const auto run = [this, alive] {
+        if (const auto held = alive.lock(); held && *held && !tornDown_) show();
+    };
+    if (environment_.later) environment_.later(run);
+    else run();
+}
+
+void WebThemeContentController::show() {
+    if (!view_ && environment_.makeView) view_ = environment_.makeView();
+    if (!view_) {
+        if (loadFinished_) loadFinished_(false);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    WebView::Callbacks callbacks;
+    callbacks.post = [this, alive](const QString& name, const QJsonValue& body, const QUrl& page) {
+        if (const auto held = alive.lock(); held && *held) receive(name, body, page);
+    };
+    callbacks.loadFinished = [this, alive](bool ok) {
+        const auto held = alive.lock();
+        if (!held || !*held || !view_) return;
+        remoteLoading_ = false;
+        if (QWidget* widget = view_->widget()) widget->show();
+        if (loadFinished_) loadFinished_(ok);
+    };
+    view_->setCallbacks(std::move(callbacks));
+    view_->setMessageNames(scriptMessageNames);
+    if (QWidget* widget = view_->widget()) {
+        // Shown once loaded, so a half-drawn page never covers the tint.
+        widget->hide();
+        if (container_) container_->layout()->addWidget(widget);
+    }
+    switch (load_.kind) {
+    case ThemeLoad::Kind::errorPage: view_->loadHtml(errorPage(load_.errorMessage)); break;
+    case ThemeLoad::Kind::remote:
+        remoteLoading_ = true;
+        view_->loadRemote(load_.address);
+        if (environment_.after)
+            environment_.after(remoteLoadTimeout, [this, alive] {
+                if (const auto held = alive.lock(); held && *held) remoteTimedOut();
+            });
+        break;
+    case ThemeLoad::Kind::file: view_->loadFile(load_.file, load_.folder); break;
+    case ThemeLoad::Kind::nothing: break;
+    }
+}
+
+void WebThemeContentController::remoteTimedOut() {
+    if (!remoteLoading_ || tornDown_ || !view_) return;
+    remoteLoading_ = false;
+    view_->stop();
+    // A site that never answers would leave the tint alone for the whole break.
+    load_ = showLoadingError(QStringLiteral("The page of the '") + display_->themeName() +
+                             QStringLiteral("' theme did not load within a minute."));
+    view_->loadHtml(errorPage(load_.errorMessage));
+}
+
+void WebThemeContentController::tearDown() {
+    tornDown_ = true;
+    if (view_) {
+        view_->stop();
+        view_->removeMessageHandlers();
+        view_.reset();
+    }
+    if (container_) container_->setParent(nullptr);
+}
+
+bool WebThemeContentController::answers(const QUrl& page) const {
+    switch (load_.kind) {
+    case ThemeLoad::Kind::remote: return sameOrigin(page, load_.address);
+    case ThemeLoad::Kind::file: {
+        if (!page.isLocalFile()) return false;
+        return ThemePaths::isInside(QFileInfo(page.toLocalFile()).canonicalFilePath(),
+                                    QFileInfo(load_.folder).canonicalFilePath());
+    }
+    default: return false;
+    }
+}
+
+void WebThemeContentController::receive(const QString& name, const QJsonValue& body, const QUrl& page) {
+    const bool logs = settings_ && settings_->changes()->logChanges();
+    if (logs) {
+        const QString description =
+            body.isObject() ? QString::fromUtf8(QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact))
+            : body.isArray() ? QString::fromUtf8(QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact))
+                             : body.toVariant().toString();
+        log(QStringLiteral("Received %1 message: %2").arg(name, description));
+    }
+    if (name == QLatin1String("setLumivexThemeSequence")) {
+        // Only the page this controller generated may move its own theme's position.
+        if (!storesThemeSequence_ || !load_.generated || page != QUrl::fromLocalFile(load_.file)) return;
+        const auto position = sequencePosition(body);
+        if (!position || position->first != sequenceKey_) return;
+        environment_.defaults->setInteger(position->second, position->first);
+        return;
+    }
+    static const QHash<QString, QString> functions{
+        {QStringLiteral("getLumivexInfo"), QStringLiteral("lumivexInfo")},
+        {QStringLiteral("getLumivexConfig"), QStringLiteral("lumivexConfig")},
+        {QStringLiteral("getLumivexState"), QStringLiteral("lumivexState")},
+    };
+    const auto function = functions.constFind(name);
+    if (function == functions.constEnd() || !view_ || !answers(page)) return;
+    const QJsonObject reply = name == QLatin1String("getLumivexInfo")     ? infoReply(*breakItem_, environment_.bundle)
+                              : name == QLatin1String("getLumivexConfig") ? configReply(*breakItem_)
+                                                                          : stateReply(*breakItem_);
+    const auto script = replyScript(*function, reply);
+    if (!script) return;
+    if (logs) log(QStringLiteral("Sent: %1").arg(*script));
+    view_->runJavaScript(*script);
+}
+
+ThemeContentControllerFactory themeContentControllerFactory(ThemeContentEnvironment environment) {
+    return [environment](const std::shared_ptr<Break>& breakItem, const std::shared_ptr<Settings>& settings,
+                         const std::shared_ptr<Break::Display>& display,
+                         bool storesThemeSequence) -> std::shared_ptr<ThemeContentController> {
+        return std::make_shared<WebThemeContentController>(environment, breakItem, settings, display,
+                                                           storesThemeSequence);
+    };
+}
+
+ThemeContentEnvironment themeContentEnvironment(const QString& webModule) {
+    ThemeContentEnvironment environment;
+    if (const auto group = GroupContainer::groupContainerURL())
+        environment.libraryFolder = group->toLocalFile() + QStringLiteral("/Themes");
+    environment.defaults = UserDefaults::standard();
+    environment.random = RandomSource::system();
+    environment.bundle = BundleInfo::main();
+    environment.makeView = WebViewModule::factory(webModule, WebViewModule::programEnvironment());
+    environment.later = [](std::function<void()> work) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    };
+    environment.after = [queue = MainQueue::system()](double seconds, std::function<void()> work) {
+        queue->asyncAfter(seconds, std::move(work));
+    };
+    return environment;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,344 @@
+#include "model/break/State.h"
+#include "themes/content/tests/ContentFixture.h"
+#include "themes/content/tests/FakeWebView.h"
+#include "themes/content/WebViewModule.h"
+
+#include <QJsonArray>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+using namespace lumivex::themecontent;
+
+namespace {
+
+using ContentTest = ThemeContentTest;
+using Kind = ThemeLoad::Kind;
+
+TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
+    writeInfo("Pictures", {{"kind", "image"}, {"name", "Pictures"}, {"imageNames", QJsonArray{"a.png"}}});
+    writeInfo("Quotes", {{"kind", "text"}, {"name", "Quotes"}, {"texts", QJsonArray{"Breathe"}}});
+    writeInfo("Site", {{"kind", "website"}, {"url", "https://example.org:8443/a?b=c"}, {"rootDocument", "index.html"}});
+    // Anything but an absolute http(s) address with a host falls through to the root document.
+    const QStringList unusable{"", "index.html", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/",
+                               "https://", "data:text/html,hi"};
+    for (int i = 0; i < unusable.size(); ++i)
+        writeInfo(QString("Local%1").arg(i), {{"kind", "website"}, {"url", unusable[i]}, {"rootDocument", "index.html"}});
+    writeInfo("NoRoot", {{"kind", "local"}, {"rootDocument", ""}});
+    writeFile(package("Broken") + "/Info.json", "{ not json");
+    writeFile(package("List") + "/Info.json", "[1, 2]");
+    writeFile(root.filePath("Outside/Info.json"), QJsonDocument(QJsonObject{{"url", "https://example.org/"}}).toJson());
+    ASSERT_TRUE(QFile::link(root.filePath("Outside"), package("Linked")));
+
+    struct Case {
+        QString theme;
+        Kind kind;
+        QString detail;  // the address, the file below the library, or the error
+    };
+    const QString infoError = "Unable to load the info for the '%1' theme.";
+    QList<Case> cases{
+        {"[NONE]", Kind::nothing, {}},
+        {"", Kind::nothing, {}},
+        {"[BLANK]", Kind::nothing, {}},
+        {"Pictures", Kind::file, "Pictures.lvtheme/_BuiltInTheme.html"},
+        {"Quotes", Kind::file, "Quotes.lvtheme/_BuiltInTheme.html"},
+        {"Site", Kind::remote, "https://example.org:8443/a?b=c"},
+        {"NoRoot", Kind::errorPage, "Missing root document name in the 'NoRoot' theme."},
+        {"Missing", Kind::errorPage, infoError.arg("Missing")},
+        {"Broken", Kind::errorPage, infoError.arg("Broken")},
+        {"List", Kind::errorPage, infoError.arg("List")},
+        {"../Outside", Kind::errorPage, infoError.arg("../Outside")},
+        {".hidden", Kind::errorPage, infoError.arg(".hidden")},
+        {"Linked", Kind::errorPage, infoError.arg("Linked")},
+    };
+    for (int i = 0; i < unusable.size(); ++i)
+        cases.append({QString("Local%1").arg(i), Kind::file, QString("Local%1.lvtheme/Documents/index.html").arg(i)});
+
+    const QString canonicalLibrary = QFileInfo(library()).canonicalFilePath() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theme.toStdString());
+        auto record = std::make_shared<FakeWebView::Record>();
+        int made = 0;
+        auto content = controller(c.theme, FakeWebView::factory(record, &made));
+        content->loadTheme();
+        EXPECT_EQ(content->plannedLoad().kind, c.kind);
+        // "[NONE]" and "[BLANK]" never make a view, so the web engine is never loaded for them.
+        EXPECT_EQ(made, c.kind == Kind::nothing ? 0 : 1);
+        switch (c.kind) {
+        case Kind::nothing: EXPECT_FALSE(content->loadingError()); break;
+        case Kind::remote: EXPECT_EQ(record->remote, QUrl(c.detail)); break;
+        case Kind::file:
+            EXPECT_EQ(record->file, canonicalLibrary + c.detail);
+            EXPECT_TRUE(record->file.startsWith(record->folder + "/"));
+            EXPECT_FALSE(content->loadingError());
+            break;
+        case Kind::errorPage:
+            EXPECT_EQ(content->loadingError(), c.detail);
+            EXPECT_EQ(record->html, errorPage(c.detail));
+            break;
+        }
+        if (c.kind != Kind::nothing) {
+            EXPECT_EQ(record->names, content->messageNames());
+        }
+        content->tearDown();
+    }
+    // The generated page sits beside "Info.json" and reaches the whole package.
+    EXPECT_TRUE(QFileInfo(package("Pictures") + "/_BuiltInTheme.html").isFile());
+}
+
+TEST_F(ContentTest, ErrorPageEscapesTheMessage) {
+    EXPECT_EQ(errorPage("Unable to load the info for the 'A&B<1>' theme."),
+              "<html><body><br /><br /><br /><br /><br /><br /><br /><br /><center><h1>"
+              "Unable to load the info for the 'A&amp;B&lt;1&gt;' theme.</h1></center></body></html>");
+    EXPECT_EQ(errorPage("&lt;"), QString("<html><body><br /><br /><br /><br /><br /><br /><br /><br /><center><h1>"
+                                         "&amp;lt;</h1></center></body></html>"));
+}
+
+TEST_F(ContentTest, RepliesDescribeTheBreak) {
+    breakItem->state()->dates()->nextDue = Date::fromISOString("2026-03-01T09:30:00Z").value();
+    breakItem->state()->dates()->lastDone = Date::fromISOString("2026-02-28T17:00:05Z").value();
+    breakItem->state()->setCurrentPhase(Break::State::Phase::started);
+    breakItem->state()->setLastPhase(Break::State::Phase::done);
+    const BundleInfo bundle(QJsonObject{{"CFBundleShortVersionString", "2.4"}, {"CFBundleVersion", "2417"}});
+    struct Case {
+        QJsonObject reply;
+        QJsonObject expected;
+    };
+    const Case cases[] = {
+        {infoReply(*breakItem, bundle),
+         {{"format", 1}, {"level", "summary"}, {"appVersion", "2.4"}, {"appRelease", "2417"},
+          {"breakIdentifier", "B-1"}, {"breakName", "Stretch"}}},
+        {infoReply(*breakItem, BundleInfo()),
+         {{"format", 1}, {"level", "summary"}, {"appVersion", ""}, {"appRelease", ""},
+          {"breakIdentifier", "B-1"}, {"breakName", "Stretch"}}},
+        {configReply(*breakItem),
+         {{"format", 1}, {"identifier", "B-1"}, {"name", "Stretch"}, {"beginningSeconds", 3}, {"endingSeconds", 2},
+          {"durationSeconds", std::floor(breakItem->durationTimeInterval())},
+          {"durationString", breakItem->schedule()->durationInterval()->amountWithFullUnitsName()},
+          {"frequencySeconds", std::floor(breakItem->frequencyTimeInterval())},
+          {"frequencyString", breakItem->schedule()->frequencyInterval()->amountWithFullUnitsName()}}},
+        // Dates that never happened are empty texts.
+        {stateReply(*breakItem),
+         {{"format", 2}, {"currentPhase", "started"}, {"lastPhase", "done"}, {"nextDue", "2026-03-01T09:30:00Z"},
+          {"lastStarted", ""}, {"lastDeferred", ""}, {"lastDone", "2026-02-28T17:00:05Z"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.reply, c.expected) << QJsonDocument(c.reply).toJson().toStdString();
+    EXPECT_EQ(configReply(*breakItem)["durationSeconds"].toDouble(), 300.0);
+    EXPECT_EQ(configReply(*breakItem)["frequencySeconds"].toDouble(), 3000.0);
+}
+
+TEST_F(ContentTest, ReplyScriptPassesTheReplyAsOneStringLiteral) {
+    const QJsonObject reply{{"name", "Say \"hi\" \\ </script>\n\u2028"}, {"format", 1}};
+    const auto script = replyScript("lumivexConfig", reply);
+    ASSERT_TRUE(script);
+    ASSERT_TRUE(script->startsWith("lumivexConfig(\"") && script->endsWith("\");"));
+    const QString literal = script->mid(14, script->size() - 16);
+    const QJsonArray decoded = QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array();
+    ASSERT_EQ(decoded.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(decoded.at(0).toString().toUtf8()).object(), reply);
+    EXPECT_FALSE(literal.contains('\n'));
+}
+
+TEST_F(ContentTest, SequencePositionIsTheNextItemWhenTheReportFits) {
+    struct Case {
+        QJsonValue body;
+        std::optional<qint64> expected;
+    };
+    const QString key = "ThemeSequence.image.p";
+    const auto report = [&](const QJsonValue& index, const QJsonValue& count) {
+        return QJsonObject{{"key", key}, {"index", index}, {"count", count}};
+    };
+    const Case cases[] = {
+        {report(4, 5), 0},
+        {report(2, 5), 3},
+        {report(2.9, 5.5), 3},
+        {report(-3, 5), -2},
+        {report(2, 0), std::nullopt},
+        {report(2, -1), std::nullopt},
+        {report("2", 5), std::nullopt},
+        {report(2, QJsonValue()), std::nullopt},
+        {report(9223372036854775807.0, 5), std::nullopt},  // rounds to 2^63: out of range
+        {report(-9223372036854775808.0, 5), (-9223372036854775807LL) % 5},
+        {report(1e300, 5), std::nullopt},
+        {report(4611686018427387904.0, 7), (4611686018427387904LL + 1) % 7},
+        {QJsonObject{{"key", ""}, {"index", 1}, {"count", 2}}, std::nullopt},
+        {QJsonObject{{"index", 1}, {"count", 2}}, std::nullopt},
+        {QJsonArray{key, 1, 2}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto position = sequencePosition(c.body);
+        ASSERT_EQ(position.has_value(), c.expected.has_value()) << QJsonDocument(QJsonArray{c.body}).toJson().toStdString();
+        if (position) {
+            EXPECT_EQ(position->first, key);
+            EXPECT_EQ(position->second, *c.expected);
+        }
+    }
+}
+
+TEST_F(ContentTest, OnlyTheGeneratedPageStoresItsOwnPosition) {
+    writeInfo("Pictures", {{"kind", "image"}, {"identifier", "pics"}, {"imageNames", QJsonArray{"a.png", "b.png"}}});
+    const QString key = "ThemeSequence.image.pics";
+    const QUrl page = QUrl::fromLocalFile(QFileInfo(package("Pictures")).canonicalFilePath() + "/_BuiltInTheme.html");
+    struct Case {
+        bool storesSequence;
+        QString key;
+        QUrl page;
+        bool stored;
+    };
+    const Case cases[] = {
+        {true, key, page, true},
+        {false, key, page, false},                        // the thumbnail capture
+        {true, "SUEnableAutomaticChecks", page, false},   // a foreign key
+        {true, key, QUrl("https://example.org/"), false}, // another page
+        {true, key, QUrl::fromLocalFile(QFileInfo(package("Pictures")).canonicalFilePath() + "/Documents/x.html"), false},
+    };
+    for (const Case& c : cases) {
+        defaults->removeObjectForKey(key);
+        defaults->removeObjectForKey(c.key);
+        auto record = std::make_shared<FakeWebView::Record>();
+        auto content = controller("Pictures", FakeWebView::factory(record), c.storesSequence);
+        content->loadTheme();
+        ASSERT_TRUE(record->callbacks.post);
+        record->callbacks.post("setLumivexThemeSequence", QJsonObject{{"key", c.key}, {"index", 1}, {"count", 2}}, c.page);
+        EXPECT_EQ(defaults->hasPersistentValue(c.key), c.stored) << c.key.toStdString() << " " << c.page.toString().toStdString();
+        if (c.stored) {
+            EXPECT_EQ(defaults->integerForKey(key), 0);
+        }
+        content->tearDown();
+    }
+}
+
+TEST_F(ContentTest, GettersAnswerOnlyTheThemesOwnPagesAndAreLogged) {
+    writeInfo("Site", {{"kind", "website"}, {"url", "https://example.org/start"}});
+    writeInfo("Local", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    settings->changes()->setLogChanges(true);
+    writeFile(package("Local") + "/Documents/sub/page.html", "<html></html>");
+    writeFile(package("Local") + "/Documents/index.html", "<html></html>");
+    const QString documents = QFileInfo(package("Local")).canonicalFilePath() + "/Documents";
+    struct Case {
+        QString theme;
+        QString message;
+        QUrl page;
+        QString function;  // empty: no answer
+    };
+    const Case cases[] = {
+        {"Site", "getLumivexInfo", QUrl("https://example.org/other?x"), "lumivexInfo("},
+        {"Site", "getLumivexState", QUrl("https://EXAMPLE.org:443/"), "lumivexState("},
+        {"Site", "getLumivexConfig", QUrl("https://example.org:8443/"), {}},
+        {"Site", "getLumivexConfig", QUrl("http://example.org/"), {}},
+        {"Site", "getLumivexConfig", QUrl("https://evil.example/"), {}},
+        {"Local", "getLumivexConfig", QUrl::fromLocalFile(documents + "/sub/page.html"), "lumivexConfig("},
+        {"Local", "getLumivexConfig", QUrl::fromLocalFile(QFileInfo(package("Local")).canonicalFilePath() + "/Info.json"), {}},
+        {"Local", "getSomethingElse", QUrl::fromLocalFile(documents + "/index.html"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.theme + " " + c.message + " " + c.page.toString()).toStdString());
+        LogCapture logs;
+        auto record = std::make_shared<FakeWebView::Record>();
+        auto content = controller(c.theme, FakeWebView::factory(record));
+        content->loadTheme();
+        record->callbacks.post(c.message, QJsonObject{{"any", "body"}}, c.page);
+        EXPECT_TRUE(logs.contains("🌴 Received " + c.message + " message: {\"any\":\"body\"}"));
+        if (c.function.isEmpty()) {
+            EXPECT_TRUE(record->scripts.isEmpty());
+        } else {
+            ASSERT_EQ(record->scripts.size(), 1);
+            EXPECT_TRUE(record->scripts[0].startsWith(c.function));
+            EXPECT_TRUE(logs.contains("🌴 Sent: " + record->scripts[0]));
+        }
+        content->tearDown();
+    }
+}
+
+TEST_F(ContentTest, NothingIsLoggedWithoutChangeLoggingAndNothingReachesATornDownController) {
+    writeInfo("Site", {{"kind", "website"}, {"url", "https://example.org/"}});
+    LogCapture logs;
+    auto record = std::make_shared<FakeWebView::Record>();
+    std::optional<bool> finished;
+    auto content = controller("Site", FakeWebView::factory(record));
+    content->setLoadFinishedHandler([&](bool ok) { finished = ok; });
+    content->loadTheme();
+    record->callbacks.loadFinished(true);
+    EXPECT_EQ(finished, true);
+    record->callbacks.post("getLumivexInfo", QJsonValue(), QUrl("https://example.org/"));
+    EXPECT_EQ(record->scripts.size(), 1);
+    EXPECT_FALSE(logs.contains("Received"));
+    content->tearDown();
+    EXPECT_TRUE(record->handlersRemoved);
+    EXPECT_TRUE(record->stopped);
+    EXPECT_FALSE(record->callbacks.post);
+    EXPECT_EQ(content->view(), nullptr);
+}
+
+TEST_F(ContentTest, WithoutAWebEngineTheTintStaysAndTheHostHears) {
+    writeInfo("Site", {{"kind", "website"}, {"url", "https://example.org/"}});
+    std::optional<bool> finished;
+    auto content = controller("Site", [] { return std::unique_ptr<WebView>(); });
+    content->setLoadFinishedHandler([&](bool ok) { finished = ok; });
+    content->loadTheme();
+    EXPECT_EQ(finished, false);
+    EXPECT_FALSE(content->loadingError());
+    ASSERT_NE(content->webView(), nullptr);
+    content->tearDown();
+}
+
+TEST_F(ContentTest, ARemotePageThatHasNotLoadedWithinAMinuteGivesWayToTheErrorPage) {
+    writeInfo("Site", {{"kind", "website"}, {"url", "https://example.org/"}});
+    writeInfo("Local", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    const QString late = "The page of the 'Site' theme did not load within a minute.";
+    enum class Then { timesOut, loads, fails, isTornDown };
+    for (Then then : {Then::timesOut, Then::loads, Then::fails, Then::isTornDown}) {
+        SCOPED_TRACE(int(then));
+        auto record = std::make_shared<FakeWebView::Record>();
+        QList<std::pair<double, std::function<void()>>> timers;
+        auto env = environment(FakeWebView::factory(record));
+        env.after = [&](double seconds, std::function<void()> work) { timers.append({seconds, std::move(work)}); };
+        std::optional<bool> finished;
+        auto content = std::make_shared<WebThemeContentController>(
+            env, breakItem, settings, std::make_shared<Break::Display>(QStringLiteral("Site")), true);
+        content->setLoadFinishedHandler([&](bool ok) { finished = ok; });
+        content->loadTheme();
+        ASSERT_EQ(timers.size(), 1);
+        EXPECT_EQ(timers[0].first, 60);
+        if (then == Then::loads) record->callbacks.loadFinished(true);
+        if (then == Then::fails) record->callbacks.loadFinished(false);
+        if (then == Then::isTornDown) content->tearDown();
+        timers[0].second();
+        if (then == Then::timesOut) {
+            EXPECT_TRUE(record->stopped);
+            EXPECT_EQ(content->loadingError(), late);
+            EXPECT_EQ(record->html, errorPage(late));
+            record->callbacks.loadFinished(true);
+            EXPECT_EQ(finished, true);
+        } else {
+            EXPECT_EQ(record->stopped, then == Then::isTornDown);
+            EXPECT_FALSE(content->loadingError());
+            EXPECT_TRUE(record->html.isEmpty());
+        }
+        content->tearDown();
+    }
+    // Pages of the package never wait on the network.
+    QList<double> delays;
+    auto env = environment(FakeWebView::factory(std::make_shared<FakeWebView::Record>()));
+    env.after = [&](double seconds, std::function<void()>) { delays << seconds; };
+    WebThemeContentController local(env, breakItem, settings, std::make_shared<Break::Display>(QStringLiteral("Local")), true);
+    local.loadTheme();
+    EXPECT_TRUE(delays.isEmpty());
+    local.tearDown();
+}
+
+TEST(WebViewModuleTest, TheEngineStartsAsRootOnlyWithItsSandboxOff) {
+    struct Case {
+        bool root;
+        QByteArray disable;
+        QByteArray flags;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {false, "", "", true}, {true, "", "", false}, {true, "1", "", true},
+        {true, "0", "", false}, {true, "", "--disable-gpu --no-sandbox", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WebViewModule::sandboxAllows(c.root, c.disable, c.flags), c.allowed) << c.root << " " << c.disable.constData();
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "themes/web/ThemeScheme.h"
+
+#include "themes/content/ThemePaths.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUrl>
+#include <QUuid>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace lumivex {
+
+void ThemeScheme::registerScheme() {
+    static const bool registered = [] {
+        QWebEngineUrlScheme scheme(name);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        // Local access lets the generated page show its package's pictures by file URL; the
+        // page's request interceptor keeps those inside its folder.
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QString ThemeScheme::add(const QString& folder) {
+    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    QMutexLocker lock(&mutex_);
+    folders_.insert(token, folder);
+    return token;
+}
+
+void ThemeScheme::remove(const QString& token) {
+    QMutexLocker lock(&mutex_);
+    folders_.remove(token);
+}
+
+QString ThemeScheme::folder(const QString& token) const {
+    QMutexLocker lock(&mutex_);
+    return folders_.value(token);
+}
+
+void ThemeScheme::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QUrl url = job->requestUrl();
+    const QString root = folder(url.host());
+    const QString path = QFileInfo(root + url.path(QUrl::FullyDecoded)).canonicalFilePath();
+    if (root.isEmpty() || !ThemePaths::isInside(path, root) || !QFileInfo(path).isFile()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* file = new QFile(path, job);
+    if (!file->open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    static const QMimeDatabase types;
+    job->reply(types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8(), file);
+}
+
+}  // namespace lumivex

@@ -1,0 +1,261 @@
+#include "themes/web/WebEngineView.h"
+
+#include "themes/content/ThemePaths.h"
+#include "themes/web/ThemeScheme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickWindow>
+#include <QWebChannel>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineView>
+
+namespace lumivex {
+namespace {
+
+const QString bridgeObjectName = QStringLiteral("lumivexBridge");
+const QString bridgeScriptName = QStringLiteral("lumivex-bridge");
+
+// The message handlers a theme page expects, over the web channel. Posts made before the channel
+// is up wait for it.
+const char bridgeShim[] = R"JS(
+(function () {
+  "use strict";
+  var names = %1;
+  var queue = [];
+  var bridge = null;
+  function send(name, body) {
+    var text;
+    try { text = JSON.stringify(body === undefined ? null : body); } catch (e) { text = "null"; }
+    if (text === undefined) text = "null";
+    if (bridge) bridge.post(name, text); else queue.push([name, text]);
+  }
+  var handlers = {};
+  names.forEach(function (name) {
+    handlers[name] = Object.freeze({ postMessage: function (body) { send(name, body); } });
+  });
+  window.webkit = Object.freeze({ messageHandlers: Object.freeze(handlers) });
+  if (typeof qt === "undefined" || !qt.webChannelTransport) return;
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.%2;
+    queue.forEach(function (message) { bridge.post(message[0], message[1]); });
+    queue = [];
+  });
+})();
+)JS";
+
+// The engine's shared parts, made at the first view: the scheme and this program's profile.
+struct Engine {
+    QWebEngineProfile* profile = nullptr;
+    ThemeScheme* scheme = nullptr;
+};
+
+Engine& engine(const WebViewEnvironment& environment) {
+    static Engine shared;
+    if (shared.profile) return shared;
+    prepareWebEngine();
+    // A named profile keeps its storage in this program's own folder; the views go before it
+    // (it is the application's child, released when the application is).
+    shared.profile = new QWebEngineProfile(environment.profileName, qApp);
+    if (!environment.storageFolder.isEmpty()) shared.profile->setPersistentStoragePath(environment.storageFolder);
+    if (!environment.cacheFolder.isEmpty()) shared.profile->setCachePath(environment.cacheFolder);
+    shared.scheme = new ThemeScheme;
+    shared.scheme->setParent(shared.profile);
+    shared.profile->installUrlSchemeHandler(ThemeScheme::name, shared.scheme);
+    QObject::connect(shared.profile, &QWebEngineProfile::downloadRequested,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    return shared;
+}
+
+bool isScheme(const QUrl& url, const char* scheme) { return url.scheme().compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+void prepareWebEngine() {
+    static const bool prepared = [] {
+        ThemeScheme::registerScheme();
+        // Pages are drawn in software: a window on another X screen than the first cannot use the
+        // OpenGL context shared from the first, and stays black; pages are mostly still pictures.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
+
+bool webEngineMayStart(const WebViewEnvironment& environment) {
+    // Without a shared OpenGL context the engine crashes at its first profile; the program sets it
+    // before it makes its application.
+    if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) return true;
+    static bool said = false;
+    if (!said && environment.log)
+        environment.log(QStringLiteral("Web pages are not shown: the program did not share OpenGL contexts"));
+    said = true;
+    return false;
+}
+
+ThemeWebPage::ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope)
+    : QWebEnginePage(profile), scope_(scope) {
+    setBackgroundColor(Qt::transparent);
+    connect(this, &QWebEnginePage::certificateError,
+            [](const QWebEngineCertificateError& error) { QWebEngineCertificateError(error).rejectCertificate(); });
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+        setFeaturePermission(origin, feature, PermissionDeniedByUser);
+    });
+}
+
+bool ThemeWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+    // A frame inside a page may start out blank.
+    if (!isMainFrame && isScheme(url, "about")) return true;
+    switch (scope_->kind) {
+    case PageScope::Kind::html: return isMainFrame && isScheme(url, "data");
+    case PageScope::Kind::remote: return isScheme(url, "http") || isScheme(url, "https");
+    case PageScope::Kind::folder: return isScheme(url, ThemeScheme::name.constData()) && url.host() == scope_->token;
+    case PageScope::Kind::none: return false;
+    }
+    return false;
+}
+
+QWebEnginePage* ThemeWebPage::createWindow(WebWindowType) { return nullptr; }
+
+void ThemeRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+    const QUrl url = info.requestUrl();
+    if (isScheme(url, "file")) {
+        const bool inside = scope_->kind == PageScope::Kind::folder &&
+                            ThemePaths::isInside(QFileInfo(url.toLocalFile()).canonicalFilePath(), scope_->folder);
+        if (!inside) info.block(true);
+    } else if (isScheme(url, ThemeScheme::name.constData())) {
+        if (scope_->kind != PageScope::Kind::folder || url.host() != scope_->token) info.block(true);
+    }
+}
+
+void ThemeBridge::post(const QString& name, const QString& body) {
+    if (receive) receive(name, body);
+}
+
+WebEngineView::WebEngineView(const WebViewEnvironment& environment) {
+    Engine& shared = engine(environment);
+    scheme_ = shared.scheme;
+    interceptor_ = std::make_unique<ThemeRequestInterceptor>(&scope_);
+    page_ = std::make_unique<ThemeWebPage>(shared.profile, &scope_);
+    page_->setUrlRequestInterceptor(interceptor_.get());
+    // No page opens windows or plays sound without the user.
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    view_ = new QWebEngineView;
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    view_->setPage(page_.get());
+    QObject::connect(page_.get(), &QWebEnginePage::loadFinished, page_.get(), [this](bool ok) {
+        if (callbacks_.loadFinished) callbacks_.loadFinished(ok);
+    });
+}
+
+WebEngineView::~WebEngineView() {
+    removeMessageHandlers();
+    setScope({});
+    // The page goes before the view and long before the profile.
+    page_.reset();
+    delete view_.data();
+}
+
+QWidget* WebEngineView::widget() { return view_; }
+
+void WebEngineView::setMessageNames(const QStringList& names) {
+    names_ = names;
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!library.open(QIODevice::ReadOnly)) return;
+    const QString namesJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    QWebEngineScript script;
+    script.setName(bridgeScriptName);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    // Frames inside the page get neither the handlers nor the channel.
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QString::fromUtf8(library.readAll()) +
+                         QString::fromUtf8(bridgeShim).arg(namesJson, bridgeObjectName));
+    page_->scripts().insert(script);
+    bridge_ = std::make_unique<ThemeBridge>();
+    bridge_->receive = [this](const QString& name, const QString& body) { received(name, body); };
+    channel_ = std::make_unique<QWebChannel>();
+    channel_->registerObject(bridgeObjectName, bridge_.get());
+    page_->setWebChannel(channel_.get(), QWebEngineScript::MainWorld);
+}
+
+void WebEngineView::removeMessageHandlers() {
+    names_.clear();
+    if (!page_) return;
+    for (const QWebEngineScript& script : page_->scripts().find(bridgeScriptName)) page_->scripts().remove(script);
+    if (channel_) {
+        page_->setWebChannel(nullptr);
+        channel_->deregisterObject(bridge_.get());
+    }
+    channel_.reset();
+    bridge_.reset();
+}
+
+void WebEngineView::setScope(PageScope scope) {
+    if (!scope_.token.isEmpty() && scheme_) scheme_->remove(scope_.token);
+    scope_ = std::move(scope);
+}
+
+void WebEngineView::loadHtml(const QString& html) {
+    setScope({PageScope::Kind::html, {}, {}});
+    page_->setHtml(html);
+}
+
+void WebEngineView::loadRemote(const QUrl& address) {
+    setScope({PageScope::Kind::remote, {}, {}});
+    page_->load(address);
+}
+
+void WebEngineView::loadFile(const QString& file, const QString& folder) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    PageScope scope{PageScope::Kind::folder, {}, root.isEmpty() ? folder : root};
+    scope.token = scheme_->add(scope.folder);
+    setScope(scope);
+    QUrl address;
+    address.setScheme(QString::fromLatin1(ThemeScheme::name));
+    address.setHost(scope.token);
+    address.setPath(QLatin1Char('/') + QDir(folder).relativeFilePath(file));
+    page_->load(address);
+}
+
+void WebEngineView::runJavaScript(const QString& script) {
+    if (page_) page_->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+void WebEngineView::stop() {
+    if (page_) page_->triggerAction(QWebEnginePage::Stop);
+}
+
+QUrl WebEngineView::pageAddress() const {
+    const QUrl url = page_->url();
+    // A page of our scheme is named by its file, as the controller loaded it.
+    if (scope_.kind == PageScope::Kind::folder && isScheme(url, ThemeScheme::name.constData()) && url.host() == scope_.token)
+        return QUrl::fromLocalFile(scope_.folder + url.path(QUrl::FullyDecoded));
+    return url;
+}
+
+void WebEngineView::received(const QString& name, const QString& body) {
+    if (!names_.contains(name) || !callbacks_.post) return;
+    // Wrapped in an array, so a bare number or text reads too.
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray("[") + body.toUtf8() + QByteArray("]"));
+    const QJsonValue value = document.isArray() && document.array().size() == 1 ? document.array().at(0) : QJsonValue();
+    callbacks_.post(name, value, pageAddress());
+}
+
+}  // namespace lumivex
+
+extern "C" Q_DECL_EXPORT lumivex::WebView* lumivexCreateWebView(const lumivex::WebViewEnvironment* environment) {
+    if (!lumivex::webEngineMayStart(*environment)) return nullptr;
+    return new lumivex::WebEngineView(*environment);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "themes/content/WebView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
+
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace lumivex {
+
+class ThemeScheme;
+
+// Before the first profile of either kind: our scheme and how pages are drawn.
+void prepareWebEngine();
+// Whether the engine can run in this program; says why not once.
+bool webEngineMayStart(const WebViewEnvironment& environment);
+
+// What a page may reach and where it may go: nothing but its error page, a remote site, or the
+// files of its own folder (served through our scheme under a token of its own).
+struct PageScope {
+    enum class Kind { none, html, remote, folder };
+    Kind kind = Kind::none;
+    QString token;   // folder: the scheme's host for this page
+    QString folder;  // folder: canonical
+};
+
+// The page: refuses pop-ups and navigations outside its scope.
+class ThemeWebPage final : public QWebEnginePage {
+    Q_OBJECT
+public:
+    ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    const PageScope* scope_;
+};
+
+// Every request of one page: a file reaches it only from inside its folder, and no page reaches
+// another page's folder through our scheme.
+class ThemeRequestInterceptor final : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    explicit ThemeRequestInterceptor(const PageScope* scope) : scope_(scope) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    const PageScope* scope_;
+};
+
+// The object the page's script reaches through the web channel.
+class ThemeBridge final : public QObject {
+    Q_OBJECT
+public:
+    std::function<void(const QString& name, const QString& body)> receive;
+public slots:
+    void post(const QString& name, const QString& body);
+};
+
+class WebEngineView final : public WebView {
+public:
+    explicit WebEngineView(const WebViewEnvironment& environment);
+    ~WebEngineView() override;
+
+    QWidget* widget() override;
+    void setCallbacks(Callbacks callbacks) override { callbacks_ = std::move(callbacks); }
+    void setMessageNames(const QStringList& names) override;
+    void removeMessageHandlers() override;
+    void loadHtml(const QString& html) override;
+    void loadRemote(const QUrl& address) override;
+    void loadFile(const QString& file, const QString& folder) override;
+    void runJavaScript(const QString& script) override;
+    void stop() override;
+
+private:
+    void setScope(PageScope scope);
+    void received(const QString& name, const QString& body);
+    QUrl pageAddress() const;
+
+    ThemeScheme* scheme_;
+    PageScope scope_;
+    Callbacks callbacks_;
+    QStringList names_;
+    std::unique_ptr<ThemeRequestInterceptor> interceptor_;
+    std::unique_ptr<ThemeBridge> bridge_;
+    std::unique_ptr<QWebChannel> channel_;
+    std::unique_ptr<ThemeWebPage> page_;
+    QPointer<QWebEngineView> view_;
+};
+
+}  // namespace lumivex

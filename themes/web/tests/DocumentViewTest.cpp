@@ -1,0 +1,114 @@
+#include "platform/testing/EventLoop.h"
+#include "themes/content/WebViewModule.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace {
+
+// One document view of the real module in a window, with what it reported.
+class DocumentViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = WebViewModule::documentFactory(QStringLiteral(LUMIVEX_WEB_MODULE), [](const QString&) {})();
+        ASSERT_TRUE(view);
+        WebDocumentView::Callbacks callbacks;
+        callbacks.loadFinished = [this](bool ok, const QString& error) { finished << (ok ? QString("ok") : error); };
+        callbacks.linkClicked = [this](const QUrl& link) { clicked << link; };
+        view->setCallbacks(std::move(callbacks));
+        window.resize(640, 400);
+        window.setLayout(new QVBoxLayout);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+        window.layout()->addWidget(view->widget());
+        window.show();
+    }
+    void TearDown() override {
+        if (view) view->widget()->setParent(nullptr);
+        view.reset();
+    }
+    QString title() const { return view->widget()->property("title").toString(); }
+    QUrl address() const { return view->widget()->property("url").toUrl(); }
+    // A click of the user's at the middle of the page, where the page's big link lies.
+    void clickTheMiddle() {
+        QWidget* target = view->widget()->focusProxy() ? view->widget()->focusProxy() : view->widget();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(320, 200));
+    }
+
+    QWidget window;
+    std::unique_ptr<WebDocumentView> view;
+    QStringList finished;
+    QList<QUrl> clicked;
+};
+
+// The page's big link, and a script that says whether it ran and whether it sees a bridge.
+const QString page = QStringLiteral(R"(<html><head><title>start</title>%1
+  <style>a { display: block; width: 100vw; height: 100vh; }</style>
+  <script>
+    document.title = "ran:" + typeof qt + ":" + typeof QWebChannel;
+    addEventListener("load", function () { document.getElementById("big").click(); });
+  </script></head>
+  <body style="margin:0"><a id="big" href="next?x=1">next</a></body></html>)");
+
+TEST_F(DocumentViewTest, AClickedLinkGoesToTheOwnerWhileTheViewStaysAndScriptsOfThePageClickNothing) {
+    const QUrl base("https://example.org/notes/");
+    view->loadHtml(page.arg(QString()), base);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !finished.isEmpty(); }, 30000));
+    EXPECT_EQ(finished, QStringList{"ok"});
+    // The page's script ran in a world without the program's bridge, and its own click reached nobody.
+    ASSERT_TRUE(runEventLoopUntil([&] { return title().startsWith("ran:"); }, 10000)) << title().toStdString();
+    EXPECT_EQ(title(), "ran:undefined:undefined");
+    runEventLoopFor(300);
+    EXPECT_TRUE(clicked.isEmpty());
+    const QUrl shown = address();
+
+    clickTheMiddle();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !clicked.isEmpty(); }, 10000));
+    EXPECT_EQ(clicked, QList<QUrl>{QUrl("https://example.org/notes/next?x=1")});
+    runEventLoopFor(500);
+    EXPECT_EQ(address(), shown);
+    EXPECT_EQ(finished, QStringList{"ok"});
+}
+
+TEST_F(DocumentViewTest, UnderTheDocumentsScriptPolicyItsScriptsDoNotRunWhileClicksStillReport) {
+    view->loadHtml(page.arg(R"(<meta http-equiv="Content-Security-Policy" content="script-src 'none'">)"),
+                   QUrl("https://example.org/notes/"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !finished.isEmpty(); }, 30000));
+    clickTheMiddle();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !clicked.isEmpty(); }, 10000));
+    EXPECT_EQ(clicked, QList<QUrl>{QUrl("https://example.org/notes/next?x=1")});
+    EXPECT_EQ(title(), "start");
+}
+
+TEST_F(DocumentViewTest, OnlyTheViewsOwnLoadsNavigate) {
+    // The page tries to move itself, to open a window and to send a form; it stays, and no load is
+    // reported but its own.
+    view->loadHtml(QStringLiteral(R"(<html><head><title>start</title><script>
+      addEventListener("load", function () {
+        var opened = window.open("https://example.org/popup");
+        document.title = "opened:" + opened;
+        document.forms[0].submit();
+        setTimeout(function () { location.href = "https://example.org/moved"; }, 100);
+        setTimeout(function () { location.replace("https://example.org/replaced"); }, 200);
+      });
+    </script></head><body><form action="https://example.org/form" method="post"></form></body></html>)"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !finished.isEmpty(); }, 30000));
+    const QUrl shown = address();
+    runEventLoopFor(1500);
+    EXPECT_EQ(title(), "opened:null");
+    EXPECT_EQ(address(), shown);
+    EXPECT_EQ(finished, QStringList{"ok"});
+
+    // What is not a web page is not loaded at all.
+    view->loadRemote(QUrl("file:///etc/passwd"));
+    EXPECT_EQ(finished.size(), 2);
+    EXPECT_NE(finished.value(1), "ok");
+    EXPECT_EQ(address(), shown);
+}
+
+}  // namespace

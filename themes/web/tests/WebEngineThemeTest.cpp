@@ -1,0 +1,217 @@
+#include "platform/testing/EventLoop.h"
+#include "themes/content/WebViewModule.h"
+#include "themes/content/tests/ContentFixture.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace {
+
+// Pages served over plain HTTP on the loopback interface: path -> HTML.
+class LoopbackSite {
+public:
+    explicit LoopbackSite(QMap<QString, QByteArray> pages) : pages_(std::move(pages)) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    const QByteArray path = request.split(' ').value(1);
+                    const bool found = pages_.contains(QString::fromUtf8(path));
+                    const QByteArray body = pages_.value(QString::fromUtf8(path), "not found");
+                    socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                                  QByteArray("Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: ") +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString origin(const QString& host = QStringLiteral("127.0.0.1")) const {
+        return QStringLiteral("http://%1:%2").arg(host).arg(server_.serverPort());
+    }
+
+private:
+    QMap<QString, QByteArray> pages_;
+    QTcpServer server_;
+};
+
+// Every page below writes what it saw into its title, which the test reads back.
+const QByteArray recorder = R"JS(
+  var seen = [];
+  function note(text) { seen.push(text); document.title = seen.join("|"); }
+  function lumivexInfo(text) { note("info:" + JSON.parse(text).breakName); }
+  function lumivexConfig(text) { note("config:" + JSON.parse(text).beginningSeconds); }
+  function lumivexState(text) { note("state:" + JSON.parse(text).format); }
+  window.addEventListener("message", function (event) { note(event.data); });
+)JS";
+
+class WebEngineThemeTest : public ThemeContentTest {
+protected:
+    std::shared_ptr<WebThemeContentController> show(const QString& theme, bool storesSequence = true) {
+        auto environmentOfModule = WebViewModule::programEnvironment();
+        auto content = controller(theme, WebViewModule::factory(QStringLiteral(LUMIVEX_WEB_MODULE), environmentOfModule),
+                                  storesSequence);
+        content->setLoadFinishedHandler([this](bool ok) { loaded = ok ? 1 : -1; });
+        window = std::make_unique<QWidget>();
+        window->resize(640, 400);
+        window->setLayout(new QVBoxLayout);
+        window->layout()->addWidget(content->webView());
+        window->show();
+        loaded = 0;
+        content->loadTheme();
+        return content;
+    }
+    static QString title(WebThemeContentController& content) {
+        return content.view() ? content.view()->widget()->property("title").toString() : QString();
+    }
+    static void writePicture(const QString& path, QColor colour) {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(path, "PNG"));
+    }
+
+    std::unique_ptr<QWidget> window;
+    int loaded = 0;
+};
+
+TEST_F(WebEngineThemeTest, AnOrderedImageThemeStoresThePositionAfterEachPictureOnlyWhenStoring) {
+    writePicture(package("Pictures") + "/Documents/red.png", Qt::red);
+    writePicture(package("Pictures") + "/Documents/blue.png", Qt::blue);
+    writeInfo("Pictures", {{"kind", "image"}, {"identifier", "pics"}, {"order", "ordered"}, {"cycleInterval", 0.3},
+                           {"imageNames", QJsonArray{"red.png", "blue.png"}}, {"imageTransition", "show"}});
+    const QString key = "ThemeSequence.image.pics";
+
+    // The thumbnail capture's controller shows the pictures but stores nothing.
+    auto capture = show("Pictures", false);
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    EXPECT_EQ(loaded, 1);
+    runEventLoopFor(800);
+    EXPECT_FALSE(defaults->hasPersistentValue(key));
+    capture->tearDown();
+
+    // A break window's does: after the first picture (index 0) the next is 1, after the second 0.
+    QList<qint64> stored;
+    const auto subscription = defaults->observe([&](const QString& changed) {
+        if (changed == key) stored << defaults->integerForKey(key);
+    });
+    auto content = show("Pictures", true);
+    ASSERT_TRUE(runEventLoopUntil([&] { return stored.size() >= 3; }, 30000)) << stored.size();
+    EXPECT_EQ(stored.mid(0, 3), (QList<qint64>{1, 0, 1}));
+    content->tearDown();
+}
+
+TEST_F(WebEngineThemeTest, APageGetsParseableRepliesWhileItsFramesAndForeignKeysChangeNothing) {
+    settings->changes()->setLogChanges(true);
+    writeInfo("Local", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    writeFile(package("Local") + "/Documents/index.html", "<html><head><script>" + recorder + R"JS(
+      var handlers = window.webkit.messageHandlers;
+      handlers.getLumivexInfo.postMessage({});
+      handlers.getLumivexConfig.postMessage(null);
+      handlers.getLumivexState.postMessage("any");
+      handlers.setLumivexThemeSequence.postMessage({ key: "SUEnableAutomaticChecks", index: 1, count: 2 });
+      setInterval(function () { handlers.getLumivexInfo.postMessage({}); }, 50);
+    </script></head><body><iframe src="frame.html"></iframe></body></html>)JS");
+    writeFile(package("Local") + "/Documents/frame.html", R"HTML(<script>
+      parent.postMessage(typeof window.webkit === "undefined" && typeof qt === "undefined" ? "frame:none" : "frame:bridge", "*");
+    </script>)HTML");
+
+    LogCapture logs;
+    auto content = show("Local");
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        const QString t = title(*content);
+        return t.contains("info:Stretch") && t.contains("config:3") && t.contains("state:2") && t.contains("frame:");
+    }, 30000)) << title(*content).toStdString();
+    EXPECT_TRUE(title(*content).contains("frame:none"));
+    EXPECT_FALSE(defaults->hasPersistentValue("SUEnableAutomaticChecks"));
+    EXPECT_TRUE(logs.contains("🌴 Received setLumivexThemeSequence message: {\"count\":2,\"index\":1,\"key\":\"SUEnableAutomaticChecks\"}"));
+    EXPECT_TRUE(logs.contains("🌴 Sent: lumivexInfo(\""));
+
+    // After tear-down the page's posts reach nothing.
+    content->tearDown();
+    logs.clear();
+    runEventLoopFor(300);
+    EXPECT_FALSE(logs.contains("Received"));
+}
+
+TEST_F(WebEngineThemeTest, ALocalThemeReachesOnlyTheFilesOfItsDocumentsFolder) {
+    const QString documents = package("Local") + "/Documents";
+    writeInfo("Local", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    writePicture(documents + "/inside.png", Qt::green);
+    writePicture(package("Local") + "/beside.png", Qt::green);
+    writePicture(root.filePath("secret.png"), Qt::red);
+    ASSERT_TRUE(QFile::link(root.filePath("secret.png"), documents + "/link.png"));
+    writeFile(documents + "/style.css", "#probe { width: 123px; }");
+    const auto fileUrl = [](const QString& path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8(); };
+    writeFile(documents + "/index.html", "<html><head><link rel=\"stylesheet\" href=\"style.css\"><script>" + recorder +
+        R"JS(
+      var pending = 0;
+      function probe(name, source) {
+        pending++;
+        var image = new Image();
+        image.onload = function () { note(name + ":loaded"); done(); };
+        image.onerror = function () { note(name + ":refused"); done(); };
+        image.src = source;
+      }
+      function done() { if (--pending === 0) note("css:" + getComputedStyle(document.getElementById("probe")).width); }
+      window.onload = function () {
+        probe("inside", "inside.png");
+        probe("insideFile", ")JS" + fileUrl(documents + "/inside.png") + R"JS(");
+        probe("dotdot", "../beside.png");
+        probe("dotdotFile", ")JS" + fileUrl(documents) + R"JS(/../beside.png");
+        probe("outsideFile", ")JS" + fileUrl(root.filePath("secret.png")) + R"JS(");
+        probe("link", "link.png");
+        probe("linkFile", ")JS" + fileUrl(documents + "/link.png") + R"JS(");
+      };
+    </script></head><body><div id="probe"></div></body></html>)JS");
+
+    auto content = show("Local");
+    ASSERT_TRUE(runEventLoopUntil([&] { return title(*content).contains("css:"); }, 30000)) << title(*content).toStdString();
+    const QStringList seen = title(*content).split('|');
+    for (const char* expected : {"inside:loaded", "insideFile:loaded", "dotdot:refused", "dotdotFile:refused",
+                                    "outsideFile:refused", "link:refused", "linkFile:refused", "css:123px"})
+        EXPECT_TRUE(seen.contains(QString::fromUtf8(expected))) << expected << " in " << title(*content).toStdString();
+    content->tearDown();
+}
+
+TEST_F(WebEngineThemeTest, ARemoteThemeIsAnsweredOnlyOnItsOwnOriginAndNeverReachesFiles) {
+    settings->changes()->setLogChanges(true);
+    const QByteArray asks = "<script>" + recorder + "window.webkit.messageHandlers.getLumivexInfo.postMessage({});</script>";
+    LoopbackSite other({{"/elsewhere.html", asks}});
+    LoopbackSite site({{"/start.html", asks + "<script>setTimeout(function () { location.href = \"" +
+                                           QUrl::fromLocalFile(root.filePath("Themes")).toString().toUtf8() +
+                                           "\"; }, 200);</script>"},
+                       {"/next.html", asks}});
+    writeInfo("Site", {{"kind", "website"}, {"url", site.origin() + "/start.html"}});
+
+    LogCapture logs;
+    auto content = show("Site");
+    ASSERT_TRUE(runEventLoopUntil([&] { return title(*content) == "info:Stretch"; }, 30000)) << title(*content).toStdString();
+    // The page's move to a file address is refused: it stays where it is.
+    runEventLoopFor(600);
+    EXPECT_EQ(content->view()->widget()->property("url").toUrl(), QUrl(site.origin() + "/start.html"));
+
+    // On another page of its own site it is answered; on another origin (the same host on another
+    // port) it is not.
+    content->view()->runJavaScript("location.href = \"" + site.origin() + "/next.html\";");
+    ASSERT_TRUE(runEventLoopUntil([&] { return content->view()->widget()->property("url").toUrl().path() == "/next.html" &&
+                                               title(*content) == "info:Stretch"; }, 30000));
+    const qsizetype answered = logs.lines().filter("Sent:").size();
+    content->view()->runJavaScript("location.href = \"" + other.origin() + "/elsewhere.html\";");
+    ASSERT_TRUE(runEventLoopUntil([&] { return logs.lines().filter("Received getLumivexInfo").size() >= 3; }, 30000));
+    runEventLoopFor(300);
+    EXPECT_EQ(logs.lines().filter("Sent:").size(), answered);
+    EXPECT_NE(title(*content), "info:Stretch");
+    content->tearDown();
+}
+
+}  // namespace
