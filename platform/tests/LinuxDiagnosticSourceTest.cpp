@@ -99,7 +99,7 @@ TEST(LinuxDiagnosticSource, WatchingForHangsWakesNothingWhileTheLoopRests) {
     // would add ten in this second.
     testkit::runEventLoopFor(1000);
     EXPECT_LE(waits, 3);
-    // Short pieces of work that add up to more than the limit are no hang: the loop answered between them.
+    // Short spells of work that add up to more than the limit are no hang: the loop answered between them.
     for (int i = 0; i < 40; ++i) {
         QThread::msleep(10);
         testkit::runEventLoopFor(5);
