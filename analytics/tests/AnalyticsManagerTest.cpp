@@ -59,7 +59,8 @@ struct ManagerRig : AnalyticsFixture {
         addBreak(QStringLiteral("A"));
     }
 
-    bool settle() { return runEventLoopUntil([this] { return !manager->isAttemptRunning(); }); }
+    // Generous: on a loaded machine a sanitizer build takes its time over the TLS handshakes.
+    bool settle() { return runEventLoopUntil([this] { return !manager->isAttemptRunning(); }, 60000); }
     bool prepared() const { return defaults->dataForKey(preparedWeeklyKey).has_value(); }
     void count() { manager->recordMessageEvent(AnalyticsMessageEvent::of(AnalyticsMessageEvent::Kind::read), "tip", 1); }
 };
