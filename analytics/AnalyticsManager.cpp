@@ -49,7 +49,13 @@ QSet<QString> receiptIDs(const QByteArray& body) {
 
 }  // namespace
 
-AnalyticsManager::AnalyticsManager(Services services) : services_(std::move(services)) {}
+AnalyticsManager::AnalyticsManager(Services services)
+    : services_(std::move(services)), nextAttempt_(services_.clock, services_.timers) {
+    if (services_.workspace)
+        wakeSubscription_ = services_.workspace->observe([this](const Workspace::Event& event) {
+            if (event.kind == Workspace::EventKind::didWake) checkDeadline();
+        });
+}
 
 AnalyticsManager::~AnalyticsManager() = default;
 
@@ -57,8 +63,7 @@ QUrl AnalyticsManager::analyticsURL(bool testServer) const { return services_.si
 
 void AnalyticsManager::restartAttemptTask() {
     if (services_.syncConsent) services_.syncConsent();
-    deadline_.reset();
-    deadlineTimer_.reset();
+    nextAttempt_.cancel();
     // A running attempt finishes first: two attempts at once could each prepare a report, and the
     // later one would replace the one that holds the counters.
     if (running_) {
@@ -87,19 +92,10 @@ void AnalyticsManager::attemptFinished() {
         startAttempt();
         return;
     }
-    deadline_ = services_.clock->continuousTime() + attemptInterval;
-    const std::weak_ptr<AnalyticsManager> weak = weak_from_this();
-    deadlineTimer_ = services_.timers->scheduledTimer(deadlineCheckInterval, true, [weak](Timer&) {
-        if (const auto self = weak.lock()) self->checkDeadline();
-    });
+    nextAttempt_.start(attemptInterval, [this] { startAttempt(); });
 }
 
-void AnalyticsManager::checkDeadline() {
-    if (running_ || !deadline_ || services_.clock->continuousTime() < *deadline_) return;
-    deadline_.reset();
-    deadlineTimer_.reset();
-    startAttempt();
-}
+void AnalyticsManager::checkDeadline() { nextAttempt_.check(); }
 
 void AnalyticsManager::analyticsEnabledDidChange() {
     if (sharing()) {

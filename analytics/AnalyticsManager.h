@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsConsent.h"
 #include "analytics/AnalyticsRecords.h"
 #include "analytics/AnalyticsServices.h"
+#include "analytics/ContinuousDeadline.h"
 #include "analytics/MessageAnalytics.h"
 #include "analytics/PerformanceAnalyticsStore.h"
 #include "analytics/WeeklyReportBuilder.h"
@@ -11,6 +12,7 @@
 #include "platform/TimerFactory.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidSource.h"
+#include "platform/Workspace.h"
 #include "platform/network/HttpsClient.h"
 
 #include <QUrl>
@@ -34,8 +36,6 @@ class AnalyticsManager : public MessageAnalytics,
 public:
     static constexpr double attemptInterval = 21600.0;
     static constexpr int requestTimeoutMilliseconds = 30'000;
-    // How often a waiting attempt looks at its deadline.
-    static constexpr double deadlineCheckInterval = 60.0;
 
     struct Services {
         std::shared_ptr<Clock> clock;
@@ -50,6 +50,8 @@ public:
         std::shared_ptr<PerformanceAnalyticsStore> performance;
         // Starts a new consent generation of the diagnostics.
         std::function<void()> syncConsent;
+        // Its wake from sleep ends a wait that has run out meanwhile.
+        std::shared_ptr<Workspace> workspace;
     };
 
     // The outcome of one post: the server's answer, or the error's description.
@@ -92,8 +94,8 @@ private:
     Services services_;
     bool running_ = false;
     bool restartRequested_ = false;
-    std::optional<double> deadline_;
-    std::unique_ptr<Timer> deadlineTimer_;
+    ContinuousDeadline nextAttempt_;
+    Subscription wakeSubscription_;
 };
 
 }  // namespace lumivex

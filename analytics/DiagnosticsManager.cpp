@@ -2,7 +2,13 @@
 
 namespace lumivex {
 
-DiagnosticsManager::DiagnosticsManager(Services services) : services_(std::move(services)) {}
+DiagnosticsManager::DiagnosticsManager(Services services)
+    : services_(std::move(services)), nextUpload_(services_.clock, services_.timers) {
+    if (services_.workspace)
+        wakeSubscription_ = services_.workspace->observe([this](const Workspace::Event& event) {
+            if (event.kind == Workspace::EventKind::didWake) checkDeadline();
+        });
+}
 
 bool DiagnosticsManager::current(qint64 generation) const {
     return generation == generation_ && services_.shareAnalytics && services_.shareAnalytics();
@@ -10,8 +16,7 @@ bool DiagnosticsManager::current(qint64 generation) const {
 
 void DiagnosticsManager::syncConsent() {
     if (services_.source) services_.source->stop();
-    uploadTimer_.reset();
-    uploadDeadline_.reset();
+    nextUpload_.cancel();
     const qint64 generation = ++generation_;
     const bool enabled = services_.shareAnalytics && services_.shareAnalytics();
     UserDefaults& defaults = *services_.defaults;
@@ -55,18 +60,9 @@ void DiagnosticsManager::subscribe(bool enabled, qint64 generation, double since
 
 void DiagnosticsManager::uploadNow(qint64 generation) {
     services_.queue->upload(generation);
-    uploadDeadline_ = services_.clock->continuousTime() + uploadInterval;
-    if (!uploadTimer_) {
-        const std::weak_ptr<DiagnosticsManager> weak = weak_from_this();
-        uploadTimer_ = services_.timers->scheduledTimer(deadlineCheckInterval, true, [weak](Timer&) {
-            if (const auto self = weak.lock()) self->checkDeadline();
-        });
-    }
+    nextUpload_.start(uploadInterval, [this] { uploadNow(generation_); });
 }
 
-void DiagnosticsManager::checkDeadline() {
-    if (!uploadDeadline_ || services_.clock->continuousTime() < *uploadDeadline_) return;
-    uploadNow(generation_);
-}
+void DiagnosticsManager::checkDeadline() { nextUpload_.check(); }
 
 }  // namespace lumivex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analytics/ContinuousDeadline.h"
 #include "analytics/DiagnosticQueue.h"
 #include "analytics/PerformanceAnalyticsStore.h"
 #include "platform/Clock.h"
@@ -7,6 +8,7 @@
 #include "platform/TimerFactory.h"
 #include "platform/UserDefaults.h"
 #include "platform/UuidSource.h"
+#include "platform/Workspace.h"
 
 #include <functional>
 #include <memory>
@@ -23,7 +25,6 @@ inline const QString diagnosticsConsentSinceKey = QStringLiteral("DiagnosticsCon
 class DiagnosticsManager : public std::enable_shared_from_this<DiagnosticsManager> {
 public:
     static constexpr double uploadInterval = 21600.0;
-    static constexpr double deadlineCheckInterval = 60.0;
 
     struct Services {
         std::shared_ptr<Clock> clock;
@@ -35,6 +36,8 @@ public:
         std::shared_ptr<DiagnosticSource> source;
         std::shared_ptr<DiagnosticQueue> queue;
         std::shared_ptr<PerformanceAnalyticsStore> performance;
+        // Its wake from sleep ends a wait that has run out meanwhile.
+        std::shared_ptr<Workspace> workspace;
     };
 
     explicit DiagnosticsManager(Services services);
@@ -51,8 +54,8 @@ private:
 
     Services services_;
     qint64 generation_ = 0;
-    std::optional<double> uploadDeadline_;
-    std::unique_ptr<Timer> uploadTimer_;
+    ContinuousDeadline nextUpload_;
+    Subscription wakeSubscription_;
 };
 
 }  // namespace lumivex

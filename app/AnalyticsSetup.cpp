@@ -1,6 +1,7 @@
 #include "app/AnalyticsSetup.h"
 
 #include "activity/StatisticsManager.h"
+#include "analytics/AnalyticsEndpoints.h"
 #include "analytics/BreakStatsCode.h"
 #include "analytics/PrivateFolder.h"
 #include "app/Stats.h"
@@ -24,10 +25,22 @@
 
 namespace lumivex {
 
+namespace {
+
+std::shared_ptr<HttpsClient> analyticsClient(const AnalyticsEndpoints& endpoints) {
+    HttpsClient::Options options;
+    options.extraCaCertificates = endpoints.extraCaCertificates;
+    return std::make_shared<HttpsClient>(options);
+}
+
+}  // namespace
+
 AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
-                                 const std::shared_ptr<StatisticsManager>& statistics, const QString& groupFolder) {
+                                 const std::shared_ptr<StatisticsManager>& statistics,
+                                 const std::shared_ptr<Workspace>& workspace, const QString& groupFolder) {
     AnalyticsSubsystem analytics;
     const Stats& stats = Stats::shared();
+    const AnalyticsEndpoints endpoints = AnalyticsEndpoints::current();
 
     WeeklyReportBuilder::Sources sources;
     sources.clock = clock;
@@ -53,9 +66,10 @@ AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std:
     const auto shareAnalytics = [] { return SettingsManager::shared()->settings()->advanced()->shareAnalytics(); };
     HttpsClient::Options withoutCookies;
     withoutCookies.withoutCookies = true;
+    withoutCookies.extraCaCertificates = endpoints.extraCaCertificates;
     auto diagnosticQueue = std::make_shared<DiagnosticQueue>(DiagnosticQueue::Services{
         clock, queue, std::make_shared<WorkerQueue>(QStringLiteral("com.zarvo.diag")),
-        std::make_shared<HttpsClient>(withoutCookies), MakerSite(), dataHome + QStringLiteral("/Zarvo/Lumivex/Diagnostics")});
+        std::make_shared<HttpsClient>(withoutCookies), endpoints.site, dataHome + QStringLiteral("/Zarvo/Lumivex/Diagnostics")});
     DiagnosticsManager::Services diagnosticServices;
     diagnosticServices.clock = clock;
     diagnosticServices.timers = TimerFactory::system();
@@ -75,6 +89,7 @@ AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std:
     diagnosticServices.source = source;
     diagnosticServices.queue = diagnosticQueue;
     diagnosticServices.performance = analytics.performance;
+    diagnosticServices.workspace = workspace;
     analytics.diagnostics = std::make_shared<DiagnosticsManager>(diagnosticServices);
 
     AnalyticsManager::Services services;
@@ -83,10 +98,12 @@ AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std:
     services.defaults = UserDefaults::standard();
     services.uuids = UuidSource::system();
     services.shareAnalytics = shareAnalytics;
-    services.client = std::make_shared<HttpsClient>();
+    services.client = analyticsClient(endpoints);
+    services.site = endpoints.site;
     services.builder = analytics.builder;
     services.performance = analytics.performance;
     services.syncConsent = [diagnosticsManager = analytics.diagnostics] { diagnosticsManager->syncConsent(); };
+    services.workspace = workspace;
     analytics.manager = std::make_shared<AnalyticsManager>(services);
 
     // The usage ping's copy of the code never names a theme the user made.
@@ -98,15 +115,19 @@ AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std:
 
 std::shared_ptr<ZarvoStatsController> startUsageStatistics(const std::shared_ptr<Clock>& clock) {
     const Stats& stats = Stats::shared();
+    const AnalyticsEndpoints endpoints = AnalyticsEndpoints::current();
     ZarvoStatsController::Services services;
     services.clock = clock;
     services.timers = TimerFactory::system();
     services.defaults = UserDefaults::standard();
     services.uuids = UuidSource::system();
-    services.client = std::make_shared<HttpsClient>();
+    services.client = analyticsClient(endpoints);
+    services.site = endpoints.site;
     services.version = stats.version();
     services.build = stats.build();
     services.language = QLocale::system().uiLanguages().value(0);
+    // "z" stays the key itself ("en"): the program shows itself in English only, so its strings
+    // table would answer that; the user's own language is "zu".
     services.system = SystemIdentity::current();
     services.updaterSettings = [] {
         ZarvoUpdaterDelegate& updater = ZarvoAppDelegate::shared()->updaterDelegate();

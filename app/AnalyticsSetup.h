@@ -5,6 +5,7 @@
 #include "analytics/ZarvoStatsController.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "platform/Workspace.h"
 
 #include <memory>
 
@@ -24,8 +25,10 @@ struct AnalyticsSubsystem {
 // The usage ping, made once the launch has completed (its query reads the application delegate).
 std::shared_ptr<ZarvoStatsController> startUsageStatistics(const std::shared_ptr<Clock>& clock);
 
-// Also installs the crash handler, whose marker the next start reports (with consent).
+// Also installs the crash handler, whose marker the next start reports (with consent). The
+// workspace's wake from sleep ends the six-hour waits that ran out while asleep.
 AnalyticsSubsystem makeAnalytics(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
-                                 const std::shared_ptr<StatisticsManager>& statistics, const QString& groupFolder);
+                                 const std::shared_ptr<StatisticsManager>& statistics,
+                                 const std::shared_ptr<Workspace>& workspace, const QString& groupFolder);
 
 }  // namespace lumivex

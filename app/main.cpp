@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
     auto themes = makeThemes(clock, queue, desktop.workspace, group->toLocalFile());
     schedulerServices.themes = themes;
     const AnalyticsSubsystem analytics =
-        makeAnalytics(clock, queue, subsystems.scheduler.statistics, group->toLocalFile());
+        makeAnalytics(clock, queue, subsystems.scheduler.statistics, desktop.workspace, group->toLocalFile());
     schedulerServices.analytics = analytics.manager;
     auto messages = makeMessages(clock, queue, center, desktop.workspace, group->toLocalFile(), analytics.manager);
     schedulerServices.messages = messages;

@@ -4,6 +4,7 @@
 #include "platform/CrashMarker.h"
 #include "platform/Files.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -11,74 +12,69 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QMetaObject>
-#include <QPointer>
+#include <QThread>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <sys/resource.h>
 
 namespace lumivex {
 
-// Pings the main loop from its own thread; the loop's answer tells how long it was away.
-struct LinuxDiagnosticSource::Watchdog {
+// Measures each stretch of work of the main loop: a stretch starts with the first event the loop
+// delivers after it was ready to wait, and ends when it is ready to wait again. A stretch longer than
+// the limit is a hang, reported as it ends. This costs a clock reading at each end of a stretch and
+// never wakes anything: a watchdog that pings the loop would wake the machine while it rests.
+// (The dispatcher's awake() cannot mark the start: with the GLib loop, timers and sockets are handled
+// after aboutToBlock() without an awake() between.)
+class LinuxDiagnosticSource::HangMonitor final : public QObject {
+public:
     using SteadyClock = std::chrono::steady_clock;
 
-    Watchdog(double limit, DiagnosticReport::Environment environment,
-             std::shared_ptr<std::function<void(const DiagnosticReport&)>> deliver)
+    HangMonitor(double limit, DiagnosticReport::Environment environment,
+                std::shared_ptr<std::function<void(const DiagnosticReport&)>> deliver)
         : limit_(limit), environment_(std::move(environment)), deliver_(std::move(deliver)) {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
+        // Filters of the application object see every event of the main thread, and only those.
+        QCoreApplication::instance()->installEventFilter(this);
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread()))
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &HangMonitor::aboutToWait,
+                    Qt::DirectConnection);
     }
 
-    void run() {
-        std::unique_lock lock(mutex_);
-        while (!stopping_) {
-            if (!outstanding_->load()) {
-                outstanding_->store(true);
-                const auto sentAt = SteadyClock::now();
-                const double sentWall = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [outstanding = outstanding_, sentAt, sentWall, limit = limit_, environment = environment_,
-                     deliver = std::weak_ptr(deliver_)] {
-                        outstanding->store(false);
-                        const double waited = std::chrono::duration<double>(SteadyClock::now() - sentAt).count();
-                        if (waited <= limit) return;
-                        const auto handler = deliver.lock();
-                        if (!handler || !*handler) return;
-                        DiagnosticReport report;
-                        report.kind = DiagnosticReport::Kind::hang;
-                        report.environment = environment;
-                        report.start = Date::fromTimeIntervalSince1970(sentWall);
-                        report.end = Date::fromTimeIntervalSince1970(sentWall + waited);
-                        report.hangSeconds = waited;
-                        (*handler)(report);
-                    },
-                    Qt::QueuedConnection);
-            }
-            wake_.wait_for(lock, std::chrono::milliseconds(100));
+    bool eventFilter(QObject*, QEvent*) override {
+        if (!busy_) {
+            busy_ = true;
+            busySince_ = SteadyClock::now();
         }
+        return false;
+    }
+
+private:
+    void aboutToWait() {
+        if (!busy_) return;
+        busy_ = false;
+        const double length = std::chrono::duration<double>(SteadyClock::now() - busySince_).count();
+        if (length <= limit_) return;
+        DiagnosticReport report;
+        report.kind = DiagnosticReport::Kind::hang;
+        report.environment = environment_;
+        const double end = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        report.start = Date::fromTimeIntervalSince1970(end - length);
+        report.end = Date::fromTimeIntervalSince1970(end);
+        report.hangSeconds = length;
+        // Handed over from the loop, not from inside its dispatcher.
+        QMetaObject::invokeMethod(
+            this,
+            [deliver = std::weak_ptr(deliver_), report] {
+                if (const auto handler = deliver.lock(); handler && *handler) (*handler)(report);
+            },
+            Qt::QueuedConnection);
     }
 
     const double limit_;
     const DiagnosticReport::Environment environment_;
     const std::shared_ptr<std::function<void(const DiagnosticReport&)>> deliver_;
-    std::shared_ptr<std::atomic<bool>> outstanding_ = std::make_shared<std::atomic<bool>>(false);
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::thread thread_;
+    bool busy_ = false;
+    SteadyClock::time_point busySince_;
 };
 
 namespace {
@@ -196,8 +192,9 @@ void LinuxDiagnosticSource::start(std::function<void(const DiagnosticReport&)> d
             },
             Qt::QueuedConnection);
     }
-    if (QCoreApplication::instance())
-        watchdog_ = std::make_unique<Watchdog>(options_.hangLimit, options_.environment, diagnostics_);
+    // The loop of the main thread only; a source started elsewhere reports no hangs.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        hangs_ = std::make_unique<HangMonitor>(options_.hangLimit, options_.environment, diagnostics_);
     counters_ = std::make_unique<Metrics>();
     checkMetrics(true);
     counters_->timer.setInterval(metricCheckMilliseconds);
@@ -208,7 +205,7 @@ void LinuxDiagnosticSource::start(std::function<void(const DiagnosticReport&)> d
 void LinuxDiagnosticSource::stop() {
     if (counters_) checkMetrics(false);
     counters_.reset();
-    watchdog_.reset();
+    hangs_.reset();
     diagnostics_.reset();
     metrics_.reset();
 }

@@ -9,8 +9,8 @@
 namespace lumivex {
 
 // This program's own fault reports: crashes from the marker the crash handler left (read at the
-// next start), and hangs of the main event loop noticed by a watchdog thread and reported when the
-// loop answers again.
+// next start), and hangs of the main event loop, measured on the loop itself and reported when it
+// answers again.
 class LinuxDiagnosticSource final : public DiagnosticSource {
 public:
     // A main loop that does not answer for longer than this is hung.
@@ -44,7 +44,7 @@ public:
     void stop() override;
 
 private:
-    struct Watchdog;
+    class HangMonitor;
     struct Metrics;
     // Adds what this run used since the last look to the period kept in the state file, and hands
     // out the period's reports once it is a day old (while delivering).
@@ -55,7 +55,7 @@ private:
     std::shared_ptr<std::function<void(const MetricReport&)>> metrics_;
     std::unique_ptr<Metrics> counters_;
     std::shared_ptr<std::function<void(const DiagnosticReport&)>> diagnostics_;
-    std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<HangMonitor> hangs_;
 };
 
 }  // namespace lumivex

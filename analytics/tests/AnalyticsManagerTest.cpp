@@ -5,6 +5,7 @@
 #include "analytics/tests/AnalyticsFixture.h"
 #include "platform/WorkerQueue.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/FakeWorkspace.h"
 #include "platform/testing/HttpsTestServer.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/ManualTimerFactory.h"
@@ -28,6 +29,7 @@ struct ManagerRig : AnalyticsFixture {
     std::shared_ptr<testkit::ManualTimerFactory> timers = std::make_shared<testkit::ManualTimerFactory>(queue);
     std::shared_ptr<PerformanceAnalyticsStore> store;
     std::shared_ptr<AnalyticsManager> manager;
+    std::shared_ptr<testkit::FakeWorkspace> workspace = std::make_shared<testkit::FakeWorkspace>();
     testkit::LogCapture log;
 
     ManagerRig() {
@@ -50,13 +52,15 @@ struct ManagerRig : AnalyticsFixture {
         s.builder = builder();
         s.performance = store;
         s.syncConsent = [this] { ++consentSyncs; };
+        s.workspace = workspace;
         manager = std::make_shared<AnalyticsManager>(s);
         // A week since installation: a report is due.
         defaults->setDate(clock()->now().addingTimeInterval(-8 * 86400.0), statsInstallDateKey);
         addBreak(QStringLiteral("A"));
     }
 
-    bool settle() { return runEventLoopUntil([this] { return !manager->isAttemptRunning(); }); }
+    // Generous: on a loaded machine a sanitizer build takes its time over the TLS handshakes.
+    bool settle() { return runEventLoopUntil([this] { return !manager->isAttemptRunning(); }, 60000); }
     bool prepared() const { return defaults->dataForKey(preparedWeeklyKey).has_value(); }
     void count() { manager->recordMessageEvent(AnalyticsMessageEvent::of(AnalyticsMessageEvent::Kind::read), "tip", 1); }
 };
@@ -120,6 +124,34 @@ TEST(AnalyticsManager, KeptReportIsPostedAgainUnchangedUntilTaken) {
         EXPECT_FALSE(rig.prepared());
         EXPECT_TRUE(rig.defaults->dateForKey(lastWeeklyDateKey).has_value());
     }
+}
+
+TEST(AnalyticsManager, TheNextAttemptWaitsSixHoursAsleepOrAwake) {
+    ManagerRig rig;
+    rig.maker.answer("/analytics/", answerWith(500, ""));
+    rig.manager->prepare();
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(rig.maker.requests.size(), 1);
+    // One wait for the whole six hours: nothing wakes the program in between.
+    EXPECT_EQ(rig.timers->activeTimerCount(), 1);
+    EXPECT_NEAR(rig.queue->nextDelay().value_or(0), AnalyticsManager::attemptInterval, 1e-6);
+
+    // Five of them asleep: the wake does not start an attempt early, and the rest of the wait is an hour.
+    rig.queue->advance(1800);
+    rig.clock()->sleep(5 * 3600.0);
+    rig.workspace->send(Workspace::EventKind::didWake);
+    EXPECT_FALSE(rig.manager->isAttemptRunning());
+    rig.queue->advance(1799);
+    EXPECT_EQ(rig.maker.requests.size(), 1);
+    rig.queue->advance(1);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.maker.requests.size(), 2);
+
+    // Asleep past the deadline: the attempt starts on the wake.
+    rig.clock()->sleep(7 * 3600.0);
+    rig.workspace->send(Workspace::EventKind::didWake);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.maker.requests.size(), 3);
 }
 
 TEST(AnalyticsManager, DeliveredPerformanceDaysAreMarked) {

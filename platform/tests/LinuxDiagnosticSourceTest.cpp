@@ -2,6 +2,7 @@
 #include "platform/LinuxDiagnosticSource.h"
 #include "platform/testing/EventLoop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -82,6 +83,29 @@ TEST(LinuxDiagnosticSource, ABlockedMainLoopIsReportedAsAHang) {
     QThread::msleep(600);
     testkit::runEventLoopFor(200);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST(LinuxDiagnosticSource, WatchingForHangsWakesNothingWhileTheLoopRests) {
+    QTemporaryDir folder;
+    LinuxDiagnosticSource source({folder.path(), {"1.0", "100", "6.1", "x86_64"}, QString(), 0.3});
+    std::vector<DiagnosticReport> reports;
+    source.start([&reports](const DiagnosticReport& report) { reports.push_back(report); }, {});
+    testkit::runEventLoopFor(100);
+    QObject counter;
+    int waits = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &counter,
+                     [&waits] { ++waits; });
+    // Each wake of the loop ends in one more wait; a watchdog that pings the loop every 100 ms
+    // would add ten in this second.
+    testkit::runEventLoopFor(1000);
+    EXPECT_LE(waits, 3);
+    // Short spells of work that add up to more than the limit are no hang: the loop answered between them.
+    for (int i = 0; i < 40; ++i) {
+        QThread::msleep(10);
+        testkit::runEventLoopFor(5);
+    }
+    testkit::runEventLoopFor(50);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST(LinuxDiagnosticSource, FiguresAddUpAcrossRunsIntoDailyReports) {
