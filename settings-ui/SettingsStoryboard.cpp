@@ -1,6 +1,8 @@
 #include "settings-ui/SettingsStoryboard.h"
 
 #include "activity/CalendarManager.h"
+#include "messages/MessagesManager.h"
+#include "messages/pane/MessagesDetailController.h"
 #include "platform/gui/QtScreens.h"
 #include "settings-ui/AdvancedDetailController.h"
 #include "settings-ui/BreakDetailController.h"
@@ -49,6 +51,14 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
                                    [services] { return new ControlsPageController(services.context); });
     storyboard->registerController(ActionsPageController::identifier(), [services] {
         return new ActionsPageController(services.context, services.actionsPage);
+    });
+    // The Messages pane works on the engine the sidebar counts from.
+    storyboard->registerController(MessagesDetailController::identifier(), [services] {
+        MessagesPaneServices pane;
+        pane.manager = std::dynamic_pointer_cast<MessagesManager>(services.messages);
+        if (!pane.manager) pane.manager = MessagesManager::shared();
+        pane.timers = services.timers ? services.timers : TimerFactory::system();
+        return new MessagesDetailController(services.context, pane);
     });
     return storyboard;
 }
