@@ -1,15 +1,8 @@
 #include "messages/pane/MessageActionRules.h"
 
-#include <QTextBoundaryFinder>
+#include "messages/MessageValidation.h"
 
 namespace lumivex {
-
-int graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
-    return count;
-}
 
 bool prefersHorizontalLayout(const MessageActionGroup& group) {
     switch (group.layout.value_or(MessageActionGroup::Layout::automatic)) {

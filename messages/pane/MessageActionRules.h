@@ -22,7 +22,4 @@ std::optional<MessageAction> selectedAction(const MessageActionGroup& group, con
 // Single-choice and confirmation groups turn into an answered line once chosen.
 bool showsAnsweredLine(const MessageActionGroup& group, const DeliveredMessage& record);
 
-// User-perceived characters (an emoji with its modifiers counts once).
-int graphemeCount(const QString& text);
-
 }  // namespace lumivex

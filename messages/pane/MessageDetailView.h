@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messages/DeliveredMessageStore.h"
+#include "messages/pane/MessageArticleView.h"
 #include "messages/pane/MessagesPaneServices.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@ namespace lumivex {
 
 class MessageActionsView;
 class MessageArticleModel;
-class MessageArticleView;
 class MessageImagePreview;
 
 // One message in full: header, divider, its body (the rendered mark-up, or its preview as plain

@@ -5,6 +5,7 @@
 #include "platform/TimerFactory.h"
 #include "settings-ui/base/AbstractDetailController.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>
@@ -12,7 +13,6 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QToolButton;
 
 namespace lumivex {

@@ -142,6 +142,11 @@ void MessagesIndexView::reload() {
         rowsLayout_->addWidget(divider);
     }
     rowsLayout_->addStretch();
+    // The old rows go later: a click on one of them may be what got us here.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     scroll_->setWidget(rows_);
     scroll_->verticalScrollBar()->setValue(position);
 
