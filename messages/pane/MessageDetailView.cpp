@@ -192,9 +192,12 @@ MessageDetailView::MessageDetailView(MessagesPaneServices services, DeliveredMes
         showArticleState();
     }
 
-    // Showing a message reads it; a blog article starts its load after that.
-    if (services_.manager) services_.manager->markMessageRead(publication.id);
-    if (article_) article_->load(publication.content);
+    // Showing a message reads it, and a blog article then starts its load: from the event loop, as
+    // the view is shown, so that whoever opened it has recorded its opening first.
+    QMetaObject::invokeMethod(this, [this] {
+        if (services_.manager) services_.manager->markMessageRead(message_.publication.id);
+        if (article_) article_->load(message_.publication.content);
+    }, Qt::QueuedConnection);
 }
 
 MessageDetailView::~MessageDetailView() {

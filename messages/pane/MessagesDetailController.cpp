@@ -128,8 +128,9 @@ void MessagesDetailController::buildView(QWidget* view) {
     QPointer<MessagesDetailController> self(this);
     messagesView_ = new MessagesView(
         services_,
-        [self](bool showing) {
-            if (self) self->setShowingMessage(showing);
+        // What the header shows follows the engine's record, not what the list believes it opened.
+        [self](bool) {
+            if (self && self->services_.manager) self->setShowingMessage(isMessageShown(*self->services_.manager));
         },
         [self] {
             if (self) self->showMessagesIndex();

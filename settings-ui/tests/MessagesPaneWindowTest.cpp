@@ -30,7 +30,7 @@ TEST(MessagesPaneInWindow, theSidebarBadgeAndThePaneShowTheDeliveredMessages) {
         messages << p;
     }
     messages[0].content = MessageContent{MessageContent::Kind::inlineText, "* Rest your eyes\nLook away _now_.", {}, {}};
-    messages[1].content = MessageContent{MessageContent::Kind::wordpress, {}, 12, {}};
+    messages[1].content = MessageContent{MessageContent::Kind::wordpress, {}, 12, QUrl("https://www.zarvo.com/blog/12")};
     testkit::writeMessageFile(dir.path() + "/resources/MessagesCatalog.json", testkit::catalogOf(messages).encode());
 
     MessagesManager::Services engine;

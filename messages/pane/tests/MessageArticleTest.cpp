@@ -85,7 +85,7 @@ TEST_F(MessageArticleTest, LoadOutcomes) {
     };
     qint64 id = 1;
     for (const Case& c : cases) {
-        server.answer(QStringLiteral("/blog/wp-json/wp/v2/posts/%1").arg(id), c.answer);
+        server.answer(QStringLiteral("/blog/wp-json/wp/v2/posts/%1?_fields=content").arg(id), c.answer);
         auto article = model();
         article->load(post(id++));
         EXPECT_TRUE(article->isLoading()) << c.name;
@@ -96,7 +96,7 @@ TEST_F(MessageArticleTest, LoadOutcomes) {
 }
 
 TEST_F(MessageArticleTest, NoPostAsksNothingAndKeepsThePage) {
-    server.answer("/blog/wp-json/wp/v2/posts/7", {200, R"({"content":{"rendered":"x"}})", {}, false});
+    server.answer("/blog/wp-json/wp/v2/posts/7?_fields=content", {200, R"({"content":{"rendered":"x"}})", {}, false});
     auto article = model();
     article->load(post(7));
     ASSERT_TRUE(testkit::runEventLoopUntil([&] { return !article->isLoading(); }));
@@ -113,8 +113,8 @@ TEST_F(MessageArticleTest, NoPostAsksNothingAndKeepsThePage) {
 
 TEST_F(MessageArticleTest, OnlyTheLatestLoadWritesAndACancelledOneNothing) {
     // The first answer is slow to come (a large body); the second is quick.
-    server.answer("/blog/wp-json/wp/v2/posts/1", {200, R"({"content":{"rendered":"old"}})", {}, false});
-    server.answer("/blog/wp-json/wp/v2/posts/2", {200, R"({"content":{"rendered":"new"}})", {}, false});
+    server.answer("/blog/wp-json/wp/v2/posts/1?_fields=content", {200, R"({"content":{"rendered":"old"}})", {}, false});
+    server.answer("/blog/wp-json/wp/v2/posts/2?_fields=content", {200, R"({"content":{"rendered":"new"}})", {}, false});
     auto article = model();
     int changes = 0;
     QObject::connect(article.get(), &MessageArticleModel::changed, [&] { ++changes; });
@@ -125,7 +125,7 @@ TEST_F(MessageArticleTest, OnlyTheLatestLoadWritesAndACancelledOneNothing) {
     EXPECT_EQ(article->html(), MessageArticleModel::articlePage("new"));
 
     // Cancelled while it runs: nothing it finds is written.
-    server.answer("/blog/wp-json/wp/v2/posts/3", {404, "{}", {}, false});
+    server.answer("/blog/wp-json/wp/v2/posts/3?_fields=content", {404, "{}", {}, false});
     article->load(post(3));
     const int before = changes;
     article->cancel();
@@ -194,7 +194,7 @@ TEST_F(MessageArticleTest, ThePreviewKeepsOnePrivateCopyOfADecodedImage) {
     EXPECT_TRUE(info.fileName().startsWith(MessageImagePreview::filePrefix));
     EXPECT_TRUE(info.fileName().contains(QRegularExpression(" [0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$")))
         << info.fileName().toStdString();
-    EXPECT_EQ(QFileInfo(info.path()).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QFileInfo(info.path()).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     ASSERT_TRUE(preview.window());
     EXPECT_TRUE(preview.window()->isVisible());
 

@@ -60,20 +60,17 @@ protected:
         inlined.actionGroup = survey;
 
         MessagePublication article = paneMessage("article");
-        article.content = MessageContent{MessageContent::Kind::wordpress, {}, 5, {}};
+        article.content = MessageContent{MessageContent::Kind::wordpress, {}, 5, QUrl("https://www.zarvo.com/blog/5")};
         MessageActionGroup links;
         links.kind = MessageActionGroup::Kind::independent;
         links.actions = {paneAction("open", MessageAction::Kind::settings, "Options"),
-                         paneAction("web", MessageAction::Kind::external, "Web"),
-                         paneAction("plainweb", MessageAction::Kind::external, "Plain web")};
+                         paneAction("web", MessageAction::Kind::external, "Web")};
         links.actions[0].destination = "settings.options.general";
         links.actions[1].url = QUrl("HTTPS://www.example.com/x");
-        links.actions[2].url = QUrl("http://www.example.com/x");
         article.actionGroup = links;
 
         MessagePublication plain = paneMessage("plain");
         plain.title = "<b>Bold</b>";
-        plain.subtitle = std::nullopt;
         plain.preview = "<img src=x.png>";
         plain.content = MessageContent{MessageContent::Kind::external, {}, {}, QUrl("https://www.example.com")};
         return catalogOf({inlined, article, plain});
@@ -135,6 +132,7 @@ protected:
 
 TEST_F(MessagesPaneTest, ACardClickSelectsReadsAndShowsTheMessage) {
     auto& pane = page();
+    ASSERT_EQ(paneManager->deliveredMessages().size(), 3) << paneManager->lastErrorMessage().value_or("-").toStdString();
     EXPECT_EQ(listed(), (QStringList{"plain", "article", "inline"}));
     EXPECT_TRUE(card("inline")->showsUnreadMark());
     EXPECT_FALSE(pane.isShowingMessage());
@@ -144,7 +142,8 @@ TEST_F(MessagesPaneTest, ACardClickSelectsReadsAndShowsTheMessage) {
     QTest::mouseClick(card("inline"), Qt::LeftButton);
     EXPECT_EQ(paneManager->selectedMessageID(), "inline");
     EXPECT_TRUE(paneManager->deliveredMessageForID("inline")->readDate);
-    EXPECT_EQ(analytics->kinds().mid(analytics->kinds().size() - 2), (QStringList{"opened@inline", "read@inline"}));
+    EXPECT_EQ(analytics->kinds().mid(analytics->kinds().size() - 2), (QStringList{"opened@inline", "read@inline"}))
+        << analytics->kinds().join(" ").toStdString();
     EXPECT_TRUE(pane.isShowingMessage());
     ASSERT_TRUE(detail());
     EXPECT_EQ(detail()->identifier(), "inline");
@@ -199,7 +198,7 @@ TEST_F(MessagesPaneTest, SearchIgnoresCaseAndAccentsAndKeepsTheOrder) {
     pane.searchField()->setText("CAFE");
     EXPECT_EQ(paneManager->searchQuery(), "CAFE");
     EXPECT_EQ(listed(), QStringList{"inline"});
-    pane.searchField()->setText("title");
+    pane.searchField()->setText("title of a");
     EXPECT_EQ(listed(), (QStringList{"article"}));
     pane.searchField()->setText("");
     EXPECT_EQ(listed(), (QStringList{"plain", "article", "inline"}));
@@ -243,23 +242,31 @@ TEST_F(MessagesPaneTest, ActionsRecordTheChoiceBeforeTheirEffect) {
     ASSERT_TRUE(detail());
     MessageActionsView* actions = detail()->actions();
     ASSERT_TRUE(actions);
-    for (const MessageAction& action : paneManager->deliveredMessageForID("article")->publication.actionGroup->actions)
-        actions->perform(action);
+    // A catalog never holds an http action, but one that slipped through would still not open.
+    MessageAction plainWeb = paneAction("plainweb", MessageAction::Kind::external, "Plain web");
+    plainWeb.url = QUrl("http://www.example.com/x");
+    const QList<MessageAction> choices = paneManager->deliveredMessageForID("article")->publication.actionGroup->actions;
+    for (const MessageAction& action : choices) actions->perform(action);
+    actions->perform(plainWeb);
     EXPECT_EQ(destinations, QStringList{"settings.options.general recorded"});
     // The capital scheme opens; http does not, but is still recorded.
     EXPECT_EQ(links, QList<QUrl>{QUrl("https://www.example.com/x")});
     EXPECT_EQ(paneManager->deliveredMessageForID("article")->selectedActionIDs, (QStringList{"open", "web", "plainweb"}));
     // An independent group keeps its buttons, and a second click acts again.
-    EXPECT_EQ(actions->buttons().size(), 3);
-    actions->perform(paneManager->deliveredMessageForID("article")->publication.actionGroup->actions[0]);
+    EXPECT_EQ(actions->buttons().size(), 2);
+    actions->perform(choices[0]);
     EXPECT_EQ(destinations.size(), 2);
 }
 
 TEST_F(MessagesPaneTest, TheArticleAreaFollowsItsLoad) {
-    server.answer("/blog/wp-json/wp/v2/posts/5", {500, "", {}, false});
+    server.answer("/blog/wp-json/wp/v2/posts/5?_fields=content", {500, "", {}, false});
     page();
     paneManager->setSelectedMessageID("article");
     ASSERT_TRUE(detail() && detail()->isArticle());
+    // Nothing loaded yet: the placeholder's own line.
+    EXPECT_EQ(detail()->articleState(), "unavailable");
+    EXPECT_EQ(detail()->unavailableDescriptionLabel()->text(), MessageDetailView::unavailableDescription);
+    QApplication::processEvents();
     // Showing it reads it, and the load is under way.
     EXPECT_TRUE(paneManager->deliveredMessageForID("article")->readDate);
     EXPECT_EQ(detail()->articleState(), "loading");
@@ -267,7 +274,7 @@ TEST_F(MessagesPaneTest, TheArticleAreaFollowsItsLoad) {
     EXPECT_EQ(detail()->articleState(), "unavailable");
     EXPECT_EQ(detail()->unavailableDescriptionLabel()->text(), HttpsClient::badServerResponseDescription);
 
-    server.answer("/blog/wp-json/wp/v2/posts/5", {200, R"({"content":{"rendered":"<p>Post</p>"}})", {}, false});
+    server.answer("/blog/wp-json/wp/v2/posts/5?_fields=content", {200, R"({"content":{"rendered":"<p>Post</p>"}})", {}, false});
     controller->showMessagesIndex();
     paneManager->setSelectedMessageID("article");
     ASSERT_TRUE(pump([&] { return detail()->articleState() == "article"; }));
@@ -413,7 +420,12 @@ TEST_F(MessagesPaneTest, IndexAndDetailSlideUnlessMotionIsReduced) {
 
 TEST_F(MessagesPaneTest, OnlyCardsInViewReadTheirIcons) {
     QList<MessagePublication> many;
-    for (int i = 0; i < 40; ++i) many << paneMessage(QString("m%1").arg(i, 2, 10, QChar('0')));
+    DeliveredMessageStore store;
+    for (int i = 0; i < 40; ++i) {
+        many << publication(QString("m%1").arg(i, 2, 10, QChar('0')));
+        store.records.insert(many.last().id, DeliveredMessage::delivered(many.last(), clock->now().addingTimeInterval(-i)));
+    }
+    writeMessageFile(messagesFolder() + "/Delivered.json", store.encode());
     auto& pane = page(catalogOf(many));
     pane.view()->resize(500, 300);
     QApplication::processEvents();
@@ -423,12 +435,13 @@ TEST_F(MessagesPaneTest, OnlyCardsInViewReadTheirIcons) {
     EXPECT_TRUE(cards.first()->icon()->hasLoaded());
     EXPECT_FALSE(cards.last()->icon()->hasLoaded());
     // Going back from a message far down centres its row.
-    paneManager->setSelectedMessageID("m00");
+    paneManager->setSelectedMessageID("m30");
     pane.showMessagesIndex();
     QScrollArea* scroll = index().scrollArea();
-    MessageCard* last = index().cards().last();
-    const int middle = last->mapTo(scroll->viewport(), last->rect().center()).y();
-    EXPECT_NEAR(middle, scroll->viewport()->height() / 2, last->height());
+    MessageCard* row = card("m30");
+    ASSERT_TRUE(row);
+    const int middle = row->mapTo(scroll->viewport(), row->rect().center()).y();
+    EXPECT_NEAR(middle, scroll->viewport()->height() / 2, row->height());
 }
 
 }  // namespace
