@@ -5,6 +5,7 @@
 #include "messages/MessagesManager.h"
 #include "messages/pane/MessageActionRules.h"
 #include "messages/pane/MessageLinkPolicy.h"
+#include "messages/pane/PaneLabels.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -16,19 +17,8 @@ namespace lumivex {
 
 namespace {
 
-QLabel* plainActionLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    return label;
-}
-
-void makeActionSecondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-}
+QLabel* plainActionLabel(const QString& text, QWidget* parent) { return messagePlainLabel(text, parent); }
+void makeActionSecondary(QLabel* label) { makeMessageSecondary(label); }
 
 }  // namespace
 

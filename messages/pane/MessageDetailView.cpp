@@ -9,6 +9,7 @@
 #include "messages/pane/MessageIconView.h"
 #include "messages/pane/MessageImagePreview.h"
 #include "messages/pane/MessageLinkPolicy.h"
+#include "messages/pane/PaneLabels.h"
 #include "messages/pane/ZarvoMark.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -27,10 +28,7 @@ namespace lumivex {
 namespace {
 
 QLabel* plainDetailLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
+    QLabel* label = messagePlainLabel(text, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -89,9 +87,7 @@ MessageDetailView::MessageDetailView(MessagesPaneServices services, DeliveredMes
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
     title_->setFont(titleFont);
     subtitle_ = plainDetailLabel(publication.subtitle.value_or(QString()), header);
-    QPalette secondary = subtitle_->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    subtitle_->setPalette(secondary);
+    makeMessageSecondary(subtitle_);
     // An empty second line keeps the header's height.
     subtitle_->setMinimumHeight(subtitle_->fontMetrics().height());
     titles->addWidget(title_);

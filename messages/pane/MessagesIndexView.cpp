@@ -5,6 +5,7 @@
 #include "messages/MessagesManager.h"
 #include "messages/pane/MessageIconView.h"
 #include "messages/pane/MessagesPageRules.h"
+#include "messages/pane/PaneLabels.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -19,18 +20,8 @@ namespace lumivex {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-void makeSecondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-}
+QLabel* plainLabel(const QString& text, QWidget* parent) { return messagePlainLabel(text, parent, false); }
+void makeSecondary(QLabel* label) { makeMessageSecondary(label); }
 
 }  // namespace
 
