@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messages/pane/MessagesPaneServices.h"
+#include "messages/pane/MessagesView.h"
 #include "platform/Subscription.h"
 #include "platform/TimerFactory.h"
 #include "settings-ui/base/AbstractDetailController.h"
@@ -17,7 +18,6 @@ class QToolButton;
 
 namespace lumivex {
 
-class MessagesView;
 
 // The Messages pane of the settings window: a header (options button that turns into a back
 // button, the testing-mode label, the search) over the list of messages. Ctrl+F and Escape are
