@@ -1,21 +1,21 @@
 #pragma once
 
+#include "messages/pane/MessageDetailView.h"
 #include "messages/pane/MessagesPageRules.h"
 #include "messages/pane/MessagesPaneServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Subscription.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QVariantAnimation;
 
 namespace lumivex {
 
-class MessageDetailView;
 class MessagesIndexView;
 
 // The content of the Messages pane: the index, or one message, sliding between the two (at once
