@@ -372,9 +372,11 @@ int main(int argc, char** argv) {
     settingsServices.analytics = analytics.manager;
     settingsServices.messages = messages;
     settingsServices.actionsPage = subsystems.actionsPage;
-    // The release notes: the web module beside lumivex-break, loaded only when they are shown.
-    settingsServices.makeWebPage = DocumentWebPage::maker(WebViewModule::documentFactory(
-        WebViewModule::defaultPath(), [](const QString& line) { log::line(line); }));
+    // The release notes and blog articles: the web module beside lumivex-break, loaded only when
+    // one of them is shown.
+    settingsServices.makeDocumentView =
+        WebViewModule::documentFactory(WebViewModule::defaultPath(), [](const QString& line) { log::line(line); });
+    settingsServices.makeWebPage = DocumentWebPage::maker(settingsServices.makeDocumentView);
     auto* window = new SettingsWindowController(settingsServices);
     settingsWindow->setController(window);
     // The tray popup's sidebar: the same controller in its status presentation, lent to each popup.

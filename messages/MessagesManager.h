@@ -95,6 +95,9 @@ public:
     static std::shared_ptr<MessagesManager> shared();
     static void setShared(std::shared_ptr<MessagesManager> manager);
 
+    // What the engine was made with (the Messages pane fetches articles through the same client).
+    const Services& services() const { return services_; }
+
     // ---- State
     const QList<DeliveredMessage>& deliveredMessages() const { return deliveredMessages_; }
     qint64 unreadCount() const override { return unreadCount_; }

@@ -3,6 +3,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/TimerFactory.h"
 #include "settings-ui/base/SettingsContext.h"
+#include "themes/content/WebDocumentView.h"
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ struct SettingsServices {
     // Makes the release notes' web page inside the parent (the web engine is loaded only then);
     // none where no web engine can be had.
     std::function<WebPage*(QWidget* parent)> makeWebPage;
+    // Makes the web view of a blog article (from the same module); none where no web engine can be had.
+    WebDocumentViewFactory makeDocumentView;
     // The actions, scripts and shortcuts the Actions page works with; none takes the shared ones.
     std::shared_ptr<ActionsPageServices> actionsPage;
 };

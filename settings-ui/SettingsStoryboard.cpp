@@ -6,6 +6,8 @@
 #include "activity/ActivityRecorder.h"
 #include "activity/CalendarManager.h"
 #include "activity/StatisticsManager.h"
+#include "messages/MessagesManager.h"
+#include "messages/pane/MessagesDetailController.h"
 #include "platform/gui/QtScreens.h"
 #include "settings-ui/AdvancedDetailController.h"
 #include "settings-ui/BreakDetailController.h"
@@ -92,6 +94,15 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
         if (services.actionsPage && services.actionsPage->openForEditing)
             pane->setScriptEditor(services.actionsPage->openForEditing);
         return pane;
+    });
+    // The Messages pane works on the engine the sidebar counts from.
+    storyboard->registerController(MessagesDetailController::identifier(), [services] {
+        MessagesPaneServices pane;
+        pane.manager = std::dynamic_pointer_cast<MessagesManager>(services.messages);
+        if (!pane.manager) pane.manager = MessagesManager::shared();
+        pane.timers = services.timers ? services.timers : TimerFactory::system();
+        pane.makeDocumentView = services.makeDocumentView;
+        return new MessagesDetailController(services.context, pane);
     });
     return storyboard;
 }

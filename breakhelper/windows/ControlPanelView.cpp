@@ -3,6 +3,8 @@
 #include "breakhelper/BreakSession.h"
 #include "breakhelper/TeaserImage.h"
 #include "breakhelper/windows/ActionButtonsLayout.h"
+#include "core/widgets/SymbolIcons.h"
+#include "messages/MessageIconColor.h"
 #include "model/break/Controls.h"
 #include "model/break/State.h"
 
@@ -242,7 +244,10 @@ void ControlPanelView::refreshMessage() {
     if (openButton_->text() != text) {
         openButton_->setText(text);
         cardIcon_->clear();
-        cardIcon_->setText(QStringLiteral("✉"));
+        // The message's symbol in its colour until (and unless) its picture is read.
+        const QColor tint = messageIconColor(message->iconColor).value_or(cardIcon_->palette().color(QPalette::WindowText));
+        cardIcon_->setPixmap(tintedSymbolPixmap(zarvo_symbolImage(message->symbolName), tint, 28, cardIcon_->devicePixelRatioF()));
+        cardIcon_->setAlignment(Qt::AlignCenter);
         if (message->imageURL) {
             TeaserImage::load(*message->imageURL, TeaserImage::iconFolder(), cardIcon_, [this](QImage image) {
                 if (!image.isNull())
