@@ -19,8 +19,14 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 namespace lumivex {

@@ -27,6 +27,7 @@ class QWidget;
 namespace lumivex {
 
 class ThemeEditorView;
+struct PhotoImport;
 
 // What the editor form is handed: one callback per thing it cannot do itself. Each holds the
 // controller weakly and answers as an editor that is gone when it has gone.
@@ -151,7 +152,7 @@ private:
     ThemeFeedback contribute(const ThemeDraft& draft);
     ThemeFeedback revealDocuments(const ThemeDraft& draft);
     ThemeFeedback openDefaultEditor(const ThemeDraft& draft);
-    void importNextPhoto(const std::shared_ptr<struct PhotoImport>& run);
+    void importNextPhoto(const std::shared_ptr<PhotoImport>& run);
 
     Services services_;
     QPointer<QDialog> sheetWindow_;

@@ -28,7 +28,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace lumivex {
 namespace {
@@ -629,11 +631,7 @@ QWidget* ThemeEditorView::imageList() {
     buttons->addWidget(add);
     buttons->addWidget(photos);
     buttons->addStretch(1);
-    auto* note = secondaryLabel(QStringLiteral("Drag rows to reorder."));
-    QFont small = note->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    note->setFont(small);
-    buttons->addWidget(note);
+    buttons->addWidget(secondaryLabel(QStringLiteral("Drag rows to reorder.")));
     layout->addLayout(buttons);
 
     auto* list = new QListWidget();
@@ -673,7 +671,8 @@ QWidget* ThemeEditorView::imageList() {
         draft_.imageNames = names;
         emit draftChanged();
     });
-    auto* remove = new QShortcut(QKeySequence::Delete, list, nullptr, nullptr, Qt::WidgetShortcut);
+    auto* remove = new QShortcut(QKeySequence::Delete, list);
+    remove->setContext(Qt::WidgetShortcut);
     connect(remove, &QShortcut::activated, this, [this, list] {
         QList<int> rows;
         for (const QModelIndex& index : list->selectionModel()->selectedRows()) rows.append(index.row());

@@ -3,13 +3,13 @@
 #include "themes/ThemeDraft.h"
 #include "themes/editor/ThemeEditorController.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 class QGridLayout;
 class QLabel;
 class QListWidget;
-class QMessageBox;
 class QPushButton;
 class QScrollArea;
 

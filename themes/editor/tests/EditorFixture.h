@@ -118,3 +118,9 @@ protected:
 };
 
 }  // namespace lumivex::testkit
+
+namespace lumivex {
+inline void PrintTo(const ThemeFeedback& feedback, std::ostream* out) {
+    *out << static_cast<int>(feedback.kind) << " \"" << feedback.message.toStdString() << "\"";
+}
+}  // namespace lumivex

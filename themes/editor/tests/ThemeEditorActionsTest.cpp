@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include <archive.h>
@@ -111,7 +115,9 @@ TEST_F(ActionsTest, CancelRemovesOnlyANewThemeNobodyTouched) {
         EXPECT_EQ(posted[0].userInfo.value("selectedThemeName"), c.removed ? QString("Sky") : name) << c.what;
         EXPECT_EQ(posted[0].userInfo.value("reloadThemes"), c.removed) << c.what;
         // The comment was never saved.
-        if (!c.removed) EXPECT_EQ(info(name).comments, "");
+        if (!c.removed) {
+            EXPECT_EQ(info(name).comments, "");
+        }
         QCoreApplication::processEvents();
     }
 
@@ -226,18 +232,18 @@ TEST_F(ActionsTest, PhotosAreNamedByTheirPlaceInTheSelection) {
     EXPECT_EQ(import({}, draft).feedback, (ThemeFeedback{ThemeFeedbackKind::info, "Photo import canceled."}));
     EXPECT_FALSE(QFileInfo::exists(package(name) + "/Documents/Photo 1.jpg"));
 
-    auto two = import({photo({"image/png"}, std::nullopt), photo({"application/octet-stream", "image/heif", "image/jpeg"}, "b"),
+    auto two = import({photo({"image/png"}, std::nullopt), photo({"application/octet-stream", "image/gif", "image/jpeg"}, "b"),
                        photo({}, "c")},
                       draft);
     EXPECT_EQ(two.feedback, (ThemeFeedback{ThemeFeedbackKind::success, "Added 2 photos."}));
-    EXPECT_EQ(two.draft.imageNames, (QStringList{"Photo 2.heif", "Photo 3.jpg"}));
+    EXPECT_EQ(two.draft.imageNames, (QStringList{"Photo 2.gif", "Photo 3.jpg"}));
     EXPECT_EQ(fileBytes(package(name) + "/Documents/Photo 3.jpg"), "c");
 
-    auto again = import({photo({"image/heif"}, "d")}, two.draft);
+    auto again = import({photo({"image/gif"}, "d")}, two.draft);
     EXPECT_EQ(again.feedback.message, "Added 1 photo.");
-    EXPECT_EQ(again.draft.imageNames.last(), "Photo 1.heif");
-    auto taken = import({photo({"image/heif"}, "e")}, again.draft);
-    EXPECT_EQ(taken.draft.imageNames.last(), "Photo 1 2.heif");
+    EXPECT_EQ(again.draft.imageNames.last(), "Photo 1.gif");
+    auto taken = import({photo({"image/gif"}, "e")}, again.draft);
+    EXPECT_EQ(taken.draft.imageNames.last(), "Photo 1 2.gif");
 
     auto failed = import({photo({"image/png"}, "f"), photo({"image/png"}, std::nullopt, "The photo is offline.")}, draft);
     EXPECT_EQ(failed.feedback, (ThemeFeedback{ThemeFeedbackKind::error, "The photo is offline."}));
@@ -415,6 +421,41 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     EXPECT_EQ(real->runMail({"x"}), 4);
     environment.set("PATH", QFile::encodeName(folder.filePath("empty")));
     EXPECT_EQ(real->runMail({"x"}), std::nullopt);
+}
+
+TEST_F(ActionsTest, TheFormEditsAndSavesAThemeAndLeavesPicturesOfEachKind) {
+    window.resize(900, 700);
+    window.show();
+    const QString name = *editor->createNewTheme();
+    ThemeEditorView* view = open(name);
+    ASSERT_TRUE(view);
+    editor->sheetWindow()->show();
+    auto* field = view->findChild<QLineEdit*>("themeName");
+    ASSERT_TRUE(field);
+    field->selectAll();
+    QTest::keyClicks(field, "Quiet Sea");
+    QTest::keyClicks(view->findChild<QPlainTextEdit*>("comments"), "Waves");
+
+    const QString pictures = QStringLiteral(LUMIVEX_SCREENSHOTS);
+    QDir().mkpath(pictures);
+    for (const ThemeKind kind : {ThemeKind::local, ThemeKind::website, ThemeKind::youtube, ThemeKind::image, ThemeKind::text}) {
+        view->setKind(kind);
+        QCoreApplication::processEvents();
+        editor->sheetWindow()->grab().save(pictures + "/editor-" + ThemeEditorView::kindTitle(kind).toLower().replace(' ', '-') + ".png");
+    }
+    view->setKind(ThemeKind::text);
+    QTest::keyClicks(view->findChild<QPlainTextEdit*>("textItem"), "Breathe");
+    posted.clear();
+    view->findChild<QPushButton*>("save")->click();
+    EXPECT_EQ(editor->sheetWindow(), nullptr);
+    const ThemeInfo saved = info("Quiet Sea");
+    EXPECT_EQ(saved.kind, "text");
+    EXPECT_EQ(saved.comments, "Waves");
+    EXPECT_EQ(saved.texts, QStringList{"Breathe"});
+    EXPECT_EQ(saved.version, 1);
+    EXPECT_FALSE(QFileInfo::exists(package(name)));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].userInfo.value("selectedThemeName"), "Quiet Sea");
 }
 
 }  // namespace

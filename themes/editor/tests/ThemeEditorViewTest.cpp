@@ -222,7 +222,8 @@ TEST(ThemeEditorForm, ContributingAsksFirst) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), "This will attach this theme to a pre-filled email to Zarvo; you can review the email before sending it.");
     EXPECT_EQ(alert->windowTitle(), "Contribute Theme to Zarvo?");
-    alert->buttons().at(0)->click();  // Cancel
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == "Cancel") button->click();
     EXPECT_TRUE(form.contributed.isEmpty());
     EXPECT_EQ(form.find<QLabel>("status")->text(), "Edit the theme metadata, then save or preview it.");
     QCoreApplication::processEvents();

@@ -73,7 +73,7 @@ TEST_F(SaveTest, ValidationReportsTheFirstFailingCheck) {
              d.kind = ThemeKind::youtube; d.youTubeInput = "abc"; d.youTubeRandomStart = true; d.youTubeFixedOffset = "m";
          }, ""},
         {"letters read as 0", [](ThemeDraft& d) {
-             d.kind = ThemeKind::youtube; d.youTubeInput = "abc"; d.youTubeRandomStart = false; d.youTubeFixedOffset = "soon";
+             d.kind = ThemeKind::youtube; d.youTubeInput = "abc"; d.youTubeRandomStart = false; d.youTubeFixedOffset = "abc";
          }, ""},
         {"no images", [](ThemeDraft& d) { d.kind = ThemeKind::image; }, "Add at least one image."},
         {"negative interval", [](ThemeDraft& d) { d.kind = ThemeKind::image; d.imageNames = {"a.png"}; d.cycleInterval = -1; },
@@ -199,6 +199,8 @@ TEST_F(SaveTest, VersionsCountSavesAndAPreviewLiftsANewThemeToOne) {
     ASSERT_TRUE(std::holds_alternative<QString>(editor->saveDraft(*editor->makeDraft(name), true, true)));
     EXPECT_EQ(info(name).version, 2);
 
+    // The next editor opened on another new theme.
+    editor = makeEditor();
     const QString second = *editor->createNewTheme();
     const auto callbacks = editor->makeCallbacks();
     EXPECT_EQ(callbacks.previewAction(*editor->makeDraft(second)),
