@@ -215,7 +215,9 @@ void ThemeEditorView::addRow(const QString& label, QWidget* control) {
     title->setFixedWidth(labelWidth);
     title->setAlignment(Qt::AlignRight | Qt::AlignTop);
     grid_->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignTop);
-    grid_->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignTop);
+    // Fields and rows of fields take the width; a lone button or check box keeps its own.
+    const bool lone = qobject_cast<QAbstractButton*>(control) != nullptr;
+    grid_->addWidget(control, row, 1, lone ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignTop);
 }
 
 QWidget* ThemeEditorView::lineEdit(const QString& placeholder, QString ThemeDraft::*field, const QString& objectName) {
