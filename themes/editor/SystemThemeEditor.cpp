@@ -50,8 +50,10 @@ QList<std::shared_ptr<ThemePhotoItem>> pickThemePhotos(QWidget* parent) {
 std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFolder, std::shared_ptr<Clock> clock,
                                                          std::shared_ptr<UserDefaults> defaults,
                                                          std::shared_ptr<NotificationCenter> center, const BundleInfo& bundle) {
+    // One editor per settings window's notification centre (the program has one; tests make theirs).
     static std::shared_ptr<ThemeEditorController> editor;
-    if (editor) return editor;
+    static const NotificationCenter* editorCenter = nullptr;
+    if (editor && editorCenter == center.get()) return editor;
     // Without a group folder there is no library to write into.
     if (themesFolder.isEmpty()) return nullptr;
     ThemeEditorController::Services services;
@@ -75,6 +77,7 @@ std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFo
     services.renderers = themeContentControllerFactory(themeContentEnvironment(WebViewModule::defaultPath()));
     services.pickImageFiles = pickThemeImageFiles;
     services.pickPhotos = pickThemePhotos;
+    editorCenter = services.center.get();
     editor = std::make_shared<ThemeEditorController>(std::move(services));
     return editor;
 }

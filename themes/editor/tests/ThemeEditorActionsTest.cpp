@@ -1,6 +1,12 @@
 #include "platform/DesktopEntries.h"
 #include "themes/editor/ThemeEditorView.h"
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/PrivateBus.h"
 #include "themes/editor/tests/EditorFixture.h"
+#include "themes/editor/tests/FakeFileManager.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -421,6 +427,33 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     EXPECT_EQ(real->runMail({"x"}), 4);
     environment.set("PATH", QFile::encodeName(folder.filePath("empty")));
     EXPECT_EQ(real->runMail({"x"}), std::nullopt);
+}
+
+TEST_F(ActionsTest, RevealAsksTheFileManagerElseOpensTheFolder) {
+    PrivateBus bus;
+    if (bus.address().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
+    // The program's session bus is this test's own (each test runs in a process of its own).
+    ScopedEnvironment environment;
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    auto service = QDBusConnection::connectToBus(bus.address(), "file-manager");
+    FakeFileManager fileManager;
+    ASSERT_TRUE(service.registerObject("/org/freedesktop/FileManager1", &fileManager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    OpenedURLs opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+
+    const auto real = ThemeEditorDesktop::system();
+    const QString documents = package("Beach") + "/Documents";
+    real->reveal(documents);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !fileManager.shown.isEmpty(); }, 10000));
+    EXPECT_EQ(fileManager.shown[0], QStringList{QUrl::fromLocalFile(documents).toString()});
+
+    service.unregisterService("org.freedesktop.FileManager1");
+    real->reveal(documents);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !opened.urls.isEmpty(); }, 10000));
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(package("Beach")));
+    QDesktopServices::unsetUrlHandler("file");
+    QDBusConnection::disconnectFromBus("file-manager");
 }
 
 TEST_F(ActionsTest, TheFormEditsAndSavesAThemeAndLeavesPicturesOfEachKind) {

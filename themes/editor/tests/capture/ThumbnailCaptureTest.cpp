@@ -47,8 +47,13 @@ protected:
         if (!capture) return nullptr;
         capture->show();
         if (!runEventLoopUntil([&] { return capture->canCapture(); }, 60000)) return nullptr;
-        runEventLoopFor(500);  // the first frame
+        // The page has painted once its block shows in the window.
+        runEventLoopUntil([&] { return showsRed(capture, QPoint(100, 100)); }, 20000);
         return capture;
+    }
+
+    static bool showsRed(QWidget* window, QPoint at) {
+        return window->grab().toImage().pixelColor(at) == QColor(Qt::red);
     }
 
     QImage stored() const { return QImage(package("Glass") + "/Thumbnail.png"); }
@@ -87,7 +92,7 @@ TEST_F(CaptureTest, StoresTheFramedAreaOverGrey) {
     EXPECT_EQ(capture->framedArea().topLeft(), QPointF(200, 112.5));
     capture->panBy(QPoint(1000, 1000));
     EXPECT_EQ(capture->framedArea(), QRectF(0, 0, 400, 225));
-    runEventLoopFor(500);
+    EXPECT_TRUE(runEventLoopUntil([&] { return showsRed(capture, QPoint(700, 400)); }, 20000));
     capture->capture();
     image = stored();
     EXPECT_EQ(image.pixelColor(700, 400), QColor(Qt::red));
