@@ -48,7 +48,7 @@ struct ThemeEditorCallbacks {
     std::function<ThemeFeedback(const ThemeDraft&)> openDefaultEditorAction;
     std::function<ThemeFeedback(const ThemeDraft&, const QUrl& application)> openEditorAction;
     std::function<ThemeFeedback(const ThemeDraft&)> contributeAction;
-    // Where the photo picker starts, and how the file picker asks (tests answer it themselves).
+    // Asks the user for photos ("Photos…"); an empty list when none were picked.
     std::function<QList<std::shared_ptr<ThemePhotoItem>>(QWidget* parent)> pickPhotos;
 };
 

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -265,7 +266,14 @@ void ThemeEditorView::rebuild() {
     auto* comments = new QPlainTextEdit(draft_.comments);
     comments->setObjectName(QStringLiteral("comments"));
     comments->setPlaceholderText(QStringLiteral("Comments"));
-    comments->setFixedHeight(comments->fontMetrics().lineSpacing() * 3 + 12);
+    // Grows with its text from one line to eight, then scrolls.
+    const auto fitComments = [comments] {
+        const int lines = std::clamp(static_cast<int>(comments->document()->size().height()), 1, 8);
+        comments->setFixedHeight(lines * comments->fontMetrics().lineSpacing() + 2 * comments->frameWidth() +
+                                 static_cast<int>(2 * comments->document()->documentMargin()));
+    };
+    fitComments();
+    connect(comments->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, comments, fitComments);
     connect(comments, &QPlainTextEdit::textChanged, this, [this, comments] {
         draft_.comments = comments->toPlainText();
         emit draftChanged();

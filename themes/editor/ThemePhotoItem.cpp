@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QMimeDatabase>
-#include <QTimer>
+#include <QCoreApplication>
 
 namespace lumivex {
 namespace {
@@ -15,7 +15,7 @@ public:
 
     void loadData(Loaded done) override {
         // Answered from the event loop, as a picture from elsewhere would be.
-        QTimer::singleShot(0, [path = path_, done = std::move(done)] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [path = path_, done = std::move(done)] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
                 done(std::nullopt, QStringLiteral("%1: %2").arg(path, file.errorString()));
@@ -24,7 +24,7 @@ public:
             const QByteArray bytes = file.readAll();
             if (bytes.isEmpty()) done(std::nullopt, std::nullopt);
             else done(bytes, std::nullopt);
-        });
+        }, Qt::QueuedConnection);
     }
 
 private:

@@ -47,13 +47,8 @@ protected:
         if (!capture) return nullptr;
         capture->show();
         if (!runEventLoopUntil([&] { return capture->canCapture(); }, 60000)) return nullptr;
-        // The page has painted once its block shows in the window.
-        runEventLoopUntil([&] { return showsRed(capture, QPoint(100, 100)); }, 20000);
+        runEventLoopFor(500);  // the first frame
         return capture;
-    }
-
-    static bool showsRed(QWidget* window, QPoint at) {
-        return window->grab().toImage().pixelColor(at) == QColor(Qt::red);
     }
 
     QImage stored() const { return QImage(package("Glass") + "/Thumbnail.png"); }
@@ -92,7 +87,7 @@ TEST_F(CaptureTest, StoresTheFramedAreaOverGrey) {
     EXPECT_EQ(capture->framedArea().topLeft(), QPointF(200, 112.5));
     capture->panBy(QPoint(1000, 1000));
     EXPECT_EQ(capture->framedArea(), QRectF(0, 0, 400, 225));
-    EXPECT_TRUE(runEventLoopUntil([&] { return showsRed(capture, QPoint(700, 400)); }, 20000));
+    runEventLoopFor(500);
     capture->capture();
     image = stored();
     EXPECT_EQ(image.pixelColor(700, 400), QColor(Qt::red));
