@@ -91,6 +91,7 @@ std::optional<DesktopEntry> read(const QString& path) {
         else if (key == QLatin1String("TryExec")) entry.tryExec = value;
         else if (key == QLatin1String("Icon")) entry.icon = value;
         else if (key == QLatin1String("StartupWMClass")) entry.startupWMClass = value;
+        else if (key == QLatin1String("MimeType")) entry.mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         else if (key == QLatin1String("Hidden")) hidden = value == QLatin1String("true");
     }
     if (!isApplication || hidden) return std::nullopt;
@@ -170,6 +171,67 @@ QString iconPath(const QString& icon) {
         if (QFileInfo::exists(candidate)) return candidate;
     }
     return {};
+}
+
+std::optional<QStringList> execArguments(const DesktopEntry& entry, const QStringList& files) {
+    // Split into words first (double quotes group, a backslash inside them escapes), then expand
+    // the field codes of each word, so a file name never becomes several words.
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    bool quoted = false;
+    const QString& exec = entry.exec;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) quoted = false;
+            else if (c == QLatin1Char('\\') && i + 1 < exec.size()) word.append(exec[++i]);
+            else word.append(c);
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            inWord = true;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (inWord) words.append(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word.append(c);
+            inWord = true;
+        }
+    }
+    if (quoted) return std::nullopt;
+    if (inWord) words.append(word);
+
+    QStringList arguments;
+    for (const QString& raw : words) {
+        if (raw == QLatin1String("%F") || raw == QLatin1String("%U")) {
+            arguments.append(files);
+            continue;
+        }
+        if (raw == QLatin1String("%i")) {
+            if (!entry.icon.isEmpty()) arguments << QStringLiteral("--icon") << entry.icon;
+            continue;
+        }
+        QString out;
+        bool dropped = false;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] != QLatin1Char('%') || i + 1 == raw.size()) {
+                out.append(raw[i]);
+                continue;
+            }
+            const QChar code = raw[++i];
+            if (code == QLatin1Char('%')) out.append(QLatin1Char('%'));
+            else if (code == QLatin1Char('f') || code == QLatin1Char('u')) out.append(files.value(0));
+            else if (code == QLatin1Char('c')) out.append(entry.name);
+            else if (code == QLatin1Char('k')) out.append(entry.path);
+            else dropped = dropped || out.isEmpty();
+        }
+        // A word that was only a dropped code (or a file code with no file) goes away.
+        if (out.isEmpty() && (dropped || raw.contains(QLatin1Char('%')))) continue;
+        arguments.append(out);
+    }
+    if (arguments.isEmpty() || arguments.first().isEmpty()) return std::nullopt;
+    return arguments;
 }
 
 }  // namespace lumivex::DesktopEntries

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,8 @@ struct DesktopEntry {
     QString tryExec;
     QString icon;
     QString startupWMClass;
+    // The MIME types the application opens (its MimeType list).
+    QStringList mimeTypes;
 };
 
 // The desktop entries of $XDG_DATA_HOME/applications and each $XDG_DATA_DIRS/applications (an
@@ -34,6 +37,11 @@ std::optional<QString> programPath(const QString& exec);
 // An icon's image file: an absolute path as it is, otherwise the largest bitmap of that name in the
 // hicolor theme of each data folder, then /usr/share/pixmaps. Empty when none exists.
 QString iconPath(const QString& icon);
+// The program and its arguments that the entry's Exec line gives for opening the files: quoting
+// undone, %f/%u give the first file, %F/%U all of them, %i the icon, %c the name, %k the entry's
+// path, %% a percent sign; the deprecated codes are dropped. None for an empty or broken line. The
+// files stay single arguments whatever they hold, since nothing here goes through a shell.
+std::optional<QStringList> execArguments(const DesktopEntry& entry, const QStringList& files);
 
 }  // namespace DesktopEntries
 }  // namespace lumivex

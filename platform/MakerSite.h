@@ -14,6 +14,8 @@ struct MakerSite {
     int port = -1;
     QString testHost = QStringLiteral("localhost");
     int testPort = 8890;
+    // Where users send the themes they made, by e-mail.
+    QString themeContributionAddress = QStringLiteral("themes@zarvo.com");
 
     // https://<host><path>, or the test server's in testing mode.
     QUrl url(const QString& path, bool testing) const;

@@ -24,6 +24,7 @@
 #include "settings-ui/controls/ControlsPageController.h"
 #include "settings-ui/schedule/SchedulePageController.h"
 #include "themes/ThemesManager.h"
+#include "themes/editor/SystemThemeEditor.h"
 #include "themes/page/ThemesPageController.h"
 #include "themes/page/ThemesPageLibrary.h"
 
@@ -48,12 +49,15 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
                                    [services] { return new BreakDetailController(services.context); });
     storyboard->registerController(NamePageController::identifier(),
                                    [services] { return new NamePageController(services.context); });
-    // The theme editor joins the page when it exists; until then its commands do nothing.
     storyboard->registerController(ThemesPageController::identifier(), [services] {
         ThemesPageServices page;
         page.scheduler = services.scheduler;
         if (auto manager = ThemesManager::shared()) page.library = std::make_shared<ManagedThemesLibrary>(manager);
         page.screens = std::make_shared<QtScreens>();
+        // The editor answers through the window's notification centre, which the page observes.
+        if (services.scheduler && services.context)
+            page.editor = sharedThemeEditor(services.scheduler->themesDirectoryURL().toLocalFile(), services.context->clock,
+                                            services.context->defaults, services.context->center, services.info);
         return new ThemesPageController(services.context, page);
     });
     storyboard->registerController(SchedulePageController::identifier(), [services] {

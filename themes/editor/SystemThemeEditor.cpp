@@ -1,0 +1,85 @@
+#include "themes/editor/SystemThemeEditor.h"
+
+#include "core/ArrayHelpers.h"
+#include "themes/ThemesManager.h"
+#include "themes/content/ThemeContent.h"
+#include "themes/content/WebViewModule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QStandardPaths>
+
+namespace lumivex {
+namespace {
+
+QString imageFilter() {
+    QStringList patterns;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
+    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+std::optional<QStringList> runFileDialog(QWidget* parent, const QString& title, const QString& folder) {
+    QFileDialog dialog(parent, title, folder, imageFilter());
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedFiles();
+}
+
+}  // namespace
+
+std::optional<QStringList> pickThemeImageFiles(QWidget* parent) {
+    return runFileDialog(parent, QStringLiteral("Add Images"), QDir::homePath());
+}
+
+QList<std::shared_ptr<ThemePhotoItem>> pickThemePhotos(QWidget* parent) {
+    // No photo library here: the Pictures folder stands in for it.
+    const auto files = runFileDialog(parent, QStringLiteral("Photos"),
+                                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QList<std::shared_ptr<ThemePhotoItem>> items;
+    if (files)
+        for (const QString& file : *files) items.append(ThemePhotoItem::file(file));
+    return items;
+}
+
+std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFolder, std::shared_ptr<Clock> clock,
+                                                         std::shared_ptr<UserDefaults> defaults,
+                                                         std::shared_ptr<NotificationCenter> center, const BundleInfo& bundle) {
+    // One editor per settings window's notification centre (the program has one; tests make theirs).
+    static std::shared_ptr<ThemeEditorController> editor;
+    static const NotificationCenter* editorCenter = nullptr;
+    if (editor && editorCenter == center.get()) return editor;
+    // Without a group folder there is no library to write into.
+    if (themesFolder.isEmpty()) return nullptr;
+    ThemeEditorController::Services services;
+    services.root = QDir::cleanPath(themesFolder);
+    services.clock = std::move(clock);
+    services.defaults = std::move(defaults);
+    services.center = std::move(center);
+    services.isTestingMode = [] {
+        const auto manager = ThemesManager::shared();
+        return manager && manager->isTestingMode();
+    };
+    services.reloadLibrary = [] {
+        if (const auto manager = ThemesManager::shared()) manager->reloadWithForce(false);
+    };
+    services.beep = [] { QApplication::beep(); };
+    services.desktop = ThemeEditorDesktop::system();
+    services.archiveFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') +
+                             bundle.bundleIdentifier() + QStringLiteral("/Contributions");
+    services.fontFamilies = [] { return zarvo_sortedArrayUsingFinderOrder(QFontDatabase::families()); };
+    // The web module is loaded only when the capture window shows its first page.
+    services.renderers = themeContentControllerFactory(themeContentEnvironment(WebViewModule::defaultPath()));
+    services.pickImageFiles = pickThemeImageFiles;
+    services.pickPhotos = pickThemePhotos;
+    editorCenter = services.center.get();
+    editor = std::make_shared<ThemeEditorController>(std::move(services));
+    return editor;
+}
+
+}  // namespace lumivex

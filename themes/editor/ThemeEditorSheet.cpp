@@ -1,0 +1,29 @@
+#include "themes/editor/ThemeEditorSheet.h"
+
+#include "themes/editor/ThemeEditorView.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace lumivex {
+
+ThemeEditorSheet::ThemeEditorSheet(const ThemeDraft& draft, ThemeEditorCallbacks callbacks, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle(QStringLiteral("Theme Editor"));
+    setWindowModality(Qt::WindowModal);
+    setObjectName(QStringLiteral("themeEditor"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new ThemeEditorView(draft, std::move(callbacks), this);
+    layout->addWidget(view_);
+    setMinimumSize(760, 620);
+    resize(760, 620);
+    if (parent) move(parent->geometry().center() - rect().center());
+}
+
+void ThemeEditorSheet::closeEvent(QCloseEvent* event) {
+    // Closed only by the controller, which hides it first.
+    if (isVisible()) event->ignore();
+}
+
+}  // namespace lumivex

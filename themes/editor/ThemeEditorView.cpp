@@ -1,0 +1,817 @@
+#include "themes/editor/ThemeEditorView.h"
+
+#include "core/widgets/SymbolIcons.h"
+#include "themes/editor/ThemeImageThumbnail.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace lumivex {
+namespace {
+
+constexpr int labelWidth = 110;
+// Sliders hold tenths, so a value such as 62.5 survives a round trip.
+constexpr int sliderScale = 10;
+
+const QList<ThemeKind> allKinds{ThemeKind::local, ThemeKind::website, ThemeKind::youtube, ThemeKind::image, ThemeKind::text};
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QSlider* doubleSlider(double minimum, double maximum, double value, int maximumWidth) {
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(static_cast<int>(minimum * sliderScale), static_cast<int>(maximum * sliderScale));
+    slider->setValue(static_cast<int>(std::lround(value * sliderScale)));
+    if (maximumWidth > 0) slider->setMaximumWidth(maximumWidth);
+    return slider;
+}
+
+}  // namespace
+
+ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), draft_(std::move(draft)), callbacks_(std::move(callbacks)) {
+    auto* root = new QVBoxLayout(this);
+    root->setSpacing(16);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    root->addWidget(scroll_, 1);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    root->addWidget(divider);
+
+    auto* footer = new QHBoxLayout();
+    footer->setSpacing(12);
+    statusIcon_ = new QLabel(this);
+    statusIcon_->setObjectName(QStringLiteral("statusIcon"));
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName(QStringLiteral("status"));
+    statusText_->setTextFormat(Qt::PlainText);
+    statusText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusText_->setWordWrap(true);
+    footer->addWidget(statusIcon_);
+    footer->addWidget(statusText_, 1);
+    const auto button = [this, footer](const QString& title, const QString& name, auto action) {
+        auto* b = new QPushButton(title, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, action);
+        footer->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("Contribute\u2026"), QStringLiteral("contribute"), [this] { showContributeConfirmation(); });
+    button(QStringLiteral("Preview"), QStringLiteral("preview"), [this] {
+        if (callbacks_.previewAction) setFeedback(callbacks_.previewAction(draft_));
+    });
+    button(QStringLiteral("Cancel"), QStringLiteral("cancel"), [this] {
+        if (callbacks_.cancelAction) callbacks_.cancelAction(draft_);
+    });
+    auto* save = button(QStringLiteral("Save"), QStringLiteral("save"), [this] {
+        if (!callbacks_.saveAction) return;
+        const auto alive = alive_;
+        const ThemeFeedback result = callbacks_.saveAction(draft_);
+        // A successful save closes the sheet, and this form with it.
+        if (*alive) setFeedback(result);
+    });
+    save->setDefault(true);
+    root->addLayout(footer);
+
+    setMinimumSize(760, 620);
+    setFeedback(feedback_);
+    rebuild();
+}
+
+ThemeEditorView::~ThemeEditorView() { *alive_ = false; }
+
+// MARK: Texts
+
+QString ThemeEditorView::kindTitle(ThemeKind kind) {
+    switch (kind) {
+    case ThemeKind::local: return QStringLiteral("Local HTML");
+    case ThemeKind::website: return QStringLiteral("Website");
+    case ThemeKind::youtube: return QStringLiteral("YouTube Video");
+    case ThemeKind::image: return QStringLiteral("Images");
+    case ThemeKind::text: return QStringLiteral("Text");
+    }
+    return {};
+}
+
+QString ThemeEditorView::kindSymbol(ThemeKind kind) {
+    switch (kind) {
+    case ThemeKind::local: return QStringLiteral("doc.text");
+    case ThemeKind::website: return QStringLiteral("globe");
+    case ThemeKind::youtube: return QStringLiteral("play.rectangle");
+    case ThemeKind::image: return QStringLiteral("photo.on.rectangle");
+    case ThemeKind::text: return QStringLiteral("text.aligncenter");
+    }
+    return {};
+}
+
+QString ThemeEditorView::kindHelp(ThemeKind kind) {
+    switch (kind) {
+    case ThemeKind::local: return QStringLiteral("Use a local HTML file from the theme\u2019s Documents folder.");
+    case ThemeKind::website: return QStringLiteral("Load a remote HTTPS page during the break.");
+    case ThemeKind::youtube: return QStringLiteral("Build a remote Lumivex theme URL for the hosted YouTube player.");
+    case ThemeKind::image: return QStringLiteral("Show one or more local images from the theme\u2019s Documents folder.");
+    case ThemeKind::text: return QStringLiteral("Show one or more centered text items using a built-in layout.");
+    }
+    return {};
+}
+
+QString ThemeEditorView::roundedText(double value) {
+    const double rounded = std::round(value);
+    if (!std::isfinite(rounded) || std::fabs(rounded) > 9.0e15) return QStringLiteral("0");
+    return QString::number(static_cast<qint64>(rounded));
+}
+
+int ThemeEditorView::imageListHeight(qsizetype count) { return std::max<int>(50 * static_cast<int>(std::max<qsizetype>(count, 1)), 120); }
+
+int ThemeEditorView::textListHeight(qsizetype count) { return std::max<int>(120 * static_cast<int>(std::max<qsizetype>(count, 1)), 160); }
+
+QString ThemeEditorView::statusSymbol() const {
+    switch (feedback_.kind) {
+    case ThemeFeedbackKind::info: return QStringLiteral("info.circle");
+    case ThemeFeedbackKind::success: return QStringLiteral("checkmark.circle");
+    case ThemeFeedbackKind::error: return QStringLiteral("exclamationmark.triangle");
+    }
+    return {};
+}
+
+QColor ThemeEditorView::statusColor() const {
+    switch (feedback_.kind) {
+    case ThemeFeedbackKind::info: return palette().color(QPalette::PlaceholderText);
+    case ThemeFeedbackKind::success: return QColor(Qt::darkGreen);
+    case ThemeFeedbackKind::error: return QColor(Qt::red);
+    }
+    return {};
+}
+
+void ThemeEditorView::setFeedback(const ThemeFeedback& feedback) {
+    feedback_ = feedback;
+    statusText_->setText(feedback_.message);
+    QPalette palette = statusText_->palette();
+    palette.setColor(QPalette::WindowText, statusColor());
+    statusText_->setPalette(palette);
+    const QIcon icon = zarvo_symbolImage(statusSymbol());
+    statusIcon_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
+}
+
+void ThemeEditorView::applyMutation(const ThemeDraftMutation& mutation) {
+    draft_ = mutation.draft;
+    setFeedback(mutation.feedback);
+    rebuild();
+    emit draftChanged();
+}
+
+QStringList ThemeEditorView::rowLabels() const {
+    QStringList labels;
+    if (!grid_) return labels;
+    for (int row = 0; row < grid_->rowCount(); ++row) {
+        auto* item = grid_->itemAtPosition(row, 0);
+        if (!item || !item->widget()) continue;
+        if (auto* label = qobject_cast<QLabel*>(item->widget())) labels.append(label->text());
+    }
+    return labels;
+}
+
+// MARK: Building
+
+void ThemeEditorView::addRow(const QString& label, QWidget* control) {
+    const int row = grid_->rowCount();
+    auto* title = secondaryLabel(label, form_);
+    title->setFixedWidth(labelWidth);
+    title->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    grid_->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignTop);
+    // Fields and rows of fields take the width; a lone button or check box keeps its own.
+    const bool lone = qobject_cast<QAbstractButton*>(control) != nullptr;
+    grid_->addWidget(control, row, 1, lone ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignTop);
+}
+
+QWidget* ThemeEditorView::lineEdit(const QString& placeholder, QString ThemeDraft::*field, const QString& objectName) {
+    auto* edit = new QLineEdit(draft_.*field);
+    edit->setPlaceholderText(placeholder);
+    edit->setObjectName(objectName);
+    edit->setMinimumWidth(120);
+    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
+        draft_.*field = text;
+        emit draftChanged();
+    });
+    return edit;
+}
+
+QWidget* ThemeEditorView::numberField(const QString& placeholder, double ThemeDraft::*field, const QString& objectName) {
+    auto* edit = new QLineEdit(QLocale().toString(draft_.*field, 'g', 15));
+    edit->setPlaceholderText(placeholder);
+    edit->setObjectName(objectName);
+    edit->setAlignment(Qt::AlignRight);
+    edit->setFixedWidth(44);
+    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
+        bool ok = false;
+        const double value = QLocale().toDouble(text.trimmed(), &ok);
+        // Text that does not read as a number leaves the value as it was.
+        if (!ok) return;
+        draft_.*field = value;
+        emit draftChanged();
+    });
+    return edit;
+}
+
+void ThemeEditorView::rebuild() {
+    auto* old = scroll_->takeWidget();
+    if (old) old->deleteLater();
+    form_ = new QWidget();
+    grid_ = new QGridLayout(form_);
+    grid_->setHorizontalSpacing(12);
+    grid_->setVerticalSpacing(10);
+    grid_->setColumnStretch(1, 1);
+
+    auto* name = lineEdit(QStringLiteral("Theme name"), &ThemeDraft::themeName, QStringLiteral("themeName"));
+    addRow(QStringLiteral("Theme Name:"), name);
+    grid_->setRowMinimumHeight(grid_->rowCount() - 1, name->sizeHint().height() + 8);
+
+    auto* comments = new QPlainTextEdit(draft_.comments);
+    comments->setObjectName(QStringLiteral("comments"));
+    comments->setPlaceholderText(QStringLiteral("Comments"));
+    // Grows with its text from one line to eight, then scrolls.
+    const auto fitComments = [comments] {
+        const int lines = std::clamp(static_cast<int>(comments->document()->size().height()), 1, 8);
+        comments->setFixedHeight(lines * comments->fontMetrics().lineSpacing() + 2 * comments->frameWidth() +
+                                 static_cast<int>(2 * comments->document()->documentMargin()));
+    };
+    fitComments();
+    connect(comments->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, comments, fitComments);
+    connect(comments, &QPlainTextEdit::textChanged, this, [this, comments] {
+        draft_.comments = comments->toPlainText();
+        emit draftChanged();
+    });
+    addRow(QStringLiteral("Comments:"), comments);
+    addRow(QStringLiteral("Author:"), authorRow());
+    addRow(QStringLiteral("Credits:"), creditsRow());
+    addRow(QStringLiteral("Thumbnail:"), thumbnailControls());
+    addRow(QStringLiteral("Theme Type:"), kindMenu());
+    auto* help = secondaryLabel(kindHelp(draft_.kind));
+    help->setObjectName(QStringLiteral("kindHelp"));
+    addRow(QString(), help);
+
+    switch (draft_.kind) {
+    case ThemeKind::local:
+        addRow(QStringLiteral("Root Document:"), rootDocumentControls());
+        break;
+    case ThemeKind::website:
+        addRow(QStringLiteral("URL:"), lineEdit(QStringLiteral("https://"), &ThemeDraft::remoteURL, QStringLiteral("remoteURL")));
+        break;
+    case ThemeKind::youtube: {
+        addRow(QStringLiteral("Video ID or URL:"),
+               lineEdit(QStringLiteral("YouTube video ID or link"), &ThemeDraft::youTubeInput, QStringLiteral("youTubeInput")));
+        addRow(QStringLiteral("Playlist ID:"),
+               lineEdit(QStringLiteral("YouTube playlist ID"), &ThemeDraft::youTubeList, QStringLiteral("youTubeList")));
+        addRow(QStringLiteral("Title:"), lineEdit(QStringLiteral("Player title"), &ThemeDraft::youTubeTitle, QStringLiteral("youTubeTitle")));
+        addRow(QStringLiteral("Volume:"), youTubeVolumeRow());
+        auto* random = new QCheckBox(QStringLiteral("Start at a random point"));
+        random->setObjectName(QStringLiteral("youTubeRandomStart"));
+        random->setChecked(draft_.youTubeRandomStart);
+        connect(random, &QCheckBox::toggled, this, [this](bool on) {
+            draft_.youTubeRandomStart = on;
+            rebuild();
+            emit draftChanged();
+        });
+        addRow(QStringLiteral("Start:"), random);
+        if (!draft_.youTubeRandomStart)
+            addRow(QStringLiteral("Fixed Offset:"),
+                   lineEdit(QStringLiteral("Seconds or 1m30s"), &ThemeDraft::youTubeFixedOffset, QStringLiteral("youTubeFixedOffset")));
+        break;
+    }
+    case ThemeKind::image:
+        addRow(QStringLiteral("Order:"), imageOrderControls(true));
+        addRow(QStringLiteral("Image Scale:"), imageScaleControls());
+        addRow(QStringLiteral("Images:"), imageList());
+        break;
+    case ThemeKind::text:
+        addRow(QStringLiteral("Order:"), imageOrderControls(false));
+        addRow(QStringLiteral("Style:"), styleControls());
+        addRow(QStringLiteral("Text:"), textList());
+        break;
+    }
+    grid_->setRowStretch(grid_->rowCount(), 1);
+    scroll_->setWidget(form_);
+}
+
+QWidget* ThemeEditorView::authorRow() {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(lineEdit(QStringLiteral("Name"), &ThemeDraft::authorName, QStringLiteral("authorName")), 1);
+    layout->addWidget(lineEdit(QStringLiteral("Email"), &ThemeDraft::authorEmail, QStringLiteral("authorEmail")), 1);
+    layout->addWidget(lineEdit(QStringLiteral("URL"), &ThemeDraft::authorURL, QStringLiteral("authorURL")), 1);
+    return row;
+}
+
+QWidget* ThemeEditorView::creditsRow() {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(lineEdit(QStringLiteral("Name"), &ThemeDraft::creditsName, QStringLiteral("creditsName")), 1);
+    layout->addWidget(lineEdit(QStringLiteral("URL"), &ThemeDraft::creditsURL, QStringLiteral("creditsURL")), 1);
+    // Lines the two credit fields up with the first two of the author.
+    auto* filler = new QWidget();
+    filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    filler->setMinimumWidth(120);
+    layout->addWidget(filler, 1);
+    return row;
+}
+
+QWidget* ThemeEditorView::thumbnailControls() {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (callbacks_.thumbnailURL) {
+        if (const auto path = callbacks_.thumbnailURL(draft_)) {
+            // Read afresh at every build: a capture keeps the file's name.
+            QImageReader reader(*path);
+            const QImage image = reader.read();
+            if (!image.isNull()) {
+                auto* preview = new QLabel();
+                preview->setObjectName(QStringLiteral("thumbnailPreview"));
+                preview->setPixmap(QPixmap::fromImage(image.scaled(128, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                layout->addWidget(preview);
+            }
+        }
+    }
+    auto* capture = new QPushButton(QStringLiteral("Capture Thumbnail\u2026"));
+    capture->setObjectName(QStringLiteral("captureThumbnail"));
+    capture->setAutoDefault(false);
+    capture->setEnabled(!capturingThumbnail_);
+    connect(capture, &QPushButton::clicked, this, &ThemeEditorView::captureThumbnail);
+    layout->addWidget(capture);
+    layout->addWidget(secondaryLabel(QStringLiteral("800 \u00D7 450 pixels")));
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* ThemeEditorView::kindMenu() {
+    auto* button = new QToolButton();
+    button->setObjectName(QStringLiteral("kind"));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setText(kindTitle(draft_.kind));
+    button->setIcon(zarvo_symbolImage(kindSymbol(draft_.kind)));
+    auto* menu = new QMenu(button);
+    for (const ThemeKind kind : allKinds) {
+        QAction* action = menu->addAction(zarvo_symbolImage(kindSymbol(kind)), kindTitle(kind));
+        connect(action, &QAction::triggered, this, [this, kind] { setKind(kind); });
+    }
+    button->setMenu(menu);
+    return button;
+}
+
+void ThemeEditorView::setKind(ThemeKind kind) {
+    draft_.kind = kind;
+    rebuild();
+    emit draftChanged();
+}
+
+void ThemeEditorView::runDocumentAction(const std::function<ThemeFeedback(const ThemeDraft&)>& action) {
+    if (draft_.rootDocument.trimmed().isEmpty()) {
+        draft_.rootDocument = QStringLiteral("index.html");
+        if (auto* field = form_->findChild<QLineEdit*>(QStringLiteral("rootDocument"))) field->setText(draft_.rootDocument);
+    }
+    if (action) setFeedback(action(draft_));
+}
+
+QWidget* ThemeEditorView::rootDocumentControls() {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(lineEdit(QStringLiteral("index.html"), &ThemeDraft::rootDocument, QStringLiteral("rootDocument")), 1);
+    auto* open = new QPushButton(QStringLiteral("Open"));
+    open->setObjectName(QStringLiteral("openDocument"));
+    open->setAutoDefault(false);
+    connect(open, &QPushButton::clicked, this, [this] { runDocumentAction(callbacks_.openDefaultEditorAction); });
+    layout->addWidget(open);
+
+    auto* editors = new QToolButton();
+    editors->setObjectName(QStringLiteral("otherEditors"));
+    editors->setToolTip(QStringLiteral("Other Editors"));
+    editors->setPopupMode(QToolButton::InstantPopup);
+    const auto preferred = callbacks_.preferredApp ? callbacks_.preferredApp(draft_) : std::nullopt;
+    if (preferred && !preferred->icon.isNull()) {
+        editors->setIcon(QIcon(QPixmap::fromImage(preferred->icon)));
+    } else {
+        const QIcon html = QIcon::fromTheme(QMimeDatabase().mimeTypeForName(QStringLiteral("text/html")).iconName());
+        editors->setIcon(html.isNull() ? style()->standardIcon(QStyle::SP_FileIcon) : html);
+    }
+    auto* menu = new QMenu(editors);
+    const auto apps = callbacks_.availableApps ? callbacks_.availableApps(draft_) : QList<ThemeEditorApp>();
+    for (const ThemeEditorApp& app : apps) {
+        QAction* action = menu->addAction(QIcon(QPixmap::fromImage(app.icon)), ThemeEditorController::applicationName(app.url));
+        action->setToolTip(app.url.toLocalFile());
+        const QUrl url = app.url;
+        connect(action, &QAction::triggered, this, [this, url] {
+            runDocumentAction([this, url](const ThemeDraft& draft) {
+                return callbacks_.openEditorAction ? callbacks_.openEditorAction(draft, url) : ThemeFeedback{};
+            });
+        });
+    }
+    editors->setMenu(menu);
+    layout->addWidget(editors);
+
+    auto* reveal = new QPushButton(QStringLiteral("Reveal Documents"));
+    reveal->setObjectName(QStringLiteral("revealDocuments"));
+    reveal->setAutoDefault(false);
+    connect(reveal, &QPushButton::clicked, this, [this] { runDocumentAction(callbacks_.revealDocumentsAction); });
+    layout->addWidget(reveal);
+    return row;
+}
+
+QWidget* ThemeEditorView::youTubeVolumeRow() {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* slider = doubleSlider(0, 100, draft_.youTubeVolume, 0);
+    slider->setObjectName(QStringLiteral("youTubeVolume"));
+    auto* value = new QLabel(roundedText(draft_.youTubeVolume));
+    value->setObjectName(QStringLiteral("youTubeVolumeText"));
+    value->setFixedWidth(36);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(slider, &QSlider::valueChanged, this, [this, value](int tenths) {
+        draft_.youTubeVolume = static_cast<double>(tenths) / sliderScale;
+        value->setText(roundedText(draft_.youTubeVolume));
+        emit draftChanged();
+    });
+    layout->addWidget(slider, 1);
+    layout->addWidget(value);
+    return row;
+}
+
+QWidget* ThemeEditorView::imageOrderControls(bool withTransition) {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* order = new QComboBox();
+    order->setObjectName(QStringLiteral("order"));
+    order->addItems({QStringLiteral("Ordered"), QStringLiteral("Random")});
+    order->setCurrentIndex(draft_.order == ThemeItemOrder::random ? 1 : 0);
+    connect(order, &QComboBox::activated, this, [this](int index) {
+        draft_.order = index == 1 ? ThemeItemOrder::random : ThemeItemOrder::ordered;
+        emit draftChanged();
+    });
+    layout->addWidget(order);
+    if (withTransition) {
+        auto* transition = new QComboBox();
+        transition->setObjectName(QStringLiteral("transition"));
+        transition->addItems({QStringLiteral("Show"), QStringLiteral("Crossfade"), QStringLiteral("Slide"), QStringLiteral("Zoom")});
+        transition->setCurrentIndex(static_cast<int>(draft_.imageTransition));
+        transition->setFixedWidth(120);
+        connect(transition, &QComboBox::activated, this, [this](int index) {
+            draft_.imageTransition = static_cast<ThemeImageTransition>(index);
+            emit draftChanged();
+        });
+        layout->addWidget(transition);
+    }
+    layout->addWidget(secondaryLabel(QStringLiteral("every")));
+    layout->addWidget(numberField(QStringLiteral("0"), &ThemeDraft::cycleInterval, QStringLiteral("cycleInterval")));
+    layout->addWidget(secondaryLabel(QStringLiteral("seconds (zero for one per break)")));
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* ThemeEditorView::imageScaleControls() {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* mode = new QComboBox();
+    mode->setObjectName(QStringLiteral("scaleMode"));
+    mode->addItems({QStringLiteral("Fit"), QStringLiteral("Fill"), QStringLiteral("Percent")});
+    mode->setCurrentIndex(static_cast<int>(draft_.scaleMode));
+    connect(mode, &QComboBox::activated, this, [this](int index) {
+        draft_.scaleMode = static_cast<ThemeScaleMode>(index);
+        rebuild();
+        emit draftChanged();
+    });
+    layout->addWidget(mode);
+    if (draft_.scaleMode == ThemeScaleMode::percent) {
+        layout->addWidget(numberField(QStringLiteral("60"), &ThemeDraft::scalePercent, QStringLiteral("scalePercent")));
+        layout->addWidget(secondaryLabel(QStringLiteral("%")));
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+void ThemeEditorView::setFontName(const QString& family) {
+    draft_.fontName = family;
+    rebuild();
+    emit draftChanged();
+}
+
+void ThemeEditorView::setForegroundColor(const QColor& color) {
+    draft_.setForegroundColor(color);
+    rebuild();
+    emit draftChanged();
+}
+
+QWidget* ThemeEditorView::styleControls() {
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto* font = new QToolButton();
+    font->setObjectName(QStringLiteral("fontMenu"));
+    font->setPopupMode(QToolButton::InstantPopup);
+    if (draft_.fontName.isEmpty()) {
+        font->setText(QStringLiteral("System"));
+    } else {
+        font->setText(draft_.fontName);
+        QFont shown(draft_.fontName);
+        shown.setPointSize(13);
+        font->setFont(shown);
+    }
+    auto* menu = new QMenu(font);
+    connect(menu->addAction(QStringLiteral("System")), &QAction::triggered, this, [this] { setFontName(QString()); });
+    const QStringList families = callbacks_.availableFontFamilies ? callbacks_.availableFontFamilies() : QStringList();
+    for (const QString& family : families) {
+        QAction* action = menu->addAction(family);
+        QFont shown(family);
+        shown.setPointSize(13);
+        action->setFont(shown);
+        connect(action, &QAction::triggered, this, [this, family] { setFontName(family); });
+    }
+    font->setMenu(menu);
+    layout->addWidget(font);
+
+    auto* well = new QPushButton();
+    well->setObjectName(QStringLiteral("colorWell"));
+    well->setAutoDefault(false);
+    well->setFixedSize(44, 24);
+    const QColor shown = draft_.foregroundColor().value_or(QColor(Qt::white));
+    well->setProperty("color", shown);
+    well->setStyleSheet(QStringLiteral("background-color: %1;").arg(shown.name()));
+    connect(well, &QPushButton::clicked, this, [this, shown] {
+        const QColor chosen = QColorDialog::getColor(shown, this, QString());
+        if (chosen.isValid()) setForegroundColor(chosen);
+    });
+    layout->addWidget(well);
+
+    const auto sliderWithText = [this, layout](const QString& title, double minimum, double maximum,
+                                               double ThemeDraft::*field, const QString& name, const QString& unit, int width) {
+        layout->addWidget(secondaryLabel(title));
+        auto* slider = doubleSlider(minimum, maximum, draft_.*field, 120);
+        slider->setObjectName(name);
+        auto* value = new QLabel(roundedText(draft_.*field) + unit);
+        value->setObjectName(name + QStringLiteral("Text"));
+        value->setFixedWidth(width);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(slider, &QSlider::valueChanged, this, [this, value, field, unit](int tenths) {
+            draft_.*field = static_cast<double>(tenths) / sliderScale;
+            value->setText(roundedText(draft_.*field) + unit);
+            emit draftChanged();
+        });
+        layout->addWidget(slider);
+        layout->addWidget(value);
+    };
+    sliderWithText(QStringLiteral("Scale"), 10, 100, &ThemeDraft::scalePercent, QStringLiteral("textScale"), QStringLiteral("%"), 32);
+    sliderWithText(QStringLiteral("Offset"), -35, 35, &ThemeDraft::textVerticalOffset, QStringLiteral("textOffset"), QString(), 28);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* ThemeEditorView::imageList() {
+    auto* column = new QWidget();
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* buttons = new QHBoxLayout();
+    auto* add = new QPushButton(QStringLiteral("Add Images\u2026"));
+    add->setObjectName(QStringLiteral("addImages"));
+    add->setAutoDefault(false);
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (!callbacks_.addImagesAction) return;
+        const auto alive = alive_;
+        const ThemeDraftMutation mutation = callbacks_.addImagesAction(draft_);
+        if (*alive) applyMutation(mutation);
+    });
+    auto* photos = new QPushButton(QStringLiteral("Photos\u2026"));
+    photos->setObjectName(QStringLiteral("photos"));
+    photos->setAutoDefault(false);
+    connect(photos, &QPushButton::clicked, this, [this] {
+        if (!callbacks_.pickPhotos) return;
+        const auto alive = alive_;
+        auto items = callbacks_.pickPhotos(window());
+        if (*alive) setSelectedPhotoItems(std::move(items));
+    });
+    buttons->addWidget(add);
+    buttons->addWidget(photos);
+    buttons->addStretch(1);
+    buttons->addWidget(secondaryLabel(QStringLiteral("Drag rows to reorder.")));
+    layout->addLayout(buttons);
+
+    auto* list = new QListWidget();
+    list->setObjectName(QStringLiteral("imageList"));
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setFixedHeight(imageListHeight(draft_.imageNames.size()));
+    for (const QString& name : draft_.imageNames) {
+        auto* item = new QListWidgetItem(list);
+        item->setData(Qt::UserRole, name);
+        auto* rowWidget = new QWidget();
+        auto* row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(4, 2, 4, 2);
+        row->setSpacing(10);
+        const auto url = callbacks_.imageURL ? callbacks_.imageURL(draft_, name) : std::nullopt;
+        row->addWidget(new ThemeImageThumbnail(url));
+        auto* title = new QLabel(name);
+        title->setTextFormat(Qt::PlainText);
+        row->addWidget(title, 1);
+        auto* trash = new QToolButton();
+        trash->setObjectName(QStringLiteral("removeImage"));
+        trash->setAutoRaise(true);
+        trash->setIcon(zarvo_symbolImage(QStringLiteral("trash")));
+        if (trash->icon().isNull()) trash->setText(QStringLiteral("\u2715"));
+        connect(trash, &QToolButton::clicked, this, [this, name] {
+            draft_.imageNames.removeAll(name);
+            rebuild();
+            emit draftChanged();
+        });
+        row->addWidget(trash);
+        item->setSizeHint(QSize(0, 44));
+        list->setItemWidget(item, rowWidget);
+    }
+    connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, list] {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) names.append(list->item(i)->data(Qt::UserRole).toString());
+        draft_.imageNames = names;
+        emit draftChanged();
+    });
+    auto* remove = new QShortcut(QKeySequence::Delete, list);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this, list] {
+        QList<int> rows;
+        for (const QModelIndex& index : list->selectionModel()->selectedRows()) rows.append(index.row());
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        for (const int row : rows)
+            if (row < draft_.imageNames.size()) draft_.imageNames.removeAt(row);
+        rebuild();
+        emit draftChanged();
+    });
+    layout->addWidget(list);
+    return column;
+}
+
+QWidget* ThemeEditorView::textList() {
+    auto* column = new QWidget();
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* buttons = new QHBoxLayout();
+    auto* add = new QPushButton(QStringLiteral("Add Text"));
+    add->setObjectName(QStringLiteral("addText"));
+    add->setAutoDefault(false);
+    connect(add, &QPushButton::clicked, this, [this] {
+        draft_.texts.append(QString());
+        rebuild();
+        emit draftChanged();
+    });
+    buttons->addWidget(add);
+    buttons->addStretch(1);
+    buttons->addWidget(secondaryLabel(QStringLiteral("Drag rows to reorder.")));
+    layout->addLayout(buttons);
+
+    auto* list = new QListWidget();
+    list->setObjectName(QStringLiteral("textList"));
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    list->setFixedHeight(textListHeight(draft_.texts.size()));
+    for (int index = 0; index < draft_.texts.size(); ++index) {
+        auto* item = new QListWidgetItem(list);
+        item->setData(Qt::UserRole, index);
+        auto* rowWidget = new QWidget();
+        auto* row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->setSpacing(8);
+        auto* field = new QPlainTextEdit(draft_.texts.at(index));
+        field->setObjectName(QStringLiteral("textItem"));
+        field->setPlaceholderText(QStringLiteral("Text"));
+        connect(field, &QPlainTextEdit::textChanged, this, [this, field, item] {
+            const int at = item->listWidget() ? item->listWidget()->row(item) : -1;
+            // A row that is no longer in the list writes nowhere.
+            if (at < 0 || at >= draft_.texts.size()) return;
+            draft_.texts[at] = field->toPlainText();
+            emit draftChanged();
+        });
+        row->addWidget(field, 1);
+        auto* trash = new QToolButton();
+        trash->setObjectName(QStringLiteral("removeText"));
+        trash->setAutoRaise(true);
+        trash->setIcon(zarvo_symbolImage(QStringLiteral("trash")));
+        if (trash->icon().isNull()) trash->setText(QStringLiteral("\u2715"));
+        connect(trash, &QToolButton::clicked, this, [this, item] {
+            const int at = item->listWidget() ? item->listWidget()->row(item) : -1;
+            if (at < 0 || at >= draft_.texts.size()) return;
+            draft_.texts.removeAt(at);
+            if (draft_.texts.isEmpty()) draft_.texts.append(QString());
+            rebuild();
+            emit draftChanged();
+        });
+        row->addWidget(trash, 0, Qt::AlignTop);
+        item->setSizeHint(QSize(0, 112));
+        list->setItemWidget(item, rowWidget);
+    }
+    connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, list] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts.append(draft_.texts.value(list->item(i)->data(Qt::UserRole).toInt()));
+        draft_.texts = texts;
+        rebuild();
+        emit draftChanged();
+    });
+    layout->addWidget(list);
+    return column;
+}
+
+// MARK: Asynchronous actions
+
+void ThemeEditorView::setSelectedPhotoItems(QList<std::shared_ptr<ThemePhotoItem>> items) {
+    selectedPhotoItems_ = std::move(items);
+    if (selectedPhotoItems_.isEmpty() || !callbacks_.addPhotoItemsAction) return;
+    const auto alive = alive_;
+    callbacks_.addPhotoItemsAction(draft_, selectedPhotoItems_, [this, alive](ThemeDraftMutation mutation) {
+        if (!*alive) return;
+        applyMutation(mutation);
+        selectedPhotoItems_.clear();
+    });
+}
+
+void ThemeEditorView::captureThumbnail() {
+    if (capturingThumbnail_ || !callbacks_.captureThumbnailAction) return;
+    capturingThumbnail_ = true;
+    rebuild();
+    const auto alive = alive_;
+    callbacks_.captureThumbnailAction(draft_, [this, alive](ThemeFeedback feedback) {
+        if (!*alive) return;
+        setFeedback(feedback);
+        if (feedback.kind == ThemeFeedbackKind::success) {
+            draft_.hasThumbnailChanges = true;
+            ++thumbnailRevision_;
+        }
+        capturingThumbnail_ = false;
+        rebuild();
+        emit draftChanged();
+    });
+}
+
+void ThemeEditorView::showContributeConfirmation() {
+    if (confirmation_) return;
+    auto* alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Contribute Theme to Zarvo?"),
+                                  QStringLiteral("This will attach this theme to a pre-filled email to Zarvo; you can "
+                                                 "review the email before sending it."),
+                                  QMessageBox::NoButton, this);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* contribute = alert->addButton(QStringLiteral("Contribute"), QMessageBox::AcceptRole);
+    connect(alert, &QMessageBox::finished, this, [this, alert, contribute] {
+        if (alert->clickedButton() == contribute && callbacks_.contributeAction) setFeedback(callbacks_.contributeAction(draft_));
+    });
+    confirmation_ = alert;
+    alert->open();
+}
+
+}  // namespace lumivex

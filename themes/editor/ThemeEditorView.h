@@ -1,0 +1,96 @@
+#pragma once
+
+#include "themes/ThemeDraft.h"
+#include "themes/editor/ThemeEditorController.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+
+namespace lumivex {
+
+// The editor form: the draft's fields as rows of a two-column form, the rows of its kind, a status
+// line and the buttons Contribute…, Preview, Cancel and Save. It keeps the working copy of the draft;
+// everything that touches files is a callback of the controller. The rows are built again when
+// what they show changes shape (kind, random start, scale mode, the lists, the thumbnail).
+class ThemeEditorView final : public QWidget {
+    Q_OBJECT
+
+public:
+    ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callbacks, QWidget* parent = nullptr);
+    ~ThemeEditorView() override;
+
+    const ThemeDraft& draft() const { return draft_; }
+    const ThemeFeedback& feedback() const { return feedback_; }
+    bool capturingThumbnail() const { return capturingThumbnail_; }
+    int thumbnailRevision() const { return thumbnailRevision_; }
+    // The texts of the label column, top to bottom (empty for a row without one).
+    QStringList rowLabels() const;
+    // The symbol and colour the status line shows.
+    QString statusSymbol() const;
+    QColor statusColor() const;
+
+    // What the controls do, for the rows and for tests.
+    void setKind(ThemeKind kind);
+    void setForegroundColor(const QColor& color);
+    void setFontName(const QString& family);
+    void setSelectedPhotoItems(QList<std::shared_ptr<ThemePhotoItem>> items);
+    void captureThumbnail();
+    void showContributeConfirmation();
+    QMessageBox* contributeConfirmation() const { return confirmation_.data(); }
+
+    static QString kindTitle(ThemeKind kind);
+    static QString kindSymbol(ThemeKind kind);
+    static QString kindHelp(ThemeKind kind);
+    static QString roundedText(double value);
+    static int imageListHeight(qsizetype count);
+    static int textListHeight(qsizetype count);
+
+signals:
+    void draftChanged();
+
+private:
+    void rebuild();
+    void setFeedback(const ThemeFeedback& feedback);
+    void applyMutation(const ThemeDraftMutation& mutation);
+    void addRow(const QString& label, QWidget* control);
+    QWidget* lineEdit(const QString& placeholder, QString ThemeDraft::*field, const QString& objectName);
+    QWidget* numberField(const QString& placeholder, double ThemeDraft::*field, const QString& objectName);
+    QWidget* authorRow();
+    QWidget* creditsRow();
+    QWidget* thumbnailControls();
+    QWidget* kindMenu();
+    QWidget* rootDocumentControls();
+    QWidget* youTubeVolumeRow();
+    QWidget* imageOrderControls(bool withTransition);
+    QWidget* imageScaleControls();
+    QWidget* styleControls();
+    QWidget* imageList();
+    QWidget* textList();
+    void runDocumentAction(const std::function<ThemeFeedback(const ThemeDraft&)>& action);
+
+    ThemeDraft draft_;
+    ThemeFeedback feedback_{ThemeFeedbackKind::info, QStringLiteral("Edit the theme metadata, then save or preview it.")};
+    QList<std::shared_ptr<ThemePhotoItem>> selectedPhotoItems_;
+    bool capturingThumbnail_ = false;
+    int thumbnailRevision_ = 0;
+    ThemeEditorCallbacks callbacks_;
+    // Answers that arrive after the form has gone are dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    QScrollArea* scroll_ = nullptr;
+    QWidget* form_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    QLabel* statusIcon_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QPointer<QMessageBox> confirmation_;
+    bool rebuildPending_ = false;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/testing/ManualQueue.h"
+#include "platform/testing/SequentialUuidSource.h"
+#include "platform/testing/VirtualClock.h"
+#include "themes/ThemeFiles.h"
+#include "themes/editor/ThemeEditorController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lumivex::testkit {
+
+// What the editor asked of the desktop.
+class RecordingEditorDesktop final : public ThemeEditorDesktop {
+public:
+    void reveal(const QString& path) override { revealed.append(path); }
+    bool openWithDefault(const QString& path) override {
+        opened.append(path);
+        return openSucceeds;
+    }
+    bool launch(const QString& program, const QStringList& arguments) override {
+        launched.append(QStringList{program} + arguments);
+        return launchSucceeds;
+    }
+    std::optional<int> runMail(const QStringList& arguments) override {
+        mails.append(arguments);
+        return mailStatus;
+    }
+
+    QStringList revealed;
+    QStringList opened;
+    QList<QStringList> launched;
+    QList<QStringList> mails;
+    bool openSucceeds = true;
+    bool launchSucceeds = true;
+    std::optional<int> mailStatus = 0;
+};
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A temporary library folder and an editor on it, with a recording desktop and notifications.
+class EditorFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        root = folder.filePath("Themes");
+        QDir().mkpath(root);
+        center = std::make_shared<NotificationCenter>(queue);
+        subscription = center->addObserver(QString(), [this](const Notification& n) { posted.append(n); });
+        editor = makeEditor();
+    }
+
+    std::shared_ptr<ThemeEditorController> makeEditor() {
+        ThemeEditorController::Services services;
+        services.root = root;
+        services.clock = clock;
+        services.uuids = [this] { return uuids.make(); };
+        services.defaults = defaults;
+        services.center = center;
+        services.isTestingMode = [this] { return testingMode; };
+        services.reloadLibrary = [this] { ++reloads; };
+        services.beep = [this] { ++beeps; };
+        services.desktop = desktop;
+        services.archiveFolder = folder.filePath("cache/Contributions");
+        services.fontFamilies = [] { return QStringList{"Alpha", "Beta"}; };
+        services.pickImageFiles = [this](QWidget*) { return pickedFiles; };
+        services.pickPhotos = [this](QWidget*) { return pickedPhotos; };
+        services.renderers = renderers;
+        return std::make_shared<ThemeEditorController>(services);
+    }
+
+    QString package(const QString& name) const { return root + "/" + name + ".lvtheme"; }
+    ThemeInfo info(const QString& name) const {
+        return ThemeFiles::infoIfReadable(package(name)).value_or(ThemeInfo());
+    }
+    void writeInfo(const QString& name, const ThemeInfo& value) {
+        writeFile(package(name) + "/Info.json", QJsonDocument(value.encode()).toJson());
+    }
+    QString today() const { return ThemeInfo::timestampString(clock->now()); }
+
+    QTemporaryDir folder;
+    QString root;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.filePath("defaults.json"));
+    std::shared_ptr<NotificationCenter> center;
+    Subscription subscription;
+    QList<Notification> posted;
+    SequentialUuidSource uuids;
+    std::shared_ptr<RecordingEditorDesktop> desktop = std::make_shared<RecordingEditorDesktop>();
+    ThemeContentControllerFactory renderers;
+    std::optional<QStringList> pickedFiles;
+    QList<std::shared_ptr<ThemePhotoItem>> pickedPhotos;
+    bool testingMode = false;
+    int reloads = 0;
+    int beeps = 0;
+    std::shared_ptr<ThemeEditorController> editor;
+};
+
+}  // namespace lumivex::testkit
+
+namespace lumivex {
+inline void PrintTo(const ThemeFeedback& feedback, std::ostream* out) {
+    *out << static_cast<int>(feedback.kind) << " \"" << feedback.message.toStdString() << "\"";
+}
+}  // namespace lumivex

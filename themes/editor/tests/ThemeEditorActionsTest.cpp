@@ -1,0 +1,495 @@
+#include "platform/DesktopEntries.h"
+#include "themes/editor/ThemeEditorView.h"
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/PrivateBus.h"
+#include "themes/editor/tests/EditorFixture.h"
+#include "themes/editor/tests/FakeFileManager.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace lumivex::testkit {
+namespace {
+
+// A picture item whose data the test decides: some, none, or a failure.
+class ScriptedPhoto final : public ThemePhotoItem {
+public:
+    ScriptedPhoto(QStringList types, std::optional<QByteArray> data, std::optional<QString> error = std::nullopt)
+        : types_(std::move(types)), data_(std::move(data)), error_(std::move(error)) {}
+    QStringList contentTypes() const override { return types_; }
+    void loadData(Loaded done) override { done(data_, error_); }
+
+private:
+    QStringList types_;
+    std::optional<QByteArray> data_;
+    std::optional<QString> error_;
+};
+
+std::shared_ptr<ThemePhotoItem> photo(QStringList types, std::optional<QByteArray> data,
+                                      std::optional<QString> error = std::nullopt) {
+    return std::make_shared<ScriptedPhoto>(std::move(types), std::move(data), std::move(error));
+}
+
+// Sets environment variables for one test and puts them back.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const QByteArray& value) {
+        saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->wasSet) qputenv(it->name, it->value);
+            else qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> saved_;
+};
+
+class ActionsTest : public EditorFixture {
+protected:
+    // The editor open on a theme, as the Themes page opens it.
+    ThemeEditorView* open(const QString& name, const QString& fallback = "Icon") {
+        editor->presentEditorForThemeNamed(name, fallback, &window);
+        return editor->editorView();
+    }
+    QWidget window;
+};
+
+TEST_F(ActionsTest, OpeningTwiceShowsOneEditorAndAnUnreadableThemeNone) {
+    writeFile(package("Broken") + "/Info.json", "nope");
+    editor->presentEditorForThemeNamed("Broken", "Icon", &window);
+    EXPECT_EQ(editor->sheetWindow(), nullptr);
+
+    const QString first = *editor->createNewTheme();
+    const QString second = *editor->createNewTheme();
+    ASSERT_TRUE(open(first, "Sky"));
+    QDialog* sheet = editor->sheetWindow();
+    EXPECT_EQ(sheet->windowTitle(), "Theme Editor");
+    EXPECT_EQ(sheet->minimumSize(), QSize(760, 620));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(sheet->windowFlags() & Qt::WindowCloseButtonHint);
+    editor->presentEditorForThemeNamed(second, "Other", &window);
+    EXPECT_EQ(editor->sheetWindow(), sheet);
+    EXPECT_EQ(editor->activeThemeName(), first);
+    EXPECT_EQ(editor->fallbackThemeName(), "Sky");
+}
+
+TEST_F(ActionsTest, CancelRemovesOnlyANewThemeNobodyTouched) {
+    const struct {
+        const char* what;
+        std::function<void(ThemeDraft&)> change;
+        bool removed;
+    } cases[] = {
+        {"untouched", [](ThemeDraft&) {}, true},
+        {"type changed only", [](ThemeDraft& d) { d.kind = ThemeKind::text; }, true},
+        {"comment typed", [](ThemeDraft& d) { d.comments = "hello"; }, false},
+        {"thumbnail captured", [](ThemeDraft& d) { d.hasThumbnailChanges = true; }, false},
+    };
+    for (const auto& c : cases) {
+        const QString name = *editor->createNewTheme();
+        ASSERT_TRUE(open(name, "Sky")) << c.what;
+        ThemeDraft draft = editor->editorView()->draft();
+        c.change(draft);
+        posted.clear();
+        editor->makeCallbacks().cancelAction(draft);
+        EXPECT_EQ(editor->sheetWindow(), nullptr) << c.what;
+        EXPECT_EQ(QFileInfo::exists(package(name)), !c.removed) << c.what;
+        ASSERT_EQ(posted.size(), 1) << c.what;
+        EXPECT_EQ(posted[0].name, themeEditorDidFinishNotification);
+        EXPECT_EQ(posted[0].userInfo.value("selectedThemeName"), c.removed ? QString("Sky") : name) << c.what;
+        EXPECT_EQ(posted[0].userInfo.value("reloadThemes"), c.removed) << c.what;
+        // The comment was never saved.
+        if (!c.removed) {
+            EXPECT_EQ(info(name).comments, "");
+        }
+        QCoreApplication::processEvents();
+    }
+
+    ThemeInfo existing;
+    existing.version = 3;
+    writeInfo("Existing", existing);
+    ASSERT_TRUE(open("Existing"));
+    posted.clear();
+    editor->makeCallbacks().cancelAction(editor->editorView()->draft());
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].userInfo.value("selectedThemeName"), "Existing");
+    EXPECT_TRUE(QFileInfo::exists(package("Existing")));
+
+    // With nothing open, finishing posts nothing.
+    posted.clear();
+    editor->finishEditing("X", true);
+    EXPECT_TRUE(posted.isEmpty());
+}
+
+TEST_F(ActionsTest, SaveClosesTheEditorOnlyWhenItSucceeds) {
+    const QString name = *editor->createNewTheme();
+    ThemeEditorView* view = open(name);
+    ASSERT_TRUE(view);
+    ThemeDraft draft = view->draft();
+    draft.themeName = " ";
+    const auto callbacks = editor->makeCallbacks();
+    EXPECT_EQ(callbacks.saveAction(draft), (ThemeFeedback{ThemeFeedbackKind::error, "Enter a unique theme name."}));
+    EXPECT_NE(editor->sheetWindow(), nullptr);
+    draft.themeName = "Mine";
+    posted.clear();
+    EXPECT_EQ(callbacks.saveAction(draft), (ThemeFeedback{ThemeFeedbackKind::success, "Saved."}));
+    EXPECT_EQ(editor->sheetWindow(), nullptr);
+    EXPECT_EQ(editor->activeThemeName(), "");
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].userInfo.value("selectedThemeName"), "Mine");
+    EXPECT_EQ(posted[0].userInfo.value("reloadThemes"), true);
+}
+
+TEST_F(ActionsTest, CallbacksOfAGoneEditorAnswerForIt) {
+    const auto callbacks = editor->makeCallbacks();
+    editor.reset();
+    const ThemeDraft draft;
+    EXPECT_EQ(callbacks.saveAction(draft).message, "Unable to save the theme.");
+    EXPECT_EQ(callbacks.previewAction(draft).message, "Unable to preview the theme.");
+    EXPECT_EQ(callbacks.contributeAction(draft).message, "Unable to prepare the contribution.");
+    EXPECT_EQ(callbacks.revealDocumentsAction(draft).message, "Unable to reveal the Documents folder.");
+    EXPECT_EQ(callbacks.openDefaultEditorAction(draft).message, "Unable to open the document.");
+    EXPECT_EQ(callbacks.openEditorAction(draft, QUrl()).message, "Unable to open the document with that editor.");
+    EXPECT_EQ(callbacks.addImagesAction(draft).feedback.message, "Unable to import images.");
+    std::optional<ThemeDraftMutation> photos;
+    callbacks.addPhotoItemsAction(draft, {}, [&](ThemeDraftMutation m) { photos = m; });
+    ASSERT_TRUE(photos);
+    EXPECT_EQ(photos->feedback.message, "Unable to import photos.");
+    std::optional<ThemeFeedback> capture;
+    callbacks.captureThumbnailAction(draft, [&](ThemeFeedback f) { capture = f; });
+    EXPECT_EQ(capture->message, "Unable to capture the thumbnail.");
+    EXPECT_TRUE(callbacks.availableApps(draft).isEmpty());
+    EXPECT_FALSE(callbacks.thumbnailURL(draft));
+    callbacks.cancelAction(draft);
+}
+
+TEST_F(ActionsTest, ImageFilesAreCopiedUnderFreeNames) {
+    const QString name = *editor->createNewTheme();
+    ASSERT_TRUE(open(name));
+    const ThemeDraft draft = editor->editorView()->draft();
+    const QString outside = folder.filePath("pictures");
+    writeFile(outside + "/Sunset.png", "new sunset");
+    writeFile(outside + "/README", "readme");
+    writeFile(package(name) + "/Documents/Sunset.png", "old sunset");
+    writeFile(package(name) + "/Documents/README", "old");
+    const auto callbacks = editor->makeCallbacks();
+
+    pickedFiles = std::nullopt;
+    EXPECT_EQ(callbacks.addImagesAction(draft).feedback, (ThemeFeedback{ThemeFeedbackKind::info, "Image import canceled."}));
+
+    pickedFiles = QStringList{outside + "/Sunset.png"};
+    auto one = callbacks.addImagesAction(draft);
+    EXPECT_EQ(one.feedback, (ThemeFeedback{ThemeFeedbackKind::success, "Added 1 image."}));
+    EXPECT_EQ(one.draft.imageNames, QStringList{"Sunset 2.png"});
+    EXPECT_EQ(fileBytes(package(name) + "/Documents/Sunset.png"), "old sunset");
+
+    pickedFiles = QStringList{outside + "/Sunset.png", outside + "/README", outside + "/Sunset.png"};
+    auto three = callbacks.addImagesAction(one.draft);
+    EXPECT_EQ(three.feedback.message, "Added 3 images.");
+    EXPECT_EQ(three.draft.imageNames, (QStringList{"Sunset 2.png", "Sunset 3.png", "README 2", "Sunset 4.png"}));
+
+    // A failure keeps the draft; what was copied before stays, unlisted.
+    pickedFiles = QStringList{outside + "/README", outside + "/README", outside + "/missing.png", outside + "/README"};
+    auto failed = callbacks.addImagesAction(three.draft);
+    EXPECT_EQ(failed.feedback.kind, ThemeFeedbackKind::error);
+    EXPECT_EQ(failed.draft.imageNames, three.draft.imageNames);
+    EXPECT_TRUE(QFileInfo::exists(package(name) + "/Documents/README 3"));
+    EXPECT_TRUE(QFileInfo::exists(package(name) + "/Documents/README 4"));
+    EXPECT_FALSE(QFileInfo::exists(package(name) + "/Documents/README 5"));
+
+    EXPECT_EQ(callbacks.imageURL(draft, "Sunset.png"), package(name) + "/Documents/Sunset.png");
+    EXPECT_EQ(callbacks.imageURL(draft, "gone.png"), std::nullopt);
+    EXPECT_EQ(callbacks.imageURL(draft, "../Info.json"), std::nullopt);
+}
+
+TEST_F(ActionsTest, PhotosAreNamedByTheirPlaceInTheSelection) {
+    const QString name = *editor->createNewTheme();
+    const ThemeDraft draft = *editor->makeDraft(name);
+    std::optional<ThemeDraftMutation> answer;
+    const auto import = [&](QList<std::shared_ptr<ThemePhotoItem>> items, const ThemeDraft& from) {
+        answer.reset();
+        editor->importPhotoItems(from, std::move(items), [&](ThemeDraftMutation m) { answer = m; });
+        EXPECT_TRUE(answer);
+        return answer.value_or(ThemeDraftMutation{});
+    };
+
+    EXPECT_EQ(import({}, draft).feedback, (ThemeFeedback{ThemeFeedbackKind::info, "Photo import canceled."}));
+    EXPECT_FALSE(QFileInfo::exists(package(name) + "/Documents/Photo 1.jpg"));
+
+    auto two = import({photo({"image/png"}, std::nullopt), photo({"application/octet-stream", "image/gif", "image/jpeg"}, "b"),
+                       photo({}, "c")},
+                      draft);
+    EXPECT_EQ(two.feedback, (ThemeFeedback{ThemeFeedbackKind::success, "Added 2 photos."}));
+    EXPECT_EQ(two.draft.imageNames, (QStringList{"Photo 2.gif", "Photo 3.jpg"}));
+    EXPECT_EQ(fileBytes(package(name) + "/Documents/Photo 3.jpg"), "c");
+
+    auto again = import({photo({"image/gif"}, "d")}, two.draft);
+    EXPECT_EQ(again.feedback.message, "Added 1 photo.");
+    EXPECT_EQ(again.draft.imageNames.last(), "Photo 1.gif");
+    auto taken = import({photo({"image/gif"}, "e")}, again.draft);
+    EXPECT_EQ(taken.draft.imageNames.last(), "Photo 1 2.gif");
+
+    auto failed = import({photo({"image/png"}, "f"), photo({"image/png"}, std::nullopt, "The photo is offline.")}, draft);
+    EXPECT_EQ(failed.feedback, (ThemeFeedback{ThemeFeedbackKind::error, "The photo is offline."}));
+    EXPECT_EQ(failed.draft.imageNames, draft.imageNames);
+    EXPECT_TRUE(QFileInfo::exists(package(name) + "/Documents/Photo 1.png"));
+
+    auto empty = import({photo({"image/png"}, std::nullopt)}, draft);
+    EXPECT_EQ(empty.feedback, (ThemeFeedback{ThemeFeedbackKind::error, "No photos could be imported."}));
+}
+
+TEST_F(ActionsTest, PictureFilesLoadAsPhotosWithTheirType) {
+    const QString path = folder.filePath("shot.png");
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+    const auto item = ThemePhotoItem::file(path);
+    EXPECT_EQ(item->contentTypes(), QStringList{"image/png"});
+    EXPECT_EQ(photoExtension(item->contentTypes()), "png");
+    EXPECT_EQ(photoExtension({"text/plain"}), "jpg");
+    std::optional<QByteArray> loaded;
+    item->loadData([&](std::optional<QByteArray> data, std::optional<QString>) { loaded = data.value_or("none"); });
+    for (int i = 0; i < 20 && !loaded; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(loaded, fileBytes(path));
+    std::optional<QString> failure;
+    ThemePhotoItem::file(folder.filePath("missing.png"))->loadData([&](auto, std::optional<QString> error) { failure = error.value_or("no error"); });
+    for (int i = 0; i < 20 && !failure; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(failure && failure->contains("missing.png"));
+}
+
+TEST_F(ActionsTest, ExecLinesBecomeArgumentListsWithoutAShell) {
+    DesktopEntry entry;
+    entry.name = "Editor";
+    entry.icon = "editor";
+    entry.path = "/apps/editor.desktop";
+    const QString file = "/t/Beach \"$(rm -rf ~)\".lvtheme/Documents/index.html";
+    const struct {
+        QString exec;
+        std::optional<QStringList> arguments;
+    } cases[] = {
+        {"editor %F", QStringList{"editor", file}},
+        {"editor --new-window %u", QStringList{"editor", "--new-window", file}},
+        {"\"/opt/My Editor/bin/ed\" %f --name=%c %i %k %%", QStringList{"/opt/My Editor/bin/ed", file, "--name=Editor",
+                                                                      "--icon", "editor", "/apps/editor.desktop", "%"}},
+        {"editor \"quoted \\\"arg\\\"\" %d %m", QStringList{"editor", "quoted \"arg\""}},
+        {"editor \"unclosed", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        entry.exec = c.exec;
+        EXPECT_EQ(DesktopEntries::execArguments(entry, {file}), c.arguments) << c.exec.toStdString();
+    }
+}
+
+TEST_F(ActionsTest, LocalPagesOpenInTheEditorsThatOpenHTML) {
+    ScopedEnvironment environment;
+    const QString data = folder.filePath("data");
+    environment.set("XDG_DATA_HOME", QFile::encodeName(folder.filePath("home-data")));
+    environment.set("XDG_DATA_DIRS", QFile::encodeName(data));
+    const auto entry = [&](const QString& id, const QString& name, const QString& mime) {
+        writeFile(data + "/applications/" + id + ".desktop",
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 --edit %F\nMimeType=%3\n")
+                      .arg(name, id, mime).toUtf8());
+    };
+    entry("zed", "zed", "text/plain;text/html;");
+    entry("atom", "Atom 10", "text/html");
+    entry("bee", "Atom 2", "text/html;");
+    entry("viewer", "Viewer", "image/png;");
+
+    const QString name = *editor->createNewTheme();
+    ASSERT_TRUE(open(name));
+    ThemeDraft draft = editor->editorView()->draft();
+    const auto callbacks = editor->makeCallbacks();
+    QStringList names;
+    for (const auto& app : callbacks.availableApps(draft)) names.append(ThemeEditorController::applicationName(app.url));
+    EXPECT_EQ(names, (QStringList{"Atom 2", "Atom 10", "zed"}));
+    EXPECT_EQ(ThemeEditorController::applicationName(callbacks.preferredApp(draft)->url), "Atom 2");
+
+    const QString document = package(name) + "/Documents/index.html";
+    EXPECT_EQ(callbacks.openDefaultEditorAction(draft), (ThemeFeedback{ThemeFeedbackKind::info, "Opened the document in Atom 2."}));
+    EXPECT_EQ(desktop->launched.last(), (QStringList{"bee", "--edit", document}));
+    EXPECT_EQ(fileBytes(document), ThemeEditorController::starterDocument());
+
+    const QUrl zed = QUrl::fromLocalFile(data + "/applications/zed.desktop");
+    EXPECT_EQ(callbacks.openEditorAction(draft, zed).message, "Opened the document in zed.");
+    EXPECT_EQ(defaults->stringForKey(ThemeEditorController::lastOpenedAppKey), zed.toString());
+    EXPECT_EQ(callbacks.preferredApp(draft)->url, zed);
+
+    // A launch that fails says so, and is not remembered.
+    desktop->launchSucceeds = false;
+    const QUrl atom = QUrl::fromLocalFile(data + "/applications/atom.desktop");
+    EXPECT_EQ(callbacks.openEditorAction(draft, atom),
+              (ThemeFeedback{ThemeFeedbackKind::error, "Unable to open the document with Atom 10."}));
+    EXPECT_EQ(defaults->stringForKey(ThemeEditorController::lastOpenedAppKey), zed.toString());
+
+    EXPECT_EQ(callbacks.revealDocumentsAction(draft),
+              (ThemeFeedback{ThemeFeedbackKind::info, "Revealed the Documents folder in the file manager."}));
+    EXPECT_EQ(desktop->revealed.last(), package(name) + "/Documents");
+
+    draft.kind = ThemeKind::image;
+    EXPECT_TRUE(callbacks.availableApps(draft).isEmpty());
+
+    // Without any editor the desktop's default application opens it.
+    draft.kind = ThemeKind::local;
+    environment.set("XDG_DATA_DIRS", QFile::encodeName(folder.filePath("nothing")));
+    EXPECT_EQ(callbacks.openDefaultEditorAction(draft).message, "Opened the document in the default editor.");
+    EXPECT_EQ(desktop->opened, QStringList{document});
+}
+
+// The entries of a ZIP file: names, and whether any is a link.
+QStringList zipEntries(const QString& path, bool* hasLink) {
+    QStringList names;
+    archive* reader = archive_read_new();
+    archive_read_support_format_zip(reader);
+    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 10240) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+            names.append(QString::fromUtf8(archive_entry_pathname_utf8(entry)));
+            if (archive_entry_filetype(entry) == AE_IFLNK) *hasLink = true;
+            archive_read_data_skip(reader);
+        }
+    }
+    archive_read_free(reader);
+    return names;
+}
+
+TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
+    ThemeInfo stored;
+    stored.version = 1;
+    writeInfo("Beach Day", stored);
+    writeFile(package("Beach Day") + "/Documents/index.html", "page");
+    QFile::link(QDir::homePath(), package("Beach Day") + "/Documents/home");
+    ASSERT_TRUE(open("Beach Day"));
+    const ThemeDraft draft = editor->editorView()->draft();
+
+    // The real desktop, with a mail helper that records its arguments.
+    ScopedEnvironment environment;
+    const QString bin = folder.filePath("bin");
+    const QString record = folder.filePath("mail-arguments");
+    writeFile(bin + "/xdg-email", QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nexit \"${MAIL_STATUS:-0}\"\n")
+                                      .arg(record).toUtf8());
+    QFile::setPermissions(bin + "/xdg-email", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.set("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    const auto real = ThemeEditorDesktop::system();
+
+    const QString archive = folder.filePath("cache/Contributions/Beach Day.zip");
+    const auto mail = real->runMail({"--subject", "S", "--attach", archive, "x@y"});
+    EXPECT_EQ(mail, 0);
+    EXPECT_EQ(QString::fromUtf8(fileBytes(record)), "--subject\nS\n--attach\n" + archive + "\nx@y\n");
+
+    // Through the editor (its desktop records the same arguments).
+    const auto feedback = editor->makeCallbacks().contributeAction(draft);
+    EXPECT_EQ(feedback, (ThemeFeedback{ThemeFeedbackKind::success, "Opened a pre-filled email with the theme attached."}));
+    ASSERT_EQ(desktop->mails.size(), 1);
+    EXPECT_EQ(desktop->mails[0],
+              (QStringList{"--subject", "Lumivex Theme Contribution: Beach Day", "--body",
+                           "Hi,\n\nI would like to share the attached Lumivex theme with the community.\n\n", "--attach",
+                           archive, MakerSite().themeContributionAddress}));
+    bool hasLink = false;
+    QStringList entries = zipEntries(archive, &hasLink);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"Beach Day.lvtheme/", "Beach Day.lvtheme/Documents/", "Beach Day.lvtheme/Documents/index.html",
+                                    "Beach Day.lvtheme/Info.json"}));
+    EXPECT_FALSE(hasLink);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder.filePath("cache/Contributions")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Again: the earlier archive is replaced. A composer that fails, or none at all, is reported.
+    desktop->mailStatus = 1;
+    EXPECT_EQ(editor->makeCallbacks().contributeAction(draft).message, "Unable to open a pre-filled email.");
+    desktop->mailStatus = std::nullopt;
+    EXPECT_EQ(editor->makeCallbacks().contributeAction(draft).message, "Mail sharing is not available on this computer.");
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    environment.set("MAIL_STATUS", "4");
+    EXPECT_EQ(real->runMail({"x"}), 4);
+    environment.set("PATH", QFile::encodeName(folder.filePath("empty")));
+    EXPECT_EQ(real->runMail({"x"}), std::nullopt);
+}
+
+TEST_F(ActionsTest, RevealAsksTheFileManagerElseOpensTheFolder) {
+    PrivateBus bus;
+    if (bus.address().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
+    // The program's session bus is this test's own (each test runs in a process of its own).
+    ScopedEnvironment environment;
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    auto service = QDBusConnection::connectToBus(bus.address(), "file-manager");
+    FakeFileManager fileManager;
+    ASSERT_TRUE(service.registerObject("/org/freedesktop/FileManager1", &fileManager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    OpenedURLs opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+
+    const auto real = ThemeEditorDesktop::system();
+    const QString documents = package("Beach") + "/Documents";
+    real->reveal(documents);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !fileManager.shown.isEmpty(); }, 10000));
+    EXPECT_EQ(fileManager.shown[0], QStringList{QUrl::fromLocalFile(documents).toString()});
+
+    service.unregisterService("org.freedesktop.FileManager1");
+    real->reveal(documents);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !opened.urls.isEmpty(); }, 10000));
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(package("Beach")));
+    QDesktopServices::unsetUrlHandler("file");
+    QDBusConnection::disconnectFromBus("file-manager");
+}
+
+TEST_F(ActionsTest, TheFormEditsAndSavesAThemeAndLeavesPicturesOfEachKind) {
+    window.resize(900, 700);
+    window.show();
+    const QString name = *editor->createNewTheme();
+    ThemeEditorView* view = open(name);
+    ASSERT_TRUE(view);
+    editor->sheetWindow()->show();
+    auto* field = view->findChild<QLineEdit*>("themeName");
+    ASSERT_TRUE(field);
+    field->selectAll();
+    QTest::keyClicks(field, "Quiet Sea");
+    QTest::keyClicks(view->findChild<QPlainTextEdit*>("comments"), "Waves");
+
+    const QString pictures = QStringLiteral(LUMIVEX_SCREENSHOTS);
+    QDir().mkpath(pictures);
+    for (const ThemeKind kind : {ThemeKind::local, ThemeKind::website, ThemeKind::youtube, ThemeKind::image, ThemeKind::text}) {
+        view->setKind(kind);
+        QCoreApplication::processEvents();
+        editor->sheetWindow()->grab().save(pictures + "/editor-" + ThemeEditorView::kindTitle(kind).toLower().replace(' ', '-') + ".png");
+    }
+    view->setKind(ThemeKind::text);
+    QTest::keyClicks(view->findChild<QPlainTextEdit*>("textItem"), "Breathe");
+    posted.clear();
+    view->findChild<QPushButton*>("save")->click();
+    EXPECT_EQ(editor->sheetWindow(), nullptr);
+    const ThemeInfo saved = info("Quiet Sea");
+    EXPECT_EQ(saved.kind, "text");
+    EXPECT_EQ(saved.comments, "Waves");
+    EXPECT_EQ(saved.texts, QStringList{"Breathe"});
+    EXPECT_EQ(saved.version, 1);
+    EXPECT_FALSE(QFileInfo::exists(package(name)));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].userInfo.value("selectedThemeName"), "Quiet Sea");
+}
+
+}  // namespace
+}  // namespace lumivex::testkit

@@ -1,0 +1,273 @@
+#include "themes/editor/ThemeEditorView.h"
+#include "themes/editor/ThemeImageThumbnail.h"
+#include "themes/editor/tests/EditorFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+namespace lumivex::testkit {
+namespace {
+
+// A form with callbacks that record what they were asked.
+struct RecordingForm {
+    explicit RecordingForm(ThemeDraft draft = {}) {
+        ThemeEditorCallbacks callbacks;
+        callbacks.saveAction = [this](const ThemeDraft& d) {
+            saved.append(d);
+            return saveAnswer;
+        };
+        callbacks.previewAction = [this](const ThemeDraft& d) {
+            previewed.append(d);
+            return saveAnswer;
+        };
+        callbacks.contributeAction = [this](const ThemeDraft& d) {
+            contributed.append(d);
+            return ThemeFeedback{ThemeFeedbackKind::success, "Contributed."};
+        };
+        callbacks.openDefaultEditorAction = [this](const ThemeDraft& d) {
+            opened.append(d);
+            return ThemeFeedback{ThemeFeedbackKind::info, "Opened."};
+        };
+        callbacks.availableFontFamilies = [] { return QStringList{"DejaVu Sans", "DejaVu Serif"}; };
+        callbacks.captureThumbnailAction = [this](const ThemeDraft&, std::function<void(ThemeFeedback)> done) {
+            pendingCapture = std::move(done);
+        };
+        view = std::make_unique<ThemeEditorView>(std::move(draft), callbacks);
+    }
+
+    template <typename T>
+    T* find(const QString& name) const { return view->findChild<T*>(name); }
+    void click(const QString& name) const {
+        auto* button = find<QAbstractButton>(name);
+        ASSERT_TRUE(button) << name.toStdString();
+        button->click();
+    }
+
+    QList<ThemeDraft> saved, previewed, contributed, opened;
+    ThemeFeedback saveAnswer{ThemeFeedbackKind::error, "Enter a unique theme name."};
+    std::function<void(ThemeFeedback)> pendingCapture;
+    std::unique_ptr<ThemeEditorView> view;
+};
+
+TEST(ThemeEditorForm, StartsWithTheInfoLineAndShowsErrorsInRed) {
+    RecordingForm form;
+    EXPECT_EQ(form.find<QLabel>("status")->text(), "Edit the theme metadata, then save or preview it.");
+    EXPECT_EQ(form.view->statusSymbol(), "info.circle");
+    EXPECT_EQ(form.view->statusColor(), form.view->palette().color(QPalette::PlaceholderText));
+    EXPECT_TRUE(form.find<QPushButton>("save")->isDefault());
+
+    form.click("save");
+    EXPECT_EQ(form.saved.size(), 1);
+    EXPECT_EQ(form.find<QLabel>("status")->text(), "Enter a unique theme name.");
+    EXPECT_EQ(form.view->statusSymbol(), "exclamationmark.triangle");
+    EXPECT_EQ(form.view->statusColor(), QColor(Qt::red));
+    form.saveAnswer = {ThemeFeedbackKind::error, "Add at least one image."};
+    form.click("preview");
+    EXPECT_EQ(form.find<QLabel>("status")->text(), "Add at least one image.");
+}
+
+TEST(ThemeEditorForm, ShowsTheRowsOfEachKind) {
+    const QStringList common{"Theme Name:", "Comments:", "Author:", "Credits:", "Thumbnail:", "Theme Type:", ""};
+    const struct {
+        ThemeKind kind;
+        bool randomStart;
+        QStringList rows;
+    } cases[] = {
+        {ThemeKind::local, true, {"Root Document:"}},
+        {ThemeKind::website, true, {"URL:"}},
+        {ThemeKind::youtube, true, {"Video ID or URL:", "Playlist ID:", "Title:", "Volume:", "Start:"}},
+        {ThemeKind::youtube, false, {"Video ID or URL:", "Playlist ID:", "Title:", "Volume:", "Start:", "Fixed Offset:"}},
+        {ThemeKind::image, true, {"Order:", "Image Scale:", "Images:"}},
+        {ThemeKind::text, true, {"Order:", "Style:", "Text:"}},
+    };
+    for (const auto& c : cases) {
+        ThemeDraft draft;
+        draft.kind = c.kind;
+        draft.youTubeRandomStart = c.randomStart;
+        RecordingForm form(draft);
+        EXPECT_EQ(form.view->rowLabels(), common + c.rows) << ThemeEditorView::kindTitle(c.kind).toStdString();
+        EXPECT_EQ(form.find<QLabel>("kindHelp")->text(), ThemeEditorView::kindHelp(c.kind));
+        EXPECT_EQ(form.find<QToolButton>("kind")->text(), ThemeEditorView::kindTitle(c.kind));
+    }
+}
+
+TEST(ThemeEditorForm, KeepsHiddenValuesWhileTheShapeChanges) {
+    ThemeDraft draft;
+    draft.kind = ThemeKind::youtube;
+    draft.youTubeRandomStart = false;
+    draft.youTubeInput = "abc";
+    RecordingForm form(draft);
+    auto* offset = form.find<QLineEdit>("youTubeFixedOffset");
+    ASSERT_TRUE(offset);
+    QTest::keyClicks(offset, "1m30s");
+    form.find<QCheckBox>("youTubeRandomStart")->click();
+    EXPECT_FALSE(form.find<QLineEdit>("youTubeFixedOffset"));
+    EXPECT_EQ(form.view->draft().youTubeFixedOffset, "1m30s");
+    form.find<QCheckBox>("youTubeRandomStart")->click();
+    EXPECT_EQ(form.find<QLineEdit>("youTubeFixedOffset")->text(), "1m30s");
+
+    // The type menu changes the kind alone; switching back shows the same fields.
+    QMenu* menu = form.find<QToolButton>("kind")->menu();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(form.view->draft().kind, ThemeKind::website);
+    form.find<QToolButton>("kind")->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(form.find<QLineEdit>("youTubeInput")->text(), "abc");
+    EXPECT_EQ(form.view->draft().youTubeFixedOffset, "1m30s");
+}
+
+TEST(ThemeEditorForm, RoundsValuesAndSizesItsLists) {
+    EXPECT_EQ(ThemeEditorView::imageListHeight(0), 120);
+    EXPECT_EQ(ThemeEditorView::imageListHeight(3), 150);
+    EXPECT_EQ(ThemeEditorView::imageListHeight(10), 500);
+    EXPECT_EQ(ThemeEditorView::textListHeight(1), 160);
+    EXPECT_EQ(ThemeEditorView::textListHeight(2), 240);
+
+    ThemeDraft youTube;
+    youTube.kind = ThemeKind::youtube;
+    youTube.youTubeVolume = 49.5;
+    RecordingForm volume(youTube);
+    EXPECT_EQ(volume.find<QLabel>("youTubeVolumeText")->text(), "50");
+    volume.find<QSlider>("youTubeVolume")->setValue(0);
+    EXPECT_EQ(volume.find<QLabel>("youTubeVolumeText")->text(), "0");
+    EXPECT_EQ(volume.view->draft().youTubeVolume, 0);
+    volume.find<QSlider>("youTubeVolume")->setValue(5000);
+    EXPECT_EQ(volume.view->draft().youTubeVolume, 100);
+
+    ThemeDraft text;
+    text.kind = ThemeKind::text;
+    text.scalePercent = 62.5;
+    text.textVerticalOffset = -2.5;
+    text.texts = {"one", "two"};
+    RecordingForm style(text);
+    EXPECT_EQ(style.find<QLabel>("textScaleText")->text(), "63%");
+    EXPECT_EQ(style.find<QLabel>("textOffsetText")->text(), "-3");
+    EXPECT_EQ(style.find<QListWidget>("textList")->height(), 240);
+
+    ThemeDraft images;
+    images.kind = ThemeKind::image;
+    images.imageNames = {"a.png", "b.png", "a.png"};
+    RecordingForm list(images);
+    EXPECT_EQ(list.find<QListWidget>("imageList")->height(), 150);
+    // The percent field shows only in percent mode, and keeps its value hidden.
+    EXPECT_FALSE(list.find<QLineEdit>("scalePercent"));
+}
+
+TEST(ThemeEditorForm, ListButtonsEditTheDraft) {
+    ThemeDraft images;
+    images.kind = ThemeKind::image;
+    images.imageNames = {"a.png", "b.png", "a.png"};
+    RecordingForm list(images);
+    list.find<QToolButton>("removeImage")->click();
+    EXPECT_EQ(list.view->draft().imageNames, QStringList{"b.png"});
+
+    ThemeDraft text;
+    text.kind = ThemeKind::text;
+    text.texts = {"only"};
+    RecordingForm texts(text);
+    texts.find<QToolButton>("removeText")->click();
+    EXPECT_EQ(texts.view->draft().texts, QStringList{""});
+    texts.click("addText");
+    EXPECT_EQ(texts.view->draft().texts, (QStringList{"", ""}));
+    EXPECT_EQ(texts.view->findChildren<QPlainTextEdit*>("textItem").size(), 2);
+}
+
+TEST(ThemeEditorForm, FontAndColourWriteTheDraft) {
+    ThemeDraft text;
+    text.kind = ThemeKind::text;
+    text.foregroundColorHex = "#12345";  // no colour: the well shows white, the text stays
+    RecordingForm form(text);
+    EXPECT_EQ(form.find<QToolButton>("fontMenu")->text(), "System");
+    EXPECT_EQ(form.find<QPushButton>("colorWell")->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(form.view->draft().foregroundColorHex, "#12345");
+
+    form.find<QToolButton>("fontMenu")->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(form.view->draft().fontName, "DejaVu Serif");
+    EXPECT_EQ(form.find<QToolButton>("fontMenu")->text(), "DejaVu Serif");
+    form.find<QToolButton>("fontMenu")->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(form.view->draft().fontName, "");
+
+    form.view->setForegroundColor(QColor::fromRgbF(0.5f, 0.25f, 1.0f));
+    EXPECT_EQ(form.view->draft().foregroundColorHex, "#8040FF");
+    EXPECT_EQ(form.find<QPushButton>("colorWell")->property("color").value<QColor>(), QColor(0x80, 0x40, 0xFF));
+}
+
+TEST(ThemeEditorForm, DocumentActionsFillInTheRootDocumentFirst) {
+    ThemeDraft draft;
+    draft.rootDocument = "  ";
+    RecordingForm form(draft);
+    form.click("openDocument");
+    ASSERT_EQ(form.opened.size(), 1);
+    EXPECT_EQ(form.opened[0].rootDocument, "index.html");
+    EXPECT_EQ(form.find<QLineEdit>("rootDocument")->text(), "index.html");
+    form.find<QLineEdit>("rootDocument")->setText(" page.html ");
+    emit form.find<QLineEdit>("rootDocument")->textEdited(" page.html ");
+    form.click("openDocument");
+    EXPECT_EQ(form.opened[1].rootDocument, " page.html ");
+    EXPECT_EQ(form.find<QLabel>("status")->text(), "Opened.");
+}
+
+TEST(ThemeEditorForm, ContributingAsksFirst) {
+    RecordingForm form;
+    form.click("contribute");
+    QMessageBox* alert = form.view->contributeConfirmation();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "This will attach this theme to a pre-filled email to Zarvo; you can review the email before sending it.");
+    EXPECT_EQ(alert->windowTitle(), "Contribute Theme to Zarvo?");
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == "Cancel") button->click();
+    EXPECT_TRUE(form.contributed.isEmpty());
+    EXPECT_EQ(form.find<QLabel>("status")->text(), "Edit the theme metadata, then save or preview it.");
+    QCoreApplication::processEvents();
+
+    form.click("contribute");
+    alert = form.view->contributeConfirmation();
+    ASSERT_TRUE(alert);
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == "Contribute") button->click();
+    EXPECT_EQ(form.contributed.size(), 1);
+    EXPECT_EQ(form.find<QLabel>("status")->text(), "Contributed.");
+}
+
+TEST(ThemeEditorForm, ACapturedThumbnailMarksTheDraft) {
+    RecordingForm form;
+    form.click("captureThumbnail");
+    EXPECT_TRUE(form.view->capturingThumbnail());
+    EXPECT_FALSE(form.find<QPushButton>("captureThumbnail")->isEnabled());
+    ASSERT_TRUE(form.pendingCapture);
+    form.pendingCapture({ThemeFeedbackKind::info, "Thumbnail capture cancelled."});
+    EXPECT_FALSE(form.view->draft().hasThumbnailChanges);
+    EXPECT_EQ(form.view->thumbnailRevision(), 0);
+    EXPECT_TRUE(form.find<QPushButton>("captureThumbnail")->isEnabled());
+    form.click("captureThumbnail");
+    form.pendingCapture({ThemeFeedbackKind::success, "Thumbnail captured."});
+    EXPECT_TRUE(form.view->draft().hasThumbnailChanges);
+    EXPECT_EQ(form.view->thumbnailRevision(), 1);
+    EXPECT_EQ(form.find<QLabel>("status")->text(), "Thumbnail captured.");
+}
+
+TEST(ThemeEditorForm, ImageThumbnailsFillTheirFrameOrShowAPlaceholder) {
+    QTemporaryDir folder;
+    const QString wide = folder.filePath("wide.png");
+    QImage(160, 90, QImage::Format_RGB32).save(wide);
+    const QString tall = folder.filePath("tall.png");
+    QImage(90, 160, QImage::Format_RGB32).save(tall);
+    const QString text = folder.filePath("text.png");
+    writeFile(text, "not a picture");
+    EXPECT_EQ(ThemeImageThumbnail(wide).sourceRect(), QRect(20, 0, 120, 90));
+    EXPECT_EQ(ThemeImageThumbnail(tall).sourceRect(), QRect(0, 46, 90, 67));
+    EXPECT_TRUE(ThemeImageThumbnail(text).showsPlaceholder());
+    EXPECT_TRUE(ThemeImageThumbnail(std::nullopt).showsPlaceholder());
+    EXPECT_EQ(ThemeImageThumbnail(std::nullopt).size(), QSize(48, 36));
+}
+
+}  // namespace
+}  // namespace lumivex::testkit

@@ -1,0 +1,106 @@
+#include "platform/RandomSource.h"
+#include "platform/testing/EventLoop.h"
+#include "themes/content/ThemeContent.h"
+#include "themes/content/WebViewModule.h"
+#include "themes/editor/ThemeEditorView.h"
+#include "themes/editor/ThumbnailCaptureWindow.h"
+#include "themes/editor/tests/EditorFixture.h"
+
+#include <QImage>
+
+namespace lumivex::testkit {
+namespace {
+
+// The editor with the real web engine behind its capture window, on a theme whose page is
+// transparent but for a red block of 800 × 450 page pixels in its top left corner.
+class CaptureTest : public EditorFixture {
+protected:
+    void SetUp() override {
+        ThemeContentEnvironment environment;
+        environment.libraryFolder = folder.filePath("Themes");
+        environment.defaults = defaults;
+        environment.random = RandomSource::system();
+        environment.makeView = WebViewModule::factory(QStringLiteral(LUMIVEX_WEB_MODULE), WebViewModule::programEnvironment());
+        renderers = themeContentControllerFactory(environment);
+        EditorFixture::SetUp();
+        ThemeInfo glass;
+        glass.kind = "local";
+        glass.rootDocument = "index.html";
+        glass.version = 1;
+        glass.editable = true;
+        writeInfo("Glass", glass);
+        writeFile(package("Glass") + "/Documents/index.html",
+                  "<html><body style='margin:0;background:transparent'>"
+                  "<div style='position:absolute;left:0;top:0;width:800px;height:450px;background:#ff0000'></div>"
+                  "</body></html>");
+        window.resize(900, 700);
+        window.show();
+        editor->presentEditorForThemeNamed("Glass", "Icon", &window);
+        ASSERT_TRUE(editor->editorView());
+        editor->sheetWindow()->show();
+    }
+
+    // Starts a capture from the form and waits for its window to be ready.
+    ThumbnailCaptureWindow* startCapture() {
+        editor->editorView()->captureThumbnail();
+        auto* capture = qobject_cast<ThumbnailCaptureWindow*>(editor->thumbnailWindow());
+        if (!capture) return nullptr;
+        capture->show();
+        if (!runEventLoopUntil([&] { return capture->canCapture(); }, 60000)) return nullptr;
+        runEventLoopFor(500);  // the first frame
+        return capture;
+    }
+
+    QImage stored() const { return QImage(package("Glass") + "/Thumbnail.png"); }
+
+    QWidget window;
+};
+
+TEST_F(CaptureTest, StoresTheFramedAreaOverGrey) {
+    ThumbnailCaptureWindow* capture = startCapture();
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->windowTitle(), "Capture Thumbnail");
+    EXPECT_EQ(capture->size(), QSize(800, 540));
+    EXPECT_EQ(capture->statusText(), "Frame the theme, then capture an 800 \u00D7 450 thumbnail.");
+    const QString pictures = QStringLiteral(LUMIVEX_SCREENSHOTS);
+    QDir().mkpath(pictures);
+    capture->grab().save(pictures + "/capture-window.png");
+
+    capture->capture();
+    EXPECT_EQ(editor->thumbnailWindow(), nullptr);
+    EXPECT_EQ(editor->editorView()->feedback(), (ThemeFeedback{ThemeFeedbackKind::success, "Thumbnail captured."}));
+    EXPECT_EQ(editor->editorView()->thumbnailRevision(), 1);
+    EXPECT_TRUE(editor->editorView()->draft().hasThumbnailChanges);
+    EXPECT_EQ(reloads, 1);
+    QImage image = stored();
+    ASSERT_EQ(image.size(), QSize(800, 450));
+    // At zoom 1 the page is laid out on 1600 × 900: the block fills the top left quarter.
+    EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(799, 449), QColor(0x4D, 0x4D, 0x4D));
+
+    // At zoom 2, framed at the origin, the stored image is that quarter alone.
+    capture = startCapture();
+    ASSERT_TRUE(capture);
+    capture->setMagnification(2.0);
+    capture->resetFraming();
+    capture->setMagnification(2.0);
+    EXPECT_EQ(capture->framedArea().topLeft(), QPointF(200, 112.5));
+    capture->panBy(QPoint(1000, 1000));
+    EXPECT_EQ(capture->framedArea(), QRectF(0, 0, 400, 225));
+    runEventLoopFor(500);
+    capture->capture();
+    image = stored();
+    EXPECT_EQ(image.pixelColor(700, 400), QColor(Qt::red));
+    EXPECT_EQ(editor->editorView()->thumbnailRevision(), 2);
+
+    // A cancel changes nothing.
+    capture = startCapture();
+    ASSERT_TRUE(capture);
+    capture->cancelCapture();
+    EXPECT_EQ(editor->editorView()->feedback(), (ThemeFeedback{ThemeFeedbackKind::info, "Thumbnail capture cancelled."}));
+    EXPECT_EQ(editor->editorView()->thumbnailRevision(), 2);
+    EXPECT_EQ(reloads, 2);
+}
+
+}  // namespace
+}  // namespace lumivex::testkit
