@@ -78,6 +78,8 @@ void MessagesView::refresh() {
         // Back on the index, the row of the message that was open sits in the middle.
         if (previous && !selection) index_->centerOn(*previous);
     }
+    // The header follows what is shown, whoever changed the selection.
+    if (selectionChanged_) selectionChanged_(record.has_value());
 }
 
 void MessagesView::slide(QWidget* incoming, QWidget* outgoing, bool towardsDetail) {
