@@ -35,6 +35,10 @@ MessageArticleView::MessageArticleView(const WebDocumentViewFactory& factory, st
     if (document_) {
         WebDocumentView::Callbacks callbacks;
         callbacks.linkClicked = [this](const QUrl& link) { linkClicked(link); };
+        callbacks.imageClicked = [this](const QUrl& image) {
+            if (previewImage_ && image.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+                previewImage_(image);
+        };
         document_->setCallbacks(std::move(callbacks));
         layout->addWidget(document_->widget());
     } else {

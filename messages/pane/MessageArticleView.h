@@ -43,6 +43,8 @@ public:
     // Loads the page unless it is the one loaded already; relative addresses resolve against base.
     void setHtml(const QString& html, const QUrl& base);
     const std::optional<QString>& loadedHTML() const { return loadedHTML_; }
+    // Shows a picture the user clicked in the article; only https pictures reach it.
+    void setImagePreview(std::function<void(const QUrl&)> preview) { previewImage_ = std::move(preview); }
     bool hasWebView() const { return document_ != nullptr; }
 
     // The article page as handed to the web view: the script policy first in its head, the
@@ -54,6 +56,7 @@ private:
 
     std::unique_ptr<WebDocumentView> document_;
     std::function<void(const QUrl&)> openLink_;
+    std::function<void(const QUrl&)> previewImage_;
     QLabel* unavailable_ = nullptr;
     std::optional<QString> loadedHTML_;
 };

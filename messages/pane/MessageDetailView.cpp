@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -215,6 +216,10 @@ void MessageDetailView::showArticleState() {
     } else if (article_->html()) {
         if (!articleView_) {
             articleView_ = new MessageArticleView(services_.makeDocumentView, services_.openLink, articleArea_);
+            QPointer<MessageImagePreview> preview = preview_;
+            articleView_->setImagePreview([preview](const QUrl& image) {
+                if (preview) preview->previewImage(image);
+            });
             articleArea_->addWidget(articleView_);
         }
         articleView_->setHtml(*article_->html(), article_->baseURL());

@@ -23,6 +23,8 @@ public:
         std::function<void(bool ok, const QString& error)> loadFinished;
         // The user clicked a link; the view stays where it is.
         std::function<void(const QUrl& link)> linkClicked;
+        // The user clicked a picture that is not inside a link: its address.
+        std::function<void(const QUrl& image)> imageClicked;
     };
 
     virtual ~WebDocumentView() = default;

@@ -37,10 +37,14 @@ const char clickScript[] = R"JS(
   function clicked(event) {
     if (!event.isTrusted || (event.type === "auxclick" && event.button !== 1)) return;
     var node = event.target;
+    var image = node && node.nodeType === 1 && node.localName === "img" ? node : null;
     while (node && !(node.nodeType === 1 && (node.localName === "a" || node.localName === "area") &&
                      node.hasAttribute("href")))
       node = node.parentNode;
-    if (!node) return;
+    if (!node) {
+      if (image && event.type === "click" && links) links.image(image.currentSrc || image.src);
+      return;
+    }
     var address;
     try { address = new URL(node.getAttribute("href"), document.baseURI).href; } catch (e) { return; }
     if (event.type === "click" && address.indexOf("#") >= 0 &&
@@ -104,6 +108,11 @@ void DocumentLinks::click(const QString& link) {
     if (address.isValid() && clicked) clicked(address);
 }
 
+void DocumentLinks::image(const QString& link) {
+    const QUrl address(link);
+    if (address.isValid() && imageClicked) imageClicked(address);
+}
+
 EngineDocumentView::EngineDocumentView(const WebViewEnvironment&) {
     page_ = std::make_unique<DocumentWebPage>(documentProfile());
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -111,6 +120,9 @@ EngineDocumentView::EngineDocumentView(const WebViewEnvironment&) {
     links_ = std::make_unique<DocumentLinks>();
     links_->clicked = [this](const QUrl& link) {
         if (callbacks_.linkClicked) callbacks_.linkClicked(link);
+    };
+    links_->imageClicked = [this](const QUrl& image) {
+        if (callbacks_.imageClicked) callbacks_.imageClicked(image);
     };
     channel_ = std::make_unique<QWebChannel>();
     channel_->registerObject(linksObjectName, links_.get());

@@ -46,8 +46,10 @@ class DocumentLinks final : public QObject {
     Q_OBJECT
 public:
     std::function<void(const QUrl& link)> clicked;
+    std::function<void(const QUrl& image)> imageClicked;
 public slots:
     void click(const QString& link);
+    void image(const QString& address);
 };
 
 class EngineDocumentView final : public WebDocumentView {

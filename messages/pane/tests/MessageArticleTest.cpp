@@ -158,6 +158,13 @@ TEST_F(MessageArticleTest, TheViewLoadsEachPageOnceAndOpensOnlyHttpsClicks) {
     }
     // The view never navigates for a click: it is asked to load nothing more.
     EXPECT_EQ(log->pages.size(), 1);
+
+    // A picture clicked in the article is previewed, https pictures only.
+    QList<QUrl> previewed;
+    view.setImagePreview([&](const QUrl& image) { previewed << image; });
+    for (const char* image : {"https://www.example.com/a.png", "http://www.example.com/b.png", "data:image/png;base64,AA=="})
+        log->callbacks.imageClicked(QUrl(QLatin1String(image)));
+    EXPECT_EQ(previewed, QList<QUrl>{QUrl("https://www.example.com/a.png")});
 }
 
 TEST_F(MessageArticleTest, WithoutAWebViewItSaysSo) {

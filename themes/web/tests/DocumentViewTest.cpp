@@ -21,6 +21,7 @@ protected:
         WebDocumentView::Callbacks callbacks;
         callbacks.loadFinished = [this](bool ok, const QString& error) { finished << (ok ? QString("ok") : error); };
         callbacks.linkClicked = [this](const QUrl& link) { clicked << link; };
+        callbacks.imageClicked = [this](const QUrl& image) { images << image; };
         view->setCallbacks(std::move(callbacks));
         window.resize(640, 400);
         window.setLayout(new QVBoxLayout);
@@ -44,6 +45,7 @@ protected:
     std::unique_ptr<WebDocumentView> view;
     QStringList finished;
     QList<QUrl> clicked;
+    QList<QUrl> images;
 };
 
 // The page's big link, and a script that says whether it ran and whether it sees a bridge.
@@ -83,6 +85,19 @@ TEST_F(DocumentViewTest, UnderTheDocumentsScriptPolicyItsScriptsDoNotRunWhileCli
     ASSERT_TRUE(runEventLoopUntil([&] { return !clicked.isEmpty(); }, 10000));
     EXPECT_EQ(clicked, QList<QUrl>{QUrl("https://example.org/notes/next?x=1")});
     EXPECT_EQ(title(), "start");
+}
+
+TEST_F(DocumentViewTest, AClickedPictureOutsideALinkIsReportedAsAPicture) {
+    view->loadHtml(QStringLiteral(R"(<html><head>
+      <meta http-equiv="Content-Security-Policy" content="script-src 'none'"></head>
+      <body style="margin:0"><div style="width:100vw;height:100vh"><img src="pictures/a.png" alt="a picture"
+        style="display:block;width:100%;height:100%"></div></body></html>)"),
+                   QUrl("https://example.org/notes/"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !finished.isEmpty(); }, 30000));
+    clickTheMiddle();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !images.isEmpty(); }, 10000));
+    EXPECT_EQ(images, QList<QUrl>{QUrl("https://example.org/notes/pictures/a.png")});
+    EXPECT_TRUE(clicked.isEmpty());
 }
 
 TEST_F(DocumentViewTest, OnlyTheViewsOwnLoadsNavigate) {
