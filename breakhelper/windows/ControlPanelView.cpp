@@ -96,7 +96,9 @@ void ControlPanelView::build() {
     cardLayout->addWidget(cardIcon_);
     openButton_ = new QPushButton(card_);
     openButton_->setFlat(true);
-    openButton_->setStyleSheet(QStringLiteral("text-align: left;"));
+    // A style sheet takes the button out of the panel's palette: its text colour is set with it.
+    openButton_->setStyleSheet(QStringLiteral("text-align: left; color: %1;")
+                                   .arg(darkPalette().color(QPalette::ButtonText).name()));
     openButton_->setToolTip(tr("Opens the complete Message after the break"));
     openButton_->setAccessibleDescription(tr("Opens the complete Message after the break"));
     openButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -1,8 +1,10 @@
 #include "breakhelper/windows/tests/WindowsFixture.h"
 
+#include "breakhelper/BreakMessageTeaser.h"
 #include "model/break/Action.h"
 #include "model/break/Schedule.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -30,6 +32,40 @@ TEST_F(WindowsTest, AWaitingBreakOffersItsStartButton) {
     EXPECT_EQ(session->mode(), BreakSession::Mode::normal);
     EXPECT_EQ(windows().breakWindows().size(), 2u);
     EXPECT_FALSE(shownButton(windows().controlWindows()[1]->view(), QStringLiteral("Start Micro Break")));
+    windows().tearDown();
+}
+
+// How many pixels of an image are light (text or a symbol drawn on the dark panel).
+int lightPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() > 160 && qAlpha(image.pixel(x, y)) > 128) ++count;
+    return count;
+}
+
+TEST_F(WindowsTest, TheMessageCardShowsItsSymbolAndLightTextOnTheDarkPanel) {
+    // The shipped welcome message's symbol and colour.
+    BreakMessageTeaser teaser{QStringLiteral("welcome"), QStringLiteral("announcement"), QStringLiteral("hand.wave"),
+                              std::nullopt, QStringLiteral("#8FE3B0"), QStringLiteral("Welcome"), QStringLiteral("Sub")};
+    makeSession(makeBreak(), false, teaser);
+    windows().show();
+    session->start();
+    time.advance(4);
+    auto* view = windows().controlWindows()[0]->view();
+    QPushButton* open = nullptr;
+    for (QPushButton* b : view->findChildren<QPushButton*>())
+        if (b->isVisibleTo(view) && b->text().startsWith(QStringLiteral("Welcome"))) open = b;
+    ASSERT_TRUE(open);
+    EXPECT_GT(lightPixels(open->grab().toImage()), 20);
+
+    QLabel* icon = nullptr;
+    for (QLabel* label : open->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->width() == 38) icon = label;
+    ASSERT_TRUE(icon);
+    const QImage symbol = icon->pixmap().toImage();
+    ASSERT_FALSE(symbol.isNull());
+    EXPECT_GT(lightPixels(symbol), 20);
     windows().tearDown();
 }
 

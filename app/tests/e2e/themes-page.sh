@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# A break's Themes page in the real program, run inside tests/e2e-env.sh: lumivex://settings opens the
+# settings window on the Micro break, its Themes segment lists the library with a tile for each of the
+# two screens, a click on a theme assigns it to the selected screen's display and the break is saved,
+# and "Preview" starts a preview break whose window shows that theme on that screen.
+# Screenshots go to <screenshot folder>: themes-page.png, themes-assigned.png, themes-preview-screen*.png.
+# usage: themes-page.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
+set -euo pipefail
+LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+command -v import >/dev/null && command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
+mkdir -p "$OUT"
+CONFIG="$GROUP/Items/Micro.lumivexbreak/Config.json"
+# The theme each display of the Micro break shows, in order, as "name,name".
+themes() { python3 -c "import json,sys; print(','.join(d['themeName'] for d in json.load(open(sys.argv[1]))['displays']))" "$CONFIG"; }
+# How many colours a 200 × 100 area just above the middle of an X screen holds (the control panel lies
+# below the middle): one while the screen shows no picture.
+middle_colours() {
+  local size=${SCREENS[$1]} width height
+  width=${size%x*} height=${size#*x}
+  import -display "$DISPLAY.$1" -window root -crop "200x100+$(( width / 2 - 100 ))+$(( height / 2 - 150 ))" \
+    "$OUT/middle.png" 2>/dev/null && convert "$OUT/middle.png" -format %k info:
+}
+
+start_lumivex
+[ "$(themes)" = "[BLANK],[BLANK]" ] || fail "the fixture's displays to show no theme" "$(themes)"
+timeout 20 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1 ||
+  fail "lumivex://settings to reach the running program" "exit status $?"
+wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"' ||
+  fail "the settings window within 20 s" "$(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | head -5)"
+WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
+xdotool windowmove --sync "$WIN" 0 0
+sleep 0.5
+click() { xdotool mousemove --window "$WIN" "$1" "$2"; sleep 0.3; xdotool click 1; sleep "${3:-0.8}"; }
+
+# The Micro break's row, then its Themes segment.
+click 100 150
+click 478 38 2
+import -window root "$OUT/themes-page.png"
+echo "themes page: $OUT/themes-page.png"
+
+# The second screen's tile, then the "Icon" theme's mark: that display shows it from now on, on disk too.
+click 607 143
+click 288 323 1.5
+wait_for '[ "$(themes)" = "[BLANK],Icon" ]' 100 || fail "the second display to show Icon, saved" "$(themes)"
+import -window root "$OUT/themes-assigned.png"
+echo "Icon assigned to the second screen: ok"
+
+# "Preview" of that row: a break on both screens, the theme's picture in the middle of the second one.
+nothing_shown || fail "no break before the preview" "$(seen_windows)"
+click 703 303
+expect_break_shown "a preview break within 15 s of the click"
+wait_for '[ "$(middle_colours 1)" -gt 8 ]' 600 ||
+  fail "the Icon theme's picture in the middle of screen 1 within 30 s" "$(middle_colours 1) colours there"
+[ "$(middle_colours 0)" -le 2 ] || fail "no picture on screen 0, whose display shows no theme" "$(middle_colours 0) colours"
+screenshots themes-preview
+# A preview is not a break taken: the break's own file is as the page left it.
+[ "$(themes)" = "[BLANK],Icon" ] || fail "the preview to leave the break as it was" "$(themes)"
+expect_nothing_shown "the preview to end by itself within 30 s" 600
+echo "preview of the Icon theme: ok"
