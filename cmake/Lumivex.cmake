@@ -9,7 +9,8 @@ endfunction()
 # are parsed once per kind of target (a shared precompiled header) and each target compiles its files
 # in small batches (unity build). A batch stays small so an edit rebuilds a few files, not a whole library.
 #   lumivex_fast_build(<target> LIBRARY|TESTS)
-set(LUMIVEX_UNITY_BATCH 8 CACHE STRING "Files per unity batch (0 or 1 turns unity builds off)")
+set(LUMIVEX_UNITY_BATCH 8 CACHE STRING "Files per unity batch of a library (0 or 1 turns unity builds off)")
+set(LUMIVEX_TEST_UNITY_BATCH 16 CACHE STRING "Files per unity batch of a test program (0 or 1 turns them off)")
 
 # How far up Qt's GUI modules a target compiles, through everything it links: core, gui or widgets.
 # The precompiled headers depend on it (Qt's QT_GUI_LIB and QT_WIDGETS_LIB say which modules are there).
@@ -103,8 +104,32 @@ function(lumivex_fast_build target kind)
   else()
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled/Library.h)
   endif()
-  if(LUMIVEX_UNITY_BATCH GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUMIVEX_UNITY_BATCH})
+  # Loading the precompiled header alone costs more than a second: the file automoc fills with the
+  # moc output of headers stays without it when no header of the target needs moc (it is then empty).
+  get_target_property(sources ${target} SOURCES)
+  set(moc_headers FALSE)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE)
+    string(REGEX REPLACE "\\.cpp$" ".h" header ${path})
+    if(EXISTS ${header})
+      file(STRINGS ${header} found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(found)
+        set(moc_headers TRUE)
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(NOT moc_headers)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+  if(kind STREQUAL "tests")
+    set(batch ${LUMIVEX_TEST_UNITY_BATCH})
+  else()
+    set(batch ${LUMIVEX_UNITY_BATCH})
+  endif()
+  if(batch GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # GCC takes a .cpp included into a batch for a header and warns about its file-local types.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()

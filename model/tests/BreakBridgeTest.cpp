@@ -42,10 +42,10 @@ using lumivex::ShortcutInfoBridge;
 
 namespace {
 
-using Kind = Break::Action::Kind;
+using ActionKind = Break::Action::Kind;
 using Stage = Break::Action::Stage;
 
-std::shared_ptr<Break::Action> action(const QString& identifier, Kind kind,
+std::shared_ptr<Break::Action> action(const QString& identifier, ActionKind kind,
                                       Stage stage = Stage::afterStart) {
     return Break::Action::make(kind, identifier, std::make_shared<Interval>(0, Interval::Units::second), stage);
 }
@@ -72,7 +72,7 @@ public:
 
 TEST(BreakBridge, PartBridgesWrapTheSameBreakAndFollowReplacedParts) {
     auto model = std::make_shared<Break>();
-    model->setActions({action("A", Kind::fade), action("B", Kind::sound), action("C", Kind::speech)});
+    model->setActions({action("A", ActionKind::fade), action("B", ActionKind::sound), action("C", ActionKind::speech)});
     BreakBridge bridge(model);
     EXPECT_EQ(bridge.document(), model);
     EXPECT_EQ(bridge.info()->breakModel(), model);
@@ -134,7 +134,7 @@ TEST(BreakBridge, DisplaysAndRemainingActionsAreMadeFreshActionsAreASnapshot) {
     auto added = action("NEW");
     model->addAction(added);
     model->resetRemainingActions();
-    model->addAction(action("BUTTON", Kind::speech, Stage::whenButtonClicked));
+    model->addAction(action("BUTTON", ActionKind::speech, Stage::whenButtonClicked));
     model->resetRemainingActions();
     EXPECT_TRUE(bridge.actions().empty());
     const auto remaining = bridge.remainingActions();

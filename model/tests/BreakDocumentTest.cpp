@@ -35,7 +35,7 @@ using Display = Break::Display;
 using Stage = Break::Action::Stage;
 
 using lumivex::testkit::parsed;
-QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+using lumivex::testkit::bytesOf;
 
 template <typename Part>
 QJsonObject encodedPart(const Part& part) {

@@ -38,7 +38,7 @@ private:
 
 using lumivex::testkit::at;
 using lumivex::testkit::parsed;
-QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+using lumivex::testkit::bytesOf;
 
 // The smallest run state that decodes.
 QJsonObject minimalState() {

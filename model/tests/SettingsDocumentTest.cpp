@@ -24,7 +24,7 @@ namespace {
 
 using lumivex::testkit::parsed;
 
-QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+using lumivex::testkit::bytesOf;
 
 QByteArray documentWith(const QString& key, const QJsonValue& value) {
     QJsonObject object{{"format", 1}, {"version", 1}};

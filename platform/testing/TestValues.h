@@ -19,6 +19,8 @@ inline const QString none;  // a missing word or text
 // The object a JSON text holds (an empty one for anything else).
 inline QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
 inline QJsonObject parsed(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+// An object as the compact JSON text a decoder reads.
+inline QByteArray bytesOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 // The date an ISO-8601 text names; a text that names none fails the test.
 inline Date at(const char* iso) {
