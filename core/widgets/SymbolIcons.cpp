@@ -37,7 +37,7 @@ QString zarvo_symbolThemeName(const QString& symbol) {
         {QStringLiteral("photo.on.rectangle"), QStringLiteral("folder-pictures")},
         {QStringLiteral("text.aligncenter"), QStringLiteral("format-justify-center")},
         // Messages and their cards.
-        {QStringLiteral("hand.wave"), QStringLiteral("face-smile")},
+        {QStringLiteral("hand.wave"), QStringLiteral("face-smile-symbolic")},
         {QStringLiteral("lightbulb"), QStringLiteral("dialog-information")},
         {QStringLiteral("sparkles"), QStringLiteral("starred")},
         {QStringLiteral("heart.fill"), QStringLiteral("emblem-favorite")},

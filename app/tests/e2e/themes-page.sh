@@ -20,7 +20,7 @@ middle_colours() {
   local size=${SCREENS[$1]} width height
   width=${size%x*} height=${size#*x}
   import -display "$DISPLAY.$1" -window root -crop "200x100+$(( width / 2 - 100 ))+$(( height / 2 - 150 ))" \
-    "$OUT/middle.png" 2>/dev/null && convert "$OUT/middle.png" -format %k info:
+    "$E2E_ENV_DIR/middle.png" 2>/dev/null && convert "$E2E_ENV_DIR/middle.png" -format %k info:
 }
 
 start_lumivex
@@ -47,15 +47,25 @@ wait_for '[ "$(themes)" = "[BLANK],Icon" ]' 100 || fail "the second display to s
 import -window root "$OUT/themes-assigned.png"
 echo "Icon assigned to the second screen: ok"
 
-# "Preview" of that row: a break on both screens, the theme's picture in the middle of the second one.
+# "Preview" of that row: a break on both screens, the theme's picture in the middle of the second one
+# and none on the first, until it is stopped.
 nothing_shown || fail "no break before the preview" "$(seen_windows)"
+# A preview's panel holds only its stop button.
+PREVIEW_PANEL=471x82
+preview_shown() { covered 0 "${SCREENS[0]}" && covered 1 "${SCREENS[1]}" &&
+                  helper_windows 0 | grep -q "^$PREVIEW_PANEL+" && helper_windows 1 | grep -q "^$PREVIEW_PANEL+"; }
 click 703 303
-expect_break_shown "a preview break within 15 s of the click"
+wait_for preview_shown 300 ||
+  fail "a preview break within 15 s of the click: a break window and a $PREVIEW_PANEL panel on each screen" "$(seen_windows)"
 wait_for '[ "$(middle_colours 1)" -gt 8 ]' 600 ||
   fail "the Icon theme's picture in the middle of screen 1 within 30 s" "$(middle_colours 1) colours there"
 [ "$(middle_colours 0)" -le 2 ] || fail "no picture on screen 0, whose display shows no theme" "$(middle_colours 0) colours"
 screenshots themes-preview
 # A preview is not a break taken: the break's own file is as the page left it.
 [ "$(themes)" = "[BLANK],Icon" ] || fail "the preview to leave the break as it was" "$(themes)"
-expect_nothing_shown "the preview to end by itself within 30 s" 600
+# It lasts until its stop button, in the middle of the panel, is clicked.
+read -r PANEL_X PANEL_Y < <(helper_windows 0 | grep "^$PREVIEW_PANEL+" | awk -F+ '{print $2, $3}')
+xdotool mousemove --screen 0 $(( PANEL_X + ${PREVIEW_PANEL%x*} / 2 )) $(( PANEL_Y + ${PREVIEW_PANEL#*x} / 2 )) click 1
+expect_nothing_shown "the preview to end within 10 s of its stop button" 200
+[ "$(themes)" = "[BLANK],Icon" ] || fail "the break to keep its themes after the preview" "$(themes)"
 echo "preview of the Icon theme: ok"

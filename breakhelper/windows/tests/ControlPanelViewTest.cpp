@@ -57,7 +57,11 @@ TEST_F(WindowsTest, TheMessageCardShowsItsSymbolAndLightTextOnTheDarkPanel) {
     for (QPushButton* b : view->findChildren<QPushButton*>())
         if (b->isVisibleTo(view) && b->text().startsWith(QStringLiteral("Welcome"))) open = b;
     ASSERT_TRUE(open);
-    EXPECT_GT(lightPixels(open->grab().toImage()), 20);
+    // Drawn over the panel's own dark card, as on the screen.
+    const QImage panel = view->grab().toImage();
+    const QRect button(open->mapTo(view, QPoint(0, 0)) * panel.devicePixelRatio(), open->size() * panel.devicePixelRatio());
+    EXPECT_GT(lightPixels(panel.copy(button)), 20);
+    EXPECT_LT(lightPixels(panel.copy(button)), button.width() * button.height() / 4);
 
     QLabel* icon = nullptr;
     for (QLabel* label : open->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
