@@ -378,7 +378,7 @@ def theme_page(monitor, maps, runs):
     """make-due now (the bus's time stamp of the call) to the first paint of the "Icon" theme page
     in the middle of the first screen, with a fresh break window program each time (cold: the web
     engine starts for the page); and that program's memory with the page shown."""
-    program = Program(False, "page", theme="Icon")
+    program = Program(True, "page", theme="Icon")
     if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
         fail("lumivexctl cannot reach lumivex")
     width, height = (int(v) for v in SCREENS[0].split("x"))

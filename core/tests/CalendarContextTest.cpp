@@ -29,6 +29,16 @@ TEST(CalendarContext, PinsNestAndRestore) {
     EXPECT_EQ(CalendarContext::current().offsetFromUtc(at("2024-07-01T00:00:00Z")), 0);
 }
 
+TEST(CalendarContext, TheSystemZoneFollowsAChangedTZAtOnce) {
+    const QByteArray previous = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    EXPECT_EQ(CalendarContext::current().offsetFromUtc(at("2024-07-01T00:00:00Z")), 9 * 3600);
+    qputenv("TZ", "America/New_York");
+    EXPECT_EQ(CalendarContext::current().offsetFromUtc(at("2024-07-01T00:00:00Z")), -4 * 3600);
+    qputenv("TZ", previous);
+    EXPECT_EQ(CalendarContext::current().offsetFromUtc(at("2024-07-01T00:00:00Z")), 0);
+}
+
 TEST(CalendarContext, WallClockToMoment) {
     const CalendarContext context(QTimeZone("Europe/Berlin"), QLocale::c());
     const struct {
