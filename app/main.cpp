@@ -275,9 +275,8 @@ int main(int argc, char** argv) {
                     qPrintable(info.bundleVersion()));
         return 0;
     }
-    // Web pages (loaded with the web module when first shown) need one shared OpenGL context,
-    // chosen before the application exists; it costs nothing until then.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The OpenGL context web pages share is made by the web module when the first page is shown:
+    // asked for here, it would load the OpenGL driver at start.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
     // The installed desktop entry's name, so the desktop ties our windows to it.

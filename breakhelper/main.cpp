@@ -20,9 +20,8 @@ int main(int argc, char** argv) {
     // On a Wayland desktop the break windows go through XWayland, where they can be placed.
     const QByteArray platform = platformForCoveringWindows();
     if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
-    // Theme pages (the web module, loaded at the first one) need one shared OpenGL context, chosen
-    // before the application exists; it costs nothing until then.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The OpenGL context web pages share is made by the web module when the first page is shown:
+    // asked for here, it would load the OpenGL driver at start.
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     log::setPrefix(QStringLiteral("🌴 "));

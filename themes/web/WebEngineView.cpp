@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -19,6 +20,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
+
+// Qt's own modules set the shared context through this; it is exported for them.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace lumivex {
 namespace {
@@ -93,14 +97,18 @@ void prepareWebEngine() {
 }
 
 bool webEngineMayStart(const WebViewEnvironment& environment) {
-    // Without a shared OpenGL context the engine crashes at its first profile; the program sets it
-    // before it makes its application.
-    if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) return true;
-    static bool said = false;
-    if (!said && environment.log)
-        environment.log(QStringLiteral("Web pages are not shown: the program did not share OpenGL contexts"));
-    said = true;
-    return false;
+    // The engine reads the format of one OpenGL context shared by all when it makes a profile, even
+    // though it draws in software. It is made here, when the first page is about to be shown: asked
+    // for at start (Qt's application attribute), it loads the OpenGL driver and its threads into a
+    // program that may never show a page.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto* context = new QOpenGLContext;  // lives as long as the program, as Qt's own would
+        if (!context->create() && environment.log)
+            environment.log(QStringLiteral("No OpenGL context for web pages; they are drawn without one"));
+        qt_gl_set_global_share_context(context);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
+    return true;
 }
 
 ThemeWebPage::ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope)

@@ -17,7 +17,8 @@ class ThemeScheme;
 
 // Before the first profile of either kind: our scheme and how pages are drawn.
 void prepareWebEngine();
-// Whether the engine can run in this program; says why not once.
+// Makes what the engine needs of the program before its first page (the shared OpenGL context);
+// whether it can run.
 bool webEngineMayStart(const WebViewEnvironment& environment);
 
 // What a page may reach and where it may go: nothing but its error page, a remote site, or the
