@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/desktop/GnomeIdleSource.h"
 #include "platform/desktop/ScreenSaverIdleSource.h"
+#include "platform/desktop/WaylandIdleSource.h"
 #include "platform/desktop/X11IdleSource.h"
 
 #include <functional>
@@ -28,9 +29,12 @@ std::shared_ptr<IdleSource> make(std::shared_ptr<Clock> clock, const Options& op
     using Maker = std::function<std::shared_ptr<IdleSource>()>;
     const Maker x11 = [&] { return std::make_shared<X11IdleSource>(clock, options.x11Display); };
     const Maker gnome = [&] { return std::make_shared<GnomeIdleSource>(options.sessionBus, clock); };
+    const Maker wayland = [&] {
+        return std::make_shared<WaylandIdleSource>(clock, WaylandIdleSource::Options{options.waylandDisplay, {}});
+    };
     const Maker screenSaver = [&] { return std::make_shared<ScreenSaverIdleSource>(options.sessionBus, clock); };
-    const std::vector<Maker> candidates =
-        options.waylandSession ? std::vector<Maker>{gnome, screenSaver} : std::vector<Maker>{x11, gnome, screenSaver};
+    const std::vector<Maker> candidates = options.waylandSession ? std::vector<Maker>{gnome, wayland, screenSaver}
+                                                                 : std::vector<Maker>{x11, gnome, screenSaver};
     // Made one at a time: each asks its service, and the first that answers ends the search.
     for (const Maker& make : candidates) {
         auto candidate = make();
