@@ -19,7 +19,8 @@ namespace {
 int harnessCount = 0;
 }
 
-SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, std::shared_ptr<MessageService> messages)
+SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, std::shared_ptr<MessageService> messages,
+                                   const IdleSourceMaker& makeIdleSource)
     : clock(std::make_shared<VirtualClock>(local(2025, 1, 6, 10))),
       queue(std::make_shared<ManualQueue>(clock)),
       timers(std::make_shared<ManualTimerFactory>(queue)),
@@ -57,7 +58,7 @@ SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, st
     services.breakManager = breakManager;
     services.random = random;
     services.uuids = uuids;
-    services.idleSource = idle;
+    services.idleSource = makeIdleSource ? makeIdleSource(clock) : idle;
     services.workspace = workspace;
     services.makeRules = [this](const std::shared_ptr<SettingsBridge>&) { return rules; };
     services.activity = activity;

@@ -40,8 +40,12 @@ public:
     // Monday 2025-01-06 10:00 in Berlin. Breaks start through `realStarter` when given, else
     // through the recording starter; the teasers come from `messages` when given, else from the
     // recording neighbours.
+    // `makeIdleSource`, when given, makes the idle source the scheduler reads (on the harness's
+    // clock) in place of the scripted one.
+    using IdleSourceMaker = std::function<std::shared_ptr<IdleSource>(const std::shared_ptr<VirtualClock>&)>;
     explicit SchedulerHarness(std::shared_ptr<BreakStarter> realStarter = nullptr,
-                              std::shared_ptr<MessageService> messages = nullptr);
+                              std::shared_ptr<MessageService> messages = nullptr,
+                              const IdleSourceMaker& makeIdleSource = {});
     ~SchedulerHarness();
     SchedulerHarness(const SchedulerHarness&) = delete;
     SchedulerHarness& operator=(const SchedulerHarness&) = delete;
