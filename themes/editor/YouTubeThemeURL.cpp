@@ -1,7 +1,7 @@
 #include "themes/editor/YouTubeThemeURL.h"
 
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -177,7 +177,7 @@ QString youTubeThemeURL(const ThemeDraft& draft, const ThemeValidationResult& re
     for (const char* name : {"controls", "loop", "cc", "fs"})
         items.append({QString::fromLatin1(name), QString::fromLatin1(std::string_view(name) == "loop" ? "1" : "0")});
     // The values are plain text: every "%", "&" and "=" a user typed is encoded here, so nothing in
-    // them passes for an escape or a separator. "+" stays as typed, as the reader takes it.
+    // them passes for an escape or a separator. "+" is left as it is, and read back as a space.
     QStringList pieces;
     for (const auto& [name, value] : items)
         pieces << QString::fromLatin1(QUrl::toPercentEncoding(name, "+") + '=' + QUrl::toPercentEncoding(value, "+"));
