@@ -129,11 +129,7 @@ std::shared_ptr<ZarvoStatsController> startUsageStatistics(const std::shared_ptr
     // "z" stays the key itself ("en"): the program shows itself in English only, so its strings
     // table would answer that; the user's own language is "zu".
     services.system = SystemIdentity::current();
-    services.updaterSettings = [] {
-        ZarvoUpdaterDelegate& updater = ZarvoAppDelegate::shared()->updaterDelegate();
-        return ZarvoStatsController::UpdaterSettings{updater.automaticallyChecksForUpdates(), updater.updateCheckInterval(),
-                                                     qint64(updater.level())};
-    };
+    services.updaterSettings = [] { return ZarvoAppDelegate::shared()->updaterDelegate().usagePingSettings(); };
     services.productSpecificStats = [] { return ZarvoAppDelegate::shared()->productSpecificStats(); };
     auto controller = std::make_shared<ZarvoStatsController>(services);
     controller->prepare();

@@ -30,6 +30,13 @@ double ZarvoUpdaterDelegate::updateCheckInterval() const {
 
 void ZarvoUpdaterDelegate::setUpdateCheckInterval(double seconds) { defaults_->setDouble(seconds, checkIntervalKey); }
 
+ZarvoStatsController::UpdaterSettings ZarvoUpdaterDelegate::usagePingSettings() {
+    const ZarvoStatsController::UpdaterSettings read{automaticallyChecksForUpdates(), updateCheckInterval(),
+                                                     qint64(level())};
+    if (read.checkInterval < minimumCheckInterval) setUpdateCheckInterval(defaultCheckInterval);
+    return read;
+}
+
 bool ZarvoUpdaterDelegate::checkIfDue(Date now) {
     if (!automaticallyChecksForUpdates()) return false;
     const auto last = defaults_->dateForKey(lastCheckKey);

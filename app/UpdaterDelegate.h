@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analytics/ZarvoStatsController.h"
 #include "app/Updater.h"
 #include "platform/BundleInfo.h"
 #include "platform/Date.h"
@@ -21,6 +22,7 @@ public:
     static inline const QString checkIntervalKey = QStringLiteral("SoftwareUpdateCheckInterval");
     static inline const QString lastCheckKey = QStringLiteral("SoftwareUpdateLastCheckDate");
     static constexpr double defaultCheckInterval = 604800;
+    static constexpr double minimumCheckInterval = 3600;
 
     // siteRoot: the maker's web site without a trailing slash.
     ZarvoUpdaterDelegate(std::shared_ptr<UserDefaults> defaults, BundleInfo info, QString siteRoot);
@@ -39,6 +41,9 @@ public:
     void setAutomaticallyChecksForUpdates(bool on);
     double updateCheckInterval() const;
     void setUpdateCheckInterval(double seconds);
+    // The three settings as the usage ping reports them, read as they are; an interval under an
+    // hour is then raised to a week, so a too-eager setting left from elsewhere does not stay.
+    ZarvoStatsController::UpdaterSettings usagePingSettings();
     // Checks when automatic checks are on and the interval has passed since the last check (or
     // since the first launch); true when it checked.
     bool checkIfDue(Date now);

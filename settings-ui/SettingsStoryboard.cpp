@@ -32,6 +32,13 @@
 
 namespace lumivex {
 
+std::function<bool(const QString&)> rulesScriptBrowserAdd(std::function<bool(const QString&)> add) {
+    // A name outside "Rules/" is no rule script: it is refused, and the browser stays open.
+    return [add = std::move(add)](const QString& filename) {
+        return filename.startsWith(QLatin1String("Rules/")) && add && add(filename);
+    };
+}
+
 std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& services) {
     auto storyboard = Storyboard::create(QStringLiteral("Settings"));
     storyboard->registerController(GeneralDetailController::identifier(),
@@ -88,11 +95,7 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
             auto* browser = ScriptBrowserController::makeSheetController(
                 ScriptCatalogKind::rules, scripts,
                 [weakPane] { return weakPane ? weakPane->installedScriptNames() : QStringList(); }, std::nullopt,
-                // The browser names a rule script by its file name; the pane takes "Rules/" paths.
-                [add](const QString& filename) {
-                    return add(filename.startsWith(QLatin1String("Rules/")) ? filename
-                                                                            : QStringLiteral("Rules/") + filename);
-                });
+                rulesScriptBrowserAdd(std::move(add)));
             browser->beginSheet(parent, {});
         });
         if (services.actionsPage && services.actionsPage->openForEditing)

@@ -5,8 +5,10 @@
 #include "platform/Log.h"
 #include "platform/StagingFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <sys/stat.h>
 
@@ -50,6 +52,21 @@ ThemesResult<QByteArray> read(const QString& path) {
     QString error;
     if (auto bytes = Files::readAll(path, &error)) return *bytes;
     return ThemesError::file(error);
+}
+
+QImage readImage(const QString& path) {
+    QString error;
+    const auto bytes = Files::readAll(path, &error);
+    if (!bytes) {
+        log::line(QStringLiteral("Unable to read the picture: %1").arg(error));
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
 }
 
 ThemesStatus write(const QString& path, const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include "themes/ThemesError.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -38,6 +39,9 @@ ThemesResult<QStringList> list(const QString& folder, bool includeHidden);
 QStringList packageNames(const QStringList& entries);
 
 ThemesResult<QByteArray> read(const QString& path);
+// A picture of a package (its thumbnail, an image of its Documents folder), read through the capped
+// reader and decoded by its content whatever its name; a null image when either fails.
+QImage readImage(const QString& path);
 ThemesStatus write(const QString& path, const QByteArray& bytes);
 // The package's metadata; a read or decoding failure as an error.
 ThemesResult<ThemeInfo> readInfo(const QString& package);

@@ -72,6 +72,31 @@ TEST_F(UpdaterDelegateTest, AutomaticChecksWaitForTheirIntervalFromTheFirstLaunc
     EXPECT_FALSE(delegate.checkIfDue(start.addingTimeInterval(99999)));
 }
 
+// The usage ping reports the interval it read and leaves one of under an hour raised to a week.
+TEST_F(UpdaterDelegateTest, TheUsagePingRaisesAnIntervalUnderAnHourToAWeek) {
+    const struct {
+        std::optional<double> stored;
+        const char* band;  // from the interval as read
+        double after;
+    } cases[] = {
+        {1800, "uf=0", 604800},  {3599, "uf=0", 604800},       {3600, "uf=0", 3600},
+        {86400, "uf=0", 86400}, {2592000, "uf=2", 2592000}, {std::nullopt, "uf=1", 604800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or(-1));
+        defaults->removeObjectForKey(ZarvoUpdaterDelegate::checkIntervalKey);
+        if (c.stored) defaults->setDouble(*c.stored, ZarvoUpdaterDelegate::checkIntervalKey);
+        ZarvoUpdaterDelegate delegate(defaults, build("1000"), "https://example.test");
+        ZarvoStatsController::Services services;
+        services.defaults = defaults;
+        services.updaterSettings = [&delegate] { return delegate.usagePingSettings(); };
+        const ZarvoStatsController stats(services);
+        EXPECT_TRUE(stats.pingQuery().contains(QString("&um=3&%1&ul=0&").arg(c.band))) << stats.pingQuery().toStdString();
+        EXPECT_EQ(delegate.updateCheckInterval(), c.after);
+        EXPECT_EQ(delegate.usagePingSettings().checkInterval, c.after);
+    }
+}
+
 TEST(UpdaterFeedTest, NewestReleaseIsTheHighestNewerVersion) {
     const QByteArray feed = R"({"releases": [
         {"version": "1.2.0", "build": "1200", "title": "Better", "notes": "Fixes", "downloadPage": "https://x.test/dl"},

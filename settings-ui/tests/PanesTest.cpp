@@ -19,6 +19,7 @@
 #include "settings-ui/NamePageController.h"
 #include "settings-ui/ReleaseNotesDetailController.h"
 #include "settings-ui/SettingsSplitViewController.h"
+#include "settings-ui/SettingsStoryboard.h"
 #include "settings-ui/ShortcutsDetailController.h"
 #include "settings-ui/activity/ActivityDetailController.h"
 #include "settings-ui/schedule/SchedulePageController.h"
@@ -290,6 +291,24 @@ TEST(RulesPane, opensFromTheSidebarAndBrowsesRuleScripts) {
     browser->reject();
     QApplication::processEvents();
     ScriptsManager::setShared(nullptr, nullptr);
+}
+
+// The browser's add hands the pane only rule scripts; anything else is refused and the sheet stays.
+TEST(RulesPane, theScriptBrowserAddRefusesANameOutsideRules) {
+    QStringList added;
+    bool paneAnswer = true;
+    const auto add = rulesScriptBrowserAdd([&](const QString& name) {
+        added << name;
+        return paneAnswer;
+    });
+    for (const char* refused : {"Idle Check.sh", "", "rules/Idle.sh", "Break Actions/Clock.sh", "/Rules/Idle.sh"})
+        EXPECT_FALSE(add(QString::fromUtf8(refused))) << refused;
+    EXPECT_TRUE(added.isEmpty()) << added.join(", ").toStdString();
+    EXPECT_TRUE(add("Rules/Idle Check.sh"));
+    paneAnswer = false;
+    EXPECT_FALSE(add("Rules/Gone.sh"));
+    EXPECT_EQ(added, (QStringList{"Rules/Idle Check.sh", "Rules/Gone.sh"}));
+    EXPECT_FALSE(rulesScriptBrowserAdd({})("Rules/Idle.sh"));
 }
 
 }  // namespace

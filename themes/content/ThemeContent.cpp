@@ -9,6 +9,7 @@
 #include "model/break/State.h"
 #include "model/settings/Changes.h"
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/RandomSource.h"
@@ -19,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -190,10 +190,27 @@ ThemeLoad WebThemeContentController::plan() {
     const auto package = environment_.libraryFolder ? packageFolder(*environment_.libraryFolder, name) : std::nullopt;
     if (!package) return showLoadingError(infoError);
 
-    QFile file(*package + QStringLiteral("/Info.json"));
-    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) return showLoadingError(infoError);
+    // A package is the theme's own folder: a link out of it (its info, its Documents folder, its
+    // root document) would let the page reach files elsewhere on this computer.
+    const QString infoPath = *package + QStringLiteral("/Info.json");
+    const QString documents = *package + QStringLiteral("/Documents");
+    for (const QString& path : {infoPath, documents}) {
+        // The Documents folder becomes the page's scope, so it may not be a link at all.
+        const bool linked = path == documents && QFileInfo(path).isSymLink();
+        if (!linked && ThemePaths::resolvesInside(path, *package)) continue;
+        log(QStringLiteral("Refused the '%1' theme: %2 is a link or lies outside its package.").arg(name, path));
+        return showLoadingError(infoError);
+    }
+    if (!QFileInfo(infoPath).isFile()) return showLoadingError(infoError);
+    // Read through the capped reader: a huge or endless file in a package must not take the break down.
+    QString readError;
+    const auto bytes = Files::readAll(infoPath, &readError);
+    if (!bytes) {
+        log(QStringLiteral("Unable to read the info of the '%1' theme: %2").arg(name, readError));
+        return showLoadingError(infoError);
+    }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) return showLoadingError(infoError);
     const QJsonObject info = document.object();
 
@@ -224,8 +241,13 @@ ThemeLoad WebThemeContentController::plan() {
         return showLoadingError(QStringLiteral("Missing root document name in the '") + name + QStringLiteral("' theme."));
     ThemeLoad load;
     load.kind = ThemeLoad::Kind::file;
-    load.folder = *package + QStringLiteral("/Documents");
+    load.folder = documents;
     load.file = load.folder + QLatin1Char('/') + root;
+    if (!ThemePaths::resolvesInside(load.file, load.folder)) {
+        log(QStringLiteral("Refused the '%1' theme: its root document %2 lies outside its Documents folder.")
+                .arg(name, root));
+        return showLoadingError(infoError);
+    }
     return load;
 }
 

@@ -1,5 +1,7 @@
 #include "themes/content/ThemePaths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace lumivex::ThemePaths {
@@ -20,6 +22,12 @@ bool isInside(const QString& path, const QString& folder) {
     if (path.isEmpty() || folder.isEmpty()) return false;
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     return path.startsWith(prefix) && path.size() > prefix.size();
+}
+
+bool resolvesInside(const QString& path, const QString& folder) {
+    const QFileInfo info(path);
+    if (info.exists()) return isInside(info.canonicalFilePath(), folder);
+    return !info.isSymLink() && isInside(QDir::cleanPath(path), folder);
 }
 
 }  // namespace lumivex::ThemePaths

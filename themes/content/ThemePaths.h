@@ -12,5 +12,8 @@ bool isValidPathComponent(const QString& text);
 bool isValidRelativePath(const QString& text);
 // Whether a canonical path lies strictly inside a canonical folder (both non-empty).
 bool isInside(const QString& path, const QString& folder);
+// Whether an absolute path below the canonical `folder` still lies inside it once every link on the
+// way is resolved. Where nothing is at the path, its plain form counts; a dangling link never stays.
+bool resolvesInside(const QString& path, const QString& folder);
 
 }  // namespace lumivex::ThemePaths

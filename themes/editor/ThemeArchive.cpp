@@ -1,5 +1,6 @@
 #include "themes/editor/ThemeArchive.h"
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <QDateTime>
@@ -48,9 +49,11 @@ std::optional<QString> addEntry(archive* a, const QString& name, const QFileInfo
         if (archive_write_header(a, entry.get()) != ARCHIVE_OK) return archiveError(a);
         return std::nullopt;
     }
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("%1: %2").arg(info.filePath(), file.errorString());
-    const QByteArray bytes = file.readAll();
+    // Through the capped reader: a huge file in a package fails the archive, never the program.
+    QString readError;
+    const std::optional<QByteArray> read = Files::readAll(info.filePath(), &readError);
+    if (!read) return readError;
+    const QByteArray& bytes = *read;
     archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_perm(entry.get(), 0644);
     archive_entry_set_size(entry.get(), bytes.size());

@@ -1,6 +1,7 @@
 #include "themes/editor/ThemeEditorView.h"
 
 #include "core/widgets/SymbolIcons.h"
+#include "themes/ThemeFiles.h"
 #include "themes/editor/ThemeImageThumbnail.h"
 
 #include <QCheckBox>
@@ -10,7 +11,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -363,8 +363,7 @@ QWidget* ThemeEditorView::thumbnailControls() {
     if (callbacks_.thumbnailURL) {
         if (const auto path = callbacks_.thumbnailURL(draft_)) {
             // Read afresh at every build: a capture keeps the file's name.
-            QImageReader reader(*path);
-            const QImage image = reader.read();
+            const QImage image = ThemeFiles::readImage(*path);
             if (!image.isNull()) {
                 auto* preview = new QLabel();
                 preview->setObjectName(QStringLiteral("thumbnailPreview"));

@@ -1,8 +1,8 @@
 #include "themes/editor/ThemeImageThumbnail.h"
 
 #include "core/widgets/SymbolIcons.h"
+#include "themes/ThemeFiles.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,11 +10,7 @@ namespace lumivex {
 
 ThemeImageThumbnail::ThemeImageThumbnail(std::optional<QString> path, QWidget* parent) : QWidget(parent) {
     setFixedSize(48, 36);
-    if (path) {
-        QImageReader reader(*path);
-        reader.setDecideFormatFromContent(true);
-        image_ = reader.read();
-    }
+    if (path) image_ = ThemeFiles::readImage(*path);
 }
 
 QRect ThemeImageThumbnail::sourceRect() const {

@@ -1,8 +1,8 @@
 #include "themes/page/ThemeThumbnail.h"
 
+#include "themes/ThemeFiles.h"
 #include "themes/page/ThemesPageSymbols.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -28,9 +28,7 @@ void ThemeThumbnail::load() {
     loadedPath_ = theme_ ? theme_->thumbnailPath : std::nullopt;
     if (!loadedPath_) return;
     // The format comes from the content, whatever the file is called.
-    QImageReader reader(*loadedPath_);
-    reader.setDecideFormatFromContent(true);
-    image_ = reader.read();
+    image_ = ThemeFiles::readImage(*loadedPath_);
 }
 
 QRectF ThemeThumbnail::imageRect() const {

@@ -1,4 +1,5 @@
 #include "model/break/State.h"
+#include "platform/Files.h"
 #include "themes/content/tests/ContentFixture.h"
 #include "themes/content/tests/FakeWebView.h"
 #include "themes/content/WebViewModule.h"
@@ -324,6 +325,87 @@ TEST_F(ContentTest, ARemotePageThatHasNotLoadedWithinAMinuteGivesWayToTheErrorPa
     local.loadTheme();
     EXPECT_TRUE(delays.isEmpty());
     local.tearDown();
+}
+
+// An Info.json past the reader's cap, sparse or real and otherwise valid, is never read whole: the
+// break shows the error page, the page reports its load as any other, and the break goes on.
+TEST_F(ContentTest, AnInfoFileOverTheSizeCapShowsTheErrorPageAndTheBreakGoesOn) {
+    const QByteArray valid = QJsonDocument(QJsonObject{{"url", "https://example.org/"}}).toJson();
+    writeFile(package("Sparse") + "/Info.json", valid);
+    ASSERT_TRUE(QFile::resize(package("Sparse") + "/Info.json", Files::maximumSize + 1));
+    writeFile(package("Padded") + "/Info.json", valid + QByteArray(Files::maximumSize + 1 - valid.size(), ' '));
+    for (const QString theme : {"Sparse", "Padded"}) {
+        SCOPED_TRACE(theme.toStdString());
+        LogCapture log;
+        auto record = std::make_shared<FakeWebView::Record>();
+        std::optional<bool> finished;
+        auto content = controller(theme, FakeWebView::factory(record));
+        content->setLoadFinishedHandler([&](bool ok) { finished = ok; });
+        content->loadTheme();
+        const QString message = QString("Unable to load the info for the '%1' theme.").arg(theme);
+        EXPECT_EQ(content->plannedLoad().kind, Kind::errorPage);
+        EXPECT_EQ(content->loadingError(), message);
+        EXPECT_EQ(record->html, errorPage(message));
+        EXPECT_TRUE(log.contains(QString("Unable to read the info of the '%1' theme: FileReadError: ").arg(theme)))
+            << log.lines().join("\n").toStdString();
+        ASSERT_TRUE(record->callbacks.loadFinished);
+        record->callbacks.loadFinished(true);
+        EXPECT_EQ(finished, true);
+        content->tearDown();
+        EXPECT_TRUE(record->handlersRemoved);
+    }
+}
+
+// Nothing a package links to outside itself reaches the web view: not its info, not its Documents
+// folder (the page's scope, so no link at all there), not its root document.
+TEST_F(ContentTest, APackageThatReachesOutsideItselfIsRefusedWithALogLine) {
+    const QString elsewhere = root.filePath("Elsewhere");
+    writeFile(elsewhere + "/index.html", "<p>not the theme's</p>");
+    writeFile(elsewhere + "/Info.json", QJsonDocument(QJsonObject{{"url", "https://example.org/"}}).toJson());
+    const QJsonObject local{{"kind", "local"}, {"rootDocument", "index.html"}};
+
+    writeInfo("LinkedDocuments", local);
+    ASSERT_TRUE(QFile::link(elsewhere, package("LinkedDocuments") + "/Documents"));
+    writeInfo("LinkedInside", local);
+    writeFile(package("LinkedInside") + "/Pages/index.html", "<p>mine</p>");
+    ASSERT_TRUE(QFile::link(package("LinkedInside") + "/Pages", package("LinkedInside") + "/Documents"));
+    writeInfo("LinkedImages", {{"kind", "image"}, {"imageNames", QJsonArray{"index.html"}}});
+    ASSERT_TRUE(QFile::link(elsewhere, package("LinkedImages") + "/Documents"));
+    QDir().mkpath(package("LinkedInfo"));
+    ASSERT_TRUE(QFile::link(elsewhere + "/Info.json", package("LinkedInfo") + "/Info.json"));
+    writeInfo("Climbing", {{"kind", "local"}, {"rootDocument", "../../../Elsewhere/index.html"}});
+    writeFile(package("Climbing") + "/Documents/index.html", "<p>mine</p>");
+    writeInfo("LinkedRoot", local);
+    QDir().mkpath(package("LinkedRoot") + "/Documents");
+    ASSERT_TRUE(QFile::link(elsewhere + "/index.html", package("LinkedRoot") + "/Documents/index.html"));
+    // What stays inside the package still loads.
+    writeInfo("Plain", {{"kind", "local"}, {"rootDocument", "pages/../index.html"}});
+    writeFile(package("Plain") + "/Documents/index.html", "<p>mine</p>");
+    writeFile(package("InfoLinkedInside") + "/Real.json", QJsonDocument(local).toJson());
+    ASSERT_TRUE(QFile::link(package("InfoLinkedInside") + "/Real.json", package("InfoLinkedInside") + "/Info.json"));
+
+    const QString canonicalLibrary = QFileInfo(library()).canonicalFilePath() + "/";
+    for (const QString theme : {"LinkedDocuments", "LinkedInside", "LinkedImages", "LinkedInfo", "Climbing",
+                                "LinkedRoot", "Plain", "InfoLinkedInside"}) {
+        SCOPED_TRACE(theme.toStdString());
+        LogCapture log;
+        auto record = std::make_shared<FakeWebView::Record>();
+        auto content = controller(theme, FakeWebView::factory(record));
+        content->loadTheme();
+        if (theme == "Plain" || theme == "InfoLinkedInside") {
+            EXPECT_EQ(content->plannedLoad().kind, Kind::file);
+            EXPECT_EQ(record->folder, canonicalLibrary + theme + ".lvtheme/Documents");
+            EXPECT_FALSE(log.contains("Refused"));
+        } else {
+            const QString message = QString("Unable to load the info for the '%1' theme.").arg(theme);
+            EXPECT_EQ(content->plannedLoad().kind, Kind::errorPage);
+            EXPECT_EQ(record->html, errorPage(message));
+            EXPECT_TRUE(record->file.isEmpty()) << record->file.toStdString();
+            EXPECT_TRUE(log.contains(QString("Refused the '%1' theme: ").arg(theme)))
+                << log.lines().join("\n").toStdString();
+        }
+        content->tearDown();
+    }
 }
 
 TEST(WebViewModuleTest, TheEngineStartsAsRootOnlyWithItsSandboxOff) {

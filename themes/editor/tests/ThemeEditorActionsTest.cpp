@@ -1,4 +1,6 @@
 #include "platform/DesktopEntries.h"
+#include "platform/Files.h"
+#include "themes/editor/ThemeArchive.h"
 #include "themes/editor/ThemeEditorView.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/PrivateBus.h"
@@ -427,6 +429,22 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     EXPECT_EQ(real->runMail({"x"}), 4);
     environment.set("PATH", QFile::encodeName(folder.filePath("empty")));
     EXPECT_EQ(real->runMail({"x"}), std::nullopt);
+}
+
+// A file past the reader's cap fails the archive with the reason; no part of a ZIP is left.
+TEST(ThemeArchiveTest, AFileOverTheSizeCapFailsTheArchive) {
+    QTemporaryDir folder;
+    const QString package = folder.filePath("Huge.lvtheme");
+    ASSERT_TRUE(QDir().mkpath(package + "/Documents"));
+    QFile huge(package + "/Documents/movie.mp4");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(Files::maximumSize + 1));
+    huge.close();
+    const QString zip = folder.filePath("Huge.zip");
+    const auto error = ThemeArchive::write(package, zip);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->startsWith("FileReadError: " + package + "/Documents/movie.mp4: ")) << error->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(zip));
 }
 
 TEST_F(ActionsTest, RevealAsksTheFileManagerElseOpensTheFolder) {

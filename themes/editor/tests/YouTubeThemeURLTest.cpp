@@ -138,5 +138,40 @@ TEST(YouTubeThemeURL, BuildsThePlayerAddressWithItsItemsInOrder) {
     EXPECT_EQ(QUrlQuery(QUrl(youTubeThemeURL(draft, result, site))).queryItemValue("vol"), "0");
 }
 
+// What the user typed comes back when the saved theme is opened again: a "%" never passes for an
+// escape, nor "&" and "=" for separators. "+" is written as typed and read as a space.
+TEST(YouTubeThemeURL, TypedValuesReadBackFromTheSavedAddress) {
+    const MakerSite site;
+    const struct {
+        QString typed;
+        QString readBack;
+    } cases[] = {
+        {"100%41", "100%41"},
+        {"50% off", "50% off"},
+        {"a&b=c", "a&b=c"},
+        {"%00 and %zz", "%00 and %zz"},
+        {"Bühne #1 / ?x", "Bühne #1 / ?x"},
+        {"C++", "C  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ThemeDraft draft;
+        ThemeValidationResult result;
+        result.normalizedName = "Theme";
+        result.youTubeVideoID = c.typed;
+        result.youTubeListID = c.typed;
+        result.youTubeTitle = c.typed;
+        const QString address = youTubeThemeURL(draft, result, site);
+        ASSERT_TRUE(address.startsWith(baseURL(site) + "?v=")) << address.toStdString();
+        const auto hosted = parseHostedYouTubeURL(address);
+        ASSERT_TRUE(hosted);
+        EXPECT_EQ(hosted->videoID, c.readBack);
+        EXPECT_EQ(hosted->listID, c.readBack);
+        EXPECT_EQ(hosted->title, c.readBack);
+        // The address survives its own URL form unchanged, as the theme's page will get it.
+        EXPECT_EQ(QUrl(address, QUrl::StrictMode).toString(QUrl::FullyEncoded), address);
+    }
+}
+
 }  // namespace
 }  // namespace lumivex

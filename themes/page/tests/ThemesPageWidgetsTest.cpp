@@ -1,5 +1,6 @@
 #include "ThemesPageFixture.h"
 
+#include "platform/Files.h"
 #include "themes/page/ThemeAssignmentRow.h"
 #include "themes/page/ThemeBackgroundControls.h"
 #include "themes/page/ThemeDisplaysView.h"
@@ -205,6 +206,9 @@ TEST(ThemeThumbnailWidget, PlaceholderUnlessAPictureCanBeRead) {
     file.close();
     // The format comes from the content, not from the file's name.
     const QString jpegNamed = writePicture(dir, "picture.jpg", {160, 90});
+    // A picture with a huge tail is past the reader's cap and never read.
+    const QString huge = writePicture(dir, "huge.png", {160, 90});
+    ASSERT_TRUE(QFile::resize(huge, Files::maximumSize + 1));
     auto with = [](std::optional<QString> path) {
         auto theme = libraryTheme("Forest");
         theme.thumbnailPath = std::move(path);
@@ -215,6 +219,7 @@ TEST(ThemeThumbnailWidget, PlaceholderUnlessAPictureCanBeRead) {
         {"no picture", with(std::nullopt)},
         {"missing file", with(dir.path() + "/missing.png")},
         {"not an image", with(text)},
+        {"past the size cap", with(huge)},
     };
     for (const auto& [label, theme] : placeholders)
         EXPECT_TRUE(ThemeThumbnail(theme, ThemeThumbnail::ContentMode::fit).showsPlaceholder()) << label;
