@@ -172,7 +172,7 @@ void HttpsClient::get(const Request& request, const std::shared_ptr<Cancellation
             response.errorString = QStringLiteral("The request did not finish within %1 seconds.").arg(seconds(deadline));
         } else if (response.overLimit) {
             // A body decoded as it arrives is stopped at the limit with no length declared for it.
-            if (!reply->rawHeader("Content-Encoding").isEmpty()) {
+            if (!reply->rawHeader("Content-Encoding").isEmpty() && response.body.size() > limit) {
                 response.failure = Failure::transport;
                 response.errorString = QStringLiteral("The decoded body is larger than %1 bytes.").arg(limit);
             }

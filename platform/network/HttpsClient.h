@@ -49,7 +49,8 @@ public:
 
     struct Response {
         Failure failure = Failure::none;
-        // The transport's own text for a transport failure.
+        // The text of a transport failure: the transport's own, or ours for a body that ended
+        // early, one that decoded past the limit, and a request past its deadline.
         QString errorString;
         bool isHttp = false;
         int status = 0;
