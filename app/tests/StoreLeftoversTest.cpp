@@ -5,6 +5,9 @@
 #include "activity/ActivityManager.h"
 #include "activity/ActivityRecorder.h"
 #include "activity/StatisticsManager.h"
+#include "actions/ScriptsDownloader.h"
+#include "actions/ScriptsManager.h"
+#include "actions/testing/FakeActionsHost.h"
 #include "analytics/DiagnosticQueue.h"
 #include "analytics/PerformanceAnalyticsStore.h"
 #include "app/DefaultDataInstaller.h"
@@ -138,6 +141,22 @@ TEST(StoreLeftovers, EveryStoreClearsWhatKilledSavesLeftWhenItOpens) {
              // The earlier days are listed in the background the first time they are asked for.
              recorder->previousActivityDays();
              runEventLoopUntil([&] { return !QFile::exists(root + "/Activity/2023/11/13.lvactivity.AbCdEf"); });
+         }},
+        {"scripts catalog", {"ScriptsCatalog/Catalog.json.AbCdEf", "ScriptsCatalog/TestingCatalog.json.QwErTy"},
+         {"ScriptsCatalog/Other.json.AbCdEf"},
+         [&](const QString& root) {
+             HttpsTestServer server;
+             ScriptsDownloader::Options options;
+             options.site = server.site(QStringLiteral("127.0.0.1"));
+             options.extraCaCertificates = {HttpsTestServer::certificate()};
+             ScriptsManager::Services services;
+             services.host = std::make_shared<FakeActionsHost>();
+             services.defaults = std::make_shared<UserDefaults>(root + "/script-defaults.json", clock);
+             services.clock = clock;
+             services.center = std::make_shared<NotificationCenter>(MainQueue::system());
+             services.downloader = std::make_shared<ScriptsDownloader>(options);
+             services.groupFolder = [root]() -> std::optional<QString> { return root; };
+             ScriptsManager(ScriptCatalogKind::actions, services).loadCatalog(false);
          }},
         {"usage figures", {"metrics.json.AbCdEf"}, {"marker.json.AbCdEf"},
          [](const QString& root) {
