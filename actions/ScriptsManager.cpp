@@ -4,6 +4,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/StoreFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,7 +231,7 @@ std::optional<QString> ScriptsManager::recreateScriptsFolder(const QString& targ
                 return QStringLiteral("Unable to copy \u201c%1\u201d.").arg(item.fileName());
         }
     }
-    const QString manifestPath = target + QStringLiteral("/Manifest.lvupdates");
+    const QString manifestPath = StoreFolder::openFile(target + QStringLiteral("/Manifest.lvupdates"));
     if (!QFileInfo::exists(manifestPath)) {
         QString error;
         if (!ScriptFiles::writeAtomically(manifestPath, QJsonDocument(manifest).toJson(QJsonDocument::Compact), &error))
@@ -293,6 +294,8 @@ void ScriptsManager::loadCatalog(bool force) {
         return std::get<ScriptsCatalog>(valid);
     };
     const bool testing = testingMode();
+    if (const auto cache = cachedCatalogURL(false))
+        StoreFolder::open(QFileInfo(*cache).absolutePath(), {QStringLiteral("Catalog.json"), QStringLiteral("TestingCatalog.json")});
     if (const auto shipped = readValid(services_.resourceFolder + QLatin1Char('/') + info_.catalogName + QStringLiteral(".json"))) {
         const auto cachePath = cachedCatalogURL(testing);
         const auto cached = cachePath ? readValid(*cachePath) : std::nullopt;

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StoreFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -139,6 +140,8 @@ std::vector<Date> ActivityRecorder::listDayDates(const QString& folder) {
             const auto month = numberIn(monthName, 1, 12);
             if (!month) continue;
             const QDir monthDir(yearDir.filePath(monthName));
+            // Listing is the store's opening: what killed saves of day files left goes first.
+            StoreFolder::openRecords(monthDir.path(), QLatin1Char('.') + fileExtension);
             for (const QFileInfo& file : monthDir.entryInfoList(QDir::Files)) {
                 const auto dayNumber = numberIn(file.completeBaseName(), 1, 31);
                 if (!dayNumber) continue;

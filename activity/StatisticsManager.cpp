@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/StoreFolder.h"
 
 #include <QDir>
 
@@ -54,6 +55,7 @@ void StatisticsManager::loadStatistics() {
         return;
     }
     keepFileAside_.reset();
+    StoreFolder::openFile(*path);
     const ActivityStoreFiles::ReadResult file = ActivityStoreFiles::read(*path);
     if (!file.bytes) {
         if (file.missing) {

@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/StoreFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,6 +48,11 @@ void DiagnosticQueue::setEnabled(bool enabled, qint64 generation, Work done) {
         if (generation >= self->generation_) {
             self->generation_ = generation;
             self->enabled_ = enabled;
+            // Nothing reads or writes the folder before it is first enabled.
+            if (enabled && !self->opened_) {
+                StoreFolder::openRecords(self->services_.directory, QStringLiteral(".json"));
+                self->opened_ = true;
+            }
             if (!enabled) {
                 if (auto request = std::exchange(self->request_, nullptr))
                     self->services_.mainQueue->async([request] { request->cancel(); });

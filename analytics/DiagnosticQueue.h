@@ -53,6 +53,8 @@ private:
 
     Services services_;
     bool enabled_ = false;
+    // Whether the folder was opened (and cleared of what killed saves left).
+    bool opened_ = false;
     bool uploading_ = false;
     qint64 generation_ = 0;
     std::shared_ptr<HttpsClient::Cancellation> request_;

@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/StoreFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -152,6 +153,7 @@ void PerformanceAnalyticsStore::loadIfNeeded() {
     if (loaded_) return;
     loaded_ = true;
     entries_.clear();
+    StoreFolder::open(services_.directory, {queueFileName});
     QString error;
     const std::optional<QByteArray> bytes = Files::readAll(services_.directory + QLatin1Char('/') + queueFileName, &error);
     if (!bytes) return;

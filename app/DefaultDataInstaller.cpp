@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/StoreFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -127,7 +128,7 @@ void DefaultDataInstaller::installDefaultDataFromFolderNamed(const QString& fold
     // The lists that drive the install are not items to install.
     sourceNames.removeAll(obsoleteName);
 
-    const QString manifestPath = destination + QLatin1Char('/') + manifestName;
+    const QString manifestPath = StoreFolder::openFile(destination + QLatin1Char('/') + manifestName);
     QString error;
     QStringList manifest = readNameList(manifestPath, &error).value_or(QStringList());
     if (!error.isEmpty()) lastError = error;

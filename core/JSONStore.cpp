@@ -1,6 +1,7 @@
 #include "core/JSONStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/StoreFolder.h"
 #include "platform/Files.h"
 
 #include <QFileInfo>
@@ -29,7 +30,7 @@ JSONStoreResult<JSONStore> JSONStore::create(const JSONStoreConfiguration& confi
     if (!configuration.schema())
         return JSONStoreError{JSONStoreError::Code::missingSchema,
                               QStringLiteral("The configuration %1 has no schema").arg(configuration.name())};
-    AtomicFile::removeLeftovers(configuration.fileURL());
+    StoreFolder::openFile(configuration.fileURL());
     return JSONStore(configuration, *configuration.schema(), QFileInfo(configuration.fileURL()).fileName());
 }
 

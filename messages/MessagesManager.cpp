@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/StoreFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,6 +176,9 @@ void MessagesManager::prepare() {
     if (isPrepared_) return;
     try {
         if (const auto error = createFolders()) throw DecodingError(QString(), *error);
+        StoreFolder::open(messagesFolder(), {QFileInfo(deliveredFilePath()).fileName(), QFileInfo(catalogFilePath()).fileName()});
+        // The icons folder holds nothing but the pictures we downloaded.
+        StoreFolder::openRecords(iconsFolder(), QString());
         try {
             setStore(loadDeliveredStore());
         } catch (const DecodingError&) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,9 +87,16 @@ std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& 
     const QString folder = info.absolutePath();
     QString temporary;
     int fd = -1;
+    // Holds the temporary file's lock until the save is over, past the checked close of `fd`.
+    int lockFd = -1;
+    const auto release = [&] {
+        if (lockFd >= 0) ::close(lockFd);
+        lockFd = -1;
+    };
     const auto fail = [&](const QString& reason) -> std::optional<QString> {
         if (fd >= 0) ::close(fd);
         if (!temporary.isEmpty()) ::unlink(encoded(temporary).constData());
+        release();
         log::error(QStringLiteral("Unable to save %1 (%2); the file on disk was left as it was").arg(path, reason));
         return QStringLiteral("FileWriteError: %1: %2").arg(path, reason);
     };
@@ -104,6 +112,9 @@ std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& 
         if (fd >= 0) temporary = candidate;
         else if (errno != EEXIST) return fail(systemError(errno));
     }
+    // A save still running is told from a killed one's leftover by this lock: the system drops it
+    // with the process.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // The new file keeps who may read the old one.
     if (existed && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(systemError(errno));
     if (!writeAll(fd, bytes)) return fail(systemError(errno));
@@ -136,6 +147,7 @@ std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& 
     if (!keptLink.isEmpty())
         log::line(QStringLiteral("%1 was a symbolic link; kept the link as %2 and saved a regular file in its place")
                       .arg(path, QFileInfo(keptLink).fileName()));
+    release();
     // The new name is only safe from a power cut once the folder holding it is on the disk.
     if (!syncFolder(folder)) return fail(QStringLiteral("the folder could not be synced: ") + systemError(errno));
     return std::nullopt;
@@ -155,37 +167,46 @@ std::optional<QString> AtomicFile::copy(const QString& source, const QString& ta
     return write(target, *bytes);
 }
 
-bool AtomicFile::isLeftoverName(const QString& fileName, const QString& ownName) {
-    if (ownName.isEmpty() || fileName.size() != ownName.size() + 1 + temporaryLetters) return false;
-    if (!fileName.startsWith(ownName + QLatin1Char('.'))) return false;
+std::optional<QString> AtomicFile::leftoverOwnName(const QString& fileName) {
+    const qsizetype dot = fileName.size() - temporaryLetters - 1;
+    if (dot < 1 || fileName.at(dot) != QLatin1Char('.')) return std::nullopt;
     const QString suffix = fileName.right(temporaryLetters);
-    if (suffix == backupSuffix) return false;
+    if (suffix == backupSuffix) return std::nullopt;
     for (const QChar c : suffix)
         if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
-            return false;
-    return true;
+            return std::nullopt;
+    return fileName.left(dot);
 }
 
-QStringList AtomicFile::removeLeftovers(const QString& path) {
-    const QFileInfo info(path);
-    const QString ownName = info.fileName();
-    const QDir folder(info.absolutePath());
+bool AtomicFile::isLeftoverName(const QString& fileName, const QString& ownName) {
+    return !ownName.isEmpty() && leftoverOwnName(fileName) == ownName;
+}
+
+QStringList AtomicFile::removeLeftovers(const QString& folder, const std::function<bool(const QString&)>& isOwnName) {
     QStringList removed;
-    DIR* dir = ::opendir(encoded(folder.path()).constData());
+    DIR* dir = ::opendir(encoded(folder).constData());
     if (!dir) return removed;
     QStringList candidates;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (isLeftoverName(name, ownName)) candidates.append(name);
+        if (const auto own = leftoverOwnName(name); own && isOwnName(*own)) candidates.append(name);
     }
     ::closedir(dir);
     candidates.sort();
     for (const QString& name : candidates) {
-        const QString leftover = folder.filePath(name);
-        struct stat st {};
+        const QString leftover = QDir(folder).filePath(name);
         // Only plain files: a link or folder of that name is not something a save leaves.
-        if (::lstat(encoded(leftover).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlink(encoded(leftover).constData()) != 0) continue;
+        const int fd = ::open(encoded(leftover).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        struct stat named {};
+        // A save that still holds its lock is running, here or in the other program.
+        const bool removable = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                               ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(encoded(leftover).constData(), &named) == 0 &&
+                               named.st_ino == opened.st_ino && named.st_dev == opened.st_dev &&
+                               ::unlink(encoded(leftover).constData()) == 0;
+        ::close(fd);
+        if (!removable) continue;
         log::line(QStringLiteral("Removed %1, left behind by a save that did not finish").arg(leftover));
         removed.append(name);
     }

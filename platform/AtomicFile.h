@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace lumivex {
@@ -28,11 +29,15 @@ public:
     // through a symbolic link, so what a link points to is never pulled into a copy.
     static std::optional<QString> copy(const QString& source, const QString& target);
 
-    // Removes what killed saves left beside `path`: regular files named exactly "<name>.XXXXXX"
-    // (six letters, never "backup"). Logs and answers the names removed.
-    static QStringList removeLeftovers(const QString& path);
+    // Removes what killed saves left in `folder` beside the files whose names `isOwnName` accepts:
+    // regular files named exactly "<name>.XXXXXX" (six letters, never "backup") whose save is not
+    // still running (a running save holds a lock on its temporary file, in this program or
+    // another). Logs and answers the names removed. Stores do this as they open, via StoreFolder.
+    static QStringList removeLeftovers(const QString& folder, const std::function<bool(const QString&)>& isOwnName);
     // Whether `fileName` has the form of such a leftover of `ownName`.
     static bool isLeftoverName(const QString& fileName, const QString& ownName);
+    // The name of the file whose leftover `fileName` would be, if it has that form.
+    static std::optional<QString> leftoverOwnName(const QString& fileName);
 
     // Whether the directory entry at `path` itself is a symbolic link.
     static bool isSymLink(const QString& path);

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CrashMarker.h"
 #include "platform/Files.h"
+#include "platform/StoreFolder.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -196,6 +197,7 @@ void LinuxDiagnosticSource::start(std::function<void(const DiagnosticReport&)> d
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         hangs_ = std::make_unique<HangMonitor>(options_.hangLimit, options_.environment, diagnostics_);
     counters_ = std::make_unique<Metrics>();
+    StoreFolder::openFile(metricsPath());
     checkMetrics(true);
     counters_->timer.setInterval(metricCheckMilliseconds);
     QObject::connect(&counters_->timer, &QTimer::timeout, &counters_->timer, [this] { checkMetrics(true); });

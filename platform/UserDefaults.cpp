@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/StoreFolder.h"
 #include "platform/BundleInfo.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -199,7 +200,7 @@ UserDefaults::UserDefaults(QString filePath, std::shared_ptr<Clock> clock)
 }
 
 void UserDefaults::load() {
-    if (!path_.isEmpty()) AtomicFile::removeLeftovers(path_);
+    if (!path_.isEmpty()) StoreFolder::openFile(path_);
     if (!QFileInfo::exists(path_)) return;
     QString problem;
     const auto bytes = Files::readAll(path_, &problem);

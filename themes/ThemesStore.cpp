@@ -4,7 +4,9 @@
 #include "core/ArrayHelpers.h"
 #include "core/DigestHelpers.h"
 #include "model/break/Display.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/StoreFolder.h"
 #include "themes/ThemeFiles.h"
 
 #include <QCryptographicHash>
@@ -124,6 +126,7 @@ ThemesResult<ThemeLibraryState> ThemesStore::loadLibrary(const QString& root, co
                                                          const ThemesCatalog& bundledCatalog,
                                                          const std::function<QUuid()>& uuids) {
     const QString statePath = root + QLatin1Char('/') + stateFileName;
+    StoreFolder::open(root, {stateFileName, pendingRenamesFileName, catalogFileName, testingCatalogFileName});
     ThemeLibraryState state;
     const bool hadState = ThemeFiles::exists(statePath);
     if (hadState) {
@@ -144,6 +147,10 @@ ThemesResult<ThemeLibraryState> ThemesStore::loadLibrary(const QString& root, co
     auto entries = ThemeFiles::list(root, true);
     if (auto* error = std::get_if<ThemesError>(&entries)) return *error;
     const QStringList packages = ThemeFiles::packageNames(std::get<QStringList>(entries));
+    // A package's metadata and thumbnail are saved in place; nothing is ever cleared through a link.
+    for (const QString& name : packages)
+        if (const QString package = packageIn(root, name); !AtomicFile::isSymLink(package))
+            StoreFolder::open(package, {ThemeFiles::infoFileName, ThemeFiles::thumbnailFileName});
 
     if (!hadState) {
         for (const QString& name : packages) {

@@ -12,6 +12,7 @@
 #include "model/settings/SettingsManager.h"
 #include "model/settings/Synced.h"
 #include "platform/AtomicFile.h"
+#include "platform/StoreFolder.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -204,8 +205,12 @@ void BreakManager::loadPackage(const QString& path) {
     }
     const QString configPath = QDir(path).filePath(configFileName);
     const QString statePath = QDir(path).filePath(stateFileName);
-    AtomicFile::removeLeftovers(configPath);
-    AtomicFile::removeLeftovers(statePath);
+    // Backups ("Config.json.backup", "Config.json.backup-2", ...) are saved through AtomicFile too.
+    StoreFolder::open(path, [](const QString& name) {
+        for (const QString& own : {configFileName, stateFileName})
+            if (name == own || name.startsWith(own + QStringLiteral(".backup"))) return true;
+        return false;
+    });
 
     QString error;
     const auto configBytes = Files::readAll(configPath, &error);
@@ -446,8 +451,8 @@ void BreakManager::loadVersion2Breaks() {
     }
     const QString done = version2MarkerPath();
     const QString begun = QDir(itemsFolderURL_.toLocalFile()).filePath(version2BegunMarkerName);
-    AtomicFile::removeLeftovers(done);
-    AtomicFile::removeLeftovers(begun);
+    StoreFolder::openFile(done);
+    StoreFolder::openFile(begun);
     if (QFileInfo::exists(done)) {
         log::line(QStringLiteral("Version 2 breaks were imported before; not importing them again"));
         return;

@@ -12,6 +12,7 @@
 #include "model/settings/Synced.h"
 #include "platform/AppGroup.h"
 #include "platform/AtomicFile.h"
+#include "platform/StoreFolder.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -120,7 +121,13 @@ QString SettingsManager::importBegunMarkerPath() const { return libraryFile(grou
 
 void SettingsManager::load() {
     const QString path = jsonURL_.toLocalFile();
-    AtomicFile::removeLeftovers(path);
+    // The import marker and the time-stamped backups are saved through AtomicFile as well.
+    const QFileInfo file(path);
+    const QString backups = file.completeBaseName() + QStringLiteral("-backup-");
+    StoreFolder::open(file.absolutePath(), [&](const QString& name) {
+        return name == file.fileName() || name == importBegunMarkerName ||
+               (name.startsWith(backups) && name.endsWith(QLatin1Char('.') + file.suffix()));
+    });
     if (!AtomicFile::entryExists(path)) {
         log::line(QStringLiteral("No settings file yet; trying old prefs file"));
         if (AtomicFile::entryExists(importBegunMarkerPath())) {

@@ -1,5 +1,7 @@
 #include "platform/network/HttpsClient.h"
 
+#include "platform/Log.h"
+
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -8,7 +10,41 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
+
 namespace lumivex {
+
+namespace {
+
+// Errors of the transfer itself, as opposed to those Qt derives from an HTTP status the server
+// did send (a 404 is an answer the caller reads, a closed connection is not).
+bool isTransferError(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    return (code > 0 && code < 200) || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+// What went wrong with an answer whose status arrived but whose body did not, whole.
+QString transferFailure(const QNetworkReply& reply, qint64 received) {
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    const bool encoded = !reply.rawHeader("Content-Encoding").isEmpty();
+    if (reply.error() == QNetworkReply::RemoteHostClosedError) {
+        // A decoded body's size says nothing of the declared (encoded) length.
+        if (declared.isValid() && !encoded)
+            return QStringLiteral("The server closed the connection after %1 of %2 bytes of the body.")
+                .arg(received)
+                .arg(declared.toLongLong());
+        return QStringLiteral("The server closed the connection before the whole body arrived (%1 bytes came).")
+            .arg(received);
+    }
+    if (encoded) return QStringLiteral("The body could not be decoded (%1).").arg(reply.errorString());
+    return QStringLiteral("The body did not arrive whole (%1).").arg(reply.errorString());
+}
+
+QString seconds(qint64 milliseconds) { return QString::number(double(milliseconds) / 1000.0); }
+
+}  // namespace
 
 void HttpsClient::Cancellation::cancel() {
     if (cancelled_) return;
@@ -54,6 +90,9 @@ void HttpsClient::get(const Request& request, const std::shared_ptr<Cancellation
         networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     }
     networkRequest.setTransferTimeout(request.timeoutMilliseconds);
+    // Our own limit stops a decoded body; Qt's ratio check would cut one short below it. Without a
+    // limit, Qt's check stays.
+    if (request.maximumBytes >= 0) networkRequest.setDecompressedSafetyCheckThreshold(-1);
     if (!options_.extraCaCertificates.isEmpty()) {
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.addCaCertificates(options_.extraCaCertificates);
@@ -65,6 +104,7 @@ void HttpsClient::get(const Request& request, const std::shared_ptr<Cancellation
         Response response;
         QCryptographicHash hash{QCryptographicHash::Sha256};
         bool redirectRefused = false;
+        bool deadlinePassed = false;
     };
     auto transfer = std::make_shared<Transfer>();
     const qint64 limit = request.maximumBytes;
@@ -96,11 +136,24 @@ void HttpsClient::get(const Request& request, const std::shared_ptr<Cancellation
         }
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    const qint64 deadline =
+        std::min<qint64>(request.deadlineMilliseconds.value_or(qint64(request.timeoutMilliseconds) * 10), INT_MAX);
+    if (deadline > 0) {
+        auto* timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer, deadline, url] {
+            transfer->deadlinePassed = true;
+            log::line(QStringLiteral("The request to %1 passed its deadline of %2 seconds; stopped it")
+                          .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), seconds(deadline)));
+            reply->abort();
+        });
+        timer->start(int(deadline));
+    }
     QPointer<QNetworkReply> guard(reply);
     cancellation->onCancel = [guard] {
         if (guard) guard->abort();
     };
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, take, completion, cancellation] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, take, completion, cancellation, limit, deadline] {
         reply->deleteLater();
         cancellation->onCancel = nullptr;
         take();
@@ -114,9 +167,23 @@ void HttpsClient::get(const Request& request, const std::shared_ptr<Cancellation
             response.failure = Failure::cancelled;
         } else if (transfer->redirectRefused) {
             response.failure = Failure::redirectRefused;
-        } else if (!response.isHttp && !response.overLimit && reply->error() != QNetworkReply::NoError) {
+        } else if (transfer->deadlinePassed) {
+            response.failure = Failure::transport;
+            response.errorString = QStringLiteral("The request did not finish within %1 seconds.").arg(seconds(deadline));
+        } else if (response.overLimit) {
+            // A body decoded as it arrives is stopped at the limit with no length declared for it.
+            if (!reply->rawHeader("Content-Encoding").isEmpty() && response.body.size() > limit) {
+                response.failure = Failure::transport;
+                response.errorString = QStringLiteral("The decoded body is larger than %1 bytes.").arg(limit);
+            }
+        } else if (!response.isHttp && reply->error() != QNetworkReply::NoError) {
             response.failure = Failure::transport;
             response.errorString = reply->errorString();
+        } else if (isTransferError(reply->error()) ||
+                   (reply->error() != QNetworkReply::NoError && response.status < 400)) {
+            // Below 400 no error of Qt's comes from the status itself.
+            response.failure = Failure::transport;
+            response.errorString = transferFailure(*reply, response.body.size());
         }
         completion(response);
     });

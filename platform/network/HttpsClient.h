@@ -19,8 +19,11 @@ namespace lumivex {
 // followed only to HTTPS on the same host and port; certificates are always verified (tests add
 // their loopback server's authority through the options, never by turning checks off). A body
 // longer than the request's limit ends the transfer as soon as it passes the limit, and a declared
-// length over the limit ends it before any of the body is read. Main thread only; each completion
-// comes once, on the main thread, never inside get().
+// length over the limit ends it before any of the body is read. A body that ends before its
+// declared length, a transfer the connection cut short, and a decoded (gzip) body over the limit
+// are transport failures, each with its own text. Besides the silence time-out, every request has
+// an overall deadline, so a server that trickles a byte now and then cannot hold it for ever.
+// Main thread only; each completion comes once, on the main thread, never inside get().
 class HttpsClient {
 public:
     static constexpr int defaultTimeoutMilliseconds = 60'000;
@@ -35,14 +38,19 @@ public:
         // Never answer from a local cache.
         bool ignoreCache = true;
         QList<QPair<QByteArray, QByteArray>> headers;
+        // Longest silence allowed while waiting for the server.
         int timeoutMilliseconds = defaultTimeoutMilliseconds;
+        // The whole request ends by then however the server trickles; none: ten times the
+        // silence time-out, far more than our largest downloads need at a slow line's speed.
+        std::optional<int> deadlineMilliseconds;
         // Sent as a POST with this body (see post()); a GET without one.
         std::optional<QByteArray> postBody;
     };
 
     struct Response {
         Failure failure = Failure::none;
-        // The transport's own text for a transport failure.
+        // The text of a transport failure: the transport's own, or ours for a body that ended
+        // early, one that decoded past the limit, and a request past its deadline.
         QString errorString;
         bool isHttp = false;
         int status = 0;

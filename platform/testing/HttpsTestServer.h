@@ -11,6 +11,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -25,6 +26,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // Sent without a Content-Length (the end of the body is the end of the connection).
         bool undeclaredLength = false;
+        // Sends the body one byte at a time, this many milliseconds apart (0: all at once).
+        int trickleMilliseconds = 0;
     };
 
     static QString dataPath(const QString& name) { return QStringLiteral(LUMIVEX_TESTING_DATA "/") + name; }
@@ -110,9 +113,23 @@ private:
             if (!answer.undeclaredLength) response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
             response += "Connection: close\r\n";
             for (const auto& [name, value] : answer.headers) response += name + ": " + value + "\r\n";
-            response += "\r\n" + answer.body;
+            response += "\r\n";
+            if (answer.trickleMilliseconds <= 0) {
+                socket->write(response + answer.body);
+                socket->disconnectFromHost();
+                return;
+            }
             socket->write(response);
-            socket->disconnectFromHost();
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body = answer.body, sent = qsizetype(0)]() mutable {
+                if (sent >= body.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid(sent++, 1));
+            });
+            timer->start(answer.trickleMilliseconds);
         });
     }
 

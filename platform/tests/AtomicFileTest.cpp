@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/StoreFolder.h"
 #include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using lumivex::AtomicFile;
+using lumivex::StoreFolder;
 using lumivex::testkit::ChildRun;
 using lumivex::testkit::LogCapture;
 
@@ -137,7 +139,8 @@ TEST_F(AtomicFileTest, OnlyLeftoversOfOurOwnFileAreRemoved) {
     ASSERT_EQ(::symlink("/etc/hostname", QFile::encodeName(dir.filePath("Settings.lumivexsettings.Linked")).constData()), 0);
 
     LogCapture log;
-    EXPECT_EQ(AtomicFile::removeLeftovers(path), QStringList({"Settings.lumivexsettings.AbCdEf", "Settings.lumivexsettings.qwerty"}));
+    EXPECT_EQ(StoreFolder::open(dir.path(), {"Settings.lumivexsettings"}).removed(),
+              QStringList({"Settings.lumivexsettings.AbCdEf", "Settings.lumivexsettings.qwerty"}));
     for (const auto& c : cases) EXPECT_EQ(QFile::exists(dir.filePath(c.name)), !c.leftover) << c.name;
     EXPECT_TRUE(QFileInfo(dir.filePath("Settings.lumivexsettings.Folder")).isDir());
     EXPECT_TRUE(AtomicFile::isSymLink(dir.filePath("Settings.lumivexsettings.Linked")));

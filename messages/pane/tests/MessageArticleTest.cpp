@@ -82,6 +82,9 @@ TEST_F(MessageArticleTest, LoadOutcomes) {
         {"no content", {200, R"({"title":{}})", {}, false}, std::nullopt, MessageArticleModel::unreadableMessage},
         {"no rendered", {200, R"({"content":{"raw":"x"}})", {}, false}, std::nullopt, MessageArticleModel::unreadableMessage},
         {"not JSON", {200, "<html>", {}, false}, std::nullopt, MessageArticleModel::unreadableMessage},
+        // Whole JSON, but less of it than the server declared: the post may have lost its end.
+        {"cut short", {200, R"({"content":{"rendered":"<p>Hi</p>"}})", {{"Content-Length", "100"}}, true}, std::nullopt,
+         QStringLiteral("The server closed the connection after 36 of 100 bytes of the body.")},
     };
     qint64 id = 1;
     for (const Case& c : cases) {
