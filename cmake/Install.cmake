@@ -73,13 +73,14 @@ install(CODE "
 
 find_program(LUMIVEX_GZIP gzip)
 foreach(page lumivex.1 lumivexctl.1)
+  # The pages name the program's version.
+  configure_file(${_res}/man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
   if(LUMIVEX_GZIP)
     # Compressed as Debian installs manual pages; -n: the same page compresses to the same bytes.
-    configure_file(${_res}/man/${page} ${PROJECT_BINARY_DIR}/man/${page} COPYONLY)
     execute_process(COMMAND ${LUMIVEX_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/${page} COMMAND_ERROR_IS_FATAL ANY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   else()
-    install(FILES ${_res}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
 

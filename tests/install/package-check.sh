@@ -71,4 +71,11 @@ apt-get install -s --no-install-recommends "$DEB" >"$T/apt.log" 2>&1 ||
 dpkg-deb -x "$DEB" "$T/root"
 version=$("$T/root/usr/bin/lumivex" --version) || fail "lumivex --version from the package" "exit status $?"
 [[ $version == "Lumivex $(dpkg-deb -f "$DEB" Version) "* ]] || fail "the package's version from lumivex --version" "$version"
+# The manual page of lumivexctl names every command the program itself lists.
+page=$(gzip -dc "$T/root/usr/share/man/man1/lumivexctl.1.gz")
+commands=$("$T/root/usr/bin/lumivexctl" --help | awk '/^  [a-z]/ { print $1 }')
+[ -n "$commands" ] || fail "lumivexctl --help to list its commands" "$("$T/root/usr/bin/lumivexctl" --help 2>&1)"
+for command in $commands; do
+  grep -qE "^\.BI? \"?${command//-/\\\\-}([\" ]|$)" <<<"$page" || fail "the command $command in lumivexctl(1)" "$(grep '^\.B' <<<"$page")"
+done
 echo "package $(basename "$DEB"): ok"
