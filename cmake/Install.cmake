@@ -127,7 +127,8 @@ get_target_property(_foundation_dir ZarvoFoundation BINARY_DIR)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${_foundation_dir})
 
 # What Qt and GStreamer load at run time, which dpkg-shlibdeps cannot see in our programs; CPack
-# puts these before the libraries it found. Without them the program does not work:
+# puts these before the libraries it found. (Qt's X11 platform plug-in and its JPEG, GIF and ICO
+# readers come with libqt6gui6, which dpkg-shlibdeps names.) Without these the program does not work:
 set(_depends
   # the SVG icon engine and image format: the symbols of the windows and our scalable icon
   libqt6svg6
