@@ -8,6 +8,7 @@
 #   share/lumivex/                            the shipped data, laid out as in resources/
 #   share/applications/com.zarvo.lumivex.desktop   the entry, also the lumivex: URL handler
 #   share/icons/hicolor/*/apps/com.zarvo.lumivex.{png,svg}, share/metainfo/com.zarvo.lumivex.metainfo.xml
+#   share/man/man1/lumivex.1.gz, share/man/man1/lumivexctl.1.gz
 include(GNUInstallDirs)
 
 # The programs find each other and their data from their own folder, so every folder must sit at
@@ -68,11 +69,25 @@ install(CODE "
     \"${CMAKE_INSTALL_BINDIR}/lumivex\" \"${CMAKE_INSTALL_DATADIR}/applications\"
     \"${CMAKE_INSTALL_DATADIR}/icons/hicolor\")")
 
+# ---- Manual pages, for `make install` and the package alike ----
+
+find_program(LUMIVEX_GZIP gzip)
+foreach(page lumivex.1 lumivexctl.1)
+  # The pages name the program's version.
+  configure_file(${_res}/man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+  if(LUMIVEX_GZIP)
+    # Compressed as Debian installs manual pages; -n: the same page compresses to the same bytes.
+    execute_process(COMMAND ${LUMIVEX_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/${page} COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+
 # ---- Debian package: documentation files the format asks for ----
 
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/lumivex)
 set(CPACK_PACKAGE_CONTACT "Zarvo <lumivex@zarvo.com>")
-find_program(LUMIVEX_GZIP gzip)
 if(LUMIVEX_GZIP)
   string(TIMESTAMP _changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
   configure_file(${_res}/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
@@ -91,7 +106,7 @@ add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DRECORD=${_install_record} -P ${CMAKE_CURRENT_LIST_DIR}/InstallSteps.cmake
   COMMENT "Removing what the last install from ${PROJECT_BINARY_DIR} put")
 
-# ---- make package: a .deb for /usr, its dependencies found by dpkg-shlibdeps ----
+# ---- make package: a .deb for /usr, its dependencies found by dpkg-shlibdeps and named below ----
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumivex)
@@ -110,6 +125,43 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Our private library is part of the package, not a dependency: dpkg-shlibdeps finds it where it is built.
 get_target_property(_foundation_dir ZarvoFoundation BINARY_DIR)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${_foundation_dir})
+
+# What Qt and GStreamer load at run time, which dpkg-shlibdeps cannot see in our programs; CPack
+# puts these before the libraries it found. (Qt's X11 platform plug-in and its JPEG, GIF and ICO
+# readers come with libqt6gui6, which dpkg-shlibdeps names.) Without these the program does not work:
+set(_depends
+  # the SVG icon engine and image format: the symbols of the windows and our scalable icon
+  libqt6svg6
+  # the symbols' icon theme when the desktop names none
+  adwaita-icon-theme
+  # the web engine's resources and locales, read by every theme page and article
+  libqt6webengine6-data
+  # the elements of Qt's GStreamer media back end (audio conversion, resampling, volume): without
+  # them Qt 6.4 hangs at the first sound played instead of failing that sound
+  gstreamer1.0-plugins-base)
+list(JOIN _depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# What one feature needs; apt installs these unless told not to:
+set(_recommends
+  # sounds: WAV parsing and the automatic audio sink, and the sink of the desktop's sound server
+  # (PulseAudio or PipeWire's); without them each sound fails with a log line
+  gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+  # Speak Text: the speech-dispatcher plug-in (preferred) and its server, or the flite plug-in
+  "qt6-speech-speechd-plugin | qt6-speech-flite-plugin" speech-dispatcher
+  # a session bus: the automation service and lumivexctl, the tray item, desktop notifications
+  "default-dbus-session-bus | dbus-session-bus"
+  # links and articles opened in the user's browser (xdg-open)
+  xdg-utils
+  # the certificates that every HTTPS download (catalogs, themes, update feed) is checked against
+  ca-certificates)
+list(JOIN _recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
+# The shipped "Notify" break action script runs notify-send.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS libnotify-bin)
+
+# CPack adds ldconfig calls to the maintainer scripts for any library below /usr/lib, a private
+# folder as well, which ldconfig never reads: our library is found through the programs' run path.
+# The package is rebuilt without those scripts; it needs none (desktop entry, icon and manual page
+# caches are refreshed by the triggers of the tools that keep them).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageWithoutLdconfig.cmake)
 include(CPack)
 
 # ---- Tests of the above, on this build folder as it is (nothing is built again) ----

@@ -26,7 +26,8 @@ for f in bin/lumivex bin/lumivexctl libexec/lumivex/lumivex-break; do
 done
 for f in lib/lumivex/libZarvoFoundation.so.1 share/icons/hicolor/scalable/apps/com.zarvo.lumivex.svg \
          share/lumivex/Sounds "share/lumivex/Scripts/Break Actions" share/lumivex/ScriptsCatalog.json \
-         share/lumivex/Themes/Icon.lvtheme/Info.json share/lumivex/ThemesCatalog.json; do
+         share/lumivex/Themes/Icon.lvtheme/Info.json share/lumivex/ThemesCatalog.json \
+         share/man/man1/lumivex.1.gz share/man/man1/lumivexctl.1.gz; do
   [ -e "$PREFIX/$f" ] || fail "$f in the prefix" "$(ls -R "$PREFIX" | head -40)"
 done
 for size in 16 22 24 32 48 64 128 256; do

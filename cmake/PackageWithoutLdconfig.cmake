@@ -1,0 +1,32 @@
+# Run by CPack after it made the Debian package (CPACK_POST_BUILD_SCRIPTS): takes out the
+# maintainer scripts CPack wrote only to call ldconfig, and builds the package again from the
+# same files. Any other maintainer script stays, and the package is left alone.
+find_program(_dpkg_deb dpkg-deb REQUIRED)
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree "${package}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND ${_dpkg_deb} --raw-extract "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+  set(changed FALSE)
+  foreach(script postinst postrm)
+    set(path "${tree}/DEBIAN/${script}")
+    if(EXISTS "${path}")
+      file(READ "${path}" text)
+      # Nothing but the shell line, "set -e", comments, the configure/remove test and ldconfig.
+      string(REGEX REPLACE "#[^\n]*|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|ldconfig|fi|[ \t\n]" "" rest "${text}")
+      if(rest STREQUAL "")
+        file(REMOVE "${path}")
+        set(changed TRUE)
+      else()
+        message(STATUS "${script} does more than call ldconfig: kept")
+      endif()
+    endif()
+  endforeach()
+  if(changed)
+    execute_process(COMMAND ${_dpkg_deb} --root-owner-group --build "${tree}" "${package}"
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  file(REMOVE_RECURSE "${tree}")
+endforeach()
