@@ -168,6 +168,8 @@ void UpdateDetailController::buildView(QWidget* view) {
     ReleaseNotesDetailController::buildView(view);
     auto* form = new QFormLayout(controlsArea());
     form->setContentsMargins(20, 16, 20, 8);
+    // Pop-ups and the button as wide as their text, not stretched across the pane.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     autoCheckCheck_ = new QCheckBox(QStringLiteral("Check for updates automatically"), controlsArea());
     form->addRow(QString(), autoCheckCheck_);
     frequencyPopup_ = new SettingsPopUpButton(controlsArea());

@@ -50,9 +50,12 @@ xdotool key Up Up Return; sleep 1.5; shot rules-script-browser
 xdotool key Escape; sleep 0.5
 
 # Every pane, from the first sidebar row down with the keyboard (the row order may change; the
-# shots are numbered), then every page of the first break.
+# shots are numbered), then every page of the first break. The Rules pane comes with its default
+# rules; offline, the Updates pane says why it shows no release notes.
 click 54 79 1.5; shot pane-01
-for n in 02 03 04 05 06 07 08 09 10; do xdotool key Down; sleep 1.5; shot "pane-$n"; done
+click 627 38; shot pane-01-statistics
+click 54 79
+for n in 02 03 04 05 06 07 08 09; do xdotool key Down; sleep 1.5; shot "pane-$n"; done
 click 54 79; xdotool key Down; sleep 1
 # The segments keep their places on these pages; from Themes, Schedule is still under the pointer.
 click 366 37; shot page-name
@@ -64,16 +67,19 @@ click 670 37; shot page-actions-empty
 for kind in 1 2 3 4 5 6 7; do
   click 756 38 0.5
   for ((i = 0; i < kind; i++)); do xdotool key Down; done
-  xdotool key Return; sleep 1
+  # A new Speak Text row lists the voices first, which takes a moment.
+  xdotool key Return; sleep 2
   # A kind that opens a dialog of its own (a sound or a shortcut to pick) keeps its default.
   xdotool key Escape; sleep 0.3
 done
-shot page-actions-every-kind
-xdotool mousemove --window "$WIN" 500 400 click --repeat 15 5; sleep 0.5; shot page-actions-every-kind-end
-# The Rules pane with a rule: the first kind of its Add menu.
-click 54 79; for n in 1 2 3 4 5; do xdotool key Down; done; sleep 1
-click 749 44 0.5; xdotool key Down Return; sleep 1; xdotool key Escape; sleep 0.3
-shot rules-pane-with-rule
+sleep 1
+# The list from its top to its end, by clicks down the scroll bar's track, which move the list to
+# where they fall (a wheel would turn whichever pop-up passes under the pointer).
+xdotool key Escape; sleep 0.5
+n=1
+for y in 66 200 360 540; do
+  xdotool mousemove --window "$WIN" 774 $y click 1; sleep 0.5; shot "page-actions-every-kind-$n"; n=$((n + 1))
+done
 kill -0 "$LUMIVEX_PID"
 cp "$T/lumivex.log" "$OUT/lumivex.log"
 
