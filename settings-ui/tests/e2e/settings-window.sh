@@ -57,11 +57,13 @@ click 627 38; shot pane-01-statistics
 click 54 79
 for n in 02 03 04 05 06 07 08 09; do xdotool key Down; sleep 1.5; shot "pane-$n"; done
 click 54 79; xdotool key Down; sleep 1
-# The segments keep their places on these pages; from Themes, Schedule is still under the pointer.
+# The pane comes back on the page it last showed (Themes): the segments sit further left there,
+# and Schedule is the one still under its usual place. From Schedule on, they keep their places.
+click 434 37; shot page-schedule
 click 366 37; shot page-name
 click 590 37; shot page-appearance
 click 508 37 2; shot page-themes
-click 434 37; shot page-schedule
+click 434 37
 click 670 37; shot page-actions-empty
 # One action of each kind from the Add menu (its built-in kinds come first, in menu order).
 for kind in 1 2 3 4 5 6 7; do
@@ -163,6 +165,9 @@ for screen in 0 1; do
     { echo "FAILED: the control panel on screen $screen (top ${PANEL_TOP:-none}) covers the picture"; exit 1; }
   echo "a break with the Icon page on screen $screen, clear of its panel: $OUT/break-icon-screen$screen.png"
 done
+# The break ends before the program, so that the shots below have none of its windows behind them.
+"$CTL" skip >/dev/null
+wait_for '[ -z "$(helper_windows 0)$(helper_windows 1)" ]' 400
 kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
 PIDS=()
 cp "$T/lumivex.log" "$OUT/lumivex.log"
