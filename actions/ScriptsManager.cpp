@@ -4,6 +4,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/LogWording.h"
 #include "platform/StoreFolder.h"
 
 #include <QDir>
@@ -329,14 +330,26 @@ void ScriptsManager::refreshCatalog(const QString& fetchDateKey) {
             if (!self) return;
             self->refreshing_ = false;
             if (const auto* error = std::get_if<ActionError>(&result)) {
-                log::line(QStringLiteral("Unable to fetch the scripts catalog: %1").arg(error->description));
+                self->reportCatalogFailure(error->description);
                 return;
             }
+            self->saidCatalogFailure_.clear();
             const auto& catalog = std::get<ScriptsCatalog>(result);
             if (catalog.catalogRevision >= (self->catalog_ ? self->catalog_->catalogRevision : 0)) self->catalog_ = catalog;
             self->services_.defaults->setDate(self->services_.clock->now(), fetchDateKey);
             self->changed();
         });
+}
+
+void ScriptsManager::reportCatalogFailure(const QString& description) {
+    // Every page that lists scripts asks for a fresh catalog, and offline each ask fails the same
+    // way: the reader hears it once, until a fetch works again.
+    const QString sentence = QStringLiteral("The %1 scripts catalog could not be refreshed: %2.")
+                                 .arg(kind_ == ScriptCatalogKind::rules ? QStringLiteral("rule") : QStringLiteral("action"),
+                                      log::networkFailureReason(description));
+    if (sentence == saidCatalogFailure_) return;
+    saidCatalogFailure_ = sentence;
+    log::line(sentence);
 }
 
 }  // namespace lumivex

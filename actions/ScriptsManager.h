@@ -101,6 +101,7 @@ private:
     void showAccessPanel(QObject* window, const QString& folder, bool recreate,
                          std::function<void(std::optional<QString>)> completion);
     void fail(QObject* window, const QString& informative);
+    void reportCatalogFailure(const QString& description);
 
     ScriptCatalogKind kind_;
     ScriptCatalogKindInfo info_;
@@ -108,6 +109,8 @@ private:
     std::optional<ScriptsCatalog> catalog_;
     bool refreshing_ = false;
     QSet<QString> downloading_;
+    // The last catalog failure said in the log; empty once a fetch works.
+    QString saidCatalogFailure_;
 };
 
 }  // namespace lumivex

@@ -82,18 +82,20 @@ void BreakAppDelegate::acceptConnection(HelperConnection* connection) {
     QObject::connect(connection, &HelperConnection::closed, &context_, [connection] { connection->deleteLater(); });
 }
 
+// The idle limit is re-armed at every stage of every break: routine bookkeeping, so its lines go to
+// the journal at debug priority and stay out of the terminal.
 void BreakAppDelegate::resetTimeoutForInterval(double seconds) {
     timeoutWait_.reset();
     if (session_ && session_->isPreview()) {
-        log::line(QStringLiteral("resetTimeoutForInterval not setting as is preview"));
+        log::debug(QStringLiteral("resetTimeoutForInterval not setting as is preview"));
         return;
     }
     // A stage without a finite plan ("forever") has no limit either.
     if (!(seconds > 0) || !std::isfinite(seconds)) {
-        log::line(QStringLiteral("resetTimeoutForInterval not setting as timeout is disabled"));
+        log::debug(QStringLiteral("resetTimeoutForInterval not setting as timeout is disabled"));
         return;
     }
-    log::line(QStringLiteral("resetTimeoutForInterval: %1").arg(QString::number(seconds)));
+    log::debug(QStringLiteral("resetTimeoutForInterval: %1").arg(QString::number(seconds)));
     timeoutWait_ = std::make_unique<Wait>(services_, seconds,
                                           [this] { quitWhenNoFlash(timeoutWait_, QStringLiteral("Timed out")); });
 }

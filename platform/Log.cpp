@@ -42,8 +42,9 @@ void deliver(Channel channel, const QString& text) {
         std::fprintf(stdout, "%s\n", bytes.constData());
         std::fflush(stdout);
     } else {
-        ::syslog(channel == Channel::Error ? LOG_ERR : LOG_NOTICE, "%s", bytes.constData());
-        std::fprintf(stderr, "%s\n", bytes.constData());
+        const int priority = channel == Channel::Error ? LOG_ERR : channel == Channel::Debug ? LOG_DEBUG : LOG_NOTICE;
+        ::syslog(priority, "%s", bytes.constData());
+        if (channel != Channel::Debug) std::fprintf(stderr, "%s\n", bytes.constData());
     }
     // Sinks run outside the lock so they may log themselves.
     for (auto& [token, sink] : sinks) sink(channel, full);
@@ -64,6 +65,7 @@ QString prefix() {
 void line(const QString& text) { deliver(Channel::Line, text); }
 void error(const QString& text) { deliver(Channel::Error, text); }
 void dump(const QString& text) { deliver(Channel::Dump, text); }
+void debug(const QString& text) { deliver(Channel::Debug, text); }
 
 int addSink(Sink sink) {
     State& s = state();

@@ -4,6 +4,7 @@
 #include "core/widgets/ProgressIndicatorHelpers.h"
 #include "core/widgets/ViewHelpers.h"
 #include "platform/Log.h"
+#include "platform/LogWording.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/WebPage.h"
 #include "settings-ui/base/SettingsHost.h"
@@ -44,10 +45,8 @@ bool ReleaseNotesDetailController::mayOpenLink(const QUrl& address) {
     return scheme == QStringLiteral("http") || scheme == QStringLiteral("https") || scheme == QStringLiteral("mailto");
 }
 
-QString ReleaseNotesDetailController::errorPage(const QString& message) {
-    // The message is text, never markup.
-    return QStringLiteral("<html><body><br /><br /><br /><br /><br /><br /><br /><br /><center><h1>%1</h1></center></body></html>")
-        .arg(message.toHtmlEscaped());
+QString ReleaseNotesDetailController::failureSentence(const QString& reason) {
+    return QStringLiteral("The release notes cannot be shown: %1.").arg(log::networkFailureReason(reason));
 }
 
 void ReleaseNotesDetailController::buildView(QWidget* view) {
@@ -64,6 +63,24 @@ void ReleaseNotesDetailController::buildView(QWidget* view) {
     activityIndicator_->setTextVisible(false);
     activityIndicator_->hide();
     notes->addWidget(activityIndicator_);
+    // A failure is said by the pane itself, in its own font and colours: the web engine's own
+    // error page shows a code ("net::ERR_…") as an oversized heading wider than the pane.
+    errorPanel_ = new QWidget(notesArea_);
+    errorPanel_->setObjectName(QStringLiteral("releaseNotesError"));
+    auto* error = new QVBoxLayout(errorPanel_);
+    error->setContentsMargins(40, 24, 40, 24);
+    error->addStretch(1);
+    errorLabel_ = new QLabel(errorPanel_);
+    errorLabel_->setWordWrap(true);
+    errorLabel_->setAlignment(Qt::AlignCenter);
+    errorLabel_->setTextFormat(Qt::PlainText);
+    error->addWidget(errorLabel_);
+    retryButton_ = new QPushButton(QStringLiteral("Retry"), errorPanel_);
+    error->addWidget(retryButton_, 0, Qt::AlignHCenter);
+    error->addStretch(2);
+    errorPanel_->hide();
+    notes->addWidget(errorPanel_, 1);
+    connect(retryButton_, &QPushButton::clicked, this, &ReleaseNotesDetailController::reload);
     layout->addWidget(notesArea_, 1);
 }
 
@@ -83,12 +100,14 @@ void ReleaseNotesDetailController::makeWebView() {
     notes->addWidget(webView_, 1);
     connect(webView_, &WebPage::navigationStarted, this, [this] {
         webView_->hide();
+        errorPanel_->hide();
         zarvo_startAnimationWithFadeInDuration(activityIndicator_, 5.0);
     });
     connect(webView_, &WebPage::navigationFinished, this, [this] {
         QPointer<ReleaseNotesDetailController> self = this;
         context()->queue->asyncAfter(0.1, [self] {
-            if (!self || !self->webView_) return;
+            // A failure said meanwhile (a retry that failed at once) stays on show.
+            if (!self || !self->webView_ || !self->errorPanel_->isHidden()) return;
             self->webView_->show();
             self->activityIndicator_->hide();
         });
@@ -108,6 +127,7 @@ void ReleaseNotesDetailController::viewWillAppear() {
 
 void ReleaseNotesDetailController::reload() {
     makeWebView();
+    errorPanel_->hide();
     loaded_ = true;
     const bool dark = zarvo_isDark(view());
     const QString site = context()->host ? context()->host->makerSiteAddress() : QString();
@@ -124,10 +144,9 @@ void ReleaseNotesDetailController::viewDidLayout() {
 
 void ReleaseNotesDetailController::displayErrorMessage(const QString& message) {
     activityIndicator_->hide();
-    if (webView_) {
-        webView_->setHtml(errorPage(message));
-        webView_->show();
-    }
+    if (webView_) webView_->hide();
+    errorLabel_->setText(failureSentence(message));
+    errorPanel_->show();
 }
 
 void ReleaseNotesDetailController::linkClicked(const QUrl& address) {
@@ -149,6 +168,8 @@ void UpdateDetailController::buildView(QWidget* view) {
     ReleaseNotesDetailController::buildView(view);
     auto* form = new QFormLayout(controlsArea());
     form->setContentsMargins(20, 16, 20, 8);
+    // Pop-ups and the button as wide as their text, not stretched across the pane.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     autoCheckCheck_ = new QCheckBox(QStringLiteral("Check for updates automatically"), controlsArea());
     form->addRow(QString(), autoCheckCheck_);
     frequencyPopup_ = new SettingsPopUpButton(controlsArea());

@@ -35,7 +35,9 @@ public:
     // Only web and mail links leave for the desktop; anything else (a lumivex: command, a file) is
     // refused.
     static bool mayOpenLink(const QUrl& address);
-    static QString errorPage(const QString& message);
+    // What the pane says when the notes cannot be loaded, from the web engine's reason: a sentence
+    // in the user's words ("… the computer is offline."), never the engine's code.
+    static QString failureSentence(const QString& reason);
 
     bool prepare() override;
     void reload();
@@ -45,6 +47,10 @@ public:
     QProgressBar* activityIndicator() const { return activityIndicator_; }
     void displayErrorMessage(const QString& message);
     void linkClicked(const QUrl& address);
+    // The failure shown in place of the notes (hidden while none), and its Retry button.
+    QWidget* errorPanel() const { return errorPanel_; }
+    QLabel* errorLabel() const { return errorLabel_; }
+    QPushButton* retryButton() const { return retryButton_; }
 
 protected:
     const SettingsServices& services() const { return services_; }
@@ -62,6 +68,9 @@ private:
     QWidget* notesArea_ = nullptr;
     QPointer<WebPage> webView_;
     QLabel* fallback_ = nullptr;
+    QWidget* errorPanel_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+    QPushButton* retryButton_ = nullptr;
     QProgressBar* activityIndicator_ = nullptr;
     QUrl loadedAddress_;
     bool wasDark_ = false;

@@ -3,6 +3,7 @@
 #include "model/break/BreakManager.h"
 #include "model/break/Display.h"
 #include "platform/Log.h"
+#include "platform/LogWording.h"
 #include "themes/ThemeFiles.h"
 
 #include <algorithm>
@@ -441,6 +442,7 @@ void ThemesManager::refreshFinish(const std::shared_ptr<Refresh>& run) {
                 if (auto* error = std::get_if<ThemesError>(&list)) return self->refreshFail(run, *error);
                 self->setThemes(std::get<QList<LibraryTheme>>(list));
                 self->setErrorMessage(std::nullopt);
+                self->saidRefreshFailure_.clear();
                 const Date last = self->services_.defaults->dateForKey(self->fetchKey()).value_or(Date::distantPast());
                 const double elapsed = self->services_.clock->now().timeIntervalSince(last);
                 self->scheduleRefresh(std::max(refreshPeriod - elapsed, minimumDelay));
@@ -461,7 +463,11 @@ void ThemesManager::refreshFail(const std::shared_ptr<Refresh>& run, const Theme
                 auto self = weak.lock();
                 if (auto* themes = std::get_if<QList<LibraryTheme>>(&list)) self->setThemes(*themes);
                 self->setErrorMessage(error.description());
-                log::line(QStringLiteral("Unable to refresh the themes: %1").arg(error.description()));
+                // Offline, every retry fails the same way: said once, until a refresh works again.
+                const QString sentence = QStringLiteral("The themes could not be refreshed: %1.")
+                                             .arg(log::networkFailureReason(error.description()));
+                if (sentence != self->saidRefreshFailure_) log::line(sentence);
+                self->saidRefreshFailure_ = sentence;
                 self->scheduleRefresh(retryDelay);
                 self->refreshEnd(run);
             });

@@ -146,6 +146,8 @@ private:
     QSet<QString> downloading_;
     bool isTestingMode_ = false;
     std::optional<QString> errorMessage_;
+    // The last refresh failure said in the log; empty once a refresh works.
+    QString saidRefreshFailure_;
     std::shared_ptr<ThemesStore> store_;
     std::shared_ptr<Refresh> refresh_;
     std::shared_ptr<ThemesCancellation> thumbnails_;

@@ -2,6 +2,7 @@
 #include "actions/tests/LoopbackDownloader.h"
 #include "actions/tests/ScriptsFixture.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/LogCapture.h"
 
 #include <QJsonDocument>
 
@@ -105,6 +106,21 @@ TEST(ScriptsManager, FetchesWeeklyAndTreatsAFutureDateAsDue) {
         EXPECT_EQ(f.changes, 0) << "a failed fetch posts nothing";
         EXPECT_EQ(f.defaults->dateForKey("ScriptsCatalogFetchDate").has_value(), c.age < 1e11) << "nor stores a date";
     }
+}
+
+TEST(ScriptsManager, AFailedFetchIsSaidOnceInAUsersWords) {
+    ScriptsFixture f;
+    HttpsTestServer server;
+    auto m = f.manager(ScriptCatalogKind::rules, downloaderFor(server, "127.0.0.1"));
+    LogCapture log;
+    // Every page that lists scripts asks again; nothing answers any of them.
+    for (int ask = 0; ask < 3; ++ask) {
+        m->loadCatalog(true);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !m->refreshing(); }, 20000));
+    }
+    const QStringList said = log.lines().filter("scripts catalog");
+    ASSERT_EQ(said.size(), 1) << log.lines().join("\n").toStdString();
+    EXPECT_EQ(said.first(), "The rule scripts catalog could not be refreshed: the server cannot be reached.");
 }
 
 TEST(ScriptsManager, TestingModeNeedsTheDeveloperSwitch) {

@@ -131,6 +131,9 @@ TEST_F(AppDelegateTest, ABreakReportsItsStagesToItsConnectionThenTheHelperQuits)
         while (at < lines.size() && !lines[at].contains(line)) ++at;
         EXPECT_LT(at, lines.size()) << "missing in order: " << line.toStdString() << "\n" << lines.join('\n').toStdString();
     }
+    // The idle limit's lines are journal-only debug lines; the break's story stays plain.
+    for (const QString& line : lines)
+        EXPECT_EQ(log.debugs().contains(line), line.contains(QStringLiteral("resetTimeoutForInterval"))) << line.toStdString();
 }
 
 TEST_F(AppDelegateTest, WithoutChangeLoggingTheBreakLinesStayOut) {

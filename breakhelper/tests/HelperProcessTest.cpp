@@ -199,6 +199,7 @@ TEST_F(HelperProcessTest, WithoutRequestsItQuitsAtItsIdleLimit) {
     ASSERT_TRUE(helper.waitForFinished(10000));
     EXPECT_EQ(helper.exitCode(), 0);
     const QString output = helperOutput();
-    EXPECT_TRUE(output.contains(QStringLiteral("🌴 resetTimeoutForInterval: 0.3"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("🌴 Timed out")));
+    EXPECT_TRUE(output.contains(QStringLiteral("🌴 Timed out"))) << output.toStdString();
+    // Arming the limit is journal-only bookkeeping: the terminal does not see it.
+    EXPECT_FALSE(output.contains(QStringLiteral("resetTimeoutForInterval"))) << output.toStdString();
 }

@@ -30,6 +30,15 @@ BreakScreenWindowController::BreakScreenWindowController(const WindowServices& s
         themeController_ = services_.themes(session_->breakItem(), session_->settings(), display_, true);
         if (themeController_) {
             window_->setContent(themeController_->webView());
+            // A page that failed would show the web engine's own error page (or nothing): the tint
+            // stays instead, with a sentence of ours.
+            themeController_->setLoadFinishedHandler([this](bool ok) {
+                // A page that moved on from a failed load to one that worked is shown after all.
+                if (ok) return window_->setNotice({});
+                if (QWidget* view = themeController_ ? themeController_->webView() : nullptr) view->hide();
+                window_->setNotice(themeFailureSentence(display_->themeName()));
+                log::line(QStringLiteral("The page of the '%1' theme could not be shown").arg(display_->themeName()));
+            });
             themeController_->loadTheme();
         }
     }
@@ -71,8 +80,15 @@ void BreakScreenWindowController::tearDownLater() {
     });
 }
 
+QString themeFailureSentence(const QString& themeName) {
+    return QStringLiteral("The \u201C%1\u201D theme cannot be shown: its page did not load.").arg(themeName);
+}
+
 void BreakScreenWindowController::dropTheme() {
-    if (themeController_) themeController_->tearDown();
+    if (themeController_) {
+        themeController_->setLoadFinishedHandler({});
+        themeController_->tearDown();
+    }
     window_->setContent(nullptr);
     themeController_.reset();
 }

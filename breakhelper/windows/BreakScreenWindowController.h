@@ -47,6 +47,9 @@ private:
     std::unique_ptr<Wait> tearDown_;
 };
 
+// What a break window says when its theme's page cannot be shown.
+QString themeFailureSentence(const QString& themeName);
+
 // The colour of a display's background; with the random effect, `hue` replaces its hue.
 QColor tintColor(const ColorComponents& background, std::optional<double> hue);
 

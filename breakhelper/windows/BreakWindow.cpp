@@ -105,7 +105,29 @@ BreakWindow::BreakWindow(const QColor& background, bool animatesOpacity)
     setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("breakWindowNotice"));
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setWordWrap(true);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setContentsMargins(48, 0, 48, 0);
+    // Readable on the tint, whatever its colour.
+    QPalette palette = notice_->palette();
+    palette.setColor(QPalette::WindowText, background.lightnessF() > 0.55 ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 220));
+    notice_->setPalette(palette);
+    QFont font = notice_->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    notice_->setFont(font);
+    notice_->hide();
+    layout->addWidget(notice_);
 }
+
+void BreakWindow::setNotice(const QString& text) {
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
+}
+
+QString BreakWindow::notice() const { return notice_->isHidden() ? QString() : notice_->text(); }
 
 void BreakWindow::setContent(QWidget* content) {
     if (content_ && content_ != content) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,6 +54,10 @@ public:
     // The theme page (or nothing), filling the window; the window does not own it.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
+    // A sentence of ours in the middle of the window, in place of a theme page that could not be
+    // shown (empty: none).
+    void setNotice(const QString& text);
+    QString notice() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,6 +66,7 @@ protected:
 private:
     QColor background_;
     QPointer<QWidget> content_;
+    QLabel* notice_ = nullptr;
 };
 
 }  // namespace lumivex

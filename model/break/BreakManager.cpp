@@ -446,7 +446,13 @@ void BreakManager::loadVersion2Breaks() {
     const QString folder = version2FolderURL().toLocalFile();
     const Listing listing = listFolder(folder);
     if (!listing.error.isEmpty()) {
-        log::line(QStringLiteral("Error reading breaks folder: ") + listing.error);
+        // No old version's folder (every first launch) is simply nothing to import: that goes to the
+        // journal's debug priority only. A folder that is there but cannot be read is worth saying.
+        const QString text = QStringLiteral("Error reading breaks folder: ") + listing.error;
+        if (listing.missing)
+            log::debug(text);
+        else
+            log::line(text);
         return;
     }
     const QString done = version2MarkerPath();

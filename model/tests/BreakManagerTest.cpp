@@ -131,6 +131,8 @@ TEST_F(BreakStore, FirstLaunchWithNeitherFolderLeavesNothingBehind) {
     EXPECT_TRUE(lines[0].contains("No Items folder yet; trying version 2 breaks"));
     EXPECT_TRUE(lines[1].contains("Error reading breaks folder: "));
     EXPECT_TRUE(lines[1].contains("No such file or directory"));
+    // A missing old folder is routine: said at debug priority, out of the terminal.
+    EXPECT_EQ(logs.debugs(), QStringList{lines[1]});
     EXPECT_TRUE(manager->breaks().empty());
     EXPECT_FALSE(QFileInfo::exists(items()));
 
@@ -139,6 +141,16 @@ TEST_F(BreakStore, FirstLaunchWithNeitherFolderLeavesNothingBehind) {
     EXPECT_EQ(packages(), QStringList{"Micro.lumivexbreak"});
     EXPECT_EQ(parsed(read(config("Micro"))).value("info").toObject().value("name"), QJsonValue("Micro"));
     EXPECT_TRUE(QFileInfo::exists(state("Micro")));
+}
+
+TEST_F(BreakStore, AnOldBreaksFolderThatCannotBeReadIsSaidInTheTerminal) {
+    // "Breaks" is there but is no folder: unlike a missing one, that is worth a plain line.
+    write(group.filePath("Breaks"), "not a folder");
+    LogCapture logs;
+    manager->load();
+    EXPECT_TRUE(logs.contains("Error reading breaks folder: "));
+    EXPECT_TRUE(logs.debugs().isEmpty()) << logs.debugs().join("\n").toStdString();
+    EXPECT_TRUE(manager->breaks().empty());
 }
 
 TEST_F(BreakStore, LoadingAdoptsEachPackageUnderItsFolderNameInPriorityOrder) {

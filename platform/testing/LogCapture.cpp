@@ -11,6 +11,7 @@ LogCapture::LogCapture() {
         case log::Channel::Dump: dumps_ << text; break;
         case log::Channel::Error: errors_ << text; lines_ << text; break;
         case log::Channel::Line: lines_ << text; break;
+        case log::Channel::Debug: debugs_ << text; lines_ << text; break;
         }
     });
 }
@@ -20,6 +21,7 @@ LogCapture::~LogCapture() { log::removeSink(token_); }
 QStringList LogCapture::lines() const { QMutexLocker lock(&mutex_); return lines_; }
 QStringList LogCapture::errors() const { QMutexLocker lock(&mutex_); return errors_; }
 QStringList LogCapture::dumps() const { QMutexLocker lock(&mutex_); return dumps_; }
+QStringList LogCapture::debugs() const { QMutexLocker lock(&mutex_); return debugs_; }
 
 bool LogCapture::contains(const QString& fragment) const {
     QMutexLocker lock(&mutex_);
@@ -30,7 +32,7 @@ bool LogCapture::contains(const QString& fragment) const {
 
 void LogCapture::clear() {
     QMutexLocker lock(&mutex_);
-    lines_.clear(); errors_.clear(); dumps_.clear();
+    lines_.clear(); errors_.clear(); dumps_.clear(); debugs_.clear();
 }
 
 }  // namespace lumivex::testkit

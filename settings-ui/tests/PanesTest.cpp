@@ -21,6 +21,7 @@
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/SettingsStoryboard.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "settings-ui/WebPage.h"
 #include "settings-ui/activity/ActivityDetailController.h"
 #include "settings-ui/schedule/SchedulePageController.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
@@ -28,6 +29,7 @@
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
+#include <QPointer>
 #include <QTest>
 
 namespace lumivex {
@@ -250,7 +252,7 @@ TEST(UpdatesPane, aShortIntervalBecomesAWeekAndTheLevelNeedsAReleaseBuild) {
     EXPECT_FALSE(pane->levelPopup()->isEnabled());
 }
 
-TEST(ReleaseNotes, theAddressTheLinkPolicyAndTheEscapedErrorPage) {
+TEST(ReleaseNotes, theAddressAndTheLinkPolicy) {
     const QString site = QStringLiteral("https://lumivex.example");
     const auto address = [&](const QString& version, const QString& icon, bool dark) {
         return ReleaseNotesDetailController::releaseNotesAddress(testInfo(QStringLiteral("direct"), version, icon), site, dark)
@@ -268,9 +270,66 @@ TEST(ReleaseNotes, theAddressTheLinkPolicyAndTheEscapedErrorPage) {
     for (const char* refused : {"lumivex://break/start", "file:///etc/passwd", "javascript:alert(1)"})
         EXPECT_FALSE(ReleaseNotesDetailController::mayOpenLink(QUrl(QLatin1String(refused)))) << refused;
 
-    const QString page = ReleaseNotesDetailController::errorPage(QStringLiteral("<script>x</script> & more"));
-    EXPECT_TRUE(page.contains(QStringLiteral("<h1>&lt;script&gt;x&lt;/script&gt; &amp; more</h1>")));
-    EXPECT_EQ(page.count(QStringLiteral("<br />")), 8);
+}
+
+namespace {
+
+// The release notes' page without a web engine: it records what it is asked to load.
+class FakeWebPage final : public WebPage {
+public:
+    using WebPage::WebPage;
+    void load(const QUrl& address) override { loads << address; }
+    void setHtml(const QString& html) override { htmls << html; }
+    QList<QUrl> loads;
+    QStringList htmls;
+};
+
+}  // namespace
+
+TEST(ReleaseNotes, aFailedLoadIsASentenceOfThePaneWithRetry) {
+    SettingsFixture f;
+    QPointer<FakeWebPage> page;
+    f.services.makeWebPage = [&](QWidget* parent) { return page = new FakeWebPage(parent); };
+    auto* pane = show<UpdateDetailController>(f, QStringLiteral("updateDetail"));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->loads.size(), 1);
+
+    struct Case {
+        const char* engine;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"net::ERR_NAME_NOT_RESOLVED", "The release notes cannot be shown: the computer is offline."},
+        {"net::ERR_CONNECTION_REFUSED", "The release notes cannot be shown: the server cannot be reached."},
+        {"<b>Loading was stopped.</b>", "The release notes cannot be shown: <b>Loading was stopped.</b>."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        emit page->navigationStarted();
+        emit page->navigationFailed(QString::fromUtf8(c.engine));
+        f.settle();
+        // The pane's own words, as plain text, in place of the page; the engine's page is never used.
+        EXPECT_EQ(pane->errorLabel()->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(pane->errorLabel()->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(pane->errorPanel()->isVisible());
+        EXPECT_FALSE(page->isVisible());
+        EXPECT_FALSE(pane->activityIndicator()->isVisible());
+        EXPECT_TRUE(page->htmls.isEmpty());
+    }
+    // The sentence wraps inside the pane: nothing wider than it.
+    EXPECT_LE(pane->errorLabel()->width(), pane->errorPanel()->width());
+
+    // Retry loads the notes again; once they load, the page replaces the sentence.
+    pane->retryButton()->click();
+    EXPECT_EQ(page->loads.size(), 2);
+    EXPECT_EQ(page->loads.last(), page->loads.first());
+    EXPECT_FALSE(pane->errorPanel()->isVisible());
+    emit page->navigationStarted();
+    emit page->navigationFinished();
+    f.settle();
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(pane->errorPanel()->isVisible());
 }
 
 // The Activity and Rules panes come from the storyboard; the Rules pane's "Browse Scripts…" opens

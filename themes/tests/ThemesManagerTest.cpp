@@ -200,7 +200,7 @@ TEST(ThemesRefresh, WeeklyFetchHourlyRetryAndSleep) {
     EXPECT_EQ(f.manager->errorMessage(), HttpsClient::badServerResponseDescription);
     EXPECT_NEAR(*f.manager->scheduledRefreshDelay(), 3'600, 1);
     EXPECT_EQ(f.manager->store()->catalog().catalogRevision, 2) << "the earlier catalog stays";
-    EXPECT_TRUE(log.contains("Unable to refresh the themes"));
+    EXPECT_TRUE(log.contains("The themes could not be refreshed: the server returned a bad response."));
 
     // The hour passes while the machine sleeps: the wake checks the wait.
     next.catalogRevision = 3;
@@ -218,6 +218,30 @@ TEST(ThemesRefresh, WeeklyFetchHourlyRetryAndSleep) {
     ASSERT_TRUE(f.settle());
     EXPECT_EQ(f.catalogRequests(), 4);
     EXPECT_NEAR(*f.manager->scheduledRefreshDelay(), week, 1);
+}
+
+TEST(ThemesRefresh, ARepeatedFailureIsLoggedOnceUntilARefreshWorks) {
+    ManagerFixture f;
+    f.manager->bootstrap();
+    LogCapture log;
+    const auto said = [&] {
+        return log.lines().filter("The themes could not be refreshed: the server returned a bad response.").size();
+    };
+    f.server.answer(catalogPath, {404, "missing", {}});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        f.manager->reloadWithForce(true);
+        ASSERT_TRUE(f.settle());
+    }
+    EXPECT_EQ(f.catalogRequests(), 3);
+    EXPECT_EQ(said(), 1) << log.lines().join("\n").toStdString();
+
+    f.serveCatalog(f.bundledCatalog);
+    f.manager->reloadWithForce(true);
+    ASSERT_TRUE(f.settle());
+    f.server.answer(catalogPath, {404, "missing", {}});
+    f.manager->reloadWithForce(true);
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(said(), 2) << "a failure after a success is news again";
 }
 
 TEST(ThemesRefresh, BadCatalogsAndAFutureFetchDate) {

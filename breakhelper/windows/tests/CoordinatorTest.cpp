@@ -18,8 +18,9 @@ public:
     void loadTheme() override { ++loads; }
     void tearDown() override { ++tearDowns; }
     std::optional<QString> loadingError() const override { return std::nullopt; }
-    void setLoadFinishedHandler(std::function<void(bool)>) override {}
+    void setLoadFinishedHandler(std::function<void(bool)> handler) override { finished = std::move(handler); }
     QWidget view;
+    std::function<void(bool)> finished;
     int loads = 0;
     int tearDowns = 0;
 };
@@ -138,6 +139,35 @@ TEST_F(WindowsTest, ThemePagesAreHostedAndTornDownASecondAfterHiding) {
     EXPECT_TRUE(themed.window().isClosed());
     EXPECT_FALSE(windows().breakWindows()[1]->window().isClosed()) << "the blank window closes by its own fade-out";
     windows().tearDown();
+}
+
+TEST_F(WindowsTest, AThemePageThatFailsLeavesTheTintAndASentence) {
+    std::vector<std::shared_ptr<FakeTheme>> themes;
+    services.themes = [&](const auto&, const auto&, const auto&, bool) -> std::shared_ptr<ThemeContentController> {
+        themes.push_back(std::make_shared<FakeTheme>());
+        return themes.back();
+    };
+    makeSession(makeBreak());
+    displayOf(0)->setThemeName(QStringLiteral("Lake"));
+    displayOf(1)->setThemeName(QStringLiteral("Icon"));
+    windows().show();
+    ASSERT_EQ(themes.size(), 2u);
+    auto& window = windows().breakWindows()[0]->window();
+    ASSERT_TRUE(themes[0]->finished);
+    EXPECT_TRUE(window.notice().isEmpty());
+
+    // The engine's own error page never shows: the view goes, our sentence comes.
+    themes[0]->finished(false);
+    EXPECT_TRUE(themes[0]->view.isHidden());
+    EXPECT_EQ(window.notice(), QStringLiteral("The \u201CLake\u201D theme cannot be shown: its page did not load."));
+    EXPECT_TRUE(windows().breakWindows()[1]->window().notice().isEmpty()) << "the other screen's page is its own";
+    // A page that then loads after all replaces the sentence.
+    themes[0]->finished(true);
+    EXPECT_TRUE(window.notice().isEmpty());
+
+    // After the tear-down a late report reaches nothing.
+    windows().tearDown();
+    EXPECT_FALSE(themes[0]->finished);
 }
 
 TEST_F(WindowsTest, PanelsAreNamedByWhatTheyShowAndCappedInWidth) {

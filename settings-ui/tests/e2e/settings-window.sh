@@ -3,11 +3,14 @@
 # buses and the status-notifier host): it opens after the setup assistant, a second launch with
 # lumivex://settings reaches it, and with the taskbar entry off a tray click shows the sidebar
 # popup. Then the sidebar on the display: a break row dragged to a new place and a defer menu.
-# Screenshots go to $3.
-# usage: e2e-env.sh settings-window.sh <lumivex> <lumivex_settings_ui_tests> <screenshot folder>
+# Along the way it keeps a screenshot of every pane and of every page of a break, the Actions page
+# with an action of each kind, the Rules pane with a rule, and a break on both screens with the
+# "Icon" page (whose picture must stay clear of the control panel). Screenshots go to $4; the
+# machine is offline, so the Updates pane shows why its notes cannot be shown.
+# usage: e2e-env.sh settings-window.sh <lumivex> <lumivex_settings_ui_tests> <lumivexctl> <screenshot folder>
 set -euo pipefail
-LUMIVEX=$1 TESTS=$2 OUT=$3
-for tool in xdotool import python3; do command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }; done
+LUMIVEX=$1 TESTS=$2 CTL=$3 OUT=$4
+for tool in xdotool xwininfo import convert python3; do command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }; done
 mkdir -p "$OUT"
 T=$E2E_ENV_DIR
 export QT_QPA_PLATFORM=xcb
@@ -16,7 +19,7 @@ cleanup() { local rc=$?; for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true
             [ $rc -ne 0 ] && [ -f "$T/lumivex.log" ] && { echo "--- lumivex log"; tail -50 "$T/lumivex.log"; }
             exit $rc; }
 trap cleanup EXIT INT TERM
-wait_for() { local n=0; until eval "$1" >/dev/null 2>&1; do n=$((n+1)); [ $n -gt 400 ] && { echo "timeout: $1" >&2; return 1; }; sleep 0.05; done; }
+wait_for() { local n=0; until eval "$1" >/dev/null 2>&1; do n=$((n+1)); [ $n -gt "${2:-400}" ] && { echo "timeout: $1" >&2; return 1; }; sleep 0.05; done; }
 GROUP="$XDG_DATA_HOME/com.zarvo.lumivex"
 SETTINGS="$GROUP/Library/Settings.lumivexsettings"
 
@@ -45,6 +48,40 @@ click 48 372; shot rules-pane
 click 749 44; shot rules-add-menu
 xdotool key Up Up Return; sleep 1.5; shot rules-script-browser
 xdotool key Escape; sleep 0.5
+
+# Every pane, from the first sidebar row down with the keyboard (the row order may change; the
+# shots are numbered), then every page of the first break. The Rules pane comes with its default
+# rules; offline, the Updates pane says why it shows no release notes.
+click 54 79 1.5; shot pane-01
+click 627 38; shot pane-01-statistics
+click 54 79
+for n in 02 03 04 05 06 07 08 09; do xdotool key Down; sleep 1.5; shot "pane-$n"; done
+click 54 79; xdotool key Down; sleep 1
+# The pane comes back on the page it last showed (Themes): the segments sit further left there,
+# and Schedule is the one still under its usual place. From Schedule on, they keep their places.
+click 434 37; shot page-schedule
+click 366 37; shot page-name
+click 590 37; shot page-appearance
+click 508 37 2; shot page-themes
+click 434 37
+click 670 37; shot page-actions-empty
+# One action of each kind from the Add menu (its built-in kinds come first, in menu order).
+for kind in 1 2 3 4 5 6 7; do
+  click 756 38 0.5
+  for ((i = 0; i < kind; i++)); do xdotool key Down; done
+  # A new Speak Text row lists the voices first, which takes a moment.
+  xdotool key Return; sleep 2
+  # A kind that opens a dialog of its own (a sound or a shortcut to pick) keeps its default.
+  xdotool key Escape; sleep 0.3
+done
+sleep 1
+# The list from its top to its end, by clicks down the scroll bar's track, which move the list to
+# where they fall (a wheel would turn whichever pop-up passes under the pointer).
+xdotool key Escape; sleep 0.5
+n=1
+for y in 66 200 360 540; do
+  xdotool mousemove --window "$WIN" 774 $y click 1; sleep 0.5; shot "page-actions-every-kind-$n"; n=$((n + 1))
+done
 kill -0 "$LUMIVEX_PID"
 cp "$T/lumivex.log" "$OUT/lumivex.log"
 
@@ -82,6 +119,58 @@ echo "tray popup with the sidebar: $OUT/tray-popup.png"
 ! xdotool search --onlyvisible --name "Lumivex Settings" >/dev/null
 kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
 PIDS=()
+
+# A break on both screens with the "Icon" page: the picture stays above the control panel at each
+# screen size.
+python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+with open(path) as f:
+    config = json.load(f)
+for display in config["displays"]:
+    display["themeName"] = "Icon"
+# Long enough for the pages of both screens to load under the sanitizers.
+config["schedule"]["durationInterval"] = {"amount": 2, "units": "minute"}
+with open(path, "w") as f:
+    json.dump(config, f, indent=2, sort_keys=True)
+PY
+"$LUMIVEX" >>"$T/lumivex.log" 2>&1 & LUMIVEX_PID=$!; PIDS+=($LUMIVEX_PID)
+wait_for '"$CTL" status Micro'
+"$CTL" make-due Micro 0 >/dev/null
+# Viewable windows of the break window program on one X screen, as "WIDTH HEIGHT X Y" lines.
+helper_windows() {
+  local id
+  for id in $(xdotool search --screen "$1" --onlyvisible --classname lumivex-break 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+      /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w, h, x, y}'
+  done
+}
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+# The picture: 25 % of the shorter side, its bottom edge at 44 % of the height, centred across. Once
+# the page has loaded, the middle of the picture is no longer the tint that a corner shows.
+SIZES=("1280 800" "1024 768")
+icon_shown() {
+  local W H side bottom shot
+  read -r W H <<<"${SIZES[$1]}"
+  side=$(( (W < H ? W : H) / 4 )); bottom=$(( H * 44 / 100 ))
+  shot="$OUT/break-icon-screen$1.png"
+  import -display "$DISPLAY.$1" -window root "$shot" &&
+    [ "$(pixel "$shot" $((W / 2)) $((bottom - side / 2)))" != "$(pixel "$shot" 4 4)" ]
+}
+wait_for 'icon_shown 0 && icon_shown 1' 900 || { echo "FAILED: the Icon page on both screens"; exit 1; }
+for screen in 0 1; do
+  read -r W H <<<"${SIZES[$screen]}"
+  PANEL_TOP=$(helper_windows $screen | awk -v w="$W" -v h="$H" '!($1 == w && $2 == h) {print $4}' | head -1)
+  [ -n "$PANEL_TOP" ] && [ "$PANEL_TOP" -gt $(( H * 44 / 100 )) ] ||
+    { echo "FAILED: the control panel on screen $screen (top ${PANEL_TOP:-none}) covers the picture"; exit 1; }
+  echo "a break with the Icon page on screen $screen, clear of its panel: $OUT/break-icon-screen$screen.png"
+done
+# The break ends before the program, so that the shots below have none of its windows behind them.
+"$CTL" skip >/dev/null
+wait_for '[ -z "$(helper_windows 0)$(helper_windows 1)" ]' 400
+kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
+PIDS=()
+cp "$T/lumivex.log" "$OUT/lumivex.log"
 
 LUMIVEX_SETTINGS_E2E=1 LUMIVEX_SCREENSHOT_DIR="$OUT" "$TESTS" --gtest_filter='SettingsOnDisplay.*'
 echo "settings window: ok"
