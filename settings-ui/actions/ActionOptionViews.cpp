@@ -75,7 +75,14 @@ void setText(QLineEdit* field, const QString& text) {
 
 FlashScreenOptions::FlashScreenOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent)
     : ActionOptions(model, std::move(action), parent) {
-    auto* layout = rowLayout(this);
+    // Two lines, so the row fits a pane of the width the window opens at.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* first = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
+    column->addLayout(first);
+    column->addLayout(second);
+    QHBoxLayout* layout = first;
     layout->addWidget(new QLabel(QStringLiteral("Duration:"), this));
     duration_ = new LocaleNumberField(0, this);
     duration_->setObjectName(QStringLiteral("milliseconds"));
@@ -107,6 +114,8 @@ FlashScreenOptions::FlashScreenOptions(ActionsPageModel* model, std::shared_ptr<
         dialog->open();
     });
     layout->addWidget(colorWell_);
+    layout->addStretch(1);
+    layout = second;
     layout->addWidget(new QLabel(QStringLiteral("Effect:"), this));
     effect_ = new QComboBox(this);
     effect_->setObjectName(QStringLiteral("effect"));
@@ -242,6 +251,9 @@ SoundOptions::SoundOptions(ActionsPageModel* model, std::shared_ptr<BreakAction>
         model_->setSoundChoice(modelOf<Break::SoundAction>(action_), choice);
         apply();
     });
+    // Long sound names shorten rather than widen the row.
+    sound_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    sound_->setMinimumContentsLength(14);
     row->addWidget(sound_, 1);
     row->addWidget(new QLabel(QStringLiteral("Volume:"), this));
     volume_ = new QSlider(Qt::Horizontal, this);
