@@ -5,6 +5,7 @@
 #include "actions/ScriptsManager.h"
 #include "actions/SpeechActionPerformer.h"
 #include "core/widgets/SymbolIcons.h"
+#include "core/widgets/WindowHelpers.h"
 #include "model/break/BreakScriptAction.h"
 #include "model/break/BreakSpeechAction.h"
 #include "model/break/FadeAction.h"
@@ -591,7 +592,7 @@ void SpeechOptions::showAttributes() {
     }
     apply();
     attributes_->adjustSize();
-    attributes_->move(attributesButton_->mapToGlobal(QPoint(0, attributesButton_->height())));
+    zarvo_moveOnScreen(attributes_, attributesButton_->mapToGlobal(QPoint(0, attributesButton_->height())), attributesButton_);
     attributes_->show();
 }
 

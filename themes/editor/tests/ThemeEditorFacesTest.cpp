@@ -6,6 +6,7 @@
 #include "themes/editor/ThemeEditorView.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,25 @@ TEST(ThemeEditorFaces, everyKindShowsAFaceForEachControl) {
     QStringList unknown = zarvo_unknownSymbolsAsked();
     unknown.removeIf([&](const QString& name) { return unknownBefore.contains(name); });
     EXPECT_TRUE(unknown.isEmpty()) << unknown.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST(ThemeEditorFaces, theEditorOpensOnItsParentsScreen) {
+    QWidget parent;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // A short window near the top: centring the taller editor on it would lift its title bar off the screen.
+    parent.setGeometry(area.left() + 20, area.top() + 10, 500, 200);
+    parent.show();
+    ThemeEditorCallbacks callbacks;
+    callbacks.availableFontFamilies = [] { return QStringList{"DejaVu Sans"}; };
+    ThemeEditorSheet sheet(ThemeDraft{}, callbacks, &parent);
+    sheet.show();
+    QApplication::processEvents();
+    EXPECT_GE(sheet.frameGeometry().top(), area.top());
+    EXPECT_GE(sheet.frameGeometry().left(), area.left());
+    if (sheet.height() <= area.height()) {
+        EXPECT_LE(sheet.frameGeometry().bottom(), area.bottom());
+    }
+    sheet.hide();
 }
 
 }  // namespace
