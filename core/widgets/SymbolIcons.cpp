@@ -17,7 +17,8 @@ namespace {
 
 struct SymbolEntry {
     const char* symbol;
-    // Theme names, tried in order; Adwaita's first. None: the program's own picture is the symbol.
+    // Theme names, tried in order; Adwaita's first (its outlined "-symbolic" glyph where its
+    // coloured one is too faint for a small button). None: the program's own picture is the symbol.
     std::initializer_list<const char*> themeNames;
 };
 
@@ -26,12 +27,12 @@ struct SymbolEntry {
 // its picture under resources/symbols/.
 const SymbolEntry symbolTable[] = {
     // Transport and the tray's quick commands.
-    {"play.fill", {"media-playback-start"}},
-    {"pause.fill", {"media-playback-pause"}},
-    {"pause.circle.fill", {"media-playback-pause"}},
-    {"stop.fill", {"media-playback-stop"}},
-    {"forward.fill", {"media-seek-forward"}},
-    {"forward.end.fill", {"media-skip-forward"}},
+    {"play.fill", {"media-playback-start-symbolic", "media-playback-start"}},
+    {"pause.fill", {"media-playback-pause-symbolic", "media-playback-pause"}},
+    {"pause.circle.fill", {"media-playback-pause-symbolic", "media-playback-pause"}},
+    {"stop.fill", {"media-playback-stop-symbolic", "media-playback-stop"}},
+    {"forward.fill", {"media-seek-forward-symbolic", "media-seek-forward"}},
+    {"forward.end.fill", {"media-skip-forward-symbolic", "media-skip-forward"}},
     {"clock.fill", {"appointment-soon"}},
     {"arrow.counterclockwise", {"view-refresh"}},
     {"arrow.clockwise", {"view-refresh"}},
@@ -47,13 +48,13 @@ const SymbolEntry symbolTable[] = {
     {"arrow.triangle.2.circlepath", {"system-software-update"}},
     {"AddTemplate", {"list-add"}},
     {"PopupAddTemplate", {"list-add"}},
-    {"PopupPauseTemplate", {"media-playback-pause"}},
-    {"ResumeTemplate", {"media-playback-start"}},
+    {"PopupPauseTemplate", {"media-playback-pause-symbolic", "media-playback-pause"}},
+    {"ResumeTemplate", {"media-playback-start-symbolic", "media-playback-start"}},
     {"PopupActionTemplate", {"open-menu-symbolic", "application-menu"}},
     {"PopupHelpTemplate", {"help-browser"}},
-    {"chevron.left", {"go-previous"}},
-    {"chevron.down", {"go-down"}},
-    {"chevron.right", {"go-next"}},
+    {"chevron.left", {"go-previous-symbolic", "go-previous"}},
+    {"chevron.down", {"pan-down-symbolic", "go-down"}},
+    {"chevron.right", {"pan-end-symbolic", "go-next"}},
     // Break actions, their rows and the add menu.
     {"bell.badge", {"preferences-system-notifications", "preferences-desktop-notification"}},
     {"speaker.slash", {"audio-volume-muted"}},
@@ -88,19 +89,19 @@ const SymbolEntry symbolTable[] = {
     {"play.rectangle", {"video-x-generic"}},
     {"photo.on.rectangle", {"folder-pictures"}},
     {"text.aligncenter", {"format-justify-center"}},
-    // Messages and their cards.
+    // Messages and their cards: drawn in one colour, so the outlined glyphs, whose shapes survive.
     {"hand.wave", {"face-smile-symbolic", "face-smile"}},
-    {"lightbulb", {"dialog-information"}},
-    {"sparkles", {"starred"}},
-    {"heart.fill", {"emblem-favorite"}},
-    {"app.badge", {"emblem-important"}},
+    {"lightbulb", {"dialog-information-symbolic", "dialog-information"}},
+    {"sparkles", {"starred-symbolic", "starred"}},
+    {"heart.fill", {"emblem-favorite-symbolic", "emblem-favorite"}},
+    {"app.badge", {"emblem-important-symbolic", "emblem-important"}},
     {"checklist", {"view-list-symbolic", "view-list-details"}},
-    {"party.popper", {"face-smile-big"}},
-    {"megaphone", {"audio-speakers"}},
-    {"magnifyingglass", {"edit-find"}},
-    {"circle.fill", {"media-record"}},
-    {"checkmark.circle.fill", {"emblem-default"}},
-    {"wifi.exclamationmark", {"network-error"}},
+    {"party.popper", {"face-smile-big-symbolic", "face-smile-big"}},
+    {"megaphone", {"audio-speakers-symbolic", "audio-speakers"}},
+    {"magnifyingglass", {"edit-find-symbolic", "edit-find"}},
+    {"circle.fill", {"media-record-symbolic", "media-record"}},
+    {"checkmark.circle.fill", {"emblem-ok-symbolic", "emblem-default"}},
+    {"wifi.exclamationmark", {"network-error-symbolic", "network-error"}},
     // Pictures of the tray icon: no theme has these.
     {"beach.umbrella.fill", {}},
     {"tree.fill", {}},

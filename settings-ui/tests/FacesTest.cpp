@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -51,9 +52,14 @@ TEST(Faces, everyPanePageAndMenuOfTheSettingsWindowAndTheTrayPopup) {
     auto& window = f.open();
     window.resize(900, 640);
     QStringList faceless;
+    const QString folder = QStringLiteral(LUMIVEX_SCREENSHOTS);
+    QDir().mkpath(folder);
     const auto look = [&](const QString& where) {
         f.settle();
         faceless << testkit::facelessControls(&window, where);
+        // Kept for a person to look at: faces are also a matter of taste.
+        window.grab().save(folder + QStringLiteral("/faces-") + QString(where).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                           QStringLiteral(".png"));
     };
     for (const char* pane : {"generalDetail", "shortcutsDetail", "advancedDetail", "updateDetail", "activityDetail",
                              "messagesDetail"}) {
@@ -61,8 +67,9 @@ TEST(Faces, everyPanePageAndMenuOfTheSettingsWindowAndTheTrayPopup) {
         look(QLatin1String(pane));
     }
     ASSERT_GE(messages->unreadCount(), 1);
-    messages->selectMessage(QStringLiteral("lumivex.welcome"));
-    look(QStringLiteral("the welcome message"));
+    // The message the first launch delivers at once, opened.
+    messages->selectMessage(QStringLiteral("lumivex.messages-intro"));
+    look(QStringLiteral("a shipped message"));
     // The Rules pane with a rule of every kind, and its add menu.
     f.sidebar().handleRowAction(QStringLiteral("select"), RulesDetailController::identifier(), nullptr);
     f.settle();

@@ -36,6 +36,9 @@ TEST(BreakPageLayout, theSegmentsStayPutAndActionRowsFitThePane) {
         pane->segment(segment)->click();
         f.settle();
         firstSegmentX << pane->segment(0)->mapTo(&window, QPoint(0, 0)).x();
+        if (segment == 2) {
+            EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/themes-page.png")));
+        }
     }
     for (int segment = 1; segment < 5; ++segment) EXPECT_EQ(firstSegmentX[segment], firstSegmentX[0]) << "page " << segment;
 
