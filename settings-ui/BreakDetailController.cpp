@@ -32,7 +32,10 @@ void BreakDetailController::buildView(QWidget* view) {
     header->setObjectName(QStringLiteral("pageButtonsView"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 8, 12, 8);
-    row->addStretch();
+    // The segments stay centred, and still, whichever page shows the trailing buttons: the
+    // two sides share the spare width equally and the buttons come and go inside their side.
+    auto* leading = new QWidget(header);
+    row->addWidget(leading, 1);
     segments_ = new QButtonGroup(this);
     segments_->setExclusive(true);
     for (int i = 0; i < segmentTitles.size(); ++i) {
@@ -44,14 +47,18 @@ void BreakDetailController::buildView(QWidget* view) {
         row->addWidget(button);
     }
     connect(segments_, &QButtonGroup::idClicked, this, &BreakDetailController::pageSegmentChanged);
-    row->addStretch();
-    addButton_ = new QToolButton(header);
+    auto* trailing = new QWidget(header);
+    auto* trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->addStretch();
+    row->addWidget(trailing, 1);
+    addButton_ = new QToolButton(trailing);
     addButton_->setObjectName(QStringLiteral("addButton"));
     addButton_->setText(QStringLiteral("Add"));
     // Acts on press, so its menu opens while the button is held.
     connect(addButton_, &QToolButton::pressed, this, [this] { addItem(addButton_); });
-    row->addWidget(addButton_);
-    themesOptionsButton_ = new QToolButton(header);
+    trailingRow->addWidget(addButton_);
+    themesOptionsButton_ = new QToolButton(trailing);
     themesOptionsButton_->setObjectName(QStringLiteral("themesOptionsButton"));
     themesOptionsButton_->setAccessibleName(QStringLiteral("Themes Options"));
     themesOptionsButton_->setIcon(zarvo_symbolImage(QStringLiteral("paintpalette")));
@@ -59,7 +66,7 @@ void BreakDetailController::buildView(QWidget* view) {
         if (auto* page = qobject_cast<ThemesPageController*>(pageController()))
             page->showThemeOptions(themesOptionsButton_);
     });
-    row->addWidget(themesOptionsButton_);
+    trailingRow->addWidget(themesOptionsButton_);
     layout->addWidget(header);
 
     container_ = new ZarvoContainerViewController(this);

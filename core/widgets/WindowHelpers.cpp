@@ -2,7 +2,9 @@
 
 #include "core/widgets/Autoresizing.h"
 
+#include <QGuiApplication>
 #include <QMetaMethod>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +73,55 @@ void zarvo_setFrameSoView(QWidget* window, QWidget* view, QSizeF hasSize, bool c
     window->setGeometry(frame);
     resizeSubviews(window);
     if (window->isVisible()) window->repaint();
+}
+
+QPoint zarvo_topLeftInsideArea(QPoint wanted, QSize frameSize, const QRect& area) {
+    if (!area.isValid()) return wanted;
+    QPoint at = wanted;
+    at.setX(std::min(at.x(), area.x() + area.width() - frameSize.width()));
+    at.setY(std::min(at.y(), area.y() + area.height() - frameSize.height()));
+    at.setX(std::max(at.x(), area.x()));
+    at.setY(std::max(at.y(), area.y()));
+    return at;
+}
+
+namespace {
+
+// The window's frame around its content: its own once shown, else guessed from the window it
+// belongs to (the same window manager draws both).
+QMargins frameMargins(const QWidget* window, const QWidget* like) {
+    const auto margins = [](const QWidget* w) {
+        const QRect frame = w->frameGeometry(), content = w->geometry();
+        return QMargins(content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
+                        frame.bottom() - content.bottom());
+    };
+    if (window->isVisible()) return margins(window);
+    return like && like->isVisible() ? margins(like) : QMargins();
+}
+
+QRect availableArea(const QWidget* anchor, QPoint fallback) {
+    const QScreen* screen = anchor ? anchor->window()->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::screenAt(fallback);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+void zarvo_centerOnParentScreen(QWidget* window, const QWidget* parent) {
+    if (!window || !parent) return;
+    const QWidget* owner = parent->window();
+    const QMargins margins = frameMargins(window, owner);
+    const QSize frame = window->size().grownBy(margins);
+    const QPoint wanted = owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
+    // move() places the frame's corner on a top-level window.
+    window->move(zarvo_topLeftInsideArea(wanted, frame, availableArea(owner, owner->frameGeometry().center())));
+}
+
+void zarvo_moveOnScreen(QWidget* window, QPoint topLeft, const QWidget* anchor) {
+    if (!window) return;
+    const QSize frame = window->size().grownBy(frameMargins(window, anchor ? anchor->window() : nullptr));
+    window->move(zarvo_topLeftInsideArea(topLeft, frame, availableArea(anchor, topLeft)));
 }
 
 }  // namespace lumivex

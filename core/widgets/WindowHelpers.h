@@ -6,6 +6,9 @@
 #include "platform/Clock.h"
 
 #include <QByteArray>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
 #include <QSizeF>
 #include <QVariant>
 #include <QWidget>
@@ -31,5 +34,18 @@ void zarvo_fadeIn(QWidget* window, bool fadeIn, double forInterval, QObject* tar
 // centring it also moves left by half the change of width. The window's children follow by their
 // autoresizing masks. Nothing happens without a view.
 void zarvo_setFrameSoView(QWidget* window, QWidget* view, QSizeF hasSize, bool centerHorizontalPostion);
+
+// Where a window frame of the size goes so it starts at the wanted point yet lies inside the area:
+// pushed back from the right and bottom edges, then from the left and top ones (so a frame larger
+// than the area keeps its title bar on the screen).
+QPoint zarvo_topLeftInsideArea(QPoint wanted, QSize frameSize, const QRect& area);
+
+// Sheets, dialogs and popups that place themselves stay on the screen of the window they belong to.
+// Centres the window (a top-level widget, shown or not) on the parent's window, inside the
+// available area of that window's screen. Without a parent it stays where it is.
+void zarvo_centerOnParentScreen(QWidget* window, const QWidget* parent);
+// Moves the window's frame to the point (global coordinates), kept inside the available area of
+// the screen of the anchor's window (or of the point when there is no anchor).
+void zarvo_moveOnScreen(QWidget* window, QPoint topLeft, const QWidget* anchor);
 
 }  // namespace lumivex

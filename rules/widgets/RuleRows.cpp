@@ -54,7 +54,7 @@ QString ruleTitle(const Rule& rule, const ScriptsManager* scripts) {
     switch (rule.kind) {
     case Rule::Kind::app: return QFileInfo(applicationPath(rule.location)).completeBaseName();
     case Rule::Kind::calendar: return QStringLiteral("Calendar Events");
-    case Rule::Kind::focus: return QStringLiteral("Focus Active");
+    case Rule::Kind::focus: return QStringLiteral("Do Not Disturb On");
     case Rule::Kind::fullscreen: return QStringLiteral("Fullscreen app is active");
     case Rule::Kind::script:
         return scripts ? scripts->displayNameForFilename(scriptPath(rule)) : QFileInfo(rule.location).completeBaseName();

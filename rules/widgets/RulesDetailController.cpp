@@ -345,7 +345,7 @@ QMenu* RulesDetailController::makeAddMenu() {
     };
     static constexpr Kind kinds[] = {{"app", "Application", "app.fill"},
                                      {"calendar", "Calendar Events", "calendar"},
-                                     {"focus", "Focus Active", "moon.circle.fill"},
+                                     {"focus", "Do Not Disturb On", "moon.circle.fill"},
                                      {"fullscreen", "Fullscreen Active", "arrow.up.left.and.arrow.down.right"},
                                      {"screensaver", "Screensaver Active", "sparkles"},
                                      {"sleep", "Display Asleep", "display"}};

@@ -42,7 +42,7 @@ RulesRow RulesRow::fromDictionary(const QVariantMap& d) {
 }
 
 QString RulesRow::displayTitle() const {
-    if (kind == QLatin1String("focus")) return QStringLiteral("Focus is active");
+    if (kind == QLatin1String("focus")) return QStringLiteral("Do Not Disturb is on");
     if (kind == QLatin1String("fullscreen")) return QStringLiteral("Fullscreen app is active");
     if (kind == QLatin1String("screensaver")) return QStringLiteral("Screensaver is active");
     if (kind == QLatin1String("sleep")) return QStringLiteral("Display is asleep");

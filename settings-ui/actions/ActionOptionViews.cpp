@@ -5,6 +5,7 @@
 #include "actions/ScriptsManager.h"
 #include "actions/SpeechActionPerformer.h"
 #include "core/widgets/SymbolIcons.h"
+#include "core/widgets/WindowHelpers.h"
 #include "model/break/BreakScriptAction.h"
 #include "model/break/BreakSpeechAction.h"
 #include "model/break/FadeAction.h"
@@ -75,7 +76,14 @@ void setText(QLineEdit* field, const QString& text) {
 
 FlashScreenOptions::FlashScreenOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent)
     : ActionOptions(model, std::move(action), parent) {
-    auto* layout = rowLayout(this);
+    // Two lines, so the row fits a pane of the width the window opens at.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* first = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
+    column->addLayout(first);
+    column->addLayout(second);
+    QHBoxLayout* layout = first;
     layout->addWidget(new QLabel(QStringLiteral("Duration:"), this));
     duration_ = new LocaleNumberField(0, this);
     duration_->setObjectName(QStringLiteral("milliseconds"));
@@ -107,6 +115,8 @@ FlashScreenOptions::FlashScreenOptions(ActionsPageModel* model, std::shared_ptr<
         dialog->open();
     });
     layout->addWidget(colorWell_);
+    layout->addStretch(1);
+    layout = second;
     layout->addWidget(new QLabel(QStringLiteral("Effect:"), this));
     effect_ = new QComboBox(this);
     effect_->setObjectName(QStringLiteral("effect"));
@@ -242,6 +252,9 @@ SoundOptions::SoundOptions(ActionsPageModel* model, std::shared_ptr<BreakAction>
         model_->setSoundChoice(modelOf<Break::SoundAction>(action_), choice);
         apply();
     });
+    // Long sound names shorten rather than widen the row.
+    sound_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    sound_->setMinimumContentsLength(14);
     row->addWidget(sound_, 1);
     row->addWidget(new QLabel(QStringLiteral("Volume:"), this));
     volume_ = new QSlider(Qt::Horizontal, this);
@@ -579,7 +592,7 @@ void SpeechOptions::showAttributes() {
     }
     apply();
     attributes_->adjustSize();
-    attributes_->move(attributesButton_->mapToGlobal(QPoint(0, attributesButton_->height())));
+    zarvo_moveOnScreen(attributes_, attributesButton_->mapToGlobal(QPoint(0, attributesButton_->height())), attributesButton_);
     attributes_->show();
 }
 

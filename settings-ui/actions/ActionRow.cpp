@@ -29,6 +29,30 @@ constexpr int buttonClickedRow = 9;
 
 int rowOfStage(Stage stage) { return stage == Stage::whenButtonClicked ? buttonClickedRow : int(stage); }
 
+// The action's title gives way first when the pane is narrow: shortened with an ellipsis, whole in
+// its tool tip, so the row never grows wider than the pane.
+class ElidedTitle final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        fit();
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("Mm\u2026")), QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, width())); }
+    QString full_;
+};
+
 }  // namespace
 
 ActionHeader::ActionHeader(ActionsPageModel* model, ActionsView* view, QString identifier, QWidget* parent)
@@ -72,10 +96,10 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
 
     header_ = new ActionHeader(model_, view, action_->identifier(), this);
     auto* headerRow = new QHBoxLayout(header_);
-    headerRow->setContentsMargins(24, 12, 24, 12);
+    headerRow->setContentsMargins(16, 12, 16, 12);
     icon_ = new QLabel(header_);
     icon_->setFixedWidth(20);
-    title_ = new QLabel(header_);
+    title_ = new ElidedTitle(header_);
     title_->setObjectName(QStringLiteral("title"));
     QFont bold = title_->font();
     bold.setBold(true);
@@ -106,7 +130,10 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
     stage_->setObjectName(QStringLiteral("stageMenu"));
     stage_->setAccessibleName(QStringLiteral("When to use this action"));
     stage_->setToolTip(QStringLiteral("When to use this action."));
-    stage_->setFixedWidth(168);
+    // As wide as its longest stage, narrower (elided) when the pane is.
+    stage_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    stage_->setMinimumContentsLength(9);
+    stage_->setMaximumWidth(168);
     stage_->addItems({QStringLiteral("Before Due"), QStringLiteral("After Start"), QStringLiteral("After Fade In"),
                       QStringLiteral("Before Fade Out"), QStringLiteral("Before Finish"), QStringLiteral("After Done"),
                       QStringLiteral("After Postpone/Skip"), QStringLiteral("After Any End")});
@@ -146,7 +173,7 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
 
     buttonTitleRow_ = new QWidget(this);
     auto* titleRow = new QHBoxLayout(buttonTitleRow_);
-    titleRow->setContentsMargins(48, 24, 48, 0);
+    titleRow->setContentsMargins(40, 20, 24, 0);
     titleRow->addWidget(new QLabel(QStringLiteral("Button title:"), buttonTitleRow_));
     buttonTitle_ = new QLineEdit(buttonTitleRow_);
     buttonTitle_->setObjectName(QStringLiteral("buttonTitle"));
@@ -161,7 +188,7 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
 
     auto* optionsBox = new QWidget(this);
     auto* optionsLayout = new QHBoxLayout(optionsBox);
-    optionsLayout->setContentsMargins(48, 24, 48, 24);
+    optionsLayout->setContentsMargins(40, 20, 24, 20);
     options_ = ActionOptions::make(model_, action_, optionsBox);
     optionsLayout->addWidget(options_, 1);
     column->addWidget(optionsBox);
@@ -176,7 +203,7 @@ void ActionRow::apply() {
     const QIcon image = icon.source == ActionIcon::Source::fileType ? QIcon::fromTheme(icon.themeIconName)
                                                                     : zarvo_symbolImage(icon.name);
     icon_->setPixmap(image.pixmap(20, 20));
-    title_->setText(model_->title(*action_));
+    static_cast<ElidedTitle*>(title_)->setFullText(model_->title(*action_));
     const bool byButton = a->stage() == Stage::whenButtonClicked;
     offsetSlot_->setVisible(!byButton);
     offsetPicker_->refresh();

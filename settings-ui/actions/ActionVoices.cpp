@@ -14,13 +14,25 @@ QString text(const QVariantMap& voice, const char* key) {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+// The language's own name without a regional variant: Qt names en_US "American English" and
+// pt_PT "português europeu", which read twice once the country follows. Among the language's
+// locales in the same script the plain name is the shortest one.
+QString plainLanguageName(const QLocale& locale) {
+    QString name = locale.nativeLanguageName();
+    for (const QLocale& each : QLocale::matchingLocales(locale.language(), locale.script(), QLocale::AnyTerritory)) {
+        const QString candidate = each.nativeLanguageName();
+        if (!candidate.isEmpty() && candidate.size() < name.size()) name = candidate;
+    }
+    return name;
+}
+
 }  // namespace
 
 QString groupTitle(const QString& localeIdentifier, const QString& gender) {
     QString title = localeIdentifier;
     const QLocale locale(localeIdentifier);
     if (!localeIdentifier.isEmpty() && locale.language() != QLocale::C) {
-        const QString language = locale.nativeLanguageName();
+        const QString language = plainLanguageName(locale);
         const QString country = locale.nativeTerritoryName();
         const bool hasCountry = localeIdentifier.contains(QLatin1Char('_')) || localeIdentifier.contains(QLatin1Char('-'));
         if (!language.isEmpty()) title = hasCountry && !country.isEmpty() ? language + QStringLiteral(" (") + country + QLatin1Char(')') : language;

@@ -27,7 +27,7 @@ int storedWeekday(int qtDay) { return qtDay % 7 + 1; }
 }  // namespace
 
 const QString ScheduleBasicsState::disabledMessage =
-    QStringLiteral("This break is disabled. Enable it from the Options menu in the sidebar or status menu.");
+    QStringLiteral("This break is disabled. Enable it from the Options menu in the sidebar or from the tray icon.");
 
 std::vector<SchedulePopUpItem> ScheduleBasicsState::kindItems() {
     return {{QStringLiteral("Manually"), int(Kind::manually)},
@@ -53,7 +53,7 @@ ScheduleBasicsState scheduleBasicsState(const BreakBridge& item, const CalendarM
     switch (schedule.kind()) {
     case Kind::manually:
         s.manualNote = state.isEnabled()
-                           ? QStringLiteral("Start this break from the sidebar, status menu, or keyboard shortcut.")
+                           ? QStringLiteral("Start this break from the sidebar, the tray icon, or a keyboard shortcut.")
                            : ScheduleBasicsState::disabledMessage;
         break;
     case Kind::once: s.showsDeleteWhenDone = true; break;

@@ -1,5 +1,6 @@
 #include "themes/editor/ThemeEditorSheet.h"
 
+#include "core/widgets/WindowHelpers.h"
 #include "themes/editor/ThemeEditorView.h"
 
 #include <QCloseEvent>
@@ -18,7 +19,9 @@ ThemeEditorSheet::ThemeEditorSheet(const ThemeDraft& draft, ThemeEditorCallbacks
     layout->addWidget(view_);
     setMinimumSize(760, 620);
     resize(760, 620);
-    if (parent) move(parent->geometry().center() - rect().center());
+    // Centred on the Themes page's window, yet whole on its screen: the editor is taller than
+    // the space above and below that window's middle on a small screen.
+    zarvo_centerOnParentScreen(this, parent);
 }
 
 void ThemeEditorSheet::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumivex {
@@ -21,13 +22,13 @@ constexpr int tilePadding = 4;
 constexpr int nameHeight = 18;
 }
 
-ThemeDisplayTile::ThemeDisplayTile(const ScreenDescription& screen, ThemesPageModel* model, QWidget* parent)
+ThemeDisplayTile::ThemeDisplayTile(const ScreenDescription& screen, const QString& title, ThemesPageModel* model,
+                                   QWidget* parent)
     : QAbstractButton(parent), screen_(screen), model_(model) {
     setObjectName(QStringLiteral("displayTile ") + screen.name);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(tr("Choose the display whose themes and background you want to configure."));
-    // The screen's name comes from the monitor: shown as it is.
-    setText(Screens::localizedName(screen));
+    setText(title);
     setAccessibleName(text());
     box_ = new QWidget(this);
     box_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -134,13 +135,30 @@ void ThemeDisplaysView::rebuild() {
     row->setContentsMargins(12, 0, 12, 0);
     row->addStretch();
     tiles_.clear();
-    for (const auto& screen : model_->screens()) {
-        auto* tile = new ThemeDisplayTile(screen, model_, strip);
+    const QList<ScreenDescription> screens = model_->screens();
+    const QStringList titles = tileTitles(screens);
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        auto* tile = new ThemeDisplayTile(screens[i], titles[i], model_, strip);
         row->addWidget(tile, 0, Qt::AlignBottom);
         tiles_.append(tile);
     }
     row->addStretch();
     setWidget(strip);
+}
+
+QStringList ThemeDisplaysView::tileTitles(const QList<ScreenDescription>& screens) {
+    QStringList names;
+    for (const auto& screen : screens) names << Screens::localizedName(screen).trimmed();
+    QStringList titles;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // Names compare as a person reads them: "screen" and "Screen" are alike.
+        const bool alike = names[i].isEmpty() ||
+                           std::count_if(names.cbegin(), names.cend(), [&](const QString& other) {
+                               return other.compare(names[i], Qt::CaseInsensitive) == 0;
+                           }) > 1;
+        titles << (alike ? tr("Screen %1").arg(i + 1) : names[i]);
+    }
+    return titles;
 }
 
 }  // namespace lumivex

@@ -21,7 +21,9 @@ public:
     static constexpr int boxHeight = 99;
     static constexpr int maximumSlices = 4;
 
-    ThemeDisplayTile(const ScreenDescription& screen, ThemesPageModel* model, QWidget* parent = nullptr);
+    // The title is the screen's name among the others (see ThemeDisplaysView::tileTitles).
+    ThemeDisplayTile(const ScreenDescription& screen, const QString& title, ThemesPageModel* model,
+                     QWidget* parent = nullptr);
 
     const ScreenDescription& screen() const { return screen_; }
     bool isSelectedScreen() const { return selected_; }
@@ -56,6 +58,11 @@ public:
 
     QList<ThemeDisplayTile*> tiles() const { return tiles_; }
     void rebuild();
+
+    // What each tile is called, in the screens' order: the monitor's model, else its connector;
+    // screens whose names would be alike (or that have none) are "Screen 1", "Screen 2"... by
+    // their place in the list, so no two tiles read the same.
+    static QStringList tileTitles(const QList<ScreenDescription>& screens);
 
 private:
     ThemesPageModel* model_;

@@ -8,7 +8,7 @@ class QWidget;
 namespace lumivex {
 
 // The symbols of the Themes page ("checkmark.circle.fill", "circle", "paintpalette", "display",
-// "exclamationmark.triangle") as icons of the desktop's theme, with the widget's style as fallback.
+// "exclamationmark.triangle") as the program's symbols.
 QIcon themesPageSymbol(const QString& symbol);
 // Shows the symbol on the button or label and names it in the widget's "symbolName" property.
 void setThemesPageSymbol(QWidget* widget, const QString& symbol);

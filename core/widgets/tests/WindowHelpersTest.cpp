@@ -144,6 +144,44 @@ TEST(WindowHelpers, WindowResizedSoTheViewGetsTheSize) {
     EXPECT_EQ(window.geometry(), QRect(100, 100, 400, 300));
 }
 
+TEST(WindowHelpers, SelfPlacedWindowsStayInsideTheScreensArea) {
+    const QRect area(0, 30, 1280, 770);  // a panel above
+    const struct {
+        const char* what;
+        QPoint wanted;
+        QSize frame;
+        QPoint placed;
+    } cases[] = {
+        {"inside stays", {100, 100}, {400, 300}, {100, 100}},
+        {"above the top comes down", {100, 0}, {400, 300}, {100, 30}},
+        {"past the right edge comes back", {1100, 100}, {400, 300}, {880, 100}},
+        {"past the bottom goes up", {100, 700}, {400, 300}, {100, 500}},
+        {"left of the screen comes right", {-50, 100}, {400, 300}, {0, 100}},
+        {"taller than the area keeps its top on screen", {100, -100}, {400, 900}, {100, 30}},
+        {"wider than the area keeps its left on screen", {300, 100}, {1400, 300}, {0, 100}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zarvo_topLeftInsideArea(c.wanted, c.frame, area), c.placed) << c.what;
+    EXPECT_EQ(zarvo_topLeftInsideArea({-5, -5}, {10, 10}, QRect()), QPoint(-5, -5)) << "no screen, no change";
+
+    // A sheet taller than the space above and below its parent's centre opens on the screen.
+    QWidget parent;
+    parent.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().topLeft().x() + 200,
+                       QGuiApplication::primaryScreen()->availableGeometry().top() + 10, 300, 200);
+    parent.show();
+    QWidget sheet;
+    sheet.resize(parent.width() + 100, QGuiApplication::primaryScreen()->availableGeometry().height() - 40);
+    zarvo_centerOnParentScreen(&sheet, &parent);
+    sheet.show();
+    const QRect screenArea = parent.screen()->availableGeometry();
+    EXPECT_TRUE(screenArea.contains(sheet.frameGeometry())) << "sheet at " << sheet.frameGeometry().y();
+    EXPECT_NEAR(sheet.frameGeometry().center().x(), parent.frameGeometry().center().x(), 1);
+
+    QWidget popup(nullptr, Qt::Popup);
+    popup.resize(200, 200);
+    zarvo_moveOnScreen(&popup, screenArea.bottomRight() - QPoint(20, 20), &parent);
+    EXPECT_TRUE(screenArea.contains(popup.frameGeometry()));
+}
+
 TEST(ScreenHelpers, IdentifiersAndProductNames) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     ASSERT_FALSE(screens.isEmpty());

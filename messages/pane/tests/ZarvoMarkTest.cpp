@@ -1,6 +1,9 @@
 #include "messages/pane/ZarvoMark.h"
 
+#include "messages/MessageCatalog.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -87,6 +90,29 @@ TEST(ZarvoMarkDocument, TextThatLooksLikeHtmlStaysText) {
     EXPECT_TRUE(sawBold);
     EXPECT_TRUE(sawLink);
     EXPECT_TRUE(document.toPlainText().contains("<img src=x.png>"));
+}
+
+// The shipped messages are what every new user reads first: mark-up of another language (which this
+// renderer would show as typed) must not reach the screen.
+TEST(ZarvoMarkDocument, ShippedMessagesShowNoForeignMarkUp) {
+    QFile file(QStringLiteral(LUMIVEX_RESOURCES "/MessagesCatalog.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const MessageCatalog shipped = MessageCatalog::decode(file.readAll());
+    ASSERT_FALSE(shipped.messages.isEmpty());
+    int rendered = 0;
+    for (const MessagePublication& message : shipped.messages) {
+        if (!message.content || !message.content->zarvoMark) continue;
+        QTextDocument document;
+        buildMarkDocument(document, *message.content->zarvoMark, QApplication::font(), QApplication::palette());
+        const QString shown = document.toPlainText();
+        ++rendered;
+        for (const char* foreign : {"# ", "**", "__", "](", "[", "]", "`"})
+            EXPECT_FALSE(shown.contains(QLatin1String(foreign))) << message.id.toStdString() << " shows " << foreign;
+        for (const QString& line : shown.split(QLatin1Char('\n')))
+            EXPECT_FALSE(line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("* ")))
+                << message.id.toStdString() << ": " << line.toStdString();
+    }
+    EXPECT_GE(rendered, 1);
 }
 
 }  // namespace

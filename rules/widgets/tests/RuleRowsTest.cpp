@@ -42,7 +42,7 @@ TEST(RuleRowsTest, RulesSortByKindThenTitleAsAFileManagerDoesThenIdentifier) {
     QStringList order;
     for (const Rule& rule : rules) order << ruleRows::ruleTitle(rule, nullptr) + QLatin1Char(':') + Rule::rawValue(rule.kind);
     EXPECT_EQ(order, (QStringList{"app2:app", "app10:app", "notes:app", "Notes:app", "numbers:app", "Calendar Events:calendar",
-                                  "Focus Active:focus", "Fullscreen app is active:fullscreen", "Screensaver Active:screensaver",
+                                  "Do Not Disturb On:focus", "Fullscreen app is active:fullscreen", "Screensaver Active:screensaver",
                                   "Display Asleep:sleep", "check:script"}));
     EXPECT_EQ(rules[2].identifier, QStringLiteral("A"));
 }

@@ -39,7 +39,7 @@ TEST(RulesModelTest, RowsTakeTheirDefaultsForMissingOrMistypedKeys) {
     EXPECT_EQ(given.symbolColor, QColor(Qt::blue));
 
     const QStringList kinds = {"app", "focus", "fullscreen", "script", "screensaver", "sleep", "calendar"};
-    const QStringList titles = {"Mail", "Focus is active", "Fullscreen app is active", "Mail", "Screensaver is active",
+    const QStringList titles = {"Mail", "Do Not Disturb is on", "Fullscreen app is active", "Mail", "Screensaver is active",
                                 "Display is asleep", "Mail"};
     for (int i = 0; i < kinds.size(); ++i)
         EXPECT_EQ(RulesRow::fromDictionary({{"kind", kinds[i]}, {"title", "Mail"}}).displayTitle(), titles[i]);

@@ -142,7 +142,7 @@ TEST_F(RulesPane, NewRulesStartWithTheirValuesAndBrowsedScriptsMustBePlainRulesN
     QMenu* menu = p.makeAddMenu();
     QStringList titles;
     for (QAction* item : menu->actions()) titles << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    EXPECT_EQ(titles, (QStringList{"Application", "Calendar Events", "Focus Active", "Fullscreen Active", "Screensaver Active",
+    EXPECT_EQ(titles, (QStringList{"Application", "Calendar Events", "Do Not Disturb On", "Fullscreen Active", "Screensaver Active",
                                    "Display Asleep", "-", "Browse Scripts…", "Reveal Scripts"}));
     delete menu;
 }

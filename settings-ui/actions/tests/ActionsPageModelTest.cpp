@@ -224,9 +224,17 @@ TEST(ActionVoices, GroupsByLocaleAndGenderAndKeepsAnUnlistedVoiceUnlessNew) {
                                     voice("Robo", "de", "VoiceGenderNeuter")};
     const auto groups = ActionVoices::group(voices);
     ASSERT_EQ(groups.size(), 3);
-    EXPECT_EQ(groups[0].title, "American English (United States) — Female");
-    EXPECT_EQ(groups[1].title, "American English (United States) — Male");
+    EXPECT_EQ(groups[0].title, "English (United States) — Female");
+    EXPECT_EQ(groups[1].title, "English (United States) — Male");
     EXPECT_EQ(groups[2].title, "Deutsch");
+    // The language once, then the country: regional language names would repeat the country.
+    const std::pair<const char*, const char*> titles[] = {
+        {"en_GB", "English (United Kingdom)"}, {"pt_PT", "português (Portugal)"},
+        {"de_AT", "Deutsch (Österreich)"},     {"es_MX", "español (México)"},
+        {"fr_CA", "français (Canada)"},       {"xx_YY", "xx_YY"},
+    };
+    for (const auto& [locale, title] : titles)
+        EXPECT_EQ(ActionVoices::groupTitle(QString::fromLatin1(locale), "VoiceGenderNeuter"), QString::fromUtf8(title)) << locale;
 
     struct Case {
         const char* what;

@@ -75,7 +75,7 @@ TEST(ScheduleViewState, theBasicsOfEachKind) {
         QString manualNote, dueLabel, footer;
         bool footerIsError;
     };
-    const QString manualNote = QStringLiteral("Start this break from the sidebar, status menu, or keyboard shortcut.");
+    const QString manualNote = QStringLiteral("Start this break from the sidebar, the tray icon, or a keyboard shortcut.");
     const QString randomNote =
         QStringLiteral("Frequency includes the break duration and is subject to availability and deferrals.");
     const std::vector<Expected> table{

@@ -288,6 +288,35 @@ TEST(ThemeDisplaysViewWidget, TilesShowUpToFourThemesAndSelectWithoutChangingThe
     EXPECT_EQ(f.changes, 0);
 }
 
+TEST(ThemeDisplaysViewWidget, TilesAreNamedByModelOrConnectorAndNumberedWhereAlike) {
+    const auto screen = [](const char* connector, const char* model) {
+        ScreenDescription d;
+        d.name = QLatin1String(connector);
+        d.model = QLatin1String(model);
+        return d;
+    };
+    const struct {
+        const char* what;
+        QList<ScreenDescription> screens;
+        QStringList titles;
+    } cases[] = {
+        {"models", {screen("DP-1", "U2415"), screen("HDMI-1", "VG27")}, {"U2415", "VG27"}},
+        {"connectors without a model", {screen("DP-1", ""), screen("HDMI-1", " ")}, {"DP-1", "HDMI-1"}},
+        {"two alike, one apart", {screen("DP-1", "U2415"), screen("DP-2", "VG27"), screen("DP-3", "U2415")},
+         {"Screen 1", "VG27", "Screen 3"}},
+        {"several X screens all called so", {screen("screen", ""), screen("Screen", "")}, {"Screen 1", "Screen 2"}},
+        {"no name at all", {screen("", "")}, {"Screen 1"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ThemeDisplaysView::tileTitles(c.screens), c.titles) << c.what;
+
+    ThemesPageFixture f;
+    auto& m = f.make();
+    ThemeDisplaysView picker(&m);
+    QStringList shown;
+    for (const auto* tile : picker.tiles()) shown << tile->text();
+    EXPECT_EQ(shown, ThemeDisplaysView::tileTitles(m.screens()));
+}
+
 TEST(ThemeBackgroundControlsWidget, TheFirstChangeAddsTheDisplay) {
     ThemesPageFixture f;
     auto& m = f.make();
