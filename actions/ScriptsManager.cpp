@@ -330,9 +330,12 @@ void ScriptsManager::refreshCatalog(const QString& fetchDateKey) {
             if (!self) return;
             self->refreshing_ = false;
             if (const auto* error = std::get_if<ActionError>(&result)) {
+                self->catalogFailure_ = error->description;
                 self->reportCatalogFailure(error->description);
+                self->services_.center->post(fetchFailedNotificationName, self);
                 return;
             }
+            self->catalogFailure_.reset();
             self->saidCatalogFailure_.clear();
             const auto& catalog = std::get<ScriptsCatalog>(result);
             if (catalog.catalogRevision >= (self->catalog_ ? self->catalog_->catalogRevision : 0)) self->catalog_ = catalog;

@@ -28,6 +28,9 @@ namespace lumivex {
 class ScriptsManager : public std::enable_shared_from_this<ScriptsManager> {
 public:
     static inline const QString changedNotificationName = QStringLiteral("ScriptsCatalogChanged");
+    // Posted (object: the manager) when a catalog fetch failed; what it answers is unchanged, so
+    // "ScriptsCatalogChanged" stays quiet, but a browser showing the catalog can say why it is empty.
+    static inline const QString fetchFailedNotificationName = QStringLiteral("ScriptsCatalogFetchFailed");
     static inline const QString testingModeKey = QStringLiteral("ThemesCatalogTestingMode");
     // Testing mode is honoured only on a developer's machine: the switch above can be flipped by a
     // URL any web page may open.
@@ -59,6 +62,8 @@ public:
     ScriptCatalogKind kind() const { return kind_; }
     const std::optional<ScriptsCatalog>& catalog() const { return catalog_; }
     bool refreshing() const { return refreshing_; }
+    // The transport's text of the last failed catalog fetch; none once a fetch works.
+    const std::optional<QString>& catalogFailure() const { return catalogFailure_; }
 
     void prepare() { loadCatalog(false); }
     QStringList availableFilenames() const;
@@ -108,6 +113,7 @@ private:
     Services services_;
     std::optional<ScriptsCatalog> catalog_;
     bool refreshing_ = false;
+    std::optional<QString> catalogFailure_;
     QSet<QString> downloading_;
     // The last catalog failure said in the log; empty once a fetch works.
     QString saidCatalogFailure_;

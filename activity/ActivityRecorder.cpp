@@ -276,7 +276,8 @@ void ActivityRecorder::applyRead(const ActivityDayPtr& day, const QString& path,
         day->setActivity(std::move(merged));
         day->setChangeCount(day->changeCount() + 1);
     }
-    log::line(QStringLiteral("loading %1 took %2 seconds")
+    // Routine on every opening of the Activity pane: for whoever follows the journal, not the terminal.
+    log::debug(QStringLiteral("loading %1 took %2 seconds")
                   .arg(logDescription(day->date()))
                   .arg(clock_->uptime() - startUptime, 0, 'f', 6));
     if (completion) completion(std::nullopt);

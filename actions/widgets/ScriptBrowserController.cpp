@@ -82,10 +82,11 @@ ScriptBrowserController::ScriptBrowserController(ScriptCatalogKind kind, std::sh
     buildView();
     if (manager_ && manager_->center()) {
         QPointer<ScriptBrowserController> self = this;
-        changed_ = manager_->center()->addObserver(ScriptsManager::changedNotificationName, manager_.get(),
-                                                   [self](const Notification&) {
-                                                       if (self) self->reloadScripts();
-                                                   });
+        const auto reload = [self](const Notification&) {
+            if (self) self->reloadScripts();
+        };
+        changed_ = manager_->center()->addObserver(ScriptsManager::changedNotificationName, manager_.get(), reload);
+        fetchFailed_ = manager_->center()->addObserver(ScriptsManager::fetchFailedNotificationName, manager_.get(), reload);
     }
     if (manager_) manager_->loadCatalog(false);
     reloadScripts();
@@ -232,8 +233,12 @@ void ScriptBrowserController::updateDetails() {
         canDownload = manager_->canDownload(*selectedFilename_);
         displayName = manager_->displayNameForFilename(*selectedFilename_);
     }
-    const ScriptBrowserDetails details =
-        ScriptBrowserDetails::make(selectedFilename_, displayName, script, installed, canDownload, installing_);
+    const QString nothingListed =
+        manager_ ? ScriptBrowserDetails::nothingListedText(kind_, searchField_->text(), !manager_->availableFilenames().isEmpty(),
+                                                           manager_->catalogFailure())
+                 : ScriptBrowserDetails::noMatchText;
+    const ScriptBrowserDetails details = ScriptBrowserDetails::make(selectedFilename_, displayName, script, installed,
+                                                                    canDownload, installing_, nothingListed);
 
     detailsView_->clear();
     QTextCursor cursor(detailsView_->document());

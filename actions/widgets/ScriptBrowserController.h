@@ -84,6 +84,7 @@ private:
     bool installing_ = false;
     bool reloading_ = false;
     Subscription changed_;
+    Subscription fetchFailed_;
 };
 
 }  // namespace lumivex

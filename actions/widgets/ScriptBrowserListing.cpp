@@ -3,6 +3,7 @@
 #include "actions/ScriptsManager.h"
 #include "core/FinderOrder.h"
 #include "core/StringHelpers.h"
+#include "platform/LogWording.h"
 
 #include <QSet>
 
@@ -57,11 +58,11 @@ QString ScriptBrowserListing::searchText(const ScriptsManager& manager, const QS
 
 ScriptBrowserDetails ScriptBrowserDetails::make(const std::optional<QString>& selected, const QString& displayName,
                                                 const std::optional<DownloadableScript>& script, bool installed,
-                                                bool canDownload, bool installing) {
+                                                bool canDownload, bool installing, const QString& nothingListed) {
     ScriptBrowserDetails details;
     details.controlsEnabled = !installing;
     if (!selected) {
-        details.paragraphs = {{QStringLiteral("No scripts match your search."), Style::secondary}};
+        details.paragraphs = {{nothingListed, Style::secondary}};
         return details;
     }
     const auto present = [](const std::optional<QString>& text) { return text && !text->isEmpty(); };
@@ -87,6 +88,16 @@ ScriptBrowserDetails ScriptBrowserDetails::make(const std::optional<QString>& se
     details.buttonTitle = installing ? QStringLiteral("Getting…") : installed ? QStringLiteral("Add") : QStringLiteral("Get");
     details.buttonEnabled = !installing && (installed || canDownload);
     return details;
+}
+
+QString ScriptBrowserDetails::nothingListedText(ScriptCatalogKind kind, const QString& query, bool catalogHasScripts,
+                                                const std::optional<QString>& catalogFailure) {
+    // Offline, the shipped catalog is all there is, and it may be empty: "no match" would blame a
+    // search nobody typed.
+    if (!query.trimmed().isEmpty() || catalogHasScripts || !catalogFailure) return noMatchText;
+    return QStringLiteral("The %1 catalog could not be loaded: %2.")
+        .arg(kind == ScriptCatalogKind::rules ? QStringLiteral("rule scripts") : QStringLiteral("scripts"),
+             log::networkFailureReason(*catalogFailure));
 }
 
 }  // namespace lumivex

@@ -57,10 +57,18 @@ struct ScriptBrowserDetails {
     bool buttonEnabled = false;
     bool controlsEnabled = true;
 
-    // `script` is the catalog entry of the selected name, when it has one.
+    static inline const QString noMatchText = QStringLiteral("No scripts match your search.");
+
+    // `script` is the catalog entry of the selected name, when it has one; `nothingListed` is what
+    // the details say when no name is selected.
     static ScriptBrowserDetails make(const std::optional<QString>& selected, const QString& displayName,
                                      const std::optional<DownloadableScript>& script, bool installed,
-                                     bool canDownload, bool installing);
+                                     bool canDownload, bool installing, const QString& nothingListed = noMatchText);
+
+    // Why nothing is listed: with no search typed, an empty catalog and a failed fetch, the fetch's
+    // failure in a user's words; otherwise that nothing matches the search.
+    static QString nothingListedText(ScriptCatalogKind kind, const QString& query, bool catalogHasScripts,
+                                     const std::optional<QString>& catalogFailure);
 };
 
 }  // namespace lumivex

@@ -40,6 +40,9 @@ protected:
     ActivityManager manager{recorder, clock, center};
     LogCapture log;
 
+    // A read still queued holds the queue it answers on: run it, or the queue and all it holds leak.
+    void TearDown() override { queue->runPending(); }
+
     QString folder() const { return dir.path() + QStringLiteral("/Activity"); }
     QString dayPath(int year, int month, int day) const {
         return QStringLiteral("%1/%2/%3/%4.lvactivity")
@@ -226,7 +229,8 @@ TEST_F(ActivityLog, TodaysFileComesBeforeWhatWasRecordedMeanwhile) {
     EXPECT_EQ(entries[1]->name(), "Quit Lumivex");
     EXPECT_EQ(entries[2]->name(), "Started Lumivex");
     EXPECT_EQ(recorder->todayActivityDay()->changeCount(), 2);
-    EXPECT_TRUE(log.contains("loading 2025-03-05 11:00:00 +0000 took "));
+    // Timing of a routine read: journal only, at debug priority.
+    EXPECT_EQ(log.debugs().filter("loading 2025-03-05 11:00:00 +0000 took ").size(), 1);
 }
 
 TEST_F(ActivityLog, QuitBeforeTodaysFileWasReadKeepsItsEntries) {

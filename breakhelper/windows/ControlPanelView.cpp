@@ -8,6 +8,7 @@
 #include "model/break/Controls.h"
 #include "model/break/State.h"
 
+#include <QBitmap>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -386,11 +387,29 @@ bool ControlPanelView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QRectF ControlPanelView::cardRect(const QSize& size) {
+    return QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin);
+}
+
+QRegion ControlPanelView::cardRegion(const QSize& size) {
+    if (size.isEmpty()) return {};
+    // Drawn without antialiasing into a bitmap, so the region holds exactly the pixels the card
+    // covers, its rounded corners included.
+    QBitmap bitmap(size);
+    bitmap.fill(Qt::color0);
+    QPainter painter(&bitmap);
+    QPainterPath card;
+    card.addRoundedRect(cardRect(size), cornerRadius, cornerRadius);
+    painter.fillPath(card, Qt::color1);
+    painter.end();
+    return QRegion(bitmap);
+}
+
 void ControlPanelView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(margin, margin, -margin, -margin), cornerRadius, cornerRadius);
+    card.addRoundedRect(cardRect(size()), cornerRadius, cornerRadius);
     painter.fillPath(card, QColor(38, 38, 40, 235));
 }
 

@@ -36,6 +36,11 @@ public:
     // Shows the session's current state (also called on every change of it).
     void refresh();
 
+    // The rounded card drawn in a view of that size, inside its transparent margin; as a region,
+    // what a window shaped to the card keeps.
+    static QRectF cardRect(const QSize& size);
+    static QRegion cardRegion(const QSize& size);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

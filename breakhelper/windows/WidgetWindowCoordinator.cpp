@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,12 +61,20 @@ QPoint firstPlacement(const QRect& screen, const QSize& size) {
 ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity)
     : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                       Qt::NoDropShadowWindowHint,
-                  animatesOpacity) {
+                  animatesOpacity),
+      shapedToCard_(!animatesOpacity) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new ControlPanelView(std::move(session), this);
     layout->addWidget(view_);
+    if (shapedToCard_) setMask(ControlPanelView::cardRegion(size()));
+}
+
+void ControlPanelWindow::resizeEvent(QResizeEvent* event) {
+    AlphaWindow::resizeEvent(event);
+    // With a compositor the card's edges blend smoothly; a mask would only make them jagged.
+    if (shapedToCard_) setMask(ControlPanelView::cardRegion(size()));
 }
 
 WidgetWindowCoordinator::WidgetWindowCoordinator(WindowServices services, std::shared_ptr<BreakSession> session)

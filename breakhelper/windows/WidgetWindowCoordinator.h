@@ -17,13 +17,19 @@
 namespace lumivex {
 
 // A control panel's window: borderless, above the break windows, moved by dragging its card.
+// Without a compositor (`animatesOpacity` false) its transparent parts would show black, so the
+// window is cut to the card's rounded shape.
 class ControlPanelWindow final : public AlphaWindow {
 public:
     ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity);
     ControlPanelView* view() const { return view_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ControlPanelView* view_;
+    const bool shapedToCard_;
 };
 
 // The windows of one break on the desktop: a break window per screen and a control panel per

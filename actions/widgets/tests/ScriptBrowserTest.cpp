@@ -133,6 +133,35 @@ TEST(ScriptBrowserDetails, ParagraphsAndButtonFollowTheScriptAndItsState) {
               (QList<Paragraph>{{"No scripts match your search.", Style::secondary}}));
 }
 
+TEST(ScriptBrowserDetails, AnEmptyListSaysWhyWhenTheCatalogCouldNotBeLoaded) {
+    const QString offline = "The scripts catalog could not be loaded: the computer is offline.";
+    const QString noMatch = "No scripts match your search.";
+    struct Case {
+        const char* what;
+        ScriptCatalogKind kind;
+        QString query;
+        bool catalogHasScripts;
+        std::optional<QString> failure;
+        QString expected;
+    } cases[] = {
+        {"offline, nothing typed", ScriptCatalogKind::actions, "", false, "Host www.zarvo.com not found", offline},
+        {"blanks are no search", ScriptCatalogKind::actions, " \n", false, "Host www.zarvo.com not found", offline},
+        {"rule scripts, server down", ScriptCatalogKind::rules, "", false, "Connection refused",
+         "The rule scripts catalog could not be loaded: the server cannot be reached."},
+        {"a typed search that finds nothing", ScriptCatalogKind::actions, "dim", false, "Host www.zarvo.com not found",
+         noMatch},
+        {"a catalog loaded before", ScriptCatalogKind::actions, "", true, "Host www.zarvo.com not found", noMatch},
+        {"no failure (yet)", ScriptCatalogKind::actions, "", false, std::nullopt, noMatch},
+    };
+    for (const Case& c : cases) {
+        const QString text = ScriptBrowserDetails::nothingListedText(c.kind, c.query, c.catalogHasScripts, c.failure);
+        EXPECT_EQ(text, c.expected) << c.what;
+        const auto details = ScriptBrowserDetails::make(std::nullopt, "", std::nullopt, false, false, false, text);
+        EXPECT_EQ(details.paragraphs, (QList<Paragraph>{{c.expected, Style::secondary}})) << c.what;
+        EXPECT_FALSE(details.buttonEnabled) << c.what;
+    }
+}
+
 namespace {
 
 // A catalog of two break-action scripts (one with details) served by the loopback server.
@@ -259,6 +288,39 @@ TEST(ScriptBrowser, NamesOutsideTheFolderAreNeverInstalledOrDownloadedAndEscapeC
 
     QTest::keyClick(browser->searchField(), Qt::Key_Escape);
     EXPECT_TRUE(completed);
+}
+
+TEST(ScriptBrowser, AFailedFetchOfAnEmptyCatalogIsSaidInsteadOfBlamingTheSearch) {
+    // As shipped: an empty catalog, no scripts installed, and a web site that cannot be reached.
+    ScriptsFixture files;
+    HttpsTestServer server;
+    QDir().mkpath(files.resources);
+    QFile catalog(files.resources + "/ScriptsCatalog.json");
+    ASSERT_TRUE(catalog.open(QIODevice::WriteOnly));
+    catalog.write(R"({"schemaVersion":1,"catalogRevision":1,"scripts":[]})");
+    catalog.close();
+    const auto manager = files.manager(ScriptCatalogKind::actions,
+                                       std::make_shared<ScriptsDownloader>(downloaderOptions(server, "127.0.0.1")));
+    QWidget window;
+    window.show();
+    auto* browser = ScriptBrowserController::makeSheetController(
+        ScriptCatalogKind::actions, manager, [] { return QStringList(); }, std::nullopt, [](const QString&) { return false; });
+    browser->beginSheet(&window, {});
+    EXPECT_TRUE(browser->filenames().isEmpty());
+    // The fetch the browser asked for fails after it opened: the notice reaches the open browser.
+    ASSERT_TRUE(manager->refreshing());
+    EXPECT_EQ(detailsText(browser).trimmed(), "No scripts match your search.");
+    ASSERT_TRUE(runEventLoopUntil([&] { return !manager->refreshing(); }, 20000));
+    const QString unreachable = "The scripts catalog could not be loaded: the server cannot be reached.";
+    EXPECT_EQ(detailsText(browser).trimmed(), unreachable);
+    EXPECT_FALSE(browser->addButton()->isEnabled());
+
+    // A typed search is what finds nothing; cleared, the reason comes back.
+    QTest::keyClicks(browser->searchField(), "dim");
+    EXPECT_EQ(detailsText(browser).trimmed(), "No scripts match your search.");
+    browser->searchField()->clear();
+    EXPECT_EQ(detailsText(browser).trimmed(), unreachable);
+    browser->reject();
 }
 
 TEST(ScriptBrowser, Screenshot) {

@@ -165,6 +165,22 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     }
     screenshot(QStringLiteral("break"));
 
+    // No compositor here: the panel's clear margin and the corners outside its rounding must show
+    // the break window behind it, not black.
+    for (int screen = 0; screen < 2; ++screen) {
+        SCOPED_TRACE(screen);
+        const QList<QRect> windows = visibleWindows(pid, screen);
+        const auto panel = std::find_if(windows.begin(), windows.end(), [](const QRect& w) { return w.width() <= 471; });
+        ASSERT_NE(panel, windows.end());
+        const QImage shot = QGuiApplication::screens()[screen]->grabWindow(0).toImage();
+        const QColor behind = shot.pixelColor(panel->left() - 3, panel->center().y());
+        const int l = panel->left(), t = panel->top(), r = panel->right(), b = panel->bottom();
+        for (const QPoint corner : {QPoint(l, t), QPoint(l + 6, t + 6), QPoint(r, t), QPoint(r - 6, t + 6), QPoint(l, b),
+                                    QPoint(l + 6, b - 6), QPoint(r, b), QPoint(r - 6, b - 6)})
+            EXPECT_EQ(shot.pixelColor(corner).name().toStdString(), behind.name().toStdString())
+                << corner.x() << "," << corner.y() << " of the panel at " << describe({*panel}).toStdString();
+    }
+
     // A flash adds a window per screen while it shows, and answers when it is over.
     std::optional<std::optional<QString>> flashed;
     main->request(FlashScreen{0, QByteArray(R"({"flash":{"hue":0.6,"saturation":1,"brightness":1,"alpha":1},"milliseconds":3000,"effect":"fixed"})")},

@@ -111,4 +111,50 @@ TEST_F(WindowsTest, ManualActionButtonsShowTheirRunAndItsOutcome) {
     windows().tearDown();
 }
 
+// Without a compositor a translucent window's clear parts show black: the panel's window keeps
+// only its rounded card, at every size it takes. With one, nothing is cut (the edges blend).
+TEST_F(WindowsTest, WithoutACompositorThePanelWindowKeepsOnlyItsRoundedCard) {
+    reduceMotion = true;  // panels take a new size at once
+    for (const bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor);
+        services.animatesOpacity = compositor;
+        auto item = makeBreak();
+        makeSession(item);
+        windows().show();
+        session->start();
+        time.advance(1);
+        auto& panel = *windows().controlWindows()[0];
+        ASSERT_TRUE(panel.isVisible());
+        if (compositor) {
+            EXPECT_TRUE(panel.mask().isEmpty());
+            windows().tearDown();
+            continue;
+        }
+        const int m = ControlPanelView::margin, r = ControlPanelView::cornerRadius;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                // The button row makes the panel taller.
+                const int before = panel.height();
+                item->controls()->setShowSkip(true);
+                windows().resizeControlPanels();
+                // A top-level's new size arrives from the platform, as a later event.
+                QApplication::processEvents();
+                ASSERT_GT(panel.height(), before);
+            }
+            const QRegion mask = panel.mask();
+            const int w = panel.width(), h = panel.height();
+            EXPECT_EQ(mask, ControlPanelView::cardRegion(panel.size()));
+            for (const QPoint in : {QPoint(w / 2, h / 2), QPoint(m + r, m), QPoint(m, m + r), QPoint(w / 2, h - m - 1),
+                                    QPoint(w - m - 1, h / 2)})
+                EXPECT_TRUE(mask.contains(in)) << in.x() << "," << in.y() << " of " << w << "x" << h;
+            // The margin, and the corners outside the rounding.
+            for (const QPoint out : {QPoint(0, 0), QPoint(m - 1, h / 2), QPoint(w / 2, h - m), QPoint(m, m),
+                                     QPoint(m + 1, m + 1), QPoint(w - m - 1, m), QPoint(m, h - m - 1),
+                                     QPoint(w - m - 2, h - m - 2)})
+                EXPECT_FALSE(mask.contains(out)) << out.x() << "," << out.y() << " of " << w << "x" << h;
+        }
+        windows().tearDown();
+    }
+}
+
 }  // namespace
