@@ -3,7 +3,7 @@
 #include "analytics/AnalyticsConsent.h"
 #include "analytics/AnalyticsRecords.h"
 #include "analytics/AnalyticsServices.h"
-#include "analytics/ContinuousDeadline.h"
+#include "platform/ContinuousDeadline.h"
 #include "analytics/MessageAnalytics.h"
 #include "analytics/PerformanceAnalyticsStore.h"
 #include "analytics/WeeklyReportBuilder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analytics/ContinuousDeadline.h"
+#include "platform/ContinuousDeadline.h"
 #include "analytics/DiagnosticQueue.h"
 #include "analytics/PerformanceAnalyticsStore.h"
 #include "platform/Clock.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/ContinuousDeadline.h"
 #include "platform/TimerFactory.h"
 
 #include <functional>
@@ -21,7 +22,6 @@ struct HelperServices {
 class Wait {
 public:
     Wait(const HelperServices& services, double seconds, std::function<void()> action);
-    ~Wait();
     Wait(const Wait&) = delete;
     Wait& operator=(const Wait&) = delete;
 
@@ -29,17 +29,12 @@ public:
     bool isCancelled() const { return cancelled_; }
     bool isFinished() const { return finished_; }
 
-    // The timers re-check the deadline at least this often, so a wait that spans a sleep ends soon
-    // after waking although the event loop's timers stood still meanwhile.
+    // The helper hears of no wakes, so the deadline is looked at again at least this often: a wait
+    // that spans a sleep ends soon after waking although the event loop's timers stood still meanwhile.
     static constexpr double longestStep = 5.0;
 
 private:
-    void schedule();
-
-    HelperServices services_;
-    double deadline_;
-    std::function<void()> action_;
-    std::unique_ptr<Timer> timer_;
+    ContinuousDeadline deadline_;
     bool cancelled_ = false;
     bool finished_ = false;
 };

@@ -1,12 +1,12 @@
 #include "core/CalendarContext.h"
 
+#include "platform/SystemTimeZone.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <optional>
 
 namespace lumivex {
 
@@ -22,22 +22,6 @@ std::optional<CalendarContext>& currentOverride() {
     return context;
 }
 
-// The system's zone, read again at most once a minute (or at once when TZ changes): reading it
-// stats the zone files, and the status line and the passes ask every second.
-QTimeZone systemZone() {
-    static QTimeZone zone;
-    static QByteArray zoneVariable;
-    static std::optional<std::chrono::steady_clock::time_point> readAt;
-    const auto now = std::chrono::steady_clock::now();
-    QByteArray variable = qgetenv("TZ");
-    if (!readAt || variable != zoneVariable || now - *readAt >= std::chrono::minutes(1)) {
-        zone = QTimeZone::systemTimeZone();
-        zoneVariable = std::move(variable);
-        readAt = now;
-    }
-    return zone;
-}
-
 qint64 wholeSecondsSince1970(Date date) { return static_cast<qint64>(std::floor(date.timeIntervalSince1970())); }
 
 }  // namespace
@@ -48,7 +32,7 @@ CalendarContext::CalendarContext(QTimeZone timeZone, QLocale locale)
 CalendarContext CalendarContext::current() {
     QMutexLocker lock(&contextMutex());
     if (currentOverride()) return *currentOverride();
-    return CalendarContext(systemZone(), QLocale());
+    return CalendarContext(SystemTimeZone::current(), QLocale());
 }
 
 void CalendarContext::setCurrent(const CalendarContext& context) {

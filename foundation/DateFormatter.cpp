@@ -1,6 +1,7 @@
 #include "foundation/DateFormatter.h"
 
 #include "foundation/DateTimeRange.h"
+#include "platform/SystemTimeZone.h"
 
 #include <QDateTime>
 
@@ -20,7 +21,7 @@ bool hasZoneField(const QString& format) {
 
 }  // namespace
 
-DateFormatter::DateFormatter() : timeZone_(QTimeZone::systemTimeZone()) {}
+DateFormatter::DateFormatter() : timeZone_(lumivex::SystemTimeZone::current()) {}
 
 QString DateFormatter::string(lumivex::Date date) const {
     const QDateTime moment = detail::toQDateTime(date);

@@ -2,6 +2,7 @@
 
 #include "foundation/DateTimeRange.h"
 #include "platform/Clock.h"
+#include "platform/SystemTimeZone.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -18,7 +19,7 @@ namespace {
 // Invalid (all components 0) for a date no calendar can hold.
 QDateTime inCurrentZone(Date date) {
     const QDateTime moment = detail::toQDateTime(date);
-    return moment.isValid() ? moment.toTimeZone(QTimeZone::systemTimeZone()) : moment;
+    return moment.isValid() ? moment.toTimeZone(lumivex::SystemTimeZone::current()) : moment;
 }
 
 Date fromSecondsSince1970(qint64 seconds) {
@@ -50,7 +51,7 @@ double localTimeOffset() {
 }
 
 double localTimeOffset(Date at) {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QTimeZone zone = lumivex::SystemTimeZone::current();
     const QDateTime moment = detail::toQDateTime(at);
     return -static_cast<double>(zone.offsetFromUtc(moment) - zone.daylightTimeOffset(moment));
 }
@@ -71,7 +72,7 @@ QString json(Date date) {
 Date settingTime(Date date, int hour, int minute, int second) {
     const QTime time(hour, minute, second);
     if (!time.isValid()) return date;
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QTimeZone zone = lumivex::SystemTimeZone::current();
     const QDate dayInZone = inCurrentZone(date).date();
     if (!dayInZone.isValid()) return date;
     // The wall-clock time written as if it were UTC; each offset in force nearby gives one

@@ -34,12 +34,12 @@ MessageCatalog readValidCatalog(const QString& path) {
 
 }  // namespace
 
-MessagesManager::MessagesManager(Services services) : services_(std::move(services)) {
+MessagesManager::MessagesManager(Services services)
+    : services_(std::move(services)), scheduledRefresh_(services_.clock, services_.timers) {
     testingClock_ = MessageTestingClock::off(services_.clock->now());
     if (services_.workspace)
         wakeSubscription_ = services_.workspace->observe([this](const Workspace::Event& event) {
-            // A timer does not count time asleep: the wait is checked against the continuous clock.
-            if (event.kind == Workspace::EventKind::didWake) checkScheduledRefresh();
+            if (event.kind == Workspace::EventKind::didWake) scheduledRefresh_.check();
         });
 }
 

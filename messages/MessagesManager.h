@@ -9,6 +9,7 @@
 #include "messages/MessageValidation.h"
 #include "messages/SidebarMessages.h"
 #include "platform/Clock.h"
+#include "platform/ContinuousDeadline.h"
 #include "platform/MainQueue.h"
 #include "platform/MakerSite.h"
 #include "platform/NotificationCenter.h"
@@ -220,9 +221,7 @@ private:
     bool keepStoreAside();
 
     void refreshCatalog(bool force);
-    void cancelScheduledRefresh();
     void refreshFailed(const QString& description);
-    void checkScheduledRefresh();
     void downloadIcons(QList<IconRequest> requests);
 
     void resetDeliveredState();
@@ -253,10 +252,8 @@ private:
     bool storeFileUnreadable_ = false;
 
     std::shared_ptr<HttpsClient::Cancellation> refreshTask_;
-    std::unique_ptr<Timer> scheduledTimer_;
-    std::optional<double> scheduledDeadline_;
-    // The running wait; replaced by each new one, so a stale timer does nothing.
-    std::shared_ptr<bool> scheduledWait_;
+    // A timer does not count time asleep: the wait is checked against the continuous clock.
+    ContinuousDeadline scheduledRefresh_;
     Subscription wakeSubscription_;
 };
 

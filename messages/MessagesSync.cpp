@@ -100,7 +100,7 @@ void MessagesManager::downloadIcons(QList<IconRequest> requests) {
 void MessagesManager::refreshCatalogIfDue(bool force) {
     const Date fetched = services_.defaults->dateForKey(fetchDateKey).value_or(Date::distantPast());
     const double elapsed = services_.clock->now().timeIntervalSince(fetched);
-    cancelScheduledRefresh();
+    scheduledRefresh_.cancel();
     // A fetch date in the future (a clock once set far ahead) counts as due, or the catalog would
     // be held back for as long.
     if (!testingMode() && elapsed >= 0 && elapsed < refreshInterval) return scheduleCatalogRefresh();
@@ -161,45 +161,9 @@ void MessagesManager::scheduleCatalogRefresh(std::optional<double> delay) {
         wait = elapsed < 0 ? 0 : refreshInterval - elapsed;
         if (!std::isfinite(wait) || wait < 0) wait = 0;
     }
-    cancelScheduledRefresh();
-    scheduledWait_ = std::make_shared<bool>(true);
-    scheduledDeadline_ = services_.clock->continuousTime() + wait;
-    checkScheduledRefresh();
+    scheduledRefresh_.start(wait, [this] { refreshCatalogIfDue(false); });
 }
 
-void MessagesManager::cancelScheduledRefresh() {
-    scheduledTimer_.reset();
-    scheduledDeadline_.reset();
-    scheduledWait_.reset();
-}
-
-std::optional<double> MessagesManager::scheduledRefreshDelay() const {
-    if (!scheduledDeadline_) return std::nullopt;
-    return *scheduledDeadline_ - services_.clock->continuousTime();
-}
-
-void MessagesManager::checkScheduledRefresh() {
-    if (!scheduledDeadline_ || !scheduledWait_) return;
-    const double remaining = *scheduledDeadline_ - services_.clock->continuousTime();
-    std::weak_ptr<MessagesManager> weak = weak_from_this();
-    auto main = services_.mainQueue;
-    const auto wait = scheduledWait_;
-    if (remaining <= 0) {
-        scheduledTimer_.reset();
-        // Never inside the caller: the check runs from the event loop, and a wait replaced or
-        // cancelled in the meantime does nothing more.
-        main->async([weak, wait] {
-            auto self = weak.lock();
-            if (self && self->scheduledWait_ == wait) self->refreshCatalogIfDue(false);
-        });
-        return;
-    }
-    scheduledTimer_ = services_.timers->scheduledTimer(remaining, false, [weak, main, wait](Timer&) {
-        main->async([weak, wait] {
-            auto self = weak.lock();
-            if (self && self->scheduledWait_ == wait) self->checkScheduledRefresh();
-        });
-    });
-}
+std::optional<double> MessagesManager::scheduledRefreshDelay() const { return scheduledRefresh_.remaining(); }
 
 }  // namespace lumivex

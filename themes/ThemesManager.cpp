@@ -36,12 +36,12 @@ struct ThemesManager::Refresh {
     std::vector<Done> waiters;
 };
 
-ThemesManager::ThemesManager(Services services) : services_(std::move(services)) {
+ThemesManager::ThemesManager(Services services)
+    : services_(std::move(services)), scheduledRefresh_(services_.clock, services_.timers) {
     isTestingMode_ = developerTesting() && services_.defaults->boolForKey(ThemesStore::testingModeKey);
     if (services_.workspace)
         wakeSubscription_ = services_.workspace->observe([this](const Workspace::Event& event) {
-            // A timer does not count time asleep: the wait is checked against the continuous clock.
-            if (event.kind == Workspace::EventKind::didWake) checkScheduledRefresh();
+            if (event.kind == Workspace::EventKind::didWake) scheduledRefresh_.check();
         });
 }
 
@@ -208,8 +208,7 @@ bool ThemesManager::handleTestingURL(const QUrl& url) {
 void ThemesManager::reloadWithForce(bool force) {
     Q_ASSERT(services_.mainQueue->isMainThread());
     if (!store_ || refresh_ || !downloading_.isEmpty()) return;
-    scheduledTimer_.reset();
-    scheduledDeadline_.reset();
+    scheduledRefresh_.cancel();
     setIsLoading(themes_.isEmpty());
     refresh_ = std::make_shared<Refresh>();
     refresh_->force = force;
@@ -504,32 +503,12 @@ void ThemesManager::startThumbnails() {
 // ---- Scheduling on the continuous clock
 
 void ThemesManager::scheduleRefresh(double delay) {
-    scheduledDeadline_ = services_.clock->continuousTime() + delay;
-    checkScheduledRefresh();
+    scheduledRefresh_.start(delay, [this] { scheduledReload(); });
 }
 
-std::optional<double> ThemesManager::scheduledRefreshDelay() const {
-    if (!scheduledDeadline_) return std::nullopt;
-    return *scheduledDeadline_ - services_.clock->continuousTime();
-}
-
-void ThemesManager::checkScheduledRefresh() {
-    if (!scheduledDeadline_) return;
-    const double remaining = *scheduledDeadline_ - services_.clock->continuousTime();
-    if (remaining <= 0) return scheduledReload();
-    std::weak_ptr<ThemesManager> weak = weak_from_this();
-    auto main = services_.mainQueue;
-    // Checked again after the timer's own call has returned, as the check replaces the timer.
-    scheduledTimer_ = services_.timers->scheduledTimer(remaining, false, [weak, main](Timer&) {
-        main->async([weak] {
-            if (auto self = weak.lock()) self->checkScheduledRefresh();
-        });
-    });
-}
+std::optional<double> ThemesManager::scheduledRefreshDelay() const { return scheduledRefresh_.remaining(); }
 
 void ThemesManager::scheduledReload() {
-    scheduledTimer_.reset();
-    scheduledDeadline_.reset();
     if (!downloading_.isEmpty()) {
         // Refused while an installation runs: tried again once the installations are done, and
         // in any case a minute later.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/ContinuousDeadline.h"
 #include "platform/MainQueue.h"
 #include "platform/MakerSite.h"
 #include "platform/Screens.h"
@@ -137,7 +138,6 @@ private:
     void startThumbnails();
 
     void scheduleRefresh(double delay);
-    void checkScheduledRefresh();
     void scheduledReload();
 
     Services services_;
@@ -151,8 +151,8 @@ private:
     std::shared_ptr<ThemesStore> store_;
     std::shared_ptr<Refresh> refresh_;
     std::shared_ptr<ThemesCancellation> thumbnails_;
-    std::unique_ptr<Timer> scheduledTimer_;
-    std::optional<double> scheduledDeadline_;
+    // A timer does not count time asleep: the wait is checked against the continuous clock.
+    ContinuousDeadline scheduledRefresh_;
     bool reloadDeclined_ = false;
     Subscription wakeSubscription_;
 };

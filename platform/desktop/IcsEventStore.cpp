@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/SystemTimeZone.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -48,7 +49,8 @@ std::optional<QString> propertyText(icalcomponent* event, icalproperty_kind kind
 Date dateOf(const icaltimetype& time) {
     if (time.is_date || (!time.zone && !icaltime_is_utc(time))) {
         const QDateTime local(QDate(time.year, time.month, time.day),
-                              time.is_date ? QTime(0, 0) : QTime(time.hour, time.minute, time.second), Qt::LocalTime);
+                              time.is_date ? QTime(0, 0) : QTime(time.hour, time.minute, time.second),
+                              SystemTimeZone::current());
         return Date::fromTimeIntervalSince1970(static_cast<double>(local.toSecsSinceEpoch()));
     }
     return Date::fromTimeIntervalSince1970(static_cast<double>(icaltime_as_timet_with_zone(time, time.zone)));
@@ -187,7 +189,7 @@ using Overrides = QSet<QPair<QByteArray, double>>;
 icaltimetype timeLike(Date date, const icaltimetype& model) {
     if (model.zone)
         return icaltime_from_timet_with_zone(static_cast<time_t>(date.timeIntervalSince1970()), model.is_date, model.zone);
-    const QDateTime local = date.toQDateTime().toLocalTime();
+    const QDateTime local = date.toQDateTime().toTimeZone(SystemTimeZone::current());
     icaltimetype time = icaltime_null_time();
     time.year = local.date().year();
     time.month = local.date().month();

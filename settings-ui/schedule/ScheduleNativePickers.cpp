@@ -3,6 +3,7 @@
 #include "activity/CalendarManager.h"
 #include "activity/widgets/CalendarPopup.h"
 #include "model/break/BreakBridge.h"
+#include "platform/SystemTimeZone.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
 
 #include <QSignalBlocker>
@@ -46,12 +47,17 @@ ScheduleNextDuePicker::ScheduleNextDuePicker(Binding<Date> date, QWidget* parent
     if (!format.contains(QStringLiteral("ss"))) format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
     setDisplayFormat(format);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QDateTimeEdit::dateTimeChanged, this,
-            [this](const QDateTime& value) { date_.set(Date::fromQDateTime(value)); });
+    // The fields hold the system zone's wall clock as if it were UTC: in local time the edit would
+    // convert through the C library, which looks at the zone file, on every value shown or compared.
+    setTimeSpec(Qt::UTC);
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+        date_.set(Date::fromQDateTime(QDateTime(value.date(), value.time(), SystemTimeZone::current())));
+    });
 }
 
 void ScheduleNextDuePicker::showValue() {
-    const QDateTime value = date_.get().toQDateTime().toLocalTime();
+    const QDateTime wall = date_.get().toQDateTime().toTimeZone(SystemTimeZone::current());
+    const QDateTime value(wall.date(), wall.time(), QTimeZone::utc());
     if (value == dateTime()) return;
     const QSignalBlocker blocker(this);
     setDateTime(value);

@@ -3,6 +3,7 @@
 #include "activity/CalendarManager.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/State.h"
+#include "platform/SystemTimeZone.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -121,8 +122,8 @@ QString scheduleCalendarStatus(const BreakBridge& item, const CalendarManager* c
     const auto& dates = *breakModel.state()->dates();
     if (dates.nextEnd.isDistantFuture() || dates.nextDue.isDistantFuture()) return QStringLiteral("⚠️ no more events");
     const QLocale locale;
-    const QDateTime end = dates.nextEnd.toQDateTime().toLocalTime();
-    const QDateTime due = dates.nextDue.toQDateTime().toLocalTime();
+    const QDateTime end = dates.nextEnd.toQDateTime().toTimeZone(SystemTimeZone::current());
+    const QDateTime due = dates.nextDue.toQDateTime().toTimeZone(SystemTimeZone::current());
     QString text = locale.toString(end.time(), QLocale::ShortFormat);
     if (end.date() != due.date()) text = locale.toString(end.date(), QLocale::ShortFormat) + QLatin1Char(' ') + text;
     return QStringLiteral("ends: ") + text;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+
+namespace lumivex {
+
+// The machine's time zone, read once and kept. Asking Qt for the system zone, or converting to local
+// time, looks at /etc/localtime on every call; the passes and the views format dates every second.
+// The cache is read again only when TZ changes or when a file watch on the zone file and its folder
+// reports a change (the file is usually replaced by a rename or a new link, hence the folder too).
+// Until the watch is in place (it is made on the application's thread) every call reads afresh.
+// Any thread may ask.
+class SystemTimeZone {
+public:
+    using Reader = std::function<QTimeZone()>;
+
+    // Watches `file` and reads the zone with `reader`; the program's one watches /etc/localtime.
+    explicit SystemTimeZone(QString file = QStringLiteral("/etc/localtime"),
+                            Reader reader = &QTimeZone::systemTimeZone);
+    ~SystemTimeZone();
+    SystemTimeZone(const SystemTimeZone&) = delete;
+    SystemTimeZone& operator=(const SystemTimeZone&) = delete;
+
+    QTimeZone zone() const;
+
+    // The program's zone: what every calendar computation and local-time conversion uses.
+    static QTimeZone current();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace lumivex
