@@ -131,13 +131,20 @@ void SidebarListController::viewDidLoad() {
                                                     frame = value.toRect();
                                                 self->selectSidebarItemNotification(*identifier, frame);
                                             }));
-    observers_.push_back(center.addObserver(SidebarMessages::didChangeNotification, [self](const Notification&) {
-        if (self) self->updateRows();
-    }));
+    const auto rowsChangedOn = [self](const Notification&) {
+        if (self) self->rowsChanged();
+    };
+    observers_.push_back(center.addObserver(SidebarMessages::didChangeNotification, rowsChangedOn));
     // A new due date (a schedule edited on its page, say) shows in the break's row at once.
-    observers_.push_back(center.addObserver(Scheduler::breakRescheduledNotification, [self](const Notification&) {
+    observers_.push_back(center.addObserver(Scheduler::breakRescheduledNotification, rowsChangedOn));
+}
+
+void SidebarListController::rowsChanged() {
+    // A pass reschedules every break while the user is away: one rebuild at its end serves them all.
+    QPointer<SidebarListController> self = this;
+    services_.scheduler->coalesce(this, [self] {
         if (self) self->updateRows();
-    }));
+    });
 }
 
 // ---- Appearing and the refresh ----
@@ -146,6 +153,7 @@ bool SidebarListController::eventFilter(QObject* watched, QEvent* event) {
     if (isViewLoaded() && watched == view()) {
         if (event->type() == QEvent::Show) {
             viewWillAppear();
+            if (rowsStale_) updateRows();
             startRefreshing();
             registerHighlightTargets();
         } else if (event->type() == QEvent::Hide) {
@@ -206,6 +214,13 @@ void SidebarListController::reload() {
 
 void SidebarListController::updateRows() {
     if (!sidebarContent_) return;
+    // Nobody sees a hidden sidebar (the settings window closed or never opened, the tray popup
+    // closed): its rows are built when it shows again.
+    if (!view()->isVisible()) {
+        rowsStale_ = true;
+        return;
+    }
+    rowsStale_ = false;
     auto& scheduler = *services_.scheduler;
     const Date now = services_.context->clock->now();
     QList<QVariantMap> rows;

@@ -131,6 +131,8 @@ private:
     void applyBreakOrder(const QStringList& order);
     void startRefreshing();
     void stopRefreshing();
+    // The rows changed underneath (a reschedule, a message read): rebuilt once per pass.
+    void rowsChanged();
     QString currentBuild() const;
     QAction* addCommand(QMenu* menu, const QString& title, const QString& command, QVariant tag = {});
     template <typename Work>
@@ -152,6 +154,7 @@ private:
     std::vector<Subscription> observers_;
     bool suppressDetailSelectionChange_ = false;
     bool hasRestoredInitialSelection_ = false;
+    bool rowsStale_ = false;
     bool menusPopUp_ = true;
     QPoint lastMenuPoint_;
 };

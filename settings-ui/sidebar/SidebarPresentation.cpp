@@ -14,6 +14,8 @@
 #include "scheduler/Scheduler.h"
 #include "settings-ui/sidebar/SidebarContentRow.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -68,6 +70,22 @@ QString breakTimeText(const BreakBridge& item, Date now) {
         return zarvo_relativeStringForTimeInterval(remaining, 1, 2, false, std::nullopt).value_or(QString()) +
                QStringLiteral(" remaining");
     return model.controls()->showEndWhenDone() ? QStringLiteral("done, waiting to end") : QStringLiteral("ending break");
+}
+
+// The scheduler keeps each break's label image until its colour or today's counts change: the
+// same image gives the same icon (and so the same cache key, which the rows compare), made once.
+QIcon labelIcon(const QImage& label) {
+    static QCache<qint64, QIcon> icons(256);
+    static const bool clearedAtExit = [] {
+        // Pixmaps go while the application still exists.
+        qAddPostRoutine([] { icons.clear(); });
+        return true;
+    }();
+    (void)clearedAtExit;
+    if (const QIcon* icon = icons.object(label.cacheKey())) return *icon;
+    QIcon icon(QPixmap::fromImage(label));
+    icons.insert(label.cacheKey(), new QIcon(icon));
+    return icon;
 }
 
 QString lastText(const BreakBridge& item, bool relativeFormat, Date now) {
@@ -152,7 +170,7 @@ QVariantMap SidebarPresentation::breakRowValues(const std::shared_ptr<BreakBridg
 
     QVariantMap values;
     const QImage label = scheduler.labelImageForBreak(item).value<QImage>();
-    if (!label.isNull()) values.insert(QStringLiteral("icon"), QIcon(QPixmap::fromImage(label)));
+    if (!label.isNull()) values.insert(QStringLiteral("icon"), labelIcon(label));
     else values.insert(QStringLiteral("icon"), QVariant());
     values.insert(QStringLiteral("iconHelp"), item->countersString() + QLatin1Char('.'));
     values.insert(QStringLiteral("title"), item->info()->name());
