@@ -125,6 +125,15 @@ void Scheduler::applicationWillTerminate() {
 void Scheduler::runPassInActivity() {
     const Batch batch(*this);
     cycle_->runPass();
+    std::vector<std::function<void()>> observers;
+    for (const auto& entry : passObservers_) observers.push_back(entry.second);
+    for (const auto& observer : observers) observer();
+}
+
+Subscription Scheduler::afterEachPass(std::function<void()> work) {
+    const int key = nextPassObserver_++;
+    passObservers_.emplace(key, std::move(work));
+    return Subscription([this, key] { passObservers_.erase(key); });
 }
 
 void Scheduler::coalesce(const void* owner, std::function<void()> work) {

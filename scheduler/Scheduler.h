@@ -175,6 +175,10 @@ public:
     // once. `owner` tells the works apart: a second request of the same owner is dropped.
     void coalesce(const void* owner, std::function<void()> work);
     bool isBatching() const { return batchDepth_ > 0; }
+    // Runs `work` at the end of every pass, inside its batch (so a coalesced work it asks for is
+    // done once with the pass's own), for as long as the subscription lives: what shows the clock
+    // (a countdown) follows it without a timer of its own.
+    Subscription afterEachPass(std::function<void()> work);
     // Opens a batch for its lifetime (the pass, and the commands that go over every break).
     class Batch {
     public:
@@ -212,6 +216,8 @@ private:
     bool prepared_ = false;
     std::function<bool()> previousTimingsWanted_;
     int batchDepth_ = 0;
+    std::map<int, std::function<void()>> passObservers_;
+    int nextPassObserver_ = 0;
     std::vector<std::pair<const void*, std::function<void()>>> coalesced_;
 
     std::unique_ptr<SchedulerLifecycle> lifecycle_;

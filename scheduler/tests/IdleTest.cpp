@@ -345,4 +345,24 @@ TEST(SchedulerBatch, NestedBatchesRunEachOwnersWorkOnceInTheOrderAskedWhenTheOut
     EXPECT_EQ(order, QStringList({"first", "follow-up"}));
 }
 
+TEST(SchedulerBatch, AfterEachPassRunsInsideThePassBatchUntilTheSubscriptionGoes) {
+    SchedulerHarness h;
+    ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    int runs = 0, refreshes = 0;
+    int owner = 0;
+    Subscription subscription = h.scheduler->afterEachPass([&] {
+        ++runs;
+        EXPECT_TRUE(h.scheduler->isBatching());
+        // Asked for twice in one pass (a reschedule and the clock): done once.
+        h.scheduler->coalesce(&owner, [&] { ++refreshes; });
+        h.scheduler->coalesce(&owner, [&] { ++refreshes; });
+    });
+    h.tick(3);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(refreshes, 3);
+    subscription.cancel();
+    h.tick(2);
+    EXPECT_EQ(runs, 3);
+}
+
 }  // namespace

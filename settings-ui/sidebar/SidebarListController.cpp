@@ -153,7 +153,6 @@ bool SidebarListController::eventFilter(QObject* watched, QEvent* event) {
     if (isViewLoaded() && watched == view()) {
         if (event->type() == QEvent::Show) {
             viewWillAppear();
-            if (rowsStale_) updateRows();
             startRefreshing();
             registerHighlightTargets();
         } else if (event->type() == QEvent::Hide) {
@@ -167,19 +166,17 @@ bool SidebarListController::eventFilter(QObject* watched, QEvent* event) {
 
 void SidebarListController::startRefreshing() {
     // Only while the sidebar can be seen: a rebuild every second of a hidden list is CPU and
-    // wake-ups spent for nothing.
+    // wake-ups spent for nothing. The one-second refresh rides on the scheduler's one-second pass:
+    // no second wake-up a second, and one rebuild for the pass's reschedules and the clock together.
     updateRows();
-    if (refreshTimer_ || !services_.timers) return;
+    if (refreshing_.isActive()) return;
     QPointer<SidebarListController> self = this;
-    refreshTimer_ = services_.timers->scheduledTimer(1.0, true, [self](Timer&) {
-        if (self) self->updateRows();
+    refreshing_ = services_.scheduler->afterEachPass([self] {
+        if (self) self->rowsChanged();
     });
 }
 
-void SidebarListController::stopRefreshing() {
-    if (refreshTimer_) refreshTimer_->invalidate();
-    refreshTimer_.reset();
-}
+void SidebarListController::stopRefreshing() { refreshing_.cancel(); }
 
 void SidebarListController::viewWillAppear() {
     if (!inStatusView()) {

@@ -371,8 +371,11 @@ TEST(SidebarRows, whileTheUserIsAwayAPassRebuildsTheRowsOnceAndAHiddenSidebarNot
     // Closed, the window's sidebar does nothing for a reschedule, and shows the news when it opens.
     const auto a = f.bridge(QStringLiteral("A"));
     const QString before = nextText(sidebar, a->info()->identifier());
+    EXPECT_TRUE(sidebar.refreshTimerRunning());
     f.window->close();
+    EXPECT_FALSE(sidebar.refreshTimerRunning());
     rebuilds.clear();
+    f.h.tick(3);
     f.h.scheduler->runPassInActivity();
     f.h.scheduler->setDueDate(f.h.now().addingTimeInterval(7 * 3600), a);
     EXPECT_EQ(rebuilds.count(), 0);
