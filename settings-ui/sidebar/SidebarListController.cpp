@@ -212,12 +212,8 @@ void SidebarListController::reload() {
 void SidebarListController::updateRows() {
     if (!sidebarContent_) return;
     // Nobody sees a hidden sidebar (the settings window closed or never opened, the tray popup
-    // closed): its rows are built when it shows again.
-    if (!view()->isVisible()) {
-        rowsStale_ = true;
-        return;
-    }
-    rowsStale_ = false;
+    // closed): its rows are built when it shows again (startRefreshing).
+    if (!view()->isVisible()) return;
     auto& scheduler = *services_.scheduler;
     const Date now = services_.context->clock->now();
     QList<QVariantMap> rows;

@@ -155,7 +155,6 @@ private:
     std::vector<Subscription> observers_;
     bool suppressDetailSelectionChange_ = false;
     bool hasRestoredInitialSelection_ = false;
-    bool rowsStale_ = false;
     bool menusPopUp_ = true;
     QPoint lastMenuPoint_;
 };
