@@ -211,11 +211,15 @@ void SidebarListController::reload() {
 
 void SidebarListController::updateRows() {
     if (!sidebarContent_) return;
-    // Nobody sees a hidden sidebar (the settings window closed or never opened, the tray popup
-    // closed): its rows are built when it shows again (startRefreshing).
-    if (!view()->isVisible()) return;
     auto& scheduler = *services_.scheduler;
     const Date now = services_.context->clock->now();
+    // Nobody sees a hidden sidebar (the settings window closed or never opened, the tray popup
+    // closed): its rows are built when it shows again (startRefreshing). Only the status the rows
+    // record in the breaks' states is kept up, for the tray's tool tip.
+    if (!view()->isVisible()) {
+        for (const auto& breakItem : scheduler.breaks()) SidebarPresentation::recordStatus(breakItem, now);
+        return;
+    }
     QList<QVariantMap> rows;
     const auto build = [&](const std::shared_ptr<SidebarItem>& item) {
         QVariantMap row;

@@ -121,6 +121,24 @@ QString SidebarPresentation::shortcutText(const std::shared_ptr<BreakBridge>& it
     return keys.isEmpty() ? QString() : keys.toString(QKeySequence::NativeText);
 }
 
+void SidebarPresentation::recordStatus(const std::shared_ptr<BreakBridge>& item, Date now) {
+    auto& state = *item->state();
+    const Break& model = *item->document();
+    const auto phase = Phase(state.currentPhase());
+    const Kind kind = model.schedule()->kind();
+    // The same order of cases as the row's, so both record the same status.
+    if (!state.isEnabled()) return state.setStatusString(QStringLiteral("disabled"));
+    if (state.isPaused()) return state.setStatusString(QStringLiteral("paused"));
+    if (phase == Phase::preparing || phase == Phase::starting || phase == Phase::started) return;
+    if (phase == Phase::finishing && model.state()->sessionKind() == Kind::manually) return;
+    if (kind == Kind::manually || (kind == Kind::once && model.state()->onceConsumed())) return;
+    if (std::floor(state.nextDueDate().timeIntervalSince(now)) > 0) return;
+    if (model.schedule()->due() == Break::Schedule::Due::waitForIdle)
+        state.setStatusString(QStringLiteral("waiting for natural break"));
+    else if (model.schedule()->due() == Break::Schedule::Due::ask)
+        state.setStatusString(QStringLiteral("waiting to start"));
+}
+
 QVariantMap SidebarPresentation::breakRowValues(const std::shared_ptr<BreakBridge>& item, Scheduler& scheduler, Date now) {
     const Break& model = *item->document();
     auto& state = *item->state();

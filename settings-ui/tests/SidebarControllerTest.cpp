@@ -386,6 +386,22 @@ TEST(SidebarRows, whileTheUserIsAwayAPassRebuildsTheRowsOnceAndAHiddenSidebarNot
     EXPECT_NE(nextText(sidebar, a->info()->identifier()), before);
 }
 
+TEST(SidebarRows, aHiddenSidebarStillRecordsTheStatusTheTrayShows) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
+    auto& sidebar = f.sidebar();
+    f.window->close();
+    const auto a = f.bridge(QStringLiteral("A"));
+    const auto b = f.bridge(QStringLiteral("B"));
+    a->document()->state()->setStatusString(QStringLiteral("new break"));
+    b->document()->state()->setStatusString(QStringLiteral("new break"));
+    a->state()->setIsEnabled(false);
+    b->document()->schedule()->setDue(Break::Schedule::Due::waitForIdle);
+    f.h.scheduler->setDueDate(f.h.now().addingTimeInterval(-1), b);
+    sidebar.updateRows();
+    EXPECT_EQ(a->state()->statusString(), QStringLiteral("disabled"));
+    EXPECT_EQ(b->state()->statusString(), QStringLiteral("waiting for natural break"));
+}
+
 TEST(SidebarRows, aRowsTextsStopWhereItsButtonsBegin) {
     SettingsFixture f({QStringLiteral("A rather long name for a break that goes on and on and on")});
     auto& sidebar = f.sidebar();
