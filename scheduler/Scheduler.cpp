@@ -122,7 +122,36 @@ void Scheduler::applicationWillTerminate() {
     integration_->applicationWillTerminate();
 }
 
-void Scheduler::runPassInActivity() { cycle_->runPass(); }
+void Scheduler::runPassInActivity() {
+    const Batch batch(*this);
+    cycle_->runPass();
+    std::vector<std::function<void()>> observers;
+    for (const auto& entry : passObservers_) observers.push_back(entry.second);
+    for (const auto& observer : observers) observer();
+}
+
+Subscription Scheduler::afterEachPass(std::function<void()> work) {
+    const int key = nextPassObserver_++;
+    passObservers_.emplace(key, std::move(work));
+    return Subscription([this, key] { passObservers_.erase(key); });
+}
+
+void Scheduler::coalesce(const void* owner, std::function<void()> work) {
+    if (batchDepth_ == 0) return work();
+    for (const auto& pending : coalesced_)
+        if (pending.first == owner) return;
+    coalesced_.emplace_back(owner, std::move(work));
+}
+
+Scheduler::Batch::Batch(Scheduler& scheduler) : scheduler_(scheduler) { ++scheduler_.batchDepth_; }
+
+Scheduler::Batch::~Batch() {
+    if (--scheduler_.batchDepth_ > 0) return;
+    // A work may post again: with the batch closed, whatever it causes runs at once.
+    auto pending = std::move(scheduler_.coalesced_);
+    scheduler_.coalesced_.clear();
+    for (auto& entry : pending) entry.second();
+}
 
 // ---- Helpers for the parts ----
 
@@ -166,6 +195,11 @@ std::vector<std::shared_ptr<BreakBridge>> Scheduler::breaks() {
 std::shared_ptr<BreakBridge> Scheduler::bridgeBreakForBreak(const std::shared_ptr<Break>& breakModel) {
     if (!breakModel) return nullptr;
     if (boundaryBreak_ && boundaryBreak_->document() == breakModel) return boundaryBreak_;
+    // A break of the list that has its bridge already: found without making the list again (every
+    // reschedule asks, and a pass may reschedule every break).
+    const auto& models = breakModels();
+    if (std::find(models.begin(), models.end(), breakModel) != models.end())
+        if (const auto found = bridges_.find(breakModel.get()); found != bridges_.end()) return found->second;
     for (const auto& bridge : breaks())
         if (bridge->document() == breakModel) return bridge;
     if (currentBreakWrapper_ && currentBreakWrapper_->document() == breakModel) return currentBreakWrapper_;
@@ -411,6 +445,7 @@ void Scheduler::resetBreakWithReason(const std::shared_ptr<BreakBridge>& breakBr
 void Scheduler::resetAllDueDates() {
     checkMainThread("resetAllDueDates");
     doInMain([this] {
+        const Batch batch(*this);
         for (const auto& bridge : breaks())
             withBoundary(bridge, [&] { dueDates_->resetBreak(bridge->document(), QStringLiteral("reset")); });
     });
@@ -418,6 +453,7 @@ void Scheduler::resetAllDueDates() {
 
 void Scheduler::reloadCalendarSchedules() {
     checkMainThread("reloadCalendarSchedules");
+    const Batch batch(*this);
     for (const auto& bridge : breaks()) {
         if (!bridge->document()->isCalendarBased()) continue;
         withBoundary(bridge, [&] { dueDates_->resetBreak(bridge->document(), QStringLiteral("calendar reloaded")); });

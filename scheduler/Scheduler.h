@@ -167,6 +167,30 @@ public:
     // The pass with the process's background activity around it (none on Linux).
     void runPassInActivity();
 
+    // ---- Coalescing ----
+
+    // An observer that would redo the same work after each of many notifications of one pass (a
+    // pass reschedules every break while the user is away) hands that work here: while a batch is
+    // open it runs once, when the outermost batch closes, in the order first asked; otherwise at
+    // once. `owner` tells the works apart: a second request of the same owner is dropped.
+    void coalesce(const void* owner, std::function<void()> work);
+    bool isBatching() const { return batchDepth_ > 0; }
+    // Runs `work` at the end of every pass, inside its batch (so a coalesced work it asks for is
+    // done once with the pass's own), for as long as the subscription lives: what shows the clock
+    // (a countdown) follows it without a timer of its own.
+    Subscription afterEachPass(std::function<void()> work);
+    // Opens a batch for its lifetime (the pass, and the commands that go over every break).
+    class Batch {
+    public:
+        explicit Batch(Scheduler& scheduler);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Scheduler& scheduler_;
+    };
+
 private:
     void addBreakWithUndo(const std::shared_ptr<BreakBridge>& breakBridge);
     void deleteBreakWithUndo(const std::shared_ptr<BreakBridge>& breakBridge);
@@ -191,6 +215,10 @@ private:
     Subscription focusSubscription_;
     bool prepared_ = false;
     std::function<bool()> previousTimingsWanted_;
+    int batchDepth_ = 0;
+    std::map<int, std::function<void()>> passObservers_;
+    int nextPassObserver_ = 0;
+    std::vector<std::pair<const void*, std::function<void()>>> coalesced_;
 
     std::unique_ptr<SchedulerLifecycle> lifecycle_;
     std::unique_ptr<SchedulerIdle> idle_;

@@ -9,8 +9,10 @@
 #include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QHideEvent>
 
 namespace lumivex {
 
@@ -67,6 +69,15 @@ void SettingsWindowController::closeEvent(QCloseEvent* event) {
     if (!(context.host && context.host->quitting())) context.defaults->setBool(false, visibleKey);
     context.defaults->setObject(saveGeometry(), frameKey);
     QMainWindow::closeEvent(event);
+}
+
+void SettingsWindowController::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    // Minimized by the window manager: it keeps its pixels.
+    if (event->spontaneous()) return;
+    // A closed window gives back its pixels, which it shares with the display server (width x
+    // height x 4 bytes, else kept for the rest of the run); the next paint sizes them again.
+    if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));
 }
 
 bool SettingsWindowController::performCommand(const QString& command, QObject* sender) {

@@ -283,3 +283,86 @@ TEST_F(Idle, OtherDetectorsInstallNoMonitors) {
 }
 
 }  // namespace
+
+namespace {
+
+// While the user is away every pass reschedules every break: an observer that coalesces its work
+// does it once per pass, after the last reschedule, and sees every break's new due date.
+TEST_F(Idle, APassThatReschedulesEveryBreakRunsCoalescedWorkOnceAtItsEnd) {
+    std::vector<std::shared_ptr<Break>> breaks;
+    for (const char* name : {"A", "B", "C"}) breaks.push_back(dueIn(QString::fromLatin1(name), 1200, ScheduleIdle::pauseCountdown));
+    away(600);
+    int posts = 0, runs = 0;
+    std::vector<Date> seen;
+    int owner = 0;
+    auto observer = h.notifications->addObserver(Scheduler::breakRescheduledNotification, [&](const Notification&) {
+        ++posts;
+        h.scheduler->coalesce(&owner, [&] {
+            ++runs;
+            seen.clear();
+            for (const auto& b : breaks) seen.push_back(b->state()->dates()->nextDue);
+        });
+    });
+    away(1);
+    EXPECT_EQ(posts, 3) << "every reschedule is still posted";
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(seen.size(), breaks.size());
+    for (std::size_t i = 0; i < breaks.size(); ++i) EXPECT_EQ(seen[i], breaks[i]->state()->dates()->nextDue);
+    EXPECT_FALSE(h.scheduler->isBatching());
+    // Outside a pass (a schedule edited on its page) the work runs at once, each time.
+    h.scheduler->resetBreak(h.scheduler->bridgeBreakForBreak(breaks[0]), std::nullopt);
+    h.scheduler->resetBreak(h.scheduler->bridgeBreakForBreak(breaks[1]), std::nullopt);
+    EXPECT_EQ(runs, 3);
+}
+
+TEST(SchedulerBatch, NestedBatchesRunEachOwnersWorkOnceInTheOrderAskedWhenTheOutermostCloses) {
+    SchedulerHarness h;
+    ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    Scheduler& s = *h.scheduler;
+    QStringList order;
+    int first = 0, second = 0;
+    {
+        const Scheduler::Batch outer(s);
+        s.coalesce(&second, [&] { order.append("second"); });
+        {
+            const Scheduler::Batch inner(s);
+            s.coalesce(&first, [&] { order.append("first"); });
+            s.coalesce(&second, [&] { order.append("second again"); });
+        }
+        EXPECT_TRUE(order.isEmpty()) << "the inner batch holds its works for the outer one";
+        EXPECT_TRUE(s.isBatching());
+    }
+    EXPECT_EQ(order, QStringList({"second", "first"}));
+    // A work that asks again while the works run is done at once, not lost.
+    order.clear();
+    {
+        const Scheduler::Batch batch(s);
+        s.coalesce(&first, [&] {
+            order.append("first");
+            s.coalesce(&first, [&] { order.append("follow-up"); });
+        });
+    }
+    EXPECT_EQ(order, QStringList({"first", "follow-up"}));
+}
+
+TEST(SchedulerBatch, AfterEachPassRunsInsideThePassBatchUntilTheSubscriptionGoes) {
+    SchedulerHarness h;
+    ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    int runs = 0, refreshes = 0;
+    int owner = 0;
+    Subscription subscription = h.scheduler->afterEachPass([&] {
+        ++runs;
+        EXPECT_TRUE(h.scheduler->isBatching());
+        // Asked for twice in one pass (a reschedule and the clock): done once.
+        h.scheduler->coalesce(&owner, [&] { ++refreshes; });
+        h.scheduler->coalesce(&owner, [&] { ++refreshes; });
+    });
+    h.tick(3);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(refreshes, 3);
+    subscription.cancel();
+    h.tick(2);
+    EXPECT_EQ(runs, 3);
+}
+
+}  // namespace

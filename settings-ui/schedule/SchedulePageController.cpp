@@ -27,9 +27,17 @@ void SchedulePageController::buildView(QWidget* view) {
     layout->addWidget(view_);
 
     QPointer<SchedulePageController> self = this;
-    // A reschedule of any break refreshes the page; its object is not looked at.
+    // A reschedule of any break refreshes the page; its object is not looked at. A pass that
+    // reschedules every break refreshes it once, and a page nobody sees when it is next shown.
     rescheduled_ = context()->center->addObserver(Scheduler::breakRescheduledNotification, [self](const Notification&) {
-        if (self && self->model_) self->model_->refresh(self->breakItem());
+        if (!self || !self->model_) return;
+        if (!self->view()->isVisible()) {
+            self->stale_ = true;
+            return;
+        }
+        self->scheduler_->coalesce(self.data(), [self] {
+            if (self && self->model_) self->model_->refresh(self->breakItem());
+        });
     });
     highlight_ = context()->center->addObserver(
         SettingsDestinationManager::highlightDestinationNotification, [self](const Notification& notification) {
@@ -41,6 +49,13 @@ void SchedulePageController::buildView(QWidget* view) {
 void SchedulePageController::viewDidLoad() {
     AbstractPageController::viewDidLoad();
     reload();
+}
+
+void SchedulePageController::viewDidLayout() {
+    AbstractPageController::viewDidLayout();
+    if (!stale_ || !model_) return;
+    stale_ = false;
+    model_->refresh(breakItem());
 }
 
 bool SchedulePageController::maintainPageControls() {

@@ -13,7 +13,8 @@ class SchedulePageModel;
 class ScheduleView;
 
 // The Break pane's Schedule page: when the selected break is due, how long it lasts, and what
-// follows from each edit. It refreshes on every pane refresh and on every reschedule of any break.
+// follows from each edit. It refreshes on every pane refresh and on every reschedule of any break
+// (once per pass, and only while it can be seen).
 class SchedulePageController final : public AbstractPageController {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ public:
 protected:
     void buildView(QWidget* view) override;
     void viewDidLoad() override;
+    void viewDidLayout() override;
 
 private:
     std::shared_ptr<Scheduler> scheduler_;
@@ -38,6 +40,8 @@ private:
     ScheduleView* view_ = nullptr;
     Subscription rescheduled_;
     Subscription highlight_;
+    // A reschedule came while the page was hidden.
+    bool stale_ = false;
 };
 
 }  // namespace lumivex

@@ -75,23 +75,40 @@ SidebarBreakRowView* SidebarTreeView::breakRowView(const QString& identifier) co
 void SidebarTreeView::placeRowViews() {
     if (!model_) return;
     followCollapsed();
+    // A row view shows whichever break stands at its place: the views of the rows before the reset
+    // are used again, so a break added or removed makes no new view for every other break.
+    rowViews_.removeIf([](const QPointer<SidebarBreakRowView>& view) { return view.isNull(); });
+    qsizetype used = 0;
     for (const auto& row : model_->rows()) {
         if (!row.isBreak) continue;
         const QModelIndex index = items_->indexOf(row.id);
         if (!index.isValid()) continue;
-        auto* view = new SidebarBreakRowView(model_);
-        connect(view, &SidebarBreakRowView::dragRequested, this, &SidebarTreeView::startDrag);
+        SidebarBreakRowView* view = nullptr;
+        if (used < rowViews_.size()) {
+            view = rowViews_[used];
+        } else {
+            view = new SidebarBreakRowView(model_);
+            connect(view, &SidebarBreakRowView::dragRequested, this, &SidebarTreeView::startDrag);
+            rowViews_.append(view);
+        }
+        ++used;
         view->update(row);
         setIndexWidget(index, view);
     }
+    // A drag may still be running in the view of a removed row: it goes on a later turn.
+    for (qsizetype i = used; i < rowViews_.size(); ++i) rowViews_[i]->deleteLater();
+    rowViews_.resize(used);
 }
 
-void SidebarTreeView::refreshRowViews() {
+void SidebarTreeView::refreshRowViews(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
     if (!model_) return;
-    for (const auto& row : model_->rows()) {
-        if (!row.isBreak) continue;
-        const QModelIndex index = items_->indexOf(row.id);
-        if (auto* view = qobject_cast<SidebarBreakRowView*>(indexWidget(index))) view->update(row);
+    // Only the changed range: the model tells the top level and each group apart.
+    const QModelIndex parent = topLeft.parent();
+    for (int i = topLeft.row(); i <= bottomRight.row(); ++i) {
+        const QModelIndex index = items_->index(i, 0, parent);
+        const SidebarContentRow* row = items_->rowFor(index);
+        if (!row || !row->isBreak) continue;
+        if (auto* view = qobject_cast<SidebarBreakRowView*>(indexWidget(index))) view->update(*row);
     }
     viewport()->update();
 }

@@ -39,7 +39,7 @@ protected:
 
 private:
     void placeRowViews();
-    void refreshRowViews();
+    void refreshRowViews(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void followCollapsed();
     void scrollToIdentifier(const QString& identifier);
     void startDrag(SidebarBreakRowView* row);
@@ -50,6 +50,8 @@ private:
     QPointer<SidebarContentModel> model_;
     SidebarItemModel* items_;
     std::optional<SidebarDragGeometry> geometry_;
+    // Every break row view, in the order of the break rows; kept over resets.
+    QList<QPointer<SidebarBreakRowView>> rowViews_;
 };
 
 // The sidebar's whole view: the header above the list.

@@ -131,13 +131,20 @@ void SidebarListController::viewDidLoad() {
                                                     frame = value.toRect();
                                                 self->selectSidebarItemNotification(*identifier, frame);
                                             }));
-    observers_.push_back(center.addObserver(SidebarMessages::didChangeNotification, [self](const Notification&) {
-        if (self) self->updateRows();
-    }));
+    const auto rowsChangedOn = [self](const Notification&) {
+        if (self) self->rowsChanged();
+    };
+    observers_.push_back(center.addObserver(SidebarMessages::didChangeNotification, rowsChangedOn));
     // A new due date (a schedule edited on its page, say) shows in the break's row at once.
-    observers_.push_back(center.addObserver(Scheduler::breakRescheduledNotification, [self](const Notification&) {
+    observers_.push_back(center.addObserver(Scheduler::breakRescheduledNotification, rowsChangedOn));
+}
+
+void SidebarListController::rowsChanged() {
+    // A pass reschedules every break while the user is away: one rebuild at its end serves them all.
+    QPointer<SidebarListController> self = this;
+    services_.scheduler->coalesce(this, [self] {
         if (self) self->updateRows();
-    }));
+    });
 }
 
 // ---- Appearing and the refresh ----
@@ -159,19 +166,17 @@ bool SidebarListController::eventFilter(QObject* watched, QEvent* event) {
 
 void SidebarListController::startRefreshing() {
     // Only while the sidebar can be seen: a rebuild every second of a hidden list is CPU and
-    // wake-ups spent for nothing.
+    // wake-ups spent for nothing. The one-second refresh rides on the scheduler's one-second pass:
+    // no second wake-up a second, and one rebuild for the pass's reschedules and the clock together.
     updateRows();
-    if (refreshTimer_ || !services_.timers) return;
+    if (refreshing_.isActive()) return;
     QPointer<SidebarListController> self = this;
-    refreshTimer_ = services_.timers->scheduledTimer(1.0, true, [self](Timer&) {
-        if (self) self->updateRows();
+    refreshing_ = services_.scheduler->afterEachPass([self] {
+        if (self) self->rowsChanged();
     });
 }
 
-void SidebarListController::stopRefreshing() {
-    if (refreshTimer_) refreshTimer_->invalidate();
-    refreshTimer_.reset();
-}
+void SidebarListController::stopRefreshing() { refreshing_.cancel(); }
 
 void SidebarListController::viewWillAppear() {
     if (!inStatusView()) {
@@ -208,6 +213,13 @@ void SidebarListController::updateRows() {
     if (!sidebarContent_) return;
     auto& scheduler = *services_.scheduler;
     const Date now = services_.context->clock->now();
+    // Nobody sees a hidden sidebar (the settings window closed or never opened, the tray popup
+    // closed): its rows are built when it shows again (startRefreshing). Only the status the rows
+    // record in the breaks' states is kept up, for the tray's tool tip.
+    if (!view()->isVisible()) {
+        for (const auto& breakItem : scheduler.breaks()) SidebarPresentation::recordStatus(breakItem, now);
+        return;
+    }
     QList<QVariantMap> rows;
     const auto build = [&](const std::shared_ptr<SidebarItem>& item) {
         QVariantMap row;

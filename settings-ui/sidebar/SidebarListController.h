@@ -46,7 +46,8 @@ public:
     const std::shared_ptr<SidebarItem>& activityItem() const { return activityItem_; }
     const std::shared_ptr<SidebarItem>& selectedItem() const { return selectedItem_; }
     SidebarContentController* sidebarContent() const { return sidebarContent_.get(); }
-    bool refreshTimerRunning() const { return refreshTimer_ != nullptr; }
+    // The once-a-second refresh (after each scheduler pass) runs: only while the sidebar is seen.
+    bool refreshTimerRunning() const { return refreshing_.isActive(); }
     QMenu* actionMenu() const { return actionMenu_; }
     QMenu* pauseMenu() const { return pauseMenu_; }
     QMenu* deferMenu() const { return deferMenu_; }
@@ -131,6 +132,8 @@ private:
     void applyBreakOrder(const QStringList& order);
     void startRefreshing();
     void stopRefreshing();
+    // The rows changed underneath (a reschedule, a message read): rebuilt once per pass.
+    void rowsChanged();
     QString currentBuild() const;
     QAction* addCommand(QMenu* menu, const QString& title, const QString& command, QVariant tag = {});
     template <typename Work>
@@ -145,7 +148,7 @@ private:
     std::shared_ptr<SidebarItem> selectedItem_;
     std::shared_ptr<BreakBridge> deferMenuBreak_;
     std::unique_ptr<SidebarContentController> sidebarContent_;
-    std::unique_ptr<Timer> refreshTimer_;
+    Subscription refreshing_;
     QPointer<QWidget> addButton_, pauseResumeButton_, actionButton_, helpButton_;
     QPointer<QMenu> actionMenu_, pauseMenu_, deferMenu_, helpMenu_;
     QList<QPointer<QAction>> breaksMenuItems_;

@@ -14,6 +14,8 @@
 #include "scheduler/Scheduler.h"
 #include "settings-ui/sidebar/SidebarContentRow.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -70,6 +72,22 @@ QString breakTimeText(const BreakBridge& item, Date now) {
     return model.controls()->showEndWhenDone() ? QStringLiteral("done, waiting to end") : QStringLiteral("ending break");
 }
 
+// The scheduler keeps each break's label image until its colour or today's counts change: the
+// same image gives the same icon (and so the same cache key, which the rows compare), made once.
+QIcon labelIcon(const QImage& label) {
+    static QCache<qint64, QIcon> icons(256);
+    static const bool clearedAtExit = [] {
+        // Pixmaps go while the application still exists.
+        qAddPostRoutine([] { icons.clear(); });
+        return true;
+    }();
+    (void)clearedAtExit;
+    if (const QIcon* icon = icons.object(label.cacheKey())) return *icon;
+    QIcon icon(QPixmap::fromImage(label));
+    icons.insert(label.cacheKey(), new QIcon(icon));
+    return icon;
+}
+
 QString lastText(const BreakBridge& item, bool relativeFormat, Date now) {
     const Date done = item.state()->lastDoneDate();
     if (isNoDate(done, now)) return QStringLiteral("new break");
@@ -101,6 +119,24 @@ QString SidebarPresentation::shortcutText(const std::shared_ptr<BreakBridge>& it
     if (!shortcut || shortcut->keyCode() == 0) return {};
     const QKeySequence keys = keySequenceForShortcut(shortcut->keyCode(), shortcut->modifierFlags());
     return keys.isEmpty() ? QString() : keys.toString(QKeySequence::NativeText);
+}
+
+void SidebarPresentation::recordStatus(const std::shared_ptr<BreakBridge>& item, Date now) {
+    auto& state = *item->state();
+    const Break& model = *item->document();
+    const auto phase = Phase(state.currentPhase());
+    const Kind kind = model.schedule()->kind();
+    // The same order of cases as the row's, so both record the same status.
+    if (!state.isEnabled()) return state.setStatusString(QStringLiteral("disabled"));
+    if (state.isPaused()) return state.setStatusString(QStringLiteral("paused"));
+    if (phase == Phase::preparing || phase == Phase::starting || phase == Phase::started) return;
+    if (phase == Phase::finishing && model.state()->sessionKind() == Kind::manually) return;
+    if (kind == Kind::manually || (kind == Kind::once && model.state()->onceConsumed())) return;
+    if (std::floor(state.nextDueDate().timeIntervalSince(now)) > 0) return;
+    if (model.schedule()->due() == Break::Schedule::Due::waitForIdle)
+        state.setStatusString(QStringLiteral("waiting for natural break"));
+    else if (model.schedule()->due() == Break::Schedule::Due::ask)
+        state.setStatusString(QStringLiteral("waiting to start"));
 }
 
 QVariantMap SidebarPresentation::breakRowValues(const std::shared_ptr<BreakBridge>& item, Scheduler& scheduler, Date now) {
@@ -152,7 +188,7 @@ QVariantMap SidebarPresentation::breakRowValues(const std::shared_ptr<BreakBridg
 
     QVariantMap values;
     const QImage label = scheduler.labelImageForBreak(item).value<QImage>();
-    if (!label.isNull()) values.insert(QStringLiteral("icon"), QIcon(QPixmap::fromImage(label)));
+    if (!label.isNull()) values.insert(QStringLiteral("icon"), labelIcon(label));
     else values.insert(QStringLiteral("icon"), QVariant());
     values.insert(QStringLiteral("iconHelp"), item->countersString() + QLatin1Char('.'));
     values.insert(QStringLiteral("title"), item->info()->name());

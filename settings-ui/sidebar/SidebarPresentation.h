@@ -25,6 +25,10 @@ public:
     // "icon", "iconHelp", "title", "shortcut", "manualBreak" (an invalid value when not manual),
     // "next", "last", "status".
     static QVariantMap breakRowValues(const std::shared_ptr<BreakBridge>& breakItem, Scheduler& scheduler, Date now);
+    // Records in the break's state the status its row would show ("disabled", "paused", "waiting
+    // for natural break" ...), which the tray's tool tip reads too, without making the row's texts:
+    // what a hidden sidebar still does.
+    static void recordStatus(const std::shared_ptr<BreakBridge>& breakItem, Date now);
     static QString nextDueText(const std::shared_ptr<BreakBridge>& breakItem, bool relative, Date now);
     // The start shortcut as Linux desktops write it ("Ctrl+Alt+K"); empty without one.
     static QString shortcutText(const std::shared_ptr<BreakBridge>& breakItem);

@@ -47,6 +47,11 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return {option.rect.width(), height + spacing};
 }
 
+void SidebarRowDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    if (qobject_cast<SidebarBreakRowView*>(editor)) return;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const SidebarContentRow* row = items_->rowFor(index);
     if (!row || !model_) return;
@@ -109,7 +114,40 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
+// ---- A line of a break row ----
+
+QSize SidebarElidingLabel::minimumSizeHint() const {
+    const QSize hint = QLabel::minimumSizeHint();
+    return {0, hint.height()};
+}
+
+QSize SidebarElidingLabel::sizeHint() const {
+    const QSize hint = QLabel::sizeHint();
+    return {0, hint.height()};
+}
+
+void SidebarElidingLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
 // ---- Break row ----
+
+void SidebarBreakRowView::setText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+void SidebarBreakRowView::setToolTip(QWidget* widget, const QString& toolTip) {
+    if (widget->toolTip() != toolTip) widget->setToolTip(toolTip);
+}
+
+void SidebarBreakRowView::setRole(QWidget* widget, QPalette::ColorRole role) {
+    if (widget->foregroundRole() != role) widget->setForegroundRole(role);
+}
 
 SidebarBreakRowView::SidebarBreakRowView(SidebarContentModel* model, QWidget* parent)
     : QWidget(parent), model_(model) {
@@ -125,13 +163,13 @@ SidebarBreakRowView::SidebarBreakRowView(SidebarContentModel* model, QWidget* pa
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
     lines->setContentsMargins(0, 0, 0, 0);
-    name_ = new QLabel(this);
+    name_ = new SidebarElidingLabel(this);
     name_->setToolTip(QStringLiteral("Edit the name of the break on the Break Name page."));
-    next_ = new QLabel(this);
+    next_ = new SidebarElidingLabel(this);
     next_->setToolTip(QStringLiteral("This is when the break will next occur."));
-    last_ = new QLabel(this);
+    last_ = new SidebarElidingLabel(this);
     last_->setToolTip(QStringLiteral("This is when the break last occurred."));
-    status_ = new QLabel(this);
+    status_ = new SidebarElidingLabel(this);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     for (QLabel* line : {next_, last_, status_}) {
@@ -193,23 +231,30 @@ SidebarBreakRowView::SidebarBreakRowView(SidebarContentModel* model, QWidget* pa
 }
 
 void SidebarBreakRowView::update(const SidebarContentRow& row) {
-    identifier_ = row.id;
-    setObjectName(row.id);
-    setProperty("identifier", row.id);
-    options_->setProperty("identifier", row.id);
+    if (identifier_ != row.id) {
+        identifier_ = row.id;
+        setObjectName(row.id);
+        setProperty("identifier", row.id);
+        options_->setProperty("identifier", row.id);
+    }
     manual_ = row.manualBreak != nullptr;
-    icon_->setPixmap(row.icon ? row.icon->pixmap(17, 17) : QPixmap());
-    icon_->setToolTip(row.iconHelp);
-    name_->setText(row.title);
-    next_->setText(manual_ ? QString() : row.next);
-    next_->setFixedHeight(manual_ ? 22 : 14);
-    last_->setText(row.last);
-    status_->setText(row.status);
-    status_->setToolTip(row.status.size() < 30
+    const qint64 iconKey = row.icon && !row.icon->isNull() ? row.icon->cacheKey() : 0;
+    if (iconKey != iconKey_ || (iconKey == 0 && !icon_->pixmap().isNull())) {
+        iconKey_ = iconKey;
+        icon_->setPixmap(iconKey ? row.icon->pixmap(17, 17) : QPixmap());
+    }
+    setToolTip(icon_, row.iconHelp);
+    setText(name_, row.title);
+    setText(next_, manual_ ? QString() : row.next);
+    if (next_->height() != (manual_ ? 22 : 14) || next_->minimumHeight() != next_->maximumHeight())
+        next_->setFixedHeight(manual_ ? 22 : 14);
+    setText(last_, row.last);
+    setText(status_, row.status);
+    setToolTip(status_, row.status.size() < 30
                             ? QStringLiteral("This is the status of the break. If a break didn't occur when you expected "
                                              "it, this should indicate the reason.")
                             : QString());
-    shortcut_->setText(row.shortcut);
+    if (shortcut_->text() != row.shortcut) shortcut_->setText(row.shortcut);
     const bool hovered = model_ && model_->hoveredIdentifier() == identifier_;
     column_->setVisible(hovered || manual_);
     shortcut_->setVisible(!column_->isVisible() && !row.shortcut.isEmpty());
@@ -218,7 +263,6 @@ void SidebarBreakRowView::update(const SidebarContentRow& row) {
     applySelectionLook();
     // The row is the anchor of its status line's highlight.
     if (model_ && model_->actionHandler()) model_->actionHandler()(QStringLiteral("statusAnchor"), identifier_, status_);
-    QWidget::update();
 }
 
 void SidebarBreakRowView::updateDurationPicker(const std::shared_ptr<BreakBridge>& manualBreak) {
@@ -257,10 +301,14 @@ void SidebarBreakRowView::updateDurationPicker(const std::shared_ptr<BreakBridge
 
 void SidebarBreakRowView::applySelectionLook() {
     const bool selected = model_ && rowSelected(*model_, identifier_);
-    for (QLabel* label : {name_, next_, last_, status_})
-        label->setForegroundRole(selected ? QPalette::HighlightedText : label == name_ ? QPalette::WindowText
-                                                                                        : QPalette::PlaceholderText);
-    QWidget::update();
+    bool changed = false;
+    for (QLabel* label : {name_, next_, last_, status_}) {
+        const auto role = selected ? QPalette::HighlightedText : label == name_ ? QPalette::WindowText
+                                                                                 : QPalette::PlaceholderText;
+        changed = changed || label->foregroundRole() != role;
+        setRole(label, role);
+    }
+    if (changed) QWidget::update();
 }
 
 void SidebarBreakRowView::paintEvent(QPaintEvent*) {

@@ -31,12 +31,27 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Break rows are only hidden when the list resets: the list keeps them for its next rows.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     // The badge's text: the count up to 99, then "99+"; empty below 1.
     static QString badgeText(qint64 count);
 
 private:
     QPointer<SidebarContentModel> model_;
     SidebarItemModel* items_;
+};
+
+// A line of a break row: its whole text stays the label's text, but it is drawn cut short with
+// an ellipsis where the row's buttons begin, and it never asks the row for more width.
+class SidebarElidingLabel final : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The row of one break: icon, name, next and last times and status on the left; Start and Options
@@ -83,6 +98,11 @@ private:
     void updateDurationPicker(const std::shared_ptr<BreakBridge>& manualBreak);
     // Selected rows draw their texts in the highlight's colours.
     void applySelectionLook();
+    // Each setter only when the value differs: a refresh every second of unchanged rows then costs
+    // no layout, palette change or repaint.
+    static void setText(QLabel* label, const QString& text);
+    static void setToolTip(QWidget* widget, const QString& toolTip);
+    static void setRole(QWidget* widget, QPalette::ColorRole role);
 
     QPointer<SidebarContentModel> model_;
     QString identifier_;
@@ -91,6 +111,8 @@ private:
     QLabel* next_;
     QLabel* last_;
     QLabel* status_;
+    // The icon shown (its cache key): the row's pixmap is made again only for another icon.
+    qint64 iconKey_ = 0;
     QWidget* column_;
     QPushButton* start_;
     QPushButton* options_;

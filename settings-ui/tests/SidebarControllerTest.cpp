@@ -6,6 +6,8 @@
 #include "model/break/Controls.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Settings.h"
 #include "model/settings/SettingsAdvanced.h"
 #include "model/settings/SettingsOptions.h"
 #include "model/settings/SettingsSynced.h"
@@ -16,6 +18,7 @@
 #include "settings-ui/sidebar/SidebarHostingView.h"
 #include "settings-ui/sidebar/SidebarItemModel.h"
 #include "settings-ui/sidebar/SidebarListController.h"
+#include "settings-ui/sidebar/SidebarRowViews.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
 #include <QPushButton>
@@ -339,6 +342,85 @@ TEST(SidebarRows, aManualBreaksRowEditsItsDurationAndSavesTheBreak) {
     sidebar.reload();
     QApplication::processEvents();
     EXPECT_FALSE(picker->isEnabled());
+}
+
+QString nextText(SidebarListController& sidebar, const QString& id) {
+    for (const auto& row : sidebar.sidebarContent()->model().rows())
+        if (row.id == id) return row.next;
+    return {};
+}
+
+TEST(SidebarRows, whileTheUserIsAwayAPassRebuildsTheRowsOnceAndAHiddenSidebarNotAtAll) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    auto& advanced = *f.h.settings().advanced();
+    advanced.setIdleDetector(Settings::Advanced::IdleDetector::eventSource);
+    advanced.setIdleSeconds(300);
+    f.h.idle->input();
+    for (const auto& b : f.h.scheduler->breaks()) {
+        b->document()->schedule()->setIdle(Break::Schedule::Idle::pauseCountdown);
+        b->document()->state()->dates()->nextDue = f.h.now().addingTimeInterval(1200);
+    }
+    auto& sidebar = f.sidebar();
+    f.h.tick(600);  // officially away: from now on every pass reschedules every break
+    QSignalSpy rebuilds(&sidebar.sidebarContent()->model(), &SidebarContentModel::rowsChanged);
+    const int posts = f.h.posts(Scheduler::breakRescheduledNotification);
+    f.h.scheduler->runPassInActivity();
+    EXPECT_EQ(f.h.posts(Scheduler::breakRescheduledNotification), posts + 3);
+    EXPECT_EQ(rebuilds.count(), 1);
+
+    // Closed, the window's sidebar does nothing for a reschedule, and shows the news when it opens.
+    const auto a = f.bridge(QStringLiteral("A"));
+    const QString before = nextText(sidebar, a->info()->identifier());
+    EXPECT_TRUE(sidebar.refreshTimerRunning());
+    f.window->close();
+    EXPECT_FALSE(sidebar.refreshTimerRunning());
+    rebuilds.clear();
+    f.h.tick(3);
+    f.h.scheduler->runPassInActivity();
+    f.h.scheduler->setDueDate(f.h.now().addingTimeInterval(7 * 3600), a);
+    EXPECT_EQ(rebuilds.count(), 0);
+    EXPECT_EQ(nextText(sidebar, a->info()->identifier()), before);
+    f.window->show();
+    QApplication::processEvents();
+    EXPECT_GE(rebuilds.count(), 1);
+    EXPECT_NE(nextText(sidebar, a->info()->identifier()), before);
+}
+
+TEST(SidebarRows, aHiddenSidebarStillRecordsTheStatusTheTrayShows) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
+    auto& sidebar = f.sidebar();
+    f.window->close();
+    const auto a = f.bridge(QStringLiteral("A"));
+    const auto b = f.bridge(QStringLiteral("B"));
+    a->document()->state()->setStatusString(QStringLiteral("new break"));
+    b->document()->state()->setStatusString(QStringLiteral("new break"));
+    a->state()->setIsEnabled(false);
+    b->document()->schedule()->setDue(Break::Schedule::Due::waitForIdle);
+    f.h.scheduler->setDueDate(f.h.now().addingTimeInterval(-1), b);
+    sidebar.updateRows();
+    EXPECT_EQ(a->state()->statusString(), QStringLiteral("disabled"));
+    EXPECT_EQ(b->state()->statusString(), QStringLiteral("waiting for natural break"));
+}
+
+TEST(SidebarRows, aRowsTextsStopWhereItsButtonsBegin) {
+    SettingsFixture f({QStringLiteral("A rather long name for a break that goes on and on and on")});
+    auto& sidebar = f.sidebar();
+    const auto item = f.bridge(QStringLiteral("A rather long name for a break that goes on and on and on"));
+    const QString id = item->info()->identifier();
+    item->document()->state()->setStatusString(QStringLiteral("a status that is far too long for the row to hold"));
+    sidebar.updateRows();
+    sidebar.sidebarContent()->model().setHoveredIdentifier(id);
+    QApplication::processEvents();
+    auto* row = sidebar.sidebarContent()->view()->tree()->breakRowView(id);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->optionsButton()->isVisible());
+    const int buttons = row->optionsButton()->mapTo(row, QPoint(0, 0)).x();
+    for (QLabel* label : {row->nameLabel(), row->statusLabel()}) {
+        EXPECT_LT(label->geometry().right(), buttons) << label->text().toStdString();
+        EXPECT_GT(label->width(), 0);
+    }
+    // The label keeps the whole text; only its drawing is cut short.
+    EXPECT_EQ(row->nameLabel()->text(), item->info()->name());
 }
 
 TEST(SidebarStatus, aRowChosenInThePopupOpensTheSettingsWindowOnItAndClosesThePopup) {

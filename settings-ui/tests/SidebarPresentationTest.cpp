@@ -4,6 +4,7 @@
 #include "model/break/BreakLocal.h"
 #include "model/break/BreakState.h"
 #include "model/break/Controls.h"
+#include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
 #include "model/settings/SettingsBridge.h"
@@ -12,6 +13,9 @@
 #include "settings-ui/sidebar/SidebarPresentation.h"
 
 #include <gtest/gtest.h>
+
+#include <QIcon>
+#include <QImage>
 
 namespace lumivex {
 namespace {
@@ -162,6 +166,27 @@ TEST(SidebarPresentation, aFullCountdownShowsTheFrequencyWhileIdleHoldsIt) {
         EXPECT_EQ(p.next, left > 3599.0 ? QStringLiteral("due in 1 hr") : QStringLiteral("due in 59 min, 59 sec"))
             << left;
     }
+}
+
+TEST(SidebarPresentation, theSameLabelImageGivesTheSameIconSoUnchangedRowsCompareEqual) {
+    SchedulerHarness h;
+    ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    auto model = h.addBreak(QStringLiteral("B"));
+    QImage label(16, 16, QImage::Format_ARGB32_Premultiplied);
+    label.fill(Qt::red);
+    model->info()->setLabelImage(label);
+    auto bridge = h.scheduler->bridgeBreakForBreak(model);
+    const auto icon = [&] {
+        return SidebarPresentation::breakRowValues(bridge, *h.scheduler, h.now()).value("icon").value<QIcon>();
+    };
+    const QIcon first = icon();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(icon().cacheKey(), first.cacheKey());
+    // A new label (another colour, today's counts) is a new icon.
+    QImage other(16, 16, QImage::Format_ARGB32_Premultiplied);
+    other.fill(Qt::blue);
+    model->info()->setLabelImage(other);
+    EXPECT_NE(icon().cacheKey(), first.cacheKey());
 }
 
 TEST(SidebarPresentation, theShortcutReadsAsTheDesktopWritesIt) {

@@ -9,6 +9,7 @@
 #include "settings-ui/sidebar/SidebarHostingView.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
+#include <QBackingStore>
 #include <QDir>
 
 namespace lumivex {
@@ -16,6 +17,22 @@ namespace {
 
 using testkit::LogCapture;
 using testkit::SettingsFixture;
+
+TEST(SettingsWindow, aClosedWindowGivesBackItsPixelsAndPaintsWholeWhenShownAgain) {
+    SettingsFixture f({QStringLiteral("A")});
+    SettingsWindowController& window = f.open();
+    window.repaint();
+    QBackingStore* store = window.backingStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->size(), window.size());
+    window.close();
+    QApplication::processEvents();
+    EXPECT_LE(store->size().width() * store->size().height(), 1);
+    window.show();
+    QApplication::processEvents();
+    window.repaint();
+    EXPECT_EQ(window.backingStore()->size(), window.size());
+}
 
 TEST(SettingsWindow, visibilityIsRememberedExceptWhileQuittingAndTheWidthNudgeAlternates) {
     SettingsFixture f;
