@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "activity/ActivityManager.h"
+#include "activity/ActivityNotification.h"
 #include "activity/ActivityRecorder.h"
 #include "activity/StatisticsManager.h"
 #include "actions/ScriptsDownloader.h"
@@ -138,9 +139,13 @@ TEST(StoreLeftovers, EveryStoreClearsWhatKilledSavesLeftWhenItOpens) {
              const auto center = std::make_shared<NotificationCenter>(MainQueue::system());
              const auto recorder = std::make_shared<ActivityRecorder>(clock, MainQueue::system(), center);
              ActivityManager(recorder, clock, center).prepareWithFolderURL(QUrl::fromLocalFile(root + "/Activity"));
-             // The earlier days are listed in the background the first time they are asked for.
+             // The earlier days are listed in the background the first time they are asked for; the
+             // listing is over (and has said what it removed) once the recorder says it has loaded.
+             bool loaded = false;
+             const Subscription observer =
+                 center->addObserver(ActivityNotification::loaded(), [&](const Notification&) { loaded = true; });
              recorder->previousActivityDays();
-             runEventLoopUntil([&] { return !QFile::exists(root + "/Activity/2023/11/13.lvactivity.AbCdEf"); });
+             runEventLoopUntil([&] { return loaded; });
          }},
         {"scripts catalog", {"ScriptsCatalog/Catalog.json.AbCdEf", "ScriptsCatalog/TestingCatalog.json.QwErTy"},
          {"ScriptsCatalog/Other.json.AbCdEf"},
