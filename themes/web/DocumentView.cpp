@@ -207,6 +207,5 @@ void EngineDocumentView::stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
 extern "C" Q_DECL_EXPORT lumivex::WebDocumentView* lumivexCreateWebDocumentView(
     const lumivex::WebViewEnvironment* environment) {
-    if (!lumivex::webEngineMayStart(*environment)) return nullptr;
     return new lumivex::EngineDocumentView(*environment);
 }
