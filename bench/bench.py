@@ -562,9 +562,11 @@ def main():
     try:
         settles = settle(monitor) if "settle" in parts else None
         rests = logging = None
-        if "rest" in parts or "window" in parts:
-            # The window rows are read against the never-opened program, so they need the rest rows.
+        if "rest" in parts:
             rests = {count: at_rest(False, count, True) for count in BREAK_COUNTS}
+        elif "window" in parts:
+            # The window rows are read against the never-opened program.
+            rests = {1: at_rest(False, 1, False)}
         if "rest" in parts:
             logging = at_rest(True)["work"]
         window_open = settings_window(True, False) if "window" in parts else None

@@ -21,7 +21,7 @@ QByteArray withOurs(const QByteArray& given) {
     QByteArrayList givenNames;
     for (const QByteArray& argument : given.simplified().split(' '))
         if (!argument.isEmpty()) givenNames << switchName(argument);
-    QByteArray flags = given.trimmed();
+    QByteArray flags = given.simplified();
     for (const QByteArray& argument : ours()) {
         if (givenNames.contains(switchName(argument))) continue;
         if (!flags.isEmpty()) flags += ' ';
