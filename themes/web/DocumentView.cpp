@@ -62,6 +62,7 @@ QWebEngineProfile* documentProfile() {
     static QWebEngineProfile* profile = [] {
         prepareWebEngine();
         auto* made = new QWebEngineProfile(qApp);
+        engineStarted();
         QObject::connect(made, &QWebEngineProfile::downloadRequested,
                          [](QWebEngineDownloadRequest* download) { download->cancel(); });
         return made;

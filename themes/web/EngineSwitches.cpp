@@ -1,5 +1,6 @@
 #include "themes/web/EngineSwitches.h"
 
+#include <QList>
 #include <QtGlobal>
 
 namespace lumivex::EngineSwitches {
@@ -30,10 +31,38 @@ QByteArray withOurs(const QByteArray& given) {
     return flags;
 }
 
+namespace {
+
+struct Saved {
+    const char* name;
+    bool wasSet = false;
+    QByteArray value;
+};
+
+QList<Saved>& saved() {
+    static QList<Saved> variables;
+    return variables;
+}
+
+void set(const char* name, const QByteArray& value) {
+    saved().append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+    qputenv(name, value);
+}
+
+}  // namespace
+
 void apply() {
-    // Read by the engine when it starts, from this process's environment; the processes it starts
-    // get their switches from it on their command line.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", withOurs(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    set("QTWEBENGINE_CHROMIUM_FLAGS", withOurs(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    // The answer changes nothing for pages drawn in software.
+    if (!qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK")) set("QT_OPENGL_NO_SANITY_CHECK", "1");
+}
+
+void restore() {
+    for (const Saved& variable : saved()) {
+        if (variable.wasSet) qputenv(variable.name, variable.value);
+        else qunsetenv(variable.name);
+    }
+    saved().clear();
 }
 
 }  // namespace lumivex::EngineSwitches

@@ -70,6 +70,7 @@ Engine& engine(const WebViewEnvironment& environment) {
     // A named profile keeps its storage in this program's own folder; the views go before it
     // (it is the application's child, released when the application is).
     shared.profile = new QWebEngineProfile(environment.profileName, qApp);
+    engineStarted();
     if (!environment.storageFolder.isEmpty()) shared.profile->setPersistentStoragePath(environment.storageFolder);
     if (!environment.cacheFolder.isEmpty()) shared.profile->setCachePath(environment.cacheFolder);
     shared.scheme = new ThemeScheme;
@@ -94,14 +95,13 @@ bool isScheme(const QUrl& url, const char* scheme) { return url.scheme().compare
 
 }  // namespace
 
+void engineStarted() { EngineSwitches::restore(); }
+
 void prepareWebEngine() {
     static const bool prepared = [] {
+        // Read when the first profile starts the engine (engineStarted() puts them back). Qt's
+        // trial OpenGL context would load Mesa's llvmpipe here: about 50 MiB and 17 threads.
         EngineSwitches::apply();
-        // The engine asks whether OpenGL may be used from several threads, and Qt answers by making
-        // a trial context, which loads the OpenGL driver (Mesa's llvmpipe here: about 50 MiB and
-        // 17 threads) into a program whose pages never draw with OpenGL. The answer changes nothing
-        // for pages drawn in software.
-        if (!qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK")) qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
         // The engine's start describes its drawing set-up at length in this category: a report for
         // its own developers, not news for our users (QT_LOGGING_RULES still turns it on).
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\n"

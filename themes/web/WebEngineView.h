@@ -18,6 +18,8 @@ class ThemeScheme;
 // Before the first profile of either kind: the engine's switches and log, its shared OpenGL
 // context, our scheme and how pages are drawn.
 void prepareWebEngine();
+// After the first profile of either kind: the engine has read what it needed of the environment.
+void engineStarted();
 
 // What a page may reach and where it may go: nothing but its error page, a remote site, or the
 // files of its own folder (served through our scheme under a token of its own).

@@ -146,13 +146,19 @@ TEST_F(EnginePagesTest, TheEnginesStartWritesNoWarningOrReport) {
     page->content->tearDown();
 }
 
-TEST_F(EnginePagesTest, ABreaksPagesShareOneRendererProcessAndOneOriginPerTheme) {
+TEST_F(EnginePagesTest, ABreaksPagesShareOneRendererProcessAndOneOriginPerThemeAndTheEnvironmentIsKept) {
     const QByteArray reportsHost = "<script>document.title = 'host:' + location.host;</script>";
     writeLocalTheme("Icon", reportsHost);
     writeLocalTheme("Other", reportsHost);
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::green);
     ASSERT_TRUE(picture.save(package("Icon") + "/Documents/late.png", "PNG"));
+
+    const auto environment = [] {
+        return QStringList{qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"),
+                           qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK") ? "set" : "unset"}.join(" | ").toStdString();
+    };
+    const std::string before = environment();
 
     // The same theme on two screens, and another theme beside them.
     auto first = show("Icon");
@@ -163,6 +169,8 @@ TEST_F(EnginePagesTest, ABreaksPagesShareOneRendererProcessAndOneOriginPerTheme)
     EXPECT_EQ(first->title().toStdString(), second->title().toStdString());
     EXPECT_NE(first->title().toStdString(), other->title().toStdString());
     EXPECT_EQ(engineProcessKinds().join(',').toStdString(), "forked,zygote");
+    // What the engine read at its start is not left for the programs started after it.
+    EXPECT_EQ(environment(), before);
 
     // The first screen's page goes: the second still reaches its theme's files.
     first->content->tearDown();
