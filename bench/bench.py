@@ -17,6 +17,7 @@ default, or those BENCH_PARTS names (comma-separated):
 Times of events come from the events themselves: the bus's own time stamps (dbus-monitor), the X
 server's map notifications (lumivex-bench-mapwatch) and the moment each log line is written.
 """
+import array
 import json
 import os
 import shutil
@@ -271,10 +272,41 @@ def tree_memory(pid):
     return figures
 
 
+def unique_memory(pids):
+    """The memory the processes hold, each physical page counted once however many of them map it
+    (KiB), or None where the page frames cannot be read (they read as 0 without root). Unlike PSS it
+    does not fall when other programs on the machine map the same libraries."""
+    frames = set()
+    for pid in pids:
+        try:
+            ranges = []
+            with open(f"/proc/{pid}/smaps") as file:
+                current = None
+                for line in file:
+                    parts = line.split()
+                    if "-" in parts[0] and len(parts) >= 5 and ":" in parts[3]:
+                        current = tuple(int(value, 16) for value in parts[0].split("-"))
+                    elif parts[0] == "Rss:" and current and int(parts[1]) > 0:
+                        ranges.append(current)
+            with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+                for start, end in ranges:
+                    pagemap.seek(start // 4096 * 8)
+                    entries = array.array("Q", pagemap.read((end - start) // 4096 * 8))
+                    for entry in entries:
+                        if entry >> 63:  # present
+                            frames.add(entry & ((1 << 55) - 1))
+        except OSError:
+            continue
+    if not frames or frames == {0}:
+        return None
+    return len(frames) * 4
+
+
 def memory(pid):
     """RSS and PSS over the process tree, and the heap of the process itself: the malloc heap and
     anonymous private mappings (arenas, large allocations; thread stacks are small), all in KiB."""
     figures = tree_memory(pid)
+    figures["Unique"] = unique_memory(descendants(pid))
     heap = 0
     anonymous = False
     with open(f"/proc/{pid}/smaps") as file:
@@ -441,7 +473,8 @@ def helper_memory_once_settled():
         figures = memory(pids[0])
     except OSError:
         return None
-    print(f"bench: lumivex-break's processes (RSS/PSS MiB): {', '.join(figures['Kinds'])}", file=sys.stderr)
+    unique = f", {figures['Unique'] / 1024:.0f} MiB each page once" if figures.get("Unique") else ""
+    print(f"bench: lumivex-break's processes (RSS/PSS MiB): {', '.join(figures['Kinds'])}{unique}", file=sys.stderr)
     return figures
 
 
@@ -668,9 +701,11 @@ def main():
         if figures:
             pss = mib(median(f["Pss"] for f in figures))
             processes = max(f["Processes"] for f in figures)
+            uniques = [f["Unique"] for f in figures if f.get("Unique")]
+            unique = f" ({mib(median(uniques)):.1f} MiB, each page counted once)" if uniques else ""
             out.append(row(f"RSS / PSS of lumivex-break in a break, {name}, over its {processes} process"
                            f"{'es' if processes > 1 else ''}",
-                           f"{mib(median(f['Rss'] for f in figures)):.1f} MiB / {pss:.1f} MiB",
+                           f"{mib(median(f['Rss'] for f in figures)):.1f} MiB / {pss:.1f} MiB{unique}",
                            "" if limit is None else f"PSS ≤ {limit} MiB", None if limit is None else pss <= limit))
     print("\n".join(out))
 
