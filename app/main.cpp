@@ -275,8 +275,9 @@ int main(int argc, char** argv) {
                     qPrintable(info.bundleVersion()));
         return 0;
     }
-    // The OpenGL context web pages share is made by the web module when the first page is shown:
-    // asked for here, it would load the OpenGL driver at start.
+    // No shared OpenGL contexts asked for here: Qt would make one at start and load the OpenGL
+    // driver (twice the memory at rest). The web module's loader gives the engine the one it
+    // expects, never made, when the first page is shown.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
     // The installed desktop entry's name, so the desktop ties our windows to it.

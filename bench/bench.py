@@ -2,16 +2,22 @@
 """What Lumivex costs on a desktop, measured on the built programs: run by bench/run-bench.sh inside
 tests/e2e-env.sh (two X screens, private buses, a tray host), never by the tests.
 
-usage: bench.py <build folder>       (environment variables: BENCH_RUNS, BENCH_REST_SECONDS)
+usage: bench.py <build folder>       (environment variables: BENCH_RUNS, BENCH_REST_SECONDS, BENCH_PARTS)
 
-Prints one table: settle time, the cost at rest (CPU, wake-ups, memory) with one, 10 and 50 breaks,
-the user at work and away, whether the break window program runs at rest, break-window latency
-cold and warm, the cost of one scheduler pass, and a break that shows a theme page: the time to its
-first paint (cold, the web engine started for it) and the break window program's memory with the
-page and without one.
+Prints one table (Markdown, on stdout; the running account goes to stderr). Its parts, all by
+default, or those BENCH_PARTS names (comma-separated):
+- settle: launched as at login to its tray item and first pass;
+- rest: the cost at rest (CPU, wake-ups, memory) launched as at login (`--autolaunched`, no window)
+  with one, 10 and 50 breaks, the user at work and away; whether the break window program runs;
+- window: the same with the settings window open (a launch by hand), and opened once and closed;
+- latency: break-window latency cold and warm, and the break window program's memory without a page;
+- page: a break that shows the "Icon" theme page on both screens: the time to its first paint (cold,
+  the web engine started for it) and the break window program's memory over its whole process tree
+  (the web engine's processes included).
 Times of events come from the events themselves: the bus's own time stamps (dbus-monitor), the X
 server's map notifications (lumivex-bench-mapwatch) and the moment each log line is written.
 """
+import array
 import json
 import os
 import shutil
@@ -29,6 +35,7 @@ HELPER = os.path.join(BUILD, "bin", "lumivex-break")
 CTL = os.path.join(BUILD, "bin", "lumivexctl")
 MAPWATCH = os.path.join(BUILD, "bench", "lumivex-bench-mapwatch")
 PAINTWATCH = os.path.join(BUILD, "bench", "lumivex-bench-paintwatch")
+CLOSEWINDOW = os.path.join(BUILD, "bench", "lumivex-bench-closewindow")
 FIXTURE = os.path.join(SOURCE, "app", "tests", "e2e", "home")
 GROUP = os.path.join(os.environ["XDG_DATA_HOME"], "com.zarvo.lumivex")
 WORK = os.environ["E2E_ENV_DIR"]
@@ -92,7 +99,7 @@ def fail(message):
 def prepare_home(log_changes, breaks=1, theme=None):
     """A fresh group folder with the end-to-end tests' break (so no setup assistant), and copies of
     it under other names and identifiers up to `breaks` breaks, the fixture's break first in priority.
-    The fixture's break shows no theme page; with `theme` its first display shows that one."""
+    The fixture's break shows no theme page; with `theme` every screen shows that one."""
     shutil.rmtree(GROUP, ignore_errors=True)
     shutil.rmtree(os.path.join(os.environ["XDG_CONFIG_HOME"], "lumivex"), ignore_errors=True)
     shutil.copytree(FIXTURE, GROUP)
@@ -101,7 +108,8 @@ def prepare_home(log_changes, breaks=1, theme=None):
         config_path = os.path.join(items, "Micro.lumivexbreak", "Config.json")
         with open(config_path) as file:
             config = json.load(file)
-        config["displays"][0]["themeName"] = theme
+        for display in config["displays"]:  # one for each screen
+            display["themeName"] = theme
         with open(config_path, "w") as file:
             json.dump(config, file, indent=4, sort_keys=True)
     priorities = ["Micro"]
@@ -150,13 +158,16 @@ def wait_until(predicate, timeout=20.0, step=0.05):
 class Program:
     """One run of `lumivex` with its log lines time-stamped."""
 
-    def __init__(self, log_changes, name, breaks=1, theme=None):
+    def __init__(self, log_changes, name, breaks=1, theme=None, by_hand=False):
+        """Launched as at login (no window) unless `by_hand`: a launch by hand opens the settings
+        window."""
         prepare_home(log_changes, breaks, theme)
         global current_log
         self.log = current_log = open(os.path.join(WORK, f"bench-{name}.log"), "w")
         env = dict(os.environ, QT_QPA_PLATFORM="xcb")
         self.started = time.time()
-        self.process = subprocess.Popen([LUMIVEX], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+        arguments = [LUMIVEX] if by_hand else [LUMIVEX, "--autolaunched"]
+        self.process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
         self.lines = Lines(self.process.stderr, self.log)
         self.pid = self.process.pid
 
@@ -198,15 +209,104 @@ def task_counters(pid):
     return counters
 
 
-def memory(pid):
-    """RSS and PSS (smaps_rollup), and the heap: the malloc heap and anonymous private mappings
-    (arenas, large allocations; thread stacks are small), all in KiB."""
+def rollup(pid):
+    """RSS and PSS of one process (smaps_rollup), in KiB."""
     figures = {}
     with open(f"/proc/{pid}/smaps_rollup") as file:
         for line in file:
             parts = line.split()
             if parts and parts[0] in ("Rss:", "Pss:"):
                 figures[parts[0][:-1]] = int(parts[1])
+    return figures
+
+
+def descendants(pid):
+    """The process and every process below it (the web engine's processes: its zygote and the
+    renderers the zygote forks, the GPU process)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as file:
+                    # The name is in parentheses and may hold spaces: the parent comes after it.
+                    parent = int(file.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        todo.extend(children.get(current, []))
+    return found
+
+
+def process_kind(pid):
+    """What a process of the tree is: the program, or the web engine's process type."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as file:
+            # The engine's processes rewrite their command line as one text: split on spaces too.
+            arguments = file.read().decode("utf-8", "replace").replace("\0", " ").split()
+    except OSError:
+        return "?"
+    for argument in arguments:
+        if argument.startswith("--type="):
+            return argument[len("--type="):]
+    return os.path.basename(arguments[0]) if arguments and arguments[0] else "?"
+
+
+def tree_memory(pid):
+    """RSS and PSS summed over the process and its descendants, in KiB; `Processes` counts them and
+    `Kinds` names them. RSS counts a page shared by two processes twice; PSS splits it between
+    them, so the PSS sum is what the tree holds."""
+    figures = {"Rss": 0, "Pss": 0, "Processes": 0, "Kinds": []}
+    for member in descendants(pid):
+        try:
+            one = rollup(member)
+        except OSError:
+            continue  # gone meanwhile
+        figures["Rss"] += one.get("Rss", 0)
+        figures["Pss"] += one.get("Pss", 0)
+        figures["Processes"] += 1
+        figures["Kinds"].append(f"{process_kind(member)} {one.get('Rss', 0) / 1024:.0f}/{one.get('Pss', 0) / 1024:.0f}")
+    return figures
+
+
+def unique_memory(pids):
+    """The memory the processes hold, each physical page counted once however many of them map it
+    (KiB), or None where the page frames cannot be read (they read as 0 without root). Unlike PSS it
+    does not fall when other programs on the machine map the same libraries."""
+    frames = set()
+    for pid in pids:
+        try:
+            ranges = []
+            with open(f"/proc/{pid}/smaps") as file:
+                current = None
+                for line in file:
+                    parts = line.split()
+                    if "-" in parts[0] and len(parts) >= 5 and ":" in parts[3]:
+                        current = tuple(int(value, 16) for value in parts[0].split("-"))
+                    elif parts[0] == "Rss:" and current and int(parts[1]) > 0:
+                        ranges.append(current)
+            with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+                for start, end in ranges:
+                    pagemap.seek(start // 4096 * 8)
+                    entries = array.array("Q", pagemap.read((end - start) // 4096 * 8))
+                    for entry in entries:
+                        if entry >> 63:  # present
+                            frames.add(entry & ((1 << 55) - 1))
+        except OSError:
+            continue
+    if not frames or frames == {0}:
+        return None
+    return len(frames) * 4
+
+
+def memory(pid):
+    """RSS and PSS over the process tree, and the heap of the process itself: the malloc heap and
+    anonymous private mappings (arenas, large allocations; thread stacks are small), all in KiB."""
+    figures = tree_memory(pid)
+    figures["Unique"] = unique_memory(descendants(pid))
     heap = 0
     anonymous = False
     with open(f"/proc/{pid}/smaps") as file:
@@ -363,32 +463,39 @@ def break_latency(monitor, maps, warm, runs):
 
 
 def helper_memory_once_settled():
-    """RSS and PSS of the break window program a second after its windows (and page) showed."""
+    """RSS and PSS of the break window program's process tree a second after its windows (and
+    pages) showed."""
     time.sleep(1)
     pids = helper_pids()
     if not pids:
         return None
     try:
-        return memory(pids[0])
+        figures = memory(pids[0])
     except OSError:
         return None
+    unique = f", {figures['Unique'] / 1024:.0f} MiB each page once" if figures.get("Unique") else ""
+    print(f"bench: lumivex-break's processes (RSS/PSS MiB): {', '.join(figures['Kinds'])}{unique}", file=sys.stderr)
+    return figures
 
 
 def theme_page(monitor, maps, runs):
     """make-due now (the bus's time stamp of the call) to the first paint of the "Icon" theme page
-    in the middle of the first screen, with a fresh break window program each time (cold: the web
-    engine starts for the page); and that program's memory with the page shown."""
+    in the middle of each screen, with a fresh break window program each time (cold: the web engine
+    starts for the page); and that program's memory, over its process tree, with the pages shown."""
     program = Program(True, "page", theme="Icon")
     if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
         fail("lumivexctl cannot reach lumivex")
-    width, height = (int(v) for v in SCREENS[0].split("x"))
     results = []
     for run in range(runs):
         if not wait_until(lambda: not helper_pids(), timeout=15):
             fail("the break window program did not end after a break")
         time.sleep(3)
-        watch = subprocess.Popen([PAINTWATCH, "0", str(width // 2), str(height // 2), "8", "8", "60"],
-                                 stdout=subprocess.PIPE, text=True)
+        watches = {}
+        for screen, size in SCREENS.items():
+            width, height = (int(v) for v in size.split("x"))
+            watches[screen] = subprocess.Popen(
+                [PAINTWATCH, str(screen), str(width // 2), str(height // 2), "8", "8", "60"],
+                stdout=subprocess.PIPE, text=True)
         asked = time.time()
         status, answer = ctl("make-due", "Micro", "0")
         if status != 0:
@@ -396,15 +503,20 @@ def theme_page(monitor, maps, runs):
         call = monitor.wait(lambda line: "member=MakeBreakDueIn" in line, asked - 0.01)
         planned = bus_time(call) if call else asked
         mapped = maps.wait(lambda line: line.split()[1:4] == ["0", SCREENS[0], "lumivex-break"], planned)
-        painted = watch.communicate(timeout=70)[0].split()
-        if not painted or painted[-1] != "painted":
-            fail("the theme page was not painted within 60 s")
+        painted = {}
+        for screen, watch in watches.items():
+            words = watch.communicate(timeout=70)[0].split()
+            if not words or words[-1] != "painted":
+                fail(f"the theme page on screen {screen} was not painted within 60 s")
+            painted[screen] = float(words[0]) - planned
         results.append({
-            "paint": float(painted[0]) - planned,
+            "paint": painted[0],
+            "all": max(painted.values()),
             "windows": (float(mapped[1].split()[0]) - planned) if mapped else None,
             "memory": helper_memory_once_settled(),
         })
-        print(f"bench: theme page {run + 1}: first paint {results[-1]['paint'] * 1000:.0f} ms", file=sys.stderr)
+        print(f"bench: theme page {run + 1}: first paint {painted[0] * 1000:.0f} ms,"
+              f" on every screen {results[-1]['all'] * 1000:.0f} ms", file=sys.stderr)
         if not program.lines.wait(lambda line: "beginningBreak: " in line, planned, timeout=60):
             fail("the break did not begin")
         status, answer = ctl("skip")
@@ -414,6 +526,41 @@ def theme_page(monitor, maps, runs):
     return results
 
 
+def settings_window(opened, closed):
+    """The settings window at rest, the user at work, one break: `opened` open from a launch by hand;
+    `closed` opened once (a second launch asks the first to show it, as the desktop's menu does) and
+    closed as a window manager's close button does, then measured once it has settled."""
+    name = "window-open" if not closed else "window-closed"
+    program = Program(False, name, by_hand=not closed)
+    if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
+        fail("lumivexctl cannot reach lumivex")
+    if closed:
+        subprocess.run([LUMIVEX], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+    if not wait_until(lambda: window_ids("Lumivex Settings"), timeout=20):
+        fail("the settings window did not show")
+    if closed:
+        time.sleep(2)  # drawn and refreshed at least once
+        for window in window_ids("Lumivex Settings"):
+            subprocess.run([CLOSEWINDOW, window], check=True)
+        if not wait_until(lambda: not window_ids("Lumivex Settings"), timeout=10):
+            fail("the settings window did not close")
+    status, answer = ctl("make-due", "Micro", "90")
+    if status != 0:
+        fail(f"make-due was refused: {answer}")
+    time.sleep(5)
+    span = measure(program, True)
+    program.stop()
+    print(f"bench: at rest, settings window {'opened and closed' if closed else 'open'}: CPU"
+          f" {span['cpu'] * span['span']:.3f} s in {span['span']:.0f} s, {span['wakeups'] * span['span']:.0f}"
+          f" context switches, RSS {span['rss']:.1f} MiB", file=sys.stderr)
+    return span
+
+
+def window_ids(name):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
+    return result.stdout.split()
+
+
 # ---- The table ----
 
 def row(figure, measured, target, met):
@@ -421,8 +568,16 @@ def row(figure, measured, target, met):
     return f"| {figure} | {measured} | {target} | {verdict} |"
 
 
+PARTS = ("settle", "rest", "window", "latency", "page")
+
+
 def main():
-    for path in (LUMIVEX, HELPER, CTL, MAPWATCH, PAINTWATCH):
+    # BENCH_PARTS picks what is measured (all by default), so one part can be measured again alone.
+    parts = [part for part in os.environ.get("BENCH_PARTS", ",".join(PARTS)).split(",") if part]
+    for part in parts:
+        if part not in PARTS:
+            fail(f"unknown part {part!r} in BENCH_PARTS (parts: {','.join(PARTS)})")
+    for path in (LUMIVEX, HELPER, CTL, MAPWATCH, PAINTWATCH, CLOSEWINDOW):
         if not os.access(path, os.X_OK):
             fail(f"{path} is not built (make bench builds it)")
     if helper_pids():
@@ -438,13 +593,20 @@ def main():
     time.sleep(0.5)
 
     try:
-        settles = settle(monitor)
-        rests = {count: at_rest(False, count, True) for count in BREAK_COUNTS}
-        quiet = rests[1]["work"]
-        logging = at_rest(True)["work"]
-        cold = break_latency(monitor, maps, False, RUNS)
-        warm = break_latency(monitor, maps, True, RUNS)
-        page = theme_page(monitor, maps, RUNS)
+        settles = settle(monitor) if "settle" in parts else None
+        rests = logging = None
+        if "rest" in parts:
+            rests = {count: at_rest(False, count, True) for count in BREAK_COUNTS}
+        elif "window" in parts:
+            # The window rows are read against the never-opened program.
+            rests = {1: at_rest(False, 1, False)}
+        if "rest" in parts:
+            logging = at_rest(True)["work"]
+        window_open = settings_window(True, False) if "window" in parts else None
+        window_closed = settings_window(True, True) if "window" in parts else None
+        cold = break_latency(monitor, maps, False, RUNS) if "latency" in parts else None
+        warm = break_latency(monitor, maps, True, RUNS) if "latency" in parts else None
+        page = theme_page(monitor, maps, RUNS) if "page" in parts else None
     finally:
         monitor_process.terminate()
         map_process.terminate()
@@ -456,59 +618,95 @@ def main():
     def spread(values):
         return f"{min(values) * 1000:.0f}–{max(values) * 1000:.0f} ms"
 
-    settle_s = median(settles)
+    def mib(kib):
+        return kib / 1024
+
     out = ["| figure | measured | target | |", "|---|---|---|---|"]
-    out.append(row(f"settle: exec to tray item registered and first pass done (median of {RUNS})",
-                   f"{settle_s:.3f} s ({spread(settles)})", "≤ 0.15 s", settle_s <= 0.15))
-    for name, rest in (("change logging off", quiet), ("change logging on", logging)):
-        out.append(row(f"CPU at rest, {name} ({rest['span']:.0f} s)",
-                       f"{rest['cpu'] * 100:.3f} % of one core", "≤ 0.03 %", rest["cpu"] <= 0.0003))
-        out.append(row(f"wake-ups at rest, {name} (context switches, {rest['threads']} threads)",
-                       f"{rest['wakeups']:.1f} /s", "≤ 3 /s", rest["wakeups"] <= 3))
-        quiet_row = rest is quiet
-        out.append(row(f"log lines at rest, {name}", f"{rest['log_lines']:.2f} /s", "0" if quiet_row else "",
-                       rest["log_lines"] == 0 if quiet_row else None))
-    for kind, who in (("work", "the user at work"), ("away", "the user away")):
-        one = rests[1][kind]["cpu"]
-        for count, times in BREAK_COUNTS.items():
-            if kind == "work" and count == 1:
-                continue  # the rows above
-            rest = rests[count][kind]
-            target = "" if count == 1 else f"≤ {times}× one break"
-            out.append(row(f"CPU at rest with {count} break{'s' if count > 1 else ''}, {who}, change logging off"
-                           f" ({rest['span']:.0f} s)",
-                           f"{rest['cpu'] * 100:.3f} % of one core ({rest['cpu'] * 1e6:.0f} µs a pass)", target,
-                           None if count == 1 else rest["cpu"] <= times * one))
-            out.append(row(f"log lines at rest with {count} break{'s' if count > 1 else ''}, {who}, change logging off",
-                           f"{rest['log_lines']:.2f} /s", "0", rest["log_lines"] == 0))
-    out.append(row("RSS / PSS of lumivex at rest", f"{quiet['rss']:.1f} MiB / {quiet['pss']:.1f} MiB", "RSS ≤ 60 MiB",
-                   quiet["rss"] <= 60))
-    out.append(row("heap of lumivex at rest ([heap] + anonymous private memory)", f"{quiet['heap']:.1f} MiB",
-                   "≤ 15 MiB", quiet["heap"] <= 15))
-    helper = logging["helper"] or any(span["helper"] for spans in rests.values() for span in spans.values())
-    out.append(row("lumivex-break running at rest", "yes" if helper else "no", "no", not helper))
-    for name, results, limit in (("cold", cold, 0.400), ("warm", warm, 0.150)):
-        total = median(r["total"] for r in results)
-        out.append(row(f"break windows on both screens after the planned start, {name} (median of {len(results)})",
-                       f"{total * 1000:.0f} ms ({spread([r['total'] for r in results])})",
-                       f"≤ {limit * 1000:.0f} ms", total <= limit))
-        out.append(row(f"… of which: planned start to the pass that starts it, {name}",
-                       f"{median(r['pass'] for r in results) * 1000:.0f} ms", "", None))
-        out.append(row(f"… of which: that pass to the windows mapped, {name}",
-                       f"{median(r['windows'] for r in results) * 1000:.0f} ms", "", None))
-    out.append(row("one scheduler pass at rest (CPU per one-second pass, everything included)",
-                   f"{quiet['cpu'] * 1e6:.0f} µs", "", None))
-    paint = median(r["paint"] for r in page)
-    out.append(row(f"theme page (\"Icon\") first painted after the planned start, cold (median of {len(page)})",
-                   f"{paint * 1000:.0f} ms ({spread([r['paint'] for r in page])})", "", None))
-    out.append(row("… of which: planned start to its break window mapped",
-                   f"{median(r['windows'] for r in page) * 1000:.0f} ms", "", None))
-    for name, results in (("without a page (\"[BLANK]\")", cold), ("with the \"Icon\" page", page)):
-        figures = [r["memory"] for r in results if r.get("memory")]
+    if settles:
+        settle_s = median(settles)
+        out.append(row(f"settle: exec as at login to tray item registered and first pass done (median of {RUNS})",
+                       f"{settle_s:.3f} s ({spread(settles)})", "≤ 0.15 s", settle_s <= 0.15))
+    quiet = rests[1]["work"] if rests else None
+    if "rest" in parts:
+        for name, rest in (("change logging off", quiet), ("change logging on", logging)):
+            out.append(row(f"CPU at rest as at login (no window), {name} ({rest['span']:.0f} s)",
+                           f"{rest['cpu'] * 100:.3f} % of one core", "≤ 0.03 %", rest["cpu"] <= 0.0003))
+            out.append(row(f"wake-ups at rest, {name} (context switches, {rest['threads']} threads)",
+                           f"{rest['wakeups']:.1f} /s", "≤ 3 /s", rest["wakeups"] <= 3))
+            quiet_row = rest is quiet
+            out.append(row(f"log lines at rest, {name}", f"{rest['log_lines']:.2f} /s", "0" if quiet_row else "",
+                           rest["log_lines"] == 0 if quiet_row else None))
+        for kind, who in (("work", "the user at work"), ("away", "the user away")):
+            one = rests[1][kind]["cpu"]
+            for count, times in BREAK_COUNTS.items():
+                if kind == "work" and count == 1:
+                    continue  # the rows above
+                rest = rests[count][kind]
+                target = "" if count == 1 else f"≤ {times}× one break"
+                out.append(row(f"CPU at rest with {count} break{'s' if count > 1 else ''}, {who}, change logging off"
+                               f" ({rest['span']:.0f} s)",
+                               f"{rest['cpu'] * 100:.3f} % of one core ({rest['cpu'] * 1e6:.0f} µs a pass),"
+                               f" {rest['wakeups']:.1f} wake-ups /s", target,
+                               None if count == 1 else rest["cpu"] <= times * one))
+                out.append(row(f"log lines at rest with {count} break{'s' if count > 1 else ''}, {who}, change logging off",
+                               f"{rest['log_lines']:.2f} /s", "0", rest["log_lines"] == 0))
+        out.append(row("RSS / PSS of lumivex at rest", f"{quiet['rss']:.1f} MiB / {quiet['pss']:.1f} MiB", "RSS ≤ 60 MiB",
+                       quiet["rss"] <= 60))
+        out.append(row("heap of lumivex at rest ([heap] + anonymous private memory)", f"{quiet['heap']:.1f} MiB",
+                       "≤ 15 MiB", quiet["heap"] <= 15))
+        most = max(BREAK_COUNTS)
+        per_break = (rests[most]["work"]["heap"] - quiet["heap"]) * 1024 / (most - 1)
+        out.append(row(f"memory of each break beyond the first (heap, {most} breaks against 1)",
+                       f"{per_break:.0f} KiB", "≤ 50 KiB", per_break <= 50))
+        helper = logging["helper"] or any(span["helper"] for spans in rests.values() for span in spans.values())
+        out.append(row("lumivex-break running at rest", "yes" if helper else "no", "no", not helper))
+    if window_open and window_closed:
+        out.append(row(f"CPU at rest, the settings window open (launched by hand; {window_open['span']:.0f} s)",
+                       f"{window_open['cpu'] * 100:.3f} % of one core, {window_open['wakeups']:.1f} wake-ups /s",
+                       "≤ 2× never opened", window_open["cpu"] <= 2 * quiet["cpu"]))
+        out.append(row("RSS / PSS of lumivex at rest, the settings window open",
+                       f"{window_open['rss']:.1f} MiB / {window_open['pss']:.1f} MiB", "", None))
+        out.append(row(f"CPU at rest, the settings window opened once and closed ({window_closed['span']:.0f} s)",
+                       f"{window_closed['cpu'] * 100:.3f} % of one core, {window_closed['wakeups']:.1f} wake-ups /s"
+                       f" (never opened: {quiet['cpu'] * 100:.3f} %, {quiet['wakeups']:.1f} /s)",
+                       "as never opened", None))
+        grown = window_closed["rss"] - quiet["rss"]
+        out.append(row("RSS / PSS of lumivex at rest, the settings window opened once and closed",
+                       f"{window_closed['rss']:.1f} MiB / {window_closed['pss']:.1f} MiB ({grown:+.1f} MiB RSS)",
+                       "≤ +3 MiB RSS", grown <= 3))
+    if cold and warm:
+        for name, results, limit in (("cold", cold, 0.400), ("warm", warm, 0.150)):
+            total = median(r["total"] for r in results)
+            out.append(row(f"break windows on both screens after the planned start, {name} (median of {len(results)})",
+                           f"{total * 1000:.0f} ms ({spread([r['total'] for r in results])})",
+                           f"≤ {limit * 1000:.0f} ms", total <= limit))
+            out.append(row(f"… of which: planned start to the pass that starts it, {name}",
+                           f"{median(r['pass'] for r in results) * 1000:.0f} ms", "", None))
+            out.append(row(f"… of which: that pass to the windows mapped, {name}",
+                           f"{median(r['windows'] for r in results) * 1000:.0f} ms", "", None))
+    if quiet:
+        out.append(row("one scheduler pass at rest (CPU per one-second pass, everything included)",
+                       f"{quiet['cpu'] * 1e6:.0f} µs", "", None))
+    if page:
+        paint = median(r["paint"] for r in page)
+        out.append(row(f"theme page (\"Icon\") first painted after the planned start, cold (median of {len(page)})",
+                       f"{paint * 1000:.0f} ms ({spread([r['paint'] for r in page])})", "", None))
+        out.append(row("… painted on both screens",
+                       f"{median(r['all'] for r in page) * 1000:.0f} ms ({spread([r['all'] for r in page])})", "", None))
+        out.append(row("… of which: planned start to its break window mapped",
+                       f"{median(r['windows'] for r in page) * 1000:.0f} ms", "", None))
+    for name, results, limit in (("without a page (\"[BLANK]\")", cold, None),
+                                 ("with the \"Icon\" page on both screens", page, 150)):
+        figures = [r["memory"] for r in results or [] if r.get("memory")]
         if figures:
-            out.append(row(f"RSS / PSS of lumivex-break in a break, {name}",
-                           f"{median(f['Rss'] for f in figures) / 1024:.1f} MiB / "
-                           f"{median(f['Pss'] for f in figures) / 1024:.1f} MiB", "", None))
+            pss = mib(median(f["Pss"] for f in figures))
+            processes = max(f["Processes"] for f in figures)
+            uniques = [f["Unique"] for f in figures if f.get("Unique")]
+            unique = f" ({mib(median(uniques)):.1f} MiB, each page counted once)" if uniques else ""
+            out.append(row(f"RSS / PSS of lumivex-break in a break, {name}, over its {processes} process"
+                           f"{'es' if processes > 1 else ''}",
+                           f"{mib(median(f['Rss'] for f in figures)):.1f} MiB / {pss:.1f} MiB{unique}",
+                           "" if limit is None else f"PSS ≤ {limit} MiB", None if limit is None else pss <= limit))
     print("\n".join(out))
 
 

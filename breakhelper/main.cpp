@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     // On a Wayland desktop the break windows go through XWayland, where they can be placed.
     const QByteArray platform = platformForCoveringWindows();
     if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
-    // The OpenGL context web pages share is made by the web module when the first page is shown:
-    // asked for here, it would load the OpenGL driver at start.
+    // No shared OpenGL contexts asked for here: Qt would make one at start and load the OpenGL
+    // driver (twice the memory at rest). The web module's loader gives the engine the one it
+    // expects, never made, when the first page is shown.
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     log::setPrefix(QStringLiteral("🌴 "));

@@ -47,6 +47,7 @@ struct LoadedModule {
             log::line(QStringLiteral("%1 are not shown: no web module beside the program").arg(pages));
             return nullptr;
         }
+        provideShareContext();
         // Never unloaded: the engine's threads outlive any one view.
         QLibrary library(path);
         library.setLoadHints(QLibrary::PreventUnloadHint);

@@ -28,6 +28,13 @@ WebViewFactory factory(const QString& modulePath, WebViewEnvironment environment
 // loaded at the first view asked for.
 WebDocumentViewFactory documentFactory(const QString& modulePath, std::function<void(const QString& line)> log);
 
+// Gives the web engine the OpenGL context it expects to be shared by all, before its library is
+// loaded (which otherwise warns that it was loaded too late) and before its first profile (which
+// reads the context's format). Nothing is loaded for it; the application's attribute for shared
+// contexts is left alone, since set before the application exists it makes Qt load the OpenGL
+// driver at start, and set later it only warns.
+void provideShareContext();
+
 // This program's environment: its own profile and folders, its log.
 WebViewEnvironment programEnvironment();
 

@@ -62,6 +62,7 @@ QWebEngineProfile* documentProfile() {
     static QWebEngineProfile* profile = [] {
         prepareWebEngine();
         auto* made = new QWebEngineProfile(qApp);
+        engineStarted();
         QObject::connect(made, &QWebEngineProfile::downloadRequested,
                          [](QWebEngineDownloadRequest* download) { download->cancel(); });
         return made;
@@ -207,6 +208,5 @@ void EngineDocumentView::stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
 extern "C" Q_DECL_EXPORT lumivex::WebDocumentView* lumivexCreateWebDocumentView(
     const lumivex::WebViewEnvironment* environment) {
-    if (!lumivex::webEngineMayStart(*environment)) return nullptr;
     return new lumivex::EngineDocumentView(*environment);
 }

@@ -27,20 +27,26 @@ void ThemeScheme::registerScheme() {
 }
 
 QString ThemeScheme::add(const QString& folder) {
-    const QString token = QUuid::createUuid().toString(QUuid::Id128);
     QMutexLocker lock(&mutex_);
-    folders_.insert(token, folder);
+    for (auto it = folders_.begin(); it != folders_.end(); ++it) {
+        if (it->folder != folder) continue;
+        ++it->pages;
+        return it.key();
+    }
+    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    folders_.insert(token, {folder, 1});
     return token;
 }
 
 void ThemeScheme::remove(const QString& token) {
     QMutexLocker lock(&mutex_);
-    folders_.remove(token);
+    const auto it = folders_.find(token);
+    if (it != folders_.end() && --it->pages <= 0) folders_.erase(it);
 }
 
 QString ThemeScheme::folder(const QString& token) const {
     QMutexLocker lock(&mutex_);
-    return folders_.value(token);
+    return folders_.value(token).folder;
 }
 
 void ThemeScheme::requestStarted(QWebEngineUrlRequestJob* job) {

@@ -17,7 +17,9 @@ public:
     // Registers the scheme with the engine; once, before the first profile.
     static void registerScheme();
 
-    // A new token for a canonical folder.
+    // The token of a canonical folder: a new one, or the one its pages already use, so every page
+    // of one folder (a theme on each screen) has one origin and one renderer process. Each add is
+    // matched by a remove; the token goes with the last.
     QString add(const QString& folder);
     void remove(const QString& token);
     QString folder(const QString& token) const;
@@ -25,8 +27,12 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
+    struct Entry {
+        QString folder;
+        int pages = 0;
+    };
     mutable QMutex mutex_;
-    QHash<QString, QString> folders_;
+    QHash<QString, Entry> folders_;
 };
 
 }  // namespace lumivex

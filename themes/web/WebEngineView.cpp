@@ -1,6 +1,8 @@
 #include "themes/web/WebEngineView.h"
 
 #include "themes/content/ThemePaths.h"
+#include "themes/content/WebViewModule.h"
+#include "themes/web/EngineSwitches.h"
 #include "themes/web/ThemeScheme.h"
 
 #include <QApplication>
@@ -9,7 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QOpenGLContext>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -20,9 +22,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
-
-// Qt's own modules set the shared context through this; it is exported for them.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace lumivex {
 namespace {
@@ -71,6 +70,7 @@ Engine& engine(const WebViewEnvironment& environment) {
     // A named profile keeps its storage in this program's own folder; the views go before it
     // (it is the application's child, released when the application is).
     shared.profile = new QWebEngineProfile(environment.profileName, qApp);
+    engineStarted();
     if (!environment.storageFolder.isEmpty()) shared.profile->setPersistentStoragePath(environment.storageFolder);
     if (!environment.cacheFolder.isEmpty()) shared.profile->setCachePath(environment.cacheFolder);
     shared.scheme = new ThemeScheme;
@@ -81,12 +81,34 @@ Engine& engine(const WebViewEnvironment& environment) {
     return shared;
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// The engine says so when it finds no OpenGL to draw with, which is our choice (pages are drawn in
+// software, with a shared context that was never made); every other message goes on.
+void filterEngineNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.trimmed() == QLatin1String("No suitable graphics backend found")) return;
+    // Qt hands back its own handler when none was installed before.
+    if (previousMessageHandler) previousMessageHandler(type, context, message);
+}
+
 bool isScheme(const QUrl& url, const char* scheme) { return url.scheme().compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
+void engineStarted() { EngineSwitches::restore(); }
+
 void prepareWebEngine() {
     static const bool prepared = [] {
+        // Read when the first profile starts the engine (engineStarted() puts them back). Qt's
+        // trial OpenGL context would load Mesa's llvmpipe here: about 50 MiB and 17 threads.
+        EngineSwitches::apply();
+        // The engine's start describes its drawing set-up at length in this category: a report for
+        // its own developers, not news for our users (QT_LOGGING_RULES still turns it on).
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\n"
+                                                        "qt.webenginecontext.info=false"));
+        previousMessageHandler = qInstallMessageHandler(filterEngineNotes);
+        // The loader made it before loading us; a profile cannot be made without it.
+        WebViewModule::provideShareContext();
         ThemeScheme::registerScheme();
         // Pages are drawn in software: a window on another X screen than the first cannot use the
         // OpenGL context shared from the first, and stays black; pages are mostly still pictures.
@@ -94,21 +116,6 @@ void prepareWebEngine() {
         return true;
     }();
     Q_UNUSED(prepared);
-}
-
-bool webEngineMayStart(const WebViewEnvironment& environment) {
-    // The engine reads the format of one OpenGL context shared by all when it makes a profile, even
-    // though it draws in software. It is made here, when the first page is about to be shown: asked
-    // for at start (Qt's application attribute), it loads the OpenGL driver and its threads into a
-    // program that may never show a page.
-    if (!QOpenGLContext::globalShareContext()) {
-        auto* context = new QOpenGLContext;  // lives as long as the program, as Qt's own would
-        if (!context->create() && environment.log)
-            environment.log(QStringLiteral("No OpenGL context for web pages; they are drawn without one"));
-        qt_gl_set_global_share_context(context);
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    }
-    return true;
 }
 
 ThemeWebPage::ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope)
@@ -264,6 +271,5 @@ void WebEngineView::received(const QString& name, const QString& body) {
 }  // namespace lumivex
 
 extern "C" Q_DECL_EXPORT lumivex::WebView* lumivexCreateWebView(const lumivex::WebViewEnvironment* environment) {
-    if (!lumivex::webEngineMayStart(*environment)) return nullptr;
     return new lumivex::WebEngineView(*environment);
 }

@@ -15,11 +15,11 @@ namespace lumivex {
 
 class ThemeScheme;
 
-// Before the first profile of either kind: our scheme and how pages are drawn.
+// Before the first profile of either kind: the engine's switches and log, its shared OpenGL
+// context, our scheme and how pages are drawn.
 void prepareWebEngine();
-// Makes what the engine needs of the program before its first page (the shared OpenGL context);
-// whether it can run.
-bool webEngineMayStart(const WebViewEnvironment& environment);
+// After the first profile of either kind: the engine has read what it needed of the environment.
+void engineStarted();
 
 // What a page may reach and where it may go: nothing but its error page, a remote site, or the
 // files of its own folder (served through our scheme under a token of its own).
