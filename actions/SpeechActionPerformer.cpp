@@ -68,10 +68,36 @@ std::optional<SpeechVoice> SpeechActionPerformer::voiceForAction(const BreakSpee
     return synthesizer_->defaultVoice(QLocale().bcp47Name());
 }
 
+namespace {
+
+// The language of a voice's tag ("en-GB", "yue"); none for an empty or unknown one, which a
+// QLocale made from the tag would read as the default locale's language.
+QLocale::Language languageOfTag(const QString& tag) {
+    const QString primary = tag.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
+    return primary.isEmpty() ? QLocale::AnyLanguage : QLocale::codeToLanguage(primary);
+}
+
+}  // namespace
+
+std::optional<QVariantMap> SpeechActionPerformer::preferredIdentifiers(const QList<SpeechVoice>& voices, const QLocale& locale) {
+    const QLocale::Language wanted = locale.language() == QLocale::C ? QLocale::English : locale.language();
+    QVariantMap table;
+    bool any = false;
+    for (const SpeechVoice& voice : voices) {
+        const bool preferred = languageOfTag(voice.language) == wanted;
+        any = any || preferred;
+        table.insert(voice.identifier, preferred ? 1 : 0);
+    }
+    if (!any) return std::nullopt;
+    return table;
+}
+
 QList<QVariantMap> SpeechActionPerformer::availableVoiceAttributesIncludeAll(bool includeAll) const {
     QList<QVariantMap> list;
-    for (const SpeechVoice& voice : synthesizer_->voices()) {
-        if (!includeAll && visibleIdentifiers_ && visibleIdentifiers_->value(voice.identifier).toInt() != 1) continue;
+    const QList<SpeechVoice> voices = synthesizer_->voices();
+    const std::optional<QVariantMap> visible = visibleIdentifiers_ ? visibleIdentifiers_ : preferredIdentifiers(voices, QLocale());
+    for (const SpeechVoice& voice : voices) {
+        if (!includeAll && visible && visible->value(voice.identifier).toInt() != 1) continue;
         list.append(QVariantMap{{QStringLiteral("VoiceName"), voice.name},
                                 {QStringLiteral("VoiceIdentifier"), voice.identifier},
                                 {QStringLiteral("VoiceLocaleIdentifier"), voice.language},

@@ -4,6 +4,7 @@
 #include "platform/media/SpeechSynthesizer.h"
 
 #include <QList>
+#include <QLocale>
 #include <QVariantMap>
 
 #include <memory>
@@ -42,7 +43,12 @@ public:
     // One dictionary per voice ("VoiceName", "VoiceIdentifier", "VoiceLocaleIdentifier",
     // "VoiceGender"), sorted by language, then gender. Unless all are asked for, a voice hidden in
     // the visible-voices table (identifier -> 1 shown) is left out; without a table all are listed.
+    // Without a table set, the table is that of the preferred voices of the desktop's language.
     QList<QVariantMap> availableVoiceAttributesIncludeAll(bool includeAll) const;
+    // The desktop's speech settings keep no list of preferred voices: the voices that speak the
+    // locale's language stand in for it (the C and POSIX locales are English text). None when no
+    // installed voice speaks it, so every voice is listed.
+    static std::optional<QVariantMap> preferredIdentifiers(const QList<SpeechVoice>& voices, const QLocale& locale);
     void setVisibleIdentifiers(std::optional<QVariantMap> table) { visibleIdentifiers_ = std::move(table); }
 
     static void resetDefaultsForAction(BreakSpeechAction& action);

@@ -221,7 +221,9 @@ private:
     bool keepStoreAside();
 
     void refreshCatalog(bool force);
-    void refreshFailed(const QString& description);
+    // `connectionFailed`: the description is the transport's own ("Host … not found"), which the
+    // log words for a reader.
+    void refreshFailed(const QString& description, bool connectionFailed = false);
     void downloadIcons(QList<IconRequest> requests);
 
     void resetDeliveredState();
@@ -241,6 +243,8 @@ private:
     qint64 unreadCount_ = 0;
     bool isPrepared_ = false;
     std::optional<QString> lastErrorMessage_;
+    // The last refresh failure the log was told of; empty once a refresh works.
+    QString saidRefreshFailure_;
     std::optional<QString> selectedMessageID_;
     QString searchQuery_;
     MessageCatalog catalog_ = MessageCatalog::empty();

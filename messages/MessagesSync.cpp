@@ -4,6 +4,7 @@
 #include "core/DecodingError.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/LogWording.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -121,7 +122,7 @@ void MessagesManager::refreshCatalog(bool force) {
     services_.client->get(request, task, [weak, task](const HttpsClient::Response& response) {
         auto self = weak.lock();
         if (!self || task->isCancelled() || response.failure == HttpsClient::Failure::cancelled) return;
-        if (response.failure == HttpsClient::Failure::transport) return self->refreshFailed(response.errorString);
+        if (response.failure == HttpsClient::Failure::transport) return self->refreshFailed(response.errorString, true);
         if (!response.isSuccess()) return self->refreshFailed(HttpsClient::badServerResponseDescription);
         MessageCatalog catalog;
         try {
@@ -140,14 +141,19 @@ void MessagesManager::refreshCatalog(bool force) {
         self->applyCatalog(true);
         self->services_.defaults->setDate(self->services_.clock->now(), fetchDateKey);
         self->setLastErrorMessage(std::nullopt);
+        self->saidRefreshFailure_.clear();
         self->updateUnreadCount();
         self->scheduleCatalogRefresh();
     });
 }
 
-void MessagesManager::refreshFailed(const QString& description) {
+void MessagesManager::refreshFailed(const QString& description, bool connectionFailed) {
     setLastErrorMessage(description);
-    log::line(QStringLiteral("Unable to refresh Messages catalog: %1").arg(description));
+    // Offline, the hourly retry fails the same way all day: said once, until a refresh works again.
+    const QString line = QStringLiteral("Unable to refresh Messages catalog: %1")
+                             .arg(connectionFailed ? log::networkFailureReason(description) : description);
+    if (line != saidRefreshFailure_) log::line(line);
+    saidRefreshFailure_ = line;
     scheduleCatalogRefresh(retryDelay);
 }
 

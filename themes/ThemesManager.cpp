@@ -375,7 +375,7 @@ void ThemesManager::refreshFetch(const std::shared_ptr<Refresh>& run) {
         run->cancellation->transfer.reset();
         if (response.failure == HttpsClient::Failure::cancelled) return self->refreshFail(run, ThemesError::cancelled());
         if (response.failure == HttpsClient::Failure::transport)
-            return self->refreshFail(run, ThemesError::network(response.errorString));
+            return self->refreshFail(run, ThemesError::network(response.errorString), true);
         if (response.failure != HttpsClient::Failure::none || !response.isSuccess())
             return self->refreshFail(run, ThemesError::network(HttpsClient::badServerResponseDescription));
         ThemesCatalog catalog;
@@ -451,20 +451,20 @@ void ThemesManager::refreshFinish(const std::shared_ptr<Refresh>& run) {
     });
 }
 
-void ThemesManager::refreshFail(const std::shared_ptr<Refresh>& run, const ThemesError& error) {
+void ThemesManager::refreshFail(const std::shared_ptr<Refresh>& run, const ThemesError& error, bool connectionFailed) {
     std::weak_ptr<ThemesManager> weak = weak_from_this();
-    carryRenames([weak, run, error] {
+    carryRenames([weak, run, error, connectionFailed] {
         auto self = weak.lock();
         if (error.isCancelled() || run->cancellation->isCancelled()) return self->refreshEnd(run);
         self->onStore<ThemesResult<QList<LibraryTheme>>>(
             [](ThemesStore& store) { return store.libraryThemes(); },
-            [weak, run, error](ThemesResult<QList<LibraryTheme>> list) {
+            [weak, run, error, connectionFailed](ThemesResult<QList<LibraryTheme>> list) {
                 auto self = weak.lock();
                 if (auto* themes = std::get_if<QList<LibraryTheme>>(&list)) self->setThemes(*themes);
-                self->setErrorMessage(error.description());
-                // Offline, every retry fails the same way: said once, until a refresh works again.
                 const QString sentence = QStringLiteral("The themes could not be refreshed: %1.")
                                              .arg(log::networkFailureReason(error.description()));
+                self->setErrorMessage(connectionFailed ? sentence : error.description());
+                // Offline, every retry fails the same way: said once, until a refresh works again.
                 if (sentence != self->saidRefreshFailure_) log::line(sentence);
                 self->saidRefreshFailure_ = sentence;
                 self->scheduleRefresh(retryDelay);

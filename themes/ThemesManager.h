@@ -132,7 +132,9 @@ private:
     void refreshFetch(const std::shared_ptr<Refresh>& run);
     void refreshApply(const std::shared_ptr<Refresh>& run, const ThemesCatalog& catalog);
     void refreshFinish(const std::shared_ptr<Refresh>& run);
-    void refreshFail(const std::shared_ptr<Refresh>& run, const ThemesError& error);
+    // `connectionFailed`: the transport's own words ("Host … not found") are no text for the page,
+    // which then shows the sentence the log gets.
+    void refreshFail(const std::shared_ptr<Refresh>& run, const ThemesError& error, bool connectionFailed = false);
     void refreshEnd(const std::shared_ptr<Refresh>& run);
     void carryRenames(Done then);
     void startThumbnails();

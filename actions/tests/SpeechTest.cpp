@@ -93,8 +93,8 @@ TEST(SpeechPerformer, ASynthesizerThatCannotSpeakEndsTheActionAtOnce) {
 
 TEST(SpeechPerformer, ListsVoicesByLanguageThenGender) {
     SpeechFixture f;
-    auto all = f.performer->availableVoiceAttributesIncludeAll(false);
-    ASSERT_EQ(all.size(), 3) << "without a table of visible voices every voice is listed";
+    auto all = f.performer->availableVoiceAttributesIncludeAll(true);
+    ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[0]["VoiceName"], "Anna");
     EXPECT_EQ(all[0]["VoiceGender"], "VoiceGenderFemale");
     EXPECT_EQ(all[1]["VoiceLocaleIdentifier"], "en-GB");
@@ -102,4 +102,32 @@ TEST(SpeechPerformer, ListsVoicesByLanguageThenGender) {
     f.performer->setVisibleIdentifiers(QVariantMap{{"en_US.Alex", 1}, {"de_DE.Anna", 0}});
     EXPECT_EQ(f.performer->availableVoiceAttributesIncludeAll(false).size(), 1);
     EXPECT_EQ(f.performer->availableVoiceAttributesIncludeAll(true).size(), 3);
+}
+
+TEST(SpeechPerformer, PreferredVoicesSpeakTheDesktopsLanguage) {
+    SpeechFixture f;
+    // Sorted last, so a new action would take it were every voice preferred.
+    f.speech->installed << SpeechVoice{"yue_HK.Jyutping+grandma", "Jyutping+grandma", "yue", SpeechVoice::Gender::unspecified}
+                        << SpeechVoice{"C.Klingon", "Klingon", "", SpeechVoice::Gender::unspecified};
+    const struct {
+        const char* locale;
+        QStringList preferred;  // in list order, the last is what a new action takes; empty: all are listed
+    } cases[] = {
+        {"C", {"Daniel", "Alex"}},     {"POSIX", {"Daniel", "Alex"}}, {"en_US", {"Daniel", "Alex"}},
+        {"en_GB", {"Daniel", "Alex"}}, {"de_DE", {"Anna"}},           {"de_AT", {"Anna"}},
+        {"fr_FR", {}},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        const auto table = SpeechActionPerformer::preferredIdentifiers(f.speech->installed, locale);
+        EXPECT_EQ(table.has_value(), !c.preferred.isEmpty()) << c.locale;
+        QLocale::setDefault(locale);
+        QStringList listed;
+        for (const QVariantMap& voice : f.performer->availableVoiceAttributesIncludeAll(false)) listed << voice["VoiceName"].toString();
+        if (c.preferred.isEmpty()) EXPECT_EQ(listed.size(), f.speech->installed.size()) << c.locale;
+        else EXPECT_EQ(listed, c.preferred) << c.locale;
+        EXPECT_EQ(f.performer->availableVoiceAttributesIncludeAll(true).size(), f.speech->installed.size()) << c.locale;
+    }
+    QLocale::setDefault(before);
 }

@@ -157,6 +157,42 @@ TEST_F(MessagesSyncTest, RefusedDownloadsLeaveEverythingAndRetryInAnHour) {
     EXPECT_EQ(manager->lastErrorMessage(), std::nullopt);
 }
 
+TEST_F(MessagesSyncTest, ARepeatedFailureIsLoggedOnceInAUsersWordsUntilARefreshWorks) {
+    ship(catalogOf({}, 1));
+    LogCapture log;
+    const auto said = [&](const QString& line) { return log.lines().filter(line).size(); };
+    {
+        site.port = 1;  // nothing listens there: the connection is refused
+        auto manager = make();
+        manager->prepare();
+        ASSERT_TRUE(pump([&] { return manager->lastErrorMessage().has_value(); }));
+        queue->advance(MessagesManager::retryDelay + 1);
+        // The hourly retry fails alike and schedules the next one.
+        ASSERT_TRUE(pump([&] { return manager->scheduledRefreshDelay().value_or(0) > MessagesManager::retryDelay - 60; }));
+        EXPECT_EQ(said("Unable to refresh Messages catalog: the server cannot be reached"), 1)
+            << log.lines().join("\n").toStdString();
+        EXPECT_FALSE(log.contains("Connection refused")) << "not the transport's own words";
+    }
+    site.port = server.port();
+    server.answer(catalogServerPath, typed("missing", "text/plain", 404));
+    auto manager = make();
+    const QString refused = "Unable to refresh Messages catalog: " + HttpsClient::badServerResponseDescription;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        manager->refreshCatalogIfDue(true);
+        ASSERT_TRUE(pump([&] { return server.requests.size() == attempt + 1 && manager->lastErrorMessage(); }));
+        runEventLoopFor(50);
+    }
+    EXPECT_EQ(said(refused), 1);
+    server.answer(catalogServerPath, typed(catalogOf({}, 2).encode(), "application/json"));
+    manager->refreshCatalogIfDue(true);
+    ASSERT_TRUE(pump([&] { return manager->catalog().catalogRevision == 2; }));
+    defaults->removeObjectForKey(MessagesManager::fetchDateKey);
+    server.answer(catalogServerPath, typed("missing", "text/plain", 404));
+    manager->refreshCatalogIfDue(true);
+    ASSERT_TRUE(pump([&] { return manager->lastErrorMessage().has_value(); }));
+    EXPECT_EQ(said(refused), 2) << "a failure after a success is news again";
+}
+
 TEST_F(MessagesSyncTest, ANewDownloadReplacesTheRunningOne) {
     server.answer(catalogServerPath, typed(catalogOf({}, 2).encode(), "application/json"));
     ship(catalogOf({}, 1));

@@ -66,7 +66,9 @@ void QtSpeechSynthesizer::loadVoices() {
             SpeechVoice entry;
             entry.name = voice.name();
             entry.identifier = locale.name() + QLatin1Char('.') + voice.name();
-            entry.language = locale.bcp47Name();
+            // Voices whose tag Qt cannot read are filed under the C locale, whose tag reads "en":
+            // they speak no language we know of, not English.
+            entry.language = locale.language() == QLocale::C ? QString() : locale.bcp47Name();
             entry.gender = genderOf(voice.gender());
             if (qtVoices_.contains(entry.identifier)) continue;
             qtVoices_.insert(entry.identifier, voice);
@@ -85,16 +87,17 @@ QList<SpeechVoice> QtSpeechSynthesizer::voices() {
 std::optional<SpeechVoice> QtSpeechSynthesizer::defaultVoice(const QString& language) {
     loadVoices();
     const QLocale wanted(language.isEmpty() ? QLocale::system().name() : language);
+    // A voice without a language would read as the default locale's.
     const auto sameLanguage = [&](const SpeechVoice& voice) {
-        return QLocale(voice.language).language() == wanted.language();
+        return !voice.language.isEmpty() && QLocale(voice.language).language() == wanted.language();
     };
     for (const SpeechVoice& voice : voices_)
-        if (QLocale(voice.language) == wanted) return voice;
+        if (!voice.language.isEmpty() && QLocale(voice.language) == wanted) return voice;
     for (const SpeechVoice& voice : voices_)
         if (sameLanguage(voice)) return voice;
     // The "C" locale has no language of its own: English is what most voices are made for.
     for (const SpeechVoice& voice : voices_)
-        if (QLocale(voice.language).language() == QLocale::English) return voice;
+        if (!voice.language.isEmpty() && QLocale(voice.language).language() == QLocale::English) return voice;
     if (!voices_.isEmpty()) return voices_.first();
     return std::nullopt;
 }

@@ -534,7 +534,7 @@ void SpeechOptions::fillMenu() {
     const auto& services = model_->services();
     const bool all = services && services->defaults && services->defaults->boolForKey(includeAllVoicesKey);
     QAction* more = menu->addAction(all ? QStringLiteral("Show Preferred") : QStringLiteral("Show More"));
-    more->setToolTip(QStringLiteral("Every installed voice is listed; voices are set up in the desktop's speech settings."));
+    more->setToolTip(QStringLiteral("Preferred voices speak the desktop's language."));
     connect(more, &QAction::triggered, this, [this, all] {
         if (const auto& s = model_->services(); s && s->defaults) s->defaults->setBool(!all, includeAllVoicesKey);
         loadVoices();

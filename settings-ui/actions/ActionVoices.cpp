@@ -29,7 +29,8 @@ QString plainLanguageName(const QLocale& locale) {
 }  // namespace
 
 QString groupTitle(const QString& localeIdentifier, const QString& gender) {
-    QString title = localeIdentifier;
+    // Voices of a language the speech engine names in a way nobody reads still get a heading.
+    QString title = localeIdentifier.isEmpty() ? QStringLiteral("Other Languages") : localeIdentifier;
     const QLocale locale(localeIdentifier);
     if (!localeIdentifier.isEmpty() && locale.language() != QLocale::C) {
         const QString language = plainLanguageName(locale);

@@ -26,6 +26,7 @@ struct ManagerFixture : ThemesFixture {
         std::make_shared<FakeScreens>(QList<ScreenDescription>{FakeScreens::screen("DP-1", "Dell", "42")});
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
     std::shared_ptr<ThemesManager> manager;
+    std::optional<int> sitePort;  // where the maker's site answers; the test server by default
 
     ManagerFixture() {
         fileSite = server.url("");
@@ -47,7 +48,7 @@ struct ManagerFixture : ThemesFixture {
         s.workspace = workspace;
         s.site = server.site();
         s.site.host = "127.0.0.1";
-        s.site.port = server.port();
+        s.site.port = sitePort.value_or(server.port());
         s.root = root;
         s.resourcesPath = resources;
         s.uuids = uuidSource();
@@ -242,6 +243,23 @@ TEST(ThemesRefresh, ARepeatedFailureIsLoggedOnceUntilARefreshWorks) {
     f.manager->reloadWithForce(true);
     ASSERT_TRUE(f.settle());
     EXPECT_EQ(said(), 2) << "a failure after a success is news again";
+}
+
+TEST(ThemesRefresh, AFailedConnectionReachesThePageAsASentence) {
+    ManagerFixture f;
+    f.sitePort = 1;  // nothing listens there: the connection is refused
+    f.manager = f.make();
+    f.manager->bootstrap();
+    LogCapture log;
+    const QString sentence = "The themes could not be refreshed: the server cannot be reached.";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        f.manager->reloadWithForce(true);
+        ASSERT_TRUE(f.settle());
+        EXPECT_EQ(f.manager->errorMessage(), sentence) << "not the transport's own words";
+    }
+    EXPECT_EQ(log.lines().filter(sentence).size(), 1) << log.lines().join("\n").toStdString();
+    EXPECT_NEAR(*f.manager->scheduledRefreshDelay(), 3'600, 1);
+    EXPECT_FALSE(f.manager->themes().isEmpty()) << "the library is still listed";
 }
 
 TEST(ThemesRefresh, BadCatalogsAndAFutureFetchDate) {

@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -104,6 +105,12 @@ TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
     if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
     const auto voices = speech.voices();
     ASSERT_FALSE(voices.isEmpty());
+    // Under LANG=C the engine files the voices of tags Qt cannot read under "C", whose tag is "en".
+    for (const SpeechVoice& each : voices) {
+        if (!each.language.isEmpty() && QLocale(each.language).language() == QLocale::English) {
+            EXPECT_TRUE(each.name.startsWith(QLatin1String("English"))) << each.name.toStdString();
+        }
+    }
     const auto voice = speech.defaultVoice(QStringLiteral("en-US"));
     ASSERT_TRUE(voice);
     EXPECT_TRUE(voice->language.startsWith("en"));

@@ -232,6 +232,7 @@ TEST(ActionVoices, GroupsByLocaleAndGenderAndKeepsAnUnlistedVoiceUnlessNew) {
         {"en_GB", "English (United Kingdom)"}, {"pt_PT", "português (Portugal)"},
         {"de_AT", "Deutsch (Österreich)"},     {"es_MX", "español (México)"},
         {"fr_CA", "français (Canada)"},       {"xx_YY", "xx_YY"},
+        {"", "Other Languages"},
     };
     for (const auto& [locale, title] : titles)
         EXPECT_EQ(ActionVoices::groupTitle(QString::fromLatin1(locale), "VoiceGenderNeuter"), QString::fromUtf8(title)) << locale;
