@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace lumivex {
 
 namespace {
@@ -57,6 +59,24 @@ QImage applicationImage() {
     painter.drawEllipse(QRectF(2, 2, 28, 28));
     return image;
 }
+
+// The popup follows its content's height: the sidebar builds its rows when it first shows, and a
+// group folded or a break added while it is open changes them.
+class PopoverFrame final : public QFrame {
+public:
+    explicit PopoverFrame(std::function<void()> fit)
+        : QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint), fit_(std::move(fit)) {}
+
+protected:
+    bool event(QEvent* event) override {
+        const bool result = QFrame::event(event);
+        if (event->type() == QEvent::LayoutRequest && fit_) fit_();
+        return result;
+    }
+
+private:
+    std::function<void()> fit_;
+};
 
 }  // namespace
 
@@ -239,7 +259,7 @@ void StatusItem::deletePopover() {
 void StatusItem::displayStatusItemWindow() {
     isDismissingStatus_ = false;
     deletePopover();
-    auto* frame = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    auto* frame = new PopoverFrame([this] { placePopover(); });
     frame->setObjectName(QStringLiteral("statusView"));
     frame->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(frame);
@@ -268,19 +288,30 @@ void StatusItem::displayStatusItemWindow() {
         if (services_.showSettings) services_.showSettings();
     });
     layout->addWidget(settingsButton);
-    const int height = popoverHeight(qsizetype(breaks.size()));
-    frame->resize(320, height);
     // Under the icon when the tray says where it is; else at the pointer, which just clicked it.
-    QRect anchor = tray_ ? tray_->geometry() : QRect();
-    QPoint at = anchor.isValid() && !anchor.isEmpty() ? anchor.bottomLeft() : QCursor::pos();
+    const QRect trayArea = tray_ ? tray_->geometry() : QRect();
+    popoverAnchor_ = trayArea.isValid() && !trayArea.isEmpty() ? trayArea : QRect(QCursor::pos(), QSize(1, 1));
+    popover_ = frame;
+    placePopover();
+    frame->show();
+    // The sidebar builds its rows as it shows: its layouts settle, and the popup fits them, before
+    // the first paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void StatusItem::placePopover() {
+    QWidget* frame = popover_;
+    if (!frame) return;
+    int height = std::max(popoverHeight(qsizetype(scheduler_->breaks().size())), frame->sizeHint().height());
+    QPoint at = popoverAnchor_.bottomLeft();
     if (QScreen* screen = QGuiApplication::screenAt(at)) {
         const QRect area = screen->availableGeometry();
+        // Taller than the screen only by scrolling inside.
+        height = std::min(height, area.height());
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - 320)));
-        if (at.y() + height > area.bottom()) at.setY(std::max(area.top(), (anchor.isValid() ? anchor.top() : at.y()) - height));
+        if (at.y() + height > area.bottom()) at.setY(std::max(area.top(), popoverAnchor_.top() - height));
     }
-    frame->move(at);
-    popover_ = frame;
-    frame->show();
+    frame->setGeometry(QRect(at, QSize(320, height)));
 }
 
 void StatusItem::dismissStatusItemWindow() {

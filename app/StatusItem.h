@@ -74,7 +74,8 @@ public:
     void statusItemClicked();
     void displayStatusItemWindow();
     void dismissStatusItemWindow();
-    // The popup's height for the number of breaks (never less than for two).
+    // The popup's least height for the number of breaks (never less than for two); it grows to its
+    // content, up to the screen's height.
     static int popoverHeight(qsizetype breakCount);
 
     // ---- Quick commands ----
@@ -106,6 +107,8 @@ private:
     void present();
     // Gives the lent content back before the popup goes.
     void deletePopover();
+    // Sizes the popup to its content and keeps it by its anchor, on the anchor's screen.
+    void placePopover();
     void remove();
     bool shouldShowPopover();
     void applyImage(const StatusItemDisplay::Image& image);
@@ -127,6 +130,8 @@ private:
     QPointer<QMenu> menu_;
     QPointer<QWidget> popover_;
     QPointer<QWidget> lentContent_;
+    // What the open popup hangs from: the tray icon, or the point that was clicked.
+    QRect popoverAnchor_;
     StatusItemDisplay::Result last_;
     std::optional<StatusItemDisplay::Image> shownImage_;
     QImage shownLabel_;

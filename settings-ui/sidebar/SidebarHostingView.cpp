@@ -120,7 +120,19 @@ void SidebarTreeView::followCollapsed() {
         const SidebarContentRow* row = items_->rowFor(index);
         if (row && row->isHeading) setExpanded(index, !model_->collapsedGroups().contains(row->id));
     }
+    // Rows come and go only here (a reset or a group folded): the layouts hear of a new height once.
+    int height = 0;
+    for (const auto& row : model_->visibleRows()) height += SidebarRowDelegate::rowHeight(&row);
+    if (height != contentHeight_) {
+        contentHeight_ = height;
+        updateGeometry();
+    }
     viewport()->update();
+}
+
+QSize SidebarTreeView::sizeHint() const {
+    const QMargins margins = viewportMargins();
+    return {QTreeView::sizeHint().width(), contentHeight_ + margins.top() + margins.bottom() + 2 * frameWidth()};
 }
 
 void SidebarTreeView::scrollToIdentifier(const QString& identifier) {

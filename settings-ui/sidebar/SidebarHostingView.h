@@ -27,6 +27,8 @@ public:
     SidebarBreakRowView* breakRowView(const QString& identifier) const;
     // The drag geometry of the session running now, if any.
     const std::optional<SidebarDragGeometry>& dragGeometry() const { return geometry_; }
+    // As tall as the rows shown, so a window that fits its content (the tray popup) needs no scrolling.
+    QSize sizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +52,8 @@ private:
     QPointer<SidebarContentModel> model_;
     SidebarItemModel* items_;
     std::optional<SidebarDragGeometry> geometry_;
+    // The rows' height last told to the layouts.
+    int contentHeight_ = 0;
     // Every break row view, in the order of the break rows; kept over resets.
     QList<QPointer<SidebarBreakRowView>> rowViews_;
 };

@@ -41,10 +41,12 @@ QString SidebarRowDelegate::badgeText(qint64 count) {
     return count <= 99 ? QLocale().toString(count) : QStringLiteral("99+");
 }
 
+int SidebarRowDelegate::rowHeight(const SidebarContentRow* row) {
+    return (!row ? pageHeight : row->isHeading ? headingHeight : row->isBreak ? breakHeight : pageHeight) + spacing;
+}
+
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const SidebarContentRow* row = items_->rowFor(index);
-    const int height = !row ? pageHeight : row->isHeading ? headingHeight : row->isBreak ? breakHeight : pageHeight;
-    return {option.rect.width(), height + spacing};
+    return {option.rect.width(), rowHeight(items_->rowFor(index))};
 }
 
 void SidebarRowDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {

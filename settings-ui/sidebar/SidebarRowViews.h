@@ -35,6 +35,8 @@ public:
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     // The badge's text: the count up to 99, then "99+"; empty below 1.
     static QString badgeText(qint64 count);
+    // A row's height with its share of the spacing; a row the model does not know is a page row.
+    static int rowHeight(const SidebarContentRow* row);
 
 private:
     QPointer<SidebarContentModel> model_;
