@@ -104,6 +104,14 @@ bool DocumentWebPage::acceptNavigationRequest(const QUrl& url, NavigationType ty
 
 QWebEnginePage* DocumentWebPage::createWindow(WebWindowType) { return nullptr; }
 
+void DocumentWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                               int lineNumber, const QString& sourceID) {
+    // The engine's own error page talks to the console too; the views show a sentence of ours in
+    // its place, so what it says is nobody's business in the log.
+    if (sourceID.startsWith(QLatin1String("chrome-error:"))) return;
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+}
+
 void DocumentLinks::click(const QString& link) {
     const QUrl address(link);
     if (address.isValid() && clicked) clicked(address);

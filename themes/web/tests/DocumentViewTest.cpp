@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QMutex>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -132,6 +133,30 @@ TEST_F(DocumentViewTest, OnlyTheViewsOwnLoadsNavigate) {
     EXPECT_EQ(finished.size(), 2);
     EXPECT_NE(finished.value(1), "ok");
     EXPECT_EQ(address(), shown);
+}
+
+// The engine's messages while a test runs (the page's console among them, category "js").
+QStringList& engineMessages() {
+    static QStringList all;
+    return all;
+}
+QMutex engineMessagesMutex;
+void keepEngineMessage(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    QMutexLocker lock(&engineMessagesMutex);
+    engineMessages() << QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + message;
+}
+
+TEST_F(DocumentViewTest, AFailedLoadReportsItsErrorAndLeavesTheEnginesOwnErrorPageOutOfTheLog) {
+    const QtMessageHandler previous = qInstallMessageHandler(&keepEngineMessage);
+    // Nothing listens on port 1: the load fails at once, and the engine shows its error page.
+    view->loadRemote(QUrl("https://127.0.0.1:1/notes"));
+    const bool reported = runEventLoopUntil([&] { return !finished.isEmpty(); }, 30000);
+    runEventLoopFor(1000);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(reported);
+    EXPECT_NE(finished.first(), "ok");
+    QMutexLocker lock(&engineMessagesMutex);
+    EXPECT_TRUE(engineMessages().filter(QStringLiteral("js:")).isEmpty()) << engineMessages().join('\n').toStdString();
 }
 
 }  // namespace
