@@ -480,8 +480,9 @@ def helper_memory_once_settled():
 
 def theme_page(monitor, maps, runs):
     """make-due now (the bus's time stamp of the call) to the first paint of the "Icon" theme page
-    in the middle of each screen, with a fresh break window program each time (cold: the web engine
-    starts for the page); and that program's memory, over its process tree, with the pages shown."""
+    in the middle of its picture on each screen, with a fresh break window program each time (cold:
+    the web engine starts for the page); and that program's memory, over its process tree, with the
+    pages shown."""
     program = Program(True, "page", theme="Icon")
     if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
         fail("lumivexctl cannot reach lumivex")
@@ -493,8 +494,11 @@ def theme_page(monitor, maps, runs):
         watches = {}
         for screen, size in SCREENS.items():
             width, height = (int(v) for v in size.split("x"))
+            # The middle of the "Icon" page's picture: a quarter of the shorter side wide, its bottom
+            # edge at 44 % of the height (above the control panel).
+            x, y = width // 2, int(0.44 * height - 0.125 * min(width, height))
             watches[screen] = subprocess.Popen(
-                [PAINTWATCH, str(screen), str(width // 2), str(height // 2), "8", "8", "60"],
+                [PAINTWATCH, str(screen), str(x), str(y), "8", "8", "60"],
                 stdout=subprocess.PIPE, text=True)
         asked = time.time()
         status, answer = ctl("make-due", "Micro", "0")
