@@ -35,20 +35,7 @@ TEST(Faces, everyPanePageAndMenuOfTheSettingsWindowAndTheTrayPopup) {
     SettingsFixture f({QStringLiteral("Eye Rest"), QStringLiteral("Micro")});
     // The shipped messages, as a new user meets them.
     QTemporaryDir group;
-    MessagesManager::Services engine;
-    engine.clock = f.h.clock;
-    engine.mainQueue = f.h.queue;
-    engine.timers = f.h.timers;
-    engine.defaults = f.defaults;
-    engine.center = f.h.notifications;
-    engine.client = std::make_shared<HttpsClient>();
-    engine.site.host = QStringLiteral("blog.invalid");
-    engine.groupFolder = group.path() + "/";
-    engine.resourcesPath = QStringLiteral(LUMIVEX_RESOURCES);
-    f.defaults->setDate(f.h.clock->now(), MessagesManager::fetchDateKey);
-    auto messages = std::make_shared<MessagesManager>(engine);
-    messages->prepare();
-    f.services.messages = messages;
+    auto messages = f.useMessages(group.path() + "/", QStringLiteral(LUMIVEX_RESOURCES));
     auto& window = f.open();
     window.resize(900, 640);
     QStringList faceless;

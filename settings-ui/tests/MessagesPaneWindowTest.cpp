@@ -33,22 +33,9 @@ TEST(MessagesPaneInWindow, theSidebarBadgeAndThePaneShowTheDeliveredMessages) {
     messages[1].content = MessageContent{MessageContent::Kind::wordpress, {}, 12, QUrl("https://www.zarvo.com/blog/12")};
     testkit::writeMessageFile(dir.path() + "/resources/MessagesCatalog.json", testkit::catalogOf(messages).encode());
 
-    MessagesManager::Services engine;
-    engine.clock = f.h.clock;
-    engine.mainQueue = f.h.queue;
-    engine.timers = f.h.timers;
-    engine.defaults = f.defaults;
-    engine.center = f.h.notifications;
-    engine.client = std::make_shared<HttpsClient>();
     // The blog is out of reach here: the article shows its placeholder.
-    engine.site.host = QStringLiteral("blog.invalid");
-    engine.groupFolder = dir.path() + "/group/";
-    engine.resourcesPath = dir.path() + "/resources";
-    f.defaults->setDate(f.h.clock->now(), MessagesManager::fetchDateKey);
-    auto manager = std::make_shared<MessagesManager>(engine);
-    manager->prepare();
+    auto manager = f.useMessages(dir.path() + "/group/", dir.path() + "/resources");
     ASSERT_EQ(manager->unreadCount(), 3);
-    f.services.messages = manager;
 
     auto& window = f.open();
     window.resize(900, 640);

@@ -4,7 +4,9 @@
 
 #include "model/break/Break.h"
 #include "model/break/BreakBridge.h"
+#include "messages/MessagesManager.h"
 #include "model/break/BreakInfo.h"
+#include "platform/network/HttpsClient.h"
 #include "platform/UserDefaults.h"
 #include "scheduler/testing/SchedulerHarness.h"
 #include "settings-ui/SettingsServices.h"
@@ -104,6 +106,26 @@ struct SettingsFixture {
         for (const auto& b : h.scheduler->breaks())
             if (b->info()->name() == name) return b;
         return nullptr;
+    }
+    // A messages engine on the harness's clock and queue, its catalog fetched just now (so it
+    // starts from the catalog in `resourcesPath`) and the blog out of reach (articles show their
+    // placeholder); prepared, and handed to the window's services.
+    std::shared_ptr<MessagesManager> useMessages(const QString& groupFolder, const QString& resourcesPath) {
+        MessagesManager::Services engine;
+        engine.clock = h.clock;
+        engine.mainQueue = h.queue;
+        engine.timers = h.timers;
+        engine.defaults = defaults;
+        engine.center = h.notifications;
+        engine.client = std::make_shared<HttpsClient>();
+        engine.site.host = QStringLiteral("blog.invalid");
+        engine.groupFolder = groupFolder;
+        engine.resourcesPath = resourcesPath;
+        defaults->setDate(h.clock->now(), MessagesManager::fetchDateKey);
+        auto manager = std::make_shared<MessagesManager>(engine);
+        manager->prepare();
+        services.messages = manager;
+        return manager;
     }
     // Lets the delayed steps (a page shown 0.1 s after its pane) run.
     void settle(double seconds = 0.2) {
