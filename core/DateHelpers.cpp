@@ -243,8 +243,28 @@ QString datePart(const CalendarContext& context, const QDateTime& local, int dat
     return context.locale().toString(local.date(), formatType(dateStyle));
 }
 
+// The short time style is hours and minutes everywhere; a few locales (C among them) give Qt a short
+// format with seconds, and a time of day shown with seconds changes every second where it is shown.
+QString withoutSeconds(const QString& format) {
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'') quoted = !quoted;
+        if (quoted || c != u's') {
+            result += c;
+            continue;
+        }
+        while (i + 1 < format.size() && format[i + 1] == u's') ++i;
+        if (result.endsWith(u':') || result.endsWith(u'.')) result.chop(1);
+    }
+    return result;
+}
+
 QString timePart(const CalendarContext& context, const QDateTime& local, int timeStyle) {
-    return context.locale().toString(local, context.locale().timeFormat(formatType(timeStyle)));
+    QString format = context.locale().timeFormat(formatType(timeStyle));
+    if (timeStyle == 1) format = withoutSeconds(format);
+    return context.locale().toString(local, format);
 }
 
 QString joinParts(const QString& date, const QString& time) {

@@ -290,6 +290,10 @@ TEST_F(DateHelpersTest, DisplayTexts) {
         EXPECT_EQ(zarvo_formattedStringUsingDateStyle(date, 1, 1, true, at(c.now)), QString::fromLatin1(c.text)) << c.now;
     EXPECT_EQ(zarvo_formattedStringUsingDateStyle(date, 1, 1, false, at("2024-03-05T22:00:00Z")),
               QStringLiteral("3/5/24 2:07 PM"));
+    // The C locale's short time format carries seconds; the short style never shows them.
+    const CalendarContext::Pin posix{"Europe/Berlin", QLocale::c()};
+    EXPECT_EQ(zarvo_descriptionWithTime(date), QStringLiteral("14:07"));
+    EXPECT_EQ(zarvo_formattedStringUsingDateStyle(date, 0, 2), QStringLiteral("14:07:09"));
 }
 
 TEST_F(DateHelpersTest, RelativeTextOfTimeSpans) {
