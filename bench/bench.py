@@ -44,7 +44,7 @@ REST_SECONDS = float(os.environ.get("BENCH_REST_SECONDS", "60"))
 # The two Xvfb screens of tests/e2e-env.sh: a break window covers each whole screen.
 SCREENS = {0: "1280x800", 1: "1024x768"}
 # The numbers of breaks measured at rest, and how many times the CPU of one break each may cost.
-BREAK_COUNTS = {1: 1, 10: 2, 50: 4}
+BREAK_COUNTS = {1: 1, 10: 2, 50: 2}
 # Without input for this long the user is officially away (the fixture's idleSeconds is 60; twice
 # that is officially idle), with a margin.
 AWAY_AFTER_SECONDS = 2 * 60 + 20
@@ -646,12 +646,15 @@ def main():
                 if kind == "work" and count == 1:
                     continue  # the rows above
                 rest = rests[count][kind]
-                target = "" if count == 1 else f"≤ {times}× one break"
+                if count == 1:
+                    # Away, the countdown stands still: it may cost no more than a quiet program at work.
+                    target, met = "≤ 0.06 %, ≤ 3 wake-ups /s", rest["cpu"] <= 0.0006 and rest["wakeups"] <= 3
+                else:
+                    target, met = f"≤ {times}× one break", rest["cpu"] <= times * one
                 out.append(row(f"CPU at rest with {count} break{'s' if count > 1 else ''}, {who}, change logging off"
                                f" ({rest['span']:.0f} s)",
                                f"{rest['cpu'] * 100:.3f} % of one core ({rest['cpu'] * 1e6:.0f} µs a pass),"
-                               f" {rest['wakeups']:.1f} wake-ups /s", target,
-                               None if count == 1 else rest["cpu"] <= times * one))
+                               f" {rest['wakeups']:.1f} wake-ups /s", target, met))
                 out.append(row(f"log lines at rest with {count} break{'s' if count > 1 else ''}, {who}, change logging off",
                                f"{rest['log_lines']:.2f} /s", "0", rest["log_lines"] == 0))
         out.append(row("RSS / PSS of lumivex at rest", f"{quiet['rss']:.1f} MiB / {quiet['pss']:.1f} MiB", "RSS ≤ 60 MiB",
