@@ -230,13 +230,16 @@ void ThemesManager::installTheme(const LibraryTheme& theme) {
         if (current != self->themes_.end() && current->catalogEntry) entry = *current->catalogEntry;
         auto main = self->services_.mainQueue;
         self->store_->perform([weak, main, entry, id = theme.id](ThemesStore& store) {
-            store.installTheme(entry, nullptr, [weak, main, id, &store](ThemesStatus error) {
+            store.installTheme(entry, nullptr, [weak, main, id, name = entry.name, &store](ThemesStatus error) {
                 ThemesResult<QList<LibraryTheme>> list = error ? ThemesResult<QList<LibraryTheme>>(*error) : store.libraryThemes();
-                main->async([weak, id, list] {
+                main->async([weak, id, list, name] {
                     auto manager = weak.lock();
                     if (!manager) return;
                     if (auto* failure = std::get_if<ThemesError>(&list))
-                        manager->setErrorMessage(failure->description());
+                        manager->setErrorMessage(failure->kind == ThemesError::Kind::network
+                                                     ? QStringLiteral("The “%1” theme could not be installed: %2.")
+                                                           .arg(name, log::networkFailureReason(failure->description()))
+                                                     : failure->description());
                     else
                         manager->setThemes(std::get<QList<LibraryTheme>>(list));
                     QSet<QString> downloading = manager->downloading_;

@@ -366,6 +366,13 @@ TEST(ThemesOperations, ReloadGuardsInstallHideAndUninstall) {
     f.manager->installTheme(broken);
     ASSERT_TRUE(f.runUntil([&] { return f.manager->downloading().isEmpty(); }));
     EXPECT_EQ(f.manager->errorMessage(), "Unable to validate index.html for Lake.");
+
+    // A download that fails in transit says why in the user's words, with the theme's name.
+    f.server.answer("/lumivex/themes/files/index.html", {302, "", {{"Location", "https://elsewhere.invalid/index.html"}}});
+    f.manager->installTheme(broken);
+    ASSERT_TRUE(f.runUntil([&] { return f.manager->downloading().isEmpty(); }));
+    EXPECT_EQ(f.manager->errorMessage().value_or("").toStdString(),
+              "The “Lake” theme could not be installed: the server redirected to an address that is not allowed.");
 }
 
 TEST(ThemesOperations, RenamesInBreaks) {
