@@ -186,6 +186,7 @@ bool AppDelegate::displayInitialApplicationViews() {
         if (!autolaunched && (!bridge || bridge->document()->options()->showDockIcon())) delayedshowSettings();
     }
     services_.scheduler->setupEventMonitors();
+    if (statusItem_) statusItem_->launchFinished();
     return true;
 }
 

@@ -114,13 +114,24 @@ void StatusItem::logAction(const char* name) const {
 
 void StatusItem::showHide(bool show) {
     if (services_.fullyStarted && !services_.fullyStarted()) {
-        // Not lost: asked again every second until the launch has finished.
-        services_.queue->asyncAfter(1.0, [this, show] { showHide(show); });
+        // Not lost: done when the launch finishes, and asked again every second should nobody say so.
+        if (!waitingShow_) services_.queue->asyncAfter(1.0, [this] { retryWaitingShow(); });
+        waitingShow_ = show;
         return;
     }
+    waitingShow_.reset();
     if (show && !prepared_) present();
     else if (!show && prepared_) remove();
 }
+
+void StatusItem::retryWaitingShow() {
+    if (!waitingShow_) return;
+    const bool show = *waitingShow_;
+    waitingShow_.reset();
+    showHide(show);
+}
+
+void StatusItem::launchFinished() { retryWaitingShow(); }
 
 void StatusItem::present() {
     prepared_ = true;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -58,6 +59,9 @@ public:
     // ---- StatusItemController ----
     void showHide(bool show) override;
     void updateForBreaks(const std::vector<std::shared_ptr<BreakBridge>>& breaks) override;
+
+    // The launch has just finished: a show or hide asked for before it is done now.
+    void launchFinished();
 
     bool prepared() const { return prepared_; }
     bool isDismissingStatus() const { return isDismissingStatus_; }
@@ -105,6 +109,7 @@ public:
 
 private:
     void present();
+    void retryWaitingShow();
     // Gives the lent content back before the popup goes.
     void deletePopover();
     // Sizes the popup to its content and keeps it by its anchor, on the anchor's screen.
@@ -124,6 +129,8 @@ private:
     std::shared_ptr<SchedulerControl> scheduler_;
     StatusItemServices services_;
     bool prepared_ = false;
+    // The last show or hide asked for before the launch had finished.
+    std::optional<bool> waitingShow_;
     bool isDismissingStatus_ = false;
     bool loggedNoTray_ = false;
     QPointer<QSystemTrayIcon> tray_;

@@ -228,6 +228,18 @@ TEST_F(StatusFixture, ItemWithoutTrayLogsOnceAndKeepsATaskbarEntry) {
     ASSERT_TRUE(item.trayIcon());
     EXPECT_EQ(item.trayIcon()->toolTip(), item.shownToolTip());
     EXPECT_TRUE(item.shownToolTip().startsWith(item.lastDisplay().title + "\nLumivex\n"));
+
+    // Asked before the launch is done, the last wish is carried out when it finishes, not a second later.
+    StatusItem early(scheduler, services);
+    started = false;
+    early.showHide(true);
+    early.showHide(false);
+    early.showHide(true);
+    started = true;
+    early.launchFinished();
+    EXPECT_TRUE(early.prepared());
+    queue->advance(1.0);
+    EXPECT_TRUE(early.prepared()) << "the second's retry finds nothing left to do";
 }
 
 TEST_F(StatusFixture, ClickTogglesTheSettingsWithTaskbarEntryElseOpensThePopup) {
