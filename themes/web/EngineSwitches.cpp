@@ -15,7 +15,10 @@ QByteArray switchName(const QByteArray& argument) {
 
 QByteArrayList ours() {
     return {QByteArrayLiteral("--renderer-process-limit=1"), QByteArrayLiteral("--in-process-gpu"),
-            QByteArrayLiteral("--no-unsandboxed-zygote")};
+            QByteArrayLiteral("--no-unsandboxed-zygote"),
+            // V8 otherwise copies its built-in functions next to the page's compiled code in each
+            // renderer (about 1.5 MiB) to call them a little faster; theme pages run little script.
+            QByteArrayLiteral("--js-flags=--no-short-builtin-calls")};
 }
 
 QByteArray withOurs(const QByteArray& given) {

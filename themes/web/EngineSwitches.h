@@ -7,7 +7,8 @@ namespace lumivex::EngineSwitches {
 
 // The engine's switches this program runs it with, for pages drawn in software: one renderer
 // process for all of them, the GPU work (what little software drawing needs) in the program's own
-// process, and no second zygote kept for helper processes that never come.
+// process, no second zygote kept for helper processes that never come, and no second copy of the
+// script engine's built-in functions in the renderer.
 QByteArrayList ours();
 
 // `given` (the engine's flags from the environment) with each of ours that it does not already

@@ -18,7 +18,8 @@ using namespace lumivex::testkit;
 namespace {
 
 TEST(EngineSwitches, OursAreAddedOnceAndTheUsersOwnValuesWin) {
-    const QByteArray all = "--renderer-process-limit=1 --in-process-gpu --no-unsandboxed-zygote";
+    const QByteArray all =
+        "--renderer-process-limit=1 --in-process-gpu --no-unsandboxed-zygote --js-flags=--no-short-builtin-calls";
     const struct {
         QByteArray given;
         QByteArray expected;
@@ -26,8 +27,13 @@ TEST(EngineSwitches, OursAreAddedOnceAndTheUsersOwnValuesWin) {
         {"", all},
         // The sandbox switch the loader looks for is kept as given.
         {"--no-sandbox", "--no-sandbox " + all},
-        {"--renderer-process-limit=4", "--renderer-process-limit=4 --in-process-gpu --no-unsandboxed-zygote"},
-        {"  --in-process-gpu   --lang=de ", "--in-process-gpu --lang=de --renderer-process-limit=1 --no-unsandboxed-zygote"},
+        {"--renderer-process-limit=4",
+         "--renderer-process-limit=4 --in-process-gpu --no-unsandboxed-zygote --js-flags=--no-short-builtin-calls"},
+        {"  --in-process-gpu   --lang=de ",
+         "--in-process-gpu --lang=de --renderer-process-limit=1 --no-unsandboxed-zygote --js-flags=--no-short-builtin-calls"},
+        // The script engine's flags the user gave replace ours whole.
+        {"--lang=de --js-flags=--jitless",
+         "--lang=de --js-flags=--jitless --renderer-process-limit=1 --in-process-gpu --no-unsandboxed-zygote"},
         {all, all},
     };
     for (const auto& c : cases) {
