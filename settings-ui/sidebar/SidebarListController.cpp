@@ -234,7 +234,12 @@ void SidebarListController::updateRows() {
             row.insert(QStringLiteral("group"), breaksItem_->identifier);
         } else {
             row.insert(QStringLiteral("group"), item == activityItem_ ? QString() : optionsItem_->identifier);
-            row.insert(QStringLiteral("icon"), QVariant::fromValue(zarvo_symbolImage(item->iconName.value_or(QString()))));
+            // Looked up once per name: the rows are built every second while the sidebar is seen.
+            const QString iconName = item->iconName.value_or(QString());
+            auto icon = symbolIcons_.constFind(iconName);
+            if (icon == symbolIcons_.cend())
+                icon = symbolIcons_.insert(iconName, QVariant::fromValue(zarvo_symbolImage(iconName)));
+            row.insert(QStringLiteral("icon"), *icon);
             const qint64 badge = item == messagesItem_ && services_.messages ? services_.messages->unreadCount() : 0;
             row.insert(QStringLiteral("badge"), badge);
         }

@@ -6,6 +6,7 @@
 #include "settings-ui/SettingsServices.h"
 #include "settings-ui/sidebar/SidebarItem.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QPointer>
 #include <QRect>
@@ -148,6 +149,8 @@ private:
     std::shared_ptr<SidebarItem> selectedItem_;
     std::shared_ptr<BreakBridge> deferMenuBreak_;
     std::unique_ptr<SidebarContentController> sidebarContent_;
+    // The option rows' icons by symbol name.
+    QHash<QString, QVariant> symbolIcons_;
     Subscription refreshing_;
     QPointer<QWidget> addButton_, pauseResumeButton_, actionButton_, helpButton_;
     QPointer<QMenu> actionMenu_, pauseMenu_, deferMenu_, helpMenu_;
