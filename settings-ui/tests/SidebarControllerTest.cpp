@@ -388,6 +388,46 @@ TEST(SidebarRows, whileTheUserIsAwayAPassRebuildsTheRowsOnceAndAHiddenSidebarNot
     EXPECT_NE(nextText(sidebar, a->info()->identifier()), before);
 }
 
+TEST(SidebarRows, aPassRebuildsTheRowsOnlyWhenWhatTheyShowChanged) {
+    SettingsFixture f({QStringLiteral("A")});
+    auto& sidebar = f.sidebar();
+    auto& model = sidebar.sidebarContent()->model();
+    const auto a = f.bridge(QStringLiteral("A"));
+    const QString id = a->info()->identifier();
+    const auto passes = [&f](int count) {
+        for (int i = 0; i < count; ++i) {
+            f.h.idle->input();  // at work
+            f.h.tick();
+        }
+    };
+    QSignalSpy rebuilds(&model, &SidebarContentModel::rowsChanged);
+
+    // A disabled break reads the same every second: passes rebuild nothing.
+    a->state()->setIsEnabled(false);
+    passes(1);
+    ASSERT_EQ(nextText(sidebar, id), QStringLiteral("not due"));
+    rebuilds.clear();
+    passes(5);
+    EXPECT_EQ(rebuilds.count(), 0);
+
+    // A change no notice tells of (the pause button hidden in the settings) shows at the next pass.
+    ASSERT_FALSE(model.hidePause());
+    f.h.settings().advanced()->setHidePause(true);
+    passes(1);
+    EXPECT_TRUE(model.hidePause());
+    EXPECT_EQ(rebuilds.count(), 1);
+
+    // Enabled and due in an hour, the seconds shown count down: one rebuild a pass, no more.
+    a->state()->setIsEnabled(true);
+    f.h.scheduler->setDueDate(f.h.now().addingTimeInterval(3600), a);
+    passes(1);
+    const QString before = nextText(sidebar, id);
+    rebuilds.clear();
+    passes(3);
+    EXPECT_EQ(rebuilds.count(), 3);
+    EXPECT_NE(nextText(sidebar, id), before);
+}
+
 TEST(SidebarRows, aHiddenSidebarStillRecordsTheStatusTheTrayShows) {
     SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
     auto& sidebar = f.sidebar();
