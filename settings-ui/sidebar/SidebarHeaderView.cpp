@@ -55,10 +55,17 @@ void SidebarHeaderView::update() {
     if (!model_) return;
     const bool paused = model_->paused();
     const QString image = paused ? QStringLiteral("ResumeTemplate") : QStringLiteral("PopupPauseTemplate");
-    pause_->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
-    pause_->setAccessibleName(pause_->text());
-    pause_->setProperty("imageName", image);
-    pause_->setIcon(zarvo_symbolImage(image));
+    // The rows change every second while the window is open: a button given its own text or a new
+    // icon again lays out and repaints the whole window, so only a real change is passed on.
+    const QString title = paused ? QStringLiteral("Resume") : QStringLiteral("Pause");
+    if (pause_->text() != title) {
+        pause_->setText(title);
+        pause_->setAccessibleName(title);
+    }
+    if (pause_->property("imageName").toString() != image) {
+        pause_->setProperty("imageName", image);
+        pause_->setIcon(zarvo_symbolImage(image));
+    }
     pause_->setVisible(!model_->hidePause());
     bool anyBreak = false;
     for (const auto& row : model_->rows()) anyBreak = anyBreak || row.isBreak;

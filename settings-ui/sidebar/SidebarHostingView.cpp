@@ -110,7 +110,7 @@ void SidebarTreeView::refreshRowViews(const QModelIndex& topLeft, const QModelIn
         if (!row || !row->isBreak) continue;
         if (auto* view = qobject_cast<SidebarBreakRowView*>(indexWidget(index))) view->update(*row);
     }
-    viewport()->update();
+    // The list view repaints the changed rows itself; a break row's view repaints its own lines.
 }
 
 void SidebarTreeView::followCollapsed() {

@@ -9,22 +9,29 @@ SidebarItemModel::SidebarItemModel(SidebarContentModel* model, QObject* parent) 
 
 void SidebarItemModel::rebuild() {
     const auto& rows = model_->rows();
+    // Most refreshes change nothing at all.
+    if (rows == shown_ && !signature_.isEmpty()) return;
     QStringList signature;
     // Break rows trade places without a reset: each place's view shows whichever break is there.
     for (const auto& row : rows)
         signature.append(row.group + QLatin1Char('/') + (row.isBreak ? QStringLiteral("*") : row.id) +
                          (row.isHeading ? QStringLiteral("!") : QString()));
     if (signature == signature_) {
-        if (!top_.isEmpty()) {
-            emit dataChanged(index(0, 0), index(int(top_.size()) - 1, 0));
-            for (int t = 0; t < top_.size(); ++t)
-                if (!top_[t].children.isEmpty())
-                    emit dataChanged(index(0, 0, index(t, 0)), index(int(top_[t].children.size()) - 1, 0, index(t, 0)));
+        // The rows are built again every second while the sidebar is seen: only a row whose values
+        // changed is told, one at a time, so the view repaints that row and not the whole list.
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i < shown_.size() && shown_[i] == rows[i]) continue;
+            const auto place = places_.value(i, {-2, -1});
+            if (place.first == -2) continue;
+            const QModelIndex changed = createIndex(place.second, 0, quintptr(i));
+            emit dataChanged(changed, changed);
         }
+        shown_ = rows;
         return;
     }
     beginResetModel();
     signature_ = signature;
+    shown_ = rows;
     top_.clear();
     places_.clear();
     QHash<QString, int> headings;

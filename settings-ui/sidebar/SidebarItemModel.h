@@ -10,7 +10,7 @@ namespace lumivex {
 
 // The sidebar's rows as a two-level tree for the list view: headings and ungrouped rows at the
 // top, each heading's group beneath it. A refresh that keeps the same rows in the same places only
-// tells the view that their data changed.
+// tells the view which of them changed.
 class SidebarItemModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -44,6 +44,8 @@ private:
     // Content row index -> (parent top index or -1, position).
     QHash<int, QPair<int, int>> places_;
     QStringList signature_;
+    // The rows as last told to the view, to tell it of the changed ones only.
+    QList<SidebarContentRow> shown_;
 };
 
 }  // namespace lumivex

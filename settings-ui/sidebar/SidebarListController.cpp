@@ -140,11 +140,46 @@ void SidebarListController::viewDidLoad() {
 }
 
 void SidebarListController::rowsChanged() {
+    rowsStale_ = true;
+    passEnded();
+}
+
+void SidebarListController::passEnded() {
     // A pass reschedules every break while the user is away: one rebuild at its end serves them all.
     QPointer<SidebarListController> self = this;
     services_.scheduler->coalesce(this, [self] {
-        if (self) self->updateRows();
+        if (!self) return;
+        // Most seconds change no text: the breaks' values are worked out, the rows left alone.
+        if (!self->rowsStale_ && self->shown_ && self->sidebarContent_ && self->view()->isVisible()) {
+            auto& scheduler = *self->services_.scheduler;
+            const Date now = self->services_.context->clock->now();
+            Shown shown = self->shownExceptBreaks();
+            // In the rows' order.
+            const auto add = [&](const std::shared_ptr<SidebarItem>& item) {
+                if (item->isBreak())
+                    shown.breaks.append(SidebarContentRow::fromDictionary(
+                        SidebarPresentation::breakRowValues(item->breakItem, scheduler, now)));
+            };
+            for (const auto& item : self->items_) {
+                add(item);
+                if (item->contents)
+                    for (const auto& child : *item->contents) add(child);
+            }
+            if (shown == *self->shown_) return;
+        }
+        self->updateRows();
     });
+}
+
+SidebarListController::Shown SidebarListController::shownExceptBreaks() const {
+    Shown shown;
+    const auto breaks = services_.scheduler->breaks();
+    shown.paused = !breaks.empty() && breaks.front()->state()->isPaused();
+    const auto settings = services_.scheduler->settings();
+    shown.hidePause = settings && settings->advanced()->hidePause();
+    shown.badge = messagesItem_ && services_.messages ? services_.messages->unreadCount() : 0;
+    if (selectedItem_) shown.selected = selectedItem_->identifier;
+    return shown;
 }
 
 // ---- Appearing and the refresh ----
@@ -172,7 +207,7 @@ void SidebarListController::startRefreshing() {
     if (refreshing_.isActive()) return;
     QPointer<SidebarListController> self = this;
     refreshing_ = services_.scheduler->afterEachPass([self] {
-        if (self) self->rowsChanged();
+        if (self) self->passEnded();
     });
 }
 
@@ -218,8 +253,10 @@ void SidebarListController::updateRows() {
     // record in the breaks' states is kept up, for the tray's tool tip.
     if (!view()->isVisible()) {
         for (const auto& breakItem : scheduler.breaks()) SidebarPresentation::recordStatus(breakItem, now);
+        shown_.reset();
         return;
     }
+    Shown shown = shownExceptBreaks();
     QList<QVariantMap> rows;
     const auto build = [&](const std::shared_ptr<SidebarItem>& item) {
         QVariantMap row;
@@ -229,12 +266,18 @@ void SidebarListController::updateRows() {
             row.insert(QStringLiteral("heading"), true);
         } else if (item->isBreak()) {
             const QVariantMap values = SidebarPresentation::breakRowValues(item->breakItem, scheduler, now);
+            if (item->isBreak()) shown.breaks.append(SidebarContentRow::fromDictionary(values));
             for (auto it = values.cbegin(); it != values.cend(); ++it) row.insert(it.key(), it.value());
             row.insert(QStringLiteral("break"), true);
             row.insert(QStringLiteral("group"), breaksItem_->identifier);
         } else {
             row.insert(QStringLiteral("group"), item == activityItem_ ? QString() : optionsItem_->identifier);
-            row.insert(QStringLiteral("icon"), QVariant::fromValue(zarvo_symbolImage(item->iconName.value_or(QString()))));
+            // Looked up once per name: the rows are built every second while the sidebar is seen.
+            const QString iconName = item->iconName.value_or(QString());
+            auto icon = symbolIcons_.constFind(iconName);
+            if (icon == symbolIcons_.cend())
+                icon = symbolIcons_.insert(iconName, QVariant::fromValue(zarvo_symbolImage(iconName)));
+            row.insert(QStringLiteral("icon"), *icon);
             const qint64 badge = item == messagesItem_ && services_.messages ? services_.messages->unreadCount() : 0;
             row.insert(QStringLiteral("badge"), badge);
         }
@@ -251,6 +294,8 @@ void SidebarListController::updateRows() {
     const bool hidePause = settings && settings->advanced()->hidePause();
     sidebarContent_->updateRows(rows, selectedItem_ ? std::optional<QString>(selectedItem_->identifier) : std::nullopt,
                                 paused, hidePause, inStatusView());
+    shown_ = std::move(shown);
+    rowsStale_ = false;
 }
 
 void SidebarListController::registerHighlightTargets() {

@@ -4,8 +4,10 @@
 #include "platform/Subscription.h"
 #include "platform/TimerFactory.h"
 #include "settings-ui/SettingsServices.h"
+#include "settings-ui/sidebar/SidebarContentRow.h"
 #include "settings-ui/sidebar/SidebarItem.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QPointer>
 #include <QRect>
@@ -134,6 +136,18 @@ private:
     void stopRefreshing();
     // The rows changed underneath (a reschedule, a message read): rebuilt once per pass.
     void rowsChanged();
+    // After each pass: the rows are rebuilt only when what they show of the breaks changed.
+    void passEnded();
+    // What a pass may change of the rows: the breaks' values, the pause state, the badge.
+    struct Shown {
+        QList<SidebarContentRow> breaks;
+        bool paused = false;
+        bool hidePause = false;
+        qint64 badge = 0;
+        std::optional<QString> selected;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shownExceptBreaks() const;
     QString currentBuild() const;
     QAction* addCommand(QMenu* menu, const QString& title, const QString& command, QVariant tag = {});
     template <typename Work>
@@ -148,6 +162,12 @@ private:
     std::shared_ptr<SidebarItem> selectedItem_;
     std::shared_ptr<BreakBridge> deferMenuBreak_;
     std::unique_ptr<SidebarContentController> sidebarContent_;
+    // The option rows' icons by symbol name.
+    QHash<QString, QVariant> symbolIcons_;
+    // What the rows showed when last built, while they are seen; and whether they must be built
+    // again whatever the pass left.
+    std::optional<Shown> shown_;
+    bool rowsStale_ = true;
     Subscription refreshing_;
     QPointer<QWidget> addButton_, pauseResumeButton_, actionButton_, helpButton_;
     QPointer<QMenu> actionMenu_, pauseMenu_, deferMenu_, helpMenu_;

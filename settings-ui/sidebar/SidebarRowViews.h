@@ -77,6 +77,7 @@ public:
     // A manual break's duration; none on other rows.
     IntervalPickerField* durationPicker() const { return duration_; }
     QLabel* nameLabel() const { return name_; }
+    QLabel* nextLabel() const { return next_; }
     QLabel* statusLabel() const { return status_; }
     // Where the press was, in the window, and the scroll offset then: the drag's geometry starts here.
     std::optional<QPoint> pressInWindow() const { return pressInWindow_; }

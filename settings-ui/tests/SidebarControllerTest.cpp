@@ -21,6 +21,8 @@
 #include "settings-ui/sidebar/SidebarRowViews.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
+#include <QPaintEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -386,6 +388,46 @@ TEST(SidebarRows, whileTheUserIsAwayAPassRebuildsTheRowsOnceAndAHiddenSidebarNot
     EXPECT_NE(nextText(sidebar, a->info()->identifier()), before);
 }
 
+TEST(SidebarRows, aPassRebuildsTheRowsOnlyWhenWhatTheyShowChanged) {
+    SettingsFixture f({QStringLiteral("A")});
+    auto& sidebar = f.sidebar();
+    auto& model = sidebar.sidebarContent()->model();
+    const auto a = f.bridge(QStringLiteral("A"));
+    const QString id = a->info()->identifier();
+    const auto passes = [&f](int count) {
+        for (int i = 0; i < count; ++i) {
+            f.h.idle->input();  // at work
+            f.h.tick();
+        }
+    };
+    QSignalSpy rebuilds(&model, &SidebarContentModel::rowsChanged);
+
+    // A disabled break reads the same every second: passes rebuild nothing.
+    a->state()->setIsEnabled(false);
+    passes(1);
+    ASSERT_EQ(nextText(sidebar, id), QStringLiteral("not due"));
+    rebuilds.clear();
+    passes(5);
+    EXPECT_EQ(rebuilds.count(), 0);
+
+    // A change no notice tells of (the pause button hidden in the settings) shows at the next pass.
+    ASSERT_FALSE(model.hidePause());
+    f.h.settings().advanced()->setHidePause(true);
+    passes(1);
+    EXPECT_TRUE(model.hidePause());
+    EXPECT_EQ(rebuilds.count(), 1);
+
+    // Enabled and due in an hour, the seconds shown count down: one rebuild a pass, no more.
+    a->state()->setIsEnabled(true);
+    f.h.scheduler->setDueDate(f.h.now().addingTimeInterval(3600), a);
+    passes(1);
+    const QString before = nextText(sidebar, id);
+    rebuilds.clear();
+    passes(3);
+    EXPECT_EQ(rebuilds.count(), 3);
+    EXPECT_NE(nextText(sidebar, id), before);
+}
+
 TEST(SidebarRows, aHiddenSidebarStillRecordsTheStatusTheTrayShows) {
     SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
     auto& sidebar = f.sidebar();
@@ -400,6 +442,78 @@ TEST(SidebarRows, aHiddenSidebarStillRecordsTheStatusTheTrayShows) {
     sidebar.updateRows();
     EXPECT_EQ(a->state()->statusString(), QStringLiteral("disabled"));
     EXPECT_EQ(b->state()->statusString(), QStringLiteral("waiting for natural break"));
+}
+
+// Records the widgets painted (with the rectangles asked for) and the layouts asked again anywhere.
+class RepaintRecorder final : public QObject {
+public:
+    RepaintRecorder() { qApp->installEventFilter(this); }
+    ~RepaintRecorder() override { qApp->removeEventFilter(this); }
+    void clear() {
+        painted.clear();
+        layouts = 0;
+    }
+    QList<QPair<QPointer<QWidget>, QRect>> painted;
+    int layouts = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                painted.append({widget, static_cast<QPaintEvent*>(event)->rect()});
+        if (event->type() == QEvent::LayoutRequest) ++layouts;
+        return false;
+    }
+};
+
+TEST(SidebarRows, aRefreshRepaintsOnlyTheRowsWhoseTextsChangedAndLaysOutNothing) {
+    SettingsFixture f({QStringLiteral("A"), QStringLiteral("B")});
+    auto& sidebar = f.sidebar();
+    QApplication::processEvents();
+    sidebar.updateRows();
+    QApplication::processEvents();
+    auto* tree = sidebar.sidebarContent()->view()->tree();
+    QSignalSpy changed(tree->model(), &QAbstractItemModel::dataChanged);
+    RepaintRecorder recorder;
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();  // what opening the window left to do
+    recorder.clear();
+
+    // The second-by-second refresh with nothing new: nothing is told, laid out or drawn.
+    sidebar.updateRows();
+    QApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(recorder.layouts, 0);
+    EXPECT_TRUE(recorder.painted.isEmpty()) << recorder.painted.size() << " widgets painted";
+
+    // One break due at another time: its row alone is told and drawn again in the sidebar; the
+    // header and the other rows stay as they are.
+    const auto b = f.bridge(QStringLiteral("B"));
+    const QString id = b->info()->identifier();
+    auto* row = tree->breakRowView(id);
+    ASSERT_NE(row, nullptr);
+    const QString before = row->nextLabel()->text();
+    recorder.clear();
+    changed.clear();
+    f.h.scheduler->setDueDate(f.h.now().addingTimeInterval(7 * 3600), b);
+    sidebar.updateRows();
+    QApplication::processEvents();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().first().value<QModelIndex>().data(SidebarItemModel::IdentifierRole).toString(), id);
+    EXPECT_NE(row->nextLabel()->text(), before);
+    // The row's line of the list is drawn again (under see-through widgets their parents draw
+    // that spot too), and nothing above or below it.
+    QWidget* window = row->window();
+    const QRect line = tree->visualRect(changed.first().first().value<QModelIndex>());
+    const int top = tree->viewport()->mapTo(window, line.topLeft()).y();
+    const int bottom = top + line.height() - 1;
+    EXPECT_FALSE(recorder.painted.isEmpty());
+    for (const auto& [widget, rect] : recorder.painted) {
+        ASSERT_TRUE(widget);
+        const QRect inWindow(widget->mapTo(window, rect.topLeft()), rect.size());
+        EXPECT_TRUE(inWindow.top() >= top && inWindow.bottom() <= bottom && rect.width() <= tree->width())
+            << widget->metaObject()->className() << " " << rect.width() << "x" << rect.height() << " at "
+            << inWindow.y() << ", the row " << top << "-" << bottom;
+    }
 }
 
 TEST(SidebarRows, aRowsTextsStopWhereItsButtonsBegin) {
