@@ -266,7 +266,7 @@ void SidebarListController::updateRows() {
             row.insert(QStringLiteral("heading"), true);
         } else if (item->isBreak()) {
             const QVariantMap values = SidebarPresentation::breakRowValues(item->breakItem, scheduler, now);
-            if (item->isBreak()) shown.breaks.append(SidebarContentRow::fromDictionary(values));
+            shown.breaks.append(SidebarContentRow::fromDictionary(values));
             for (auto it = values.cbegin(); it != values.cend(); ++it) row.insert(it.key(), it.value());
             row.insert(QStringLiteral("break"), true);
             row.insert(QStringLiteral("group"), breaksItem_->identifier);
