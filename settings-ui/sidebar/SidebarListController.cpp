@@ -154,11 +154,12 @@ void SidebarListController::passEnded() {
             auto& scheduler = *self->services_.scheduler;
             const Date now = self->services_.context->clock->now();
             Shown shown = self->shownExceptBreaks();
-            // In the rows' order.
+            // In the rows' order; kept for the rebuild should anything differ.
+            QList<QVariantMap> values;
             const auto add = [&](const std::shared_ptr<SidebarItem>& item) {
-                if (item->isBreak())
-                    shown.breaks.append(SidebarContentRow::fromDictionary(
-                        SidebarPresentation::breakRowValues(item->breakItem, scheduler, now)));
+                if (!item->isBreak()) return;
+                values.append(SidebarPresentation::breakRowValues(item->breakItem, scheduler, now));
+                shown.breaks.append(SidebarContentRow::fromDictionary(values.back()));
             };
             for (const auto& item : self->items_) {
                 add(item);
@@ -166,6 +167,7 @@ void SidebarListController::passEnded() {
                     for (const auto& child : *item->contents) add(child);
             }
             if (shown == *self->shown_) return;
+            return self->updateRows(&values);
         }
         self->updateRows();
     });
@@ -244,7 +246,7 @@ void SidebarListController::reload() {
     }
 }
 
-void SidebarListController::updateRows() {
+void SidebarListController::updateRows(const QList<QVariantMap>* breakValues) {
     if (!sidebarContent_) return;
     auto& scheduler = *services_.scheduler;
     const Date now = services_.context->clock->now();
@@ -258,6 +260,7 @@ void SidebarListController::updateRows() {
     }
     Shown shown = shownExceptBreaks();
     QList<QVariantMap> rows;
+    qsizetype nextBreak = 0;
     const auto build = [&](const std::shared_ptr<SidebarItem>& item) {
         QVariantMap row;
         row.insert(QStringLiteral("identifier"), item->identifier);
@@ -265,7 +268,9 @@ void SidebarListController::updateRows() {
         if (item->isHeading()) {
             row.insert(QStringLiteral("heading"), true);
         } else if (item->isBreak()) {
-            const QVariantMap values = SidebarPresentation::breakRowValues(item->breakItem, scheduler, now);
+            const QVariantMap values = breakValues && nextBreak < breakValues->size()
+                                           ? (*breakValues)[nextBreak++]
+                                           : SidebarPresentation::breakRowValues(item->breakItem, scheduler, now);
             shown.breaks.append(SidebarContentRow::fromDictionary(values));
             for (auto it = values.cbegin(); it != values.cend(); ++it) row.insert(it.key(), it.value());
             row.insert(QStringLiteral("break"), true);
@@ -288,12 +293,8 @@ void SidebarListController::updateRows() {
         if (item->contents)
             for (const auto& child : *item->contents) build(child);
     }
-    const auto breaks = scheduler.breaks();
-    const bool paused = !breaks.empty() && breaks.front()->state()->isPaused();
-    const auto settings = scheduler.settings();
-    const bool hidePause = settings && settings->advanced()->hidePause();
     sidebarContent_->updateRows(rows, selectedItem_ ? std::optional<QString>(selectedItem_->identifier) : std::nullopt,
-                                paused, hidePause, inStatusView());
+                                shown.paused, shown.hidePause, inStatusView());
     shown_ = std::move(shown);
     rowsStale_ = false;
 }

@@ -61,7 +61,8 @@ public:
     std::shared_ptr<BreakBridge> deferMenuBreak() const { return deferMenuBreak_; }
 
     void reload();
-    void updateRows();
+    // `breakValues`: the break rows' values in the rows' order, when the caller has just worked them out.
+    void updateRows(const QList<QVariantMap>* breakValues = nullptr);
     void registerHighlightTargets();
     void selectItem(const std::shared_ptr<SidebarItem>& item, bool reveal);
     void showSelectedItem();
