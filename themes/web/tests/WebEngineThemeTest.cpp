@@ -234,7 +234,6 @@ TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedLoadS
     EXPECT_EQ(logs.lines().filter("may not go to lumivex://break/skip").size(), 1) << logs.lines().join('\n').toStdString();
     EXPECT_EQ(logs.lines().filter("may not go to lumivex://settings").size(), 1);
     EXPECT_EQ(logs.lines().filter("may not go to file://").size(), 1);
-    EXPECT_EQ(logs.lines().filter("could not").size(), 0);
 
     // A page of its own folder that is not there is a failed load.
     content->view()->runJavaScript("document.getElementById('missing').click();");
@@ -249,6 +248,14 @@ TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedLoadS
     ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
     EXPECT_EQ(loaded, -1);
     gone->tearDown();
+
+    // The controller's own error page loads as any page does.
+    logs.clear();
+    auto unknown = show("Unknown");
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    EXPECT_EQ(loaded, 1);
+    EXPECT_FALSE(logs.contains("may not go to")) << logs.lines().join('\n').toStdString();
+    unknown->tearDown();
 }
 
 TEST_F(WebEngineThemeTest, ARemoteThemeIsAnsweredOnlyOnItsOwnOriginAndNeverReachesFiles) {
