@@ -53,10 +53,19 @@ QString ThemeDraft::meaningfulSignature() const {
         youTubeTitle.trimmed(),
         youTubeFixedOffset.trimmed(),
         youTubeRandomStart ? QStringLiteral("random") : QStringLiteral("fixed"),
-        QString::number(static_cast<qint64>(std::round(youTubeVolume))),
+        QString::number(wholeYouTubeVolume()),
     };
     return items.join(QLatin1Char('|'));
 }
+
+double ThemeDraft::usableYouTubeVolume() const {
+    const double rounded = std::round(youTubeVolume);
+    // 2^63 itself is out of range; every double below it converts exactly.
+    constexpr double limit = 9223372036854775808.0;
+    return std::isfinite(rounded) && rounded < limit && rounded >= -limit ? youTubeVolume : 0.0;
+}
+
+qint64 ThemeDraft::wholeYouTubeVolume() const { return static_cast<qint64>(std::round(usableYouTubeVolume())); }
 
 std::optional<QColor> ThemeDraft::foregroundColor() const {
     QString text = foregroundColorHex.trimmed();

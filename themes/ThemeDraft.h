@@ -51,6 +51,12 @@ struct ThemeDraft {
     // kind and the bookkeeping fields are not part of it.
     QString meaningfulSignature() const;
 
+    // The YouTube volume as it is used: a volume that no 64-bit integer holds once rounded (or that
+    // is not a number) counts as 0, rather than an undefined conversion.
+    double usableYouTubeVolume() const;
+    // That volume rounded to the nearest whole number, halves away from zero.
+    qint64 wholeYouTubeVolume() const;
+
     // The colour of foregroundColorHex ("#" optional, spaces around ignored); none when it holds none.
     std::optional<QColor> foregroundColor() const;
     // Stores "#RRGGBB" of the colour, or "#FFFFFF" for a colour that has no RGB form.

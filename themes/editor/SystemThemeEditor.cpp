@@ -1,6 +1,8 @@
 #include "themes/editor/SystemThemeEditor.h"
 
 #include "core/ArrayHelpers.h"
+#include "scheduler/Scheduler.h"
+#include "scheduler/SchedulerLifecycle.h"
 #include "themes/ThemesManager.h"
 #include "themes/content/ThemeContent.h"
 #include "themes/content/WebViewModule.h"
@@ -77,6 +79,11 @@ std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFo
     services.renderers = themeContentControllerFactory(themeContentEnvironment(WebViewModule::defaultPath()));
     services.pickImageFiles = pickThemeImageFiles;
     services.pickPhotos = pickThemePhotos;
+    services.previewShowing = [] {
+        const auto scheduler = Scheduler::shared();
+        return scheduler && scheduler->lifecycle().currentBreak() && scheduler->lifecycle().currentBreakIsPreview;
+    };
+    services.queue = MainQueue::system();
     editorCenter = services.center.get();
     editor = std::make_shared<ThemeEditorController>(std::move(services));
     return editor;

@@ -8,6 +8,7 @@
 #include "themes/content/ThemePaths.h"
 #include "themes/editor/ThemeArchive.h"
 #include "themes/editor/ThemeEditorSheet.h"
+#include "themes/editor/ThemeEditorView.h"
 #include "themes/editor/ThumbnailCaptureWindow.h"
 #include "themes/editor/YouTubeThemeURL.h"
 
@@ -40,6 +41,12 @@ struct PhotoImport {
     QStringList names;
     int index = 0;
     int imported = 0;
+};
+
+// One preview being followed: whether it has shown yet, and how long it has been waited for.
+struct PreviewWatch {
+    bool seen = false;
+    double waited = 0;
 };
 
 namespace {
@@ -577,7 +584,7 @@ ThemeFeedback ThemeEditorController::openDocumentWithApp(const QString& document
 ThemeFeedback ThemeEditorController::revealDocuments(const ThemeDraft& draft) {
     const auto document = localDocumentURL(draft);
     if (const auto* feedback = std::get_if<ThemeFeedback>(&document)) return *feedback;
-    services_.desktop->reveal(documentsFolder(activeThemeName_.isEmpty() ? draft.themeName.trimmed() : activeThemeName_));
+    services_.desktop->openFolder(documentsFolder(activeThemeName_.isEmpty() ? draft.themeName.trimmed() : activeThemeName_));
     return infoFeedback(QStringLiteral("Revealed the Documents folder in the file manager."));
 }
 
@@ -597,7 +604,34 @@ ThemeFeedback ThemeEditorController::preview(const ThemeDraft& draft) {
     if (const auto* feedback = std::get_if<ThemeFeedback>(&saved)) return *feedback;
     if (services_.center)
         services_.center->post(themeEditorPreviewNotification, QVariantMap{{QStringLiteral("themeName"), std::get<QString>(saved)}});
+    watchPreview();
     return successFeedback(QStringLiteral("Preview started."));
+}
+
+void ThemeEditorController::watchPreview() {
+    if (!services_.previewShowing || !services_.queue) return;
+    // A second Preview follows its own preview; the first watch ends unheard.
+    previewWatch_ = std::make_shared<PreviewWatch>();
+    checkPreview(previewWatch_);
+}
+
+void ThemeEditorController::checkPreview(const std::shared_ptr<PreviewWatch>& watch) {
+    std::weak_ptr<ThemeEditorController> weak = weak_from_this();
+    std::weak_ptr<PreviewWatch> weakWatch = watch;
+    services_.queue->asyncAfter(1.0, [weak, weakWatch] {
+        const auto self = weak.lock();
+        const auto watch = weakWatch.lock();
+        if (!self || !watch || watch != self->previewWatch_) return;
+        watch->waited += 1.0;
+        if (self->services_.previewShowing()) watch->seen = true;
+        else if (watch->seen || watch->waited >= previewStartWait) {
+            // Gone, or it never came: the status line no longer says it started.
+            self->previewWatch_.reset();
+            if (ThemeEditorView* view = self->editorView()) view->previewStopped();
+            return;
+        }
+        self->checkPreview(watch);
+    });
 }
 
 ThemeFeedback ThemeEditorController::contribute(const ThemeDraft& draft) {

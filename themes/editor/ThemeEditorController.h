@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/MainQueue.h"
 #include "platform/MakerSite.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -28,6 +29,7 @@ namespace lumivex {
 
 class ThemeEditorView;
 struct PhotoImport;
+struct PreviewWatch;
 
 // What the editor form is handed: one callback per thing it cannot do itself. Each holds the
 // controller weakly and answers as an editor that is gone when it has gone.
@@ -82,7 +84,14 @@ public:
         std::function<std::optional<QStringList>(QWidget* parent)> pickImageFiles;
         // Asks for photos; an empty list when the user picked none.
         std::function<QList<std::shared_ptr<ThemePhotoItem>>(QWidget* parent)> pickPhotos;
+        // Whether a break preview is showing now, and the queue it is asked on once a second after
+        // Preview; without either, the status line keeps "Preview started.".
+        std::function<bool()> previewShowing;
+        std::shared_ptr<MainQueue> queue;
     };
+
+    // How long a preview may take to appear before the status line stops saying it started.
+    static constexpr double previewStartWait = 30;
 
     explicit ThemeEditorController(Services services);
     ~ThemeEditorController() override;
@@ -149,6 +158,9 @@ private:
     void beep() const;
     void cancel(const ThemeDraft& draft);
     ThemeFeedback preview(const ThemeDraft& draft);
+    // Follows the preview just asked for until it has come and gone.
+    void watchPreview();
+    void checkPreview(const std::shared_ptr<PreviewWatch>& watch);
     ThemeFeedback contribute(const ThemeDraft& draft);
     ThemeFeedback revealDocuments(const ThemeDraft& draft);
     ThemeFeedback openDefaultEditor(const ThemeDraft& draft);
@@ -160,6 +172,7 @@ private:
     QPointer<QWidget> parentWindow_;
     QString fallbackThemeName_ = QStringLiteral("Icon");
     QString activeThemeName_;
+    std::shared_ptr<PreviewWatch> previewWatch_;
 };
 
 }  // namespace lumivex

@@ -17,23 +17,10 @@ namespace {
 class SystemThemeEditorDesktop final : public ThemeEditorDesktop {
 public:
     void reveal(const QString& path) override {
-        const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
-        auto bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            QDesktopServices::openUrl(folder);
-            return;
-        }
-        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                   QStringLiteral("/org/freedesktop/FileManager1"),
-                                                   QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-        // Not awaited: the form goes on, and a bus without a file manager opens the folder instead.
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
-            if (finished->isError()) QDesktopServices::openUrl(folder);
-            finished->deleteLater();
-        });
+        ask(QStringLiteral("ShowItems"), path, QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     }
+
+    void openFolder(const QString& path) override { ask(QStringLiteral("ShowFolders"), path, QUrl::fromLocalFile(path)); }
 
     bool openWithDefault(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
@@ -56,6 +43,27 @@ public:
         }
         if (process.exitStatus() != QProcess::NormalExit) return std::nullopt;
         return process.exitCode();
+    }
+
+private:
+    // Asks the session bus's file manager to show the path; a bus without one opens `fallback`
+    // with the desktop's default application instead.
+    static void ask(const QString& method, const QString& path, const QUrl& fallback) {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            QDesktopServices::openUrl(fallback);
+            return;
+        }
+        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                   QStringLiteral("/org/freedesktop/FileManager1"),
+                                                   QStringLiteral("org.freedesktop.FileManager1"), method);
+        call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+        // Not awaited: the form goes on.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback](QDBusPendingCallWatcher* finished) {
+            if (finished->isError()) QDesktopServices::openUrl(fallback);
+            finished->deleteLater();
+        });
     }
 };
 

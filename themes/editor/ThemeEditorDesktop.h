@@ -16,6 +16,8 @@ public:
 
     // Shows the item selected in the file manager.
     virtual void reveal(const QString& path) = 0;
+    // Opens the folder itself in the file manager.
+    virtual void openFolder(const QString& path) = 0;
     // Opens the file with the desktop's default application; false when nothing could be started.
     virtual bool openWithDefault(const QString& path) = 0;
     // Starts the program detached; false when it could not be started.

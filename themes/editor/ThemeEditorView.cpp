@@ -37,6 +37,8 @@ namespace lumivex {
 namespace {
 
 constexpr int labelWidth = 110;
+// The lines the Comments box shows while it holds fewer.
+constexpr int commentLines = 3;
 // Sliders hold tenths, so a value such as 62.5 survives a round trip.
 constexpr int sliderScale = 10;
 
@@ -52,7 +54,9 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr) {
 QSlider* doubleSlider(double minimum, double maximum, double value, int maximumWidth) {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setRange(static_cast<int>(minimum * sliderScale), static_cast<int>(maximum * sliderScale));
-    slider->setValue(static_cast<int>(std::lround(value * sliderScale)));
+    // The slider shows a value outside its range (or none) at its nearest end.
+    const double shown = std::isfinite(value) ? std::clamp(value, minimum, maximum) : minimum;
+    slider->setValue(static_cast<int>(std::lround(shown * sliderScale)));
     if (maximumWidth > 0) slider->setMaximumWidth(maximumWidth);
     return slider;
 }
@@ -66,7 +70,8 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Shown only when the form is taller than the window.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setFrameShape(QFrame::NoFrame);
     root->addWidget(scroll_, 1);
     auto* divider = new QFrame(this);
@@ -95,7 +100,10 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
     };
     button(QStringLiteral("Contribute\u2026"), QStringLiteral("contribute"), [this] { showContributeConfirmation(); });
     button(QStringLiteral("Preview"), QStringLiteral("preview"), [this] {
-        if (callbacks_.previewAction) setFeedback(callbacks_.previewAction(draft_));
+        if (!callbacks_.previewAction) return;
+        const ThemeFeedback result = callbacks_.previewAction(draft_);
+        setFeedback(result);
+        if (result.kind == ThemeFeedbackKind::success) previewFeedback_ = result;
     });
     button(QStringLiteral("Cancel"), QStringLiteral("cancel"), [this] {
         if (callbacks_.cancelAction) callbacks_.cancelAction(draft_);
@@ -190,6 +198,11 @@ void ThemeEditorView::setFeedback(const ThemeFeedback& feedback) {
     statusIcon_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
 }
 
+void ThemeEditorView::previewStopped() {
+    if (previewFeedback_ && feedback_ == *previewFeedback_) setFeedback(openingFeedback);
+    previewFeedback_.reset();
+}
+
 void ThemeEditorView::applyMutation(const ThemeDraftMutation& mutation) {
     draft_ = mutation.draft;
     setFeedback(mutation.feedback);
@@ -266,9 +279,9 @@ void ThemeEditorView::rebuild() {
     auto* comments = new QPlainTextEdit(draft_.comments);
     comments->setObjectName(QStringLiteral("comments"));
     comments->setPlaceholderText(QStringLiteral("Comments"));
-    // Grows with its text from one line to eight, then scrolls.
+    // Room for a few lines from the start; grows with its text to eight, then scrolls.
     const auto fitComments = [comments] {
-        const int lines = std::clamp(static_cast<int>(comments->document()->size().height()), 1, 8);
+        const int lines = std::clamp(static_cast<int>(comments->document()->size().height()), commentLines, 8);
         comments->setFixedHeight(lines * comments->fontMetrics().lineSpacing() + 2 * comments->frameWidth() +
                                  static_cast<int>(2 * comments->document()->documentMargin()));
     };
@@ -361,7 +374,8 @@ QWidget* ThemeEditorView::thumbnailControls() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     if (callbacks_.thumbnailURL) {
-        if (const auto path = callbacks_.thumbnailURL(draft_)) {
+        // A thumbnail not captured yet is no failure: only a file that is there is read.
+        if (const auto path = callbacks_.thumbnailURL(draft_); path && ThemeFiles::exists(*path)) {
             // Read afresh at every build: a capture keeps the file's name.
             const QImage image = ThemeFiles::readImage(*path);
             if (!image.isNull()) {
@@ -451,7 +465,7 @@ QWidget* ThemeEditorView::rootDocumentControls() {
     editors->setMenu(menu);
     layout->addWidget(editors);
 
-    auto* reveal = new QPushButton(QStringLiteral("Reveal Documents"));
+    auto* reveal = new QPushButton(QStringLiteral("Open Documents Folder"));
     reveal->setObjectName(QStringLiteral("revealDocuments"));
     reveal->setAutoDefault(false);
     connect(reveal, &QPushButton::clicked, this, [this] { runDocumentAction(callbacks_.revealDocumentsAction); });
@@ -463,15 +477,15 @@ QWidget* ThemeEditorView::youTubeVolumeRow() {
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* slider = doubleSlider(0, 100, draft_.youTubeVolume, 0);
+    auto* slider = doubleSlider(0, 100, draft_.usableYouTubeVolume(), 0);
     slider->setObjectName(QStringLiteral("youTubeVolume"));
-    auto* value = new QLabel(roundedText(draft_.youTubeVolume));
+    auto* value = new QLabel(QString::number(draft_.wholeYouTubeVolume()));
     value->setObjectName(QStringLiteral("youTubeVolumeText"));
     value->setFixedWidth(36);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(slider, &QSlider::valueChanged, this, [this, value](int tenths) {
         draft_.youTubeVolume = static_cast<double>(tenths) / sliderScale;
-        value->setText(roundedText(draft_.youTubeVolume));
+        value->setText(QString::number(draft_.wholeYouTubeVolume()));
         emit draftChanged();
     });
     layout->addWidget(slider, 1);

@@ -43,6 +43,9 @@ public:
     void setSelectedPhotoItems(QList<std::shared_ptr<ThemePhotoItem>> items);
     void captureThumbnail();
     void showContributeConfirmation();
+    // The break preview has stopped: a status line that still tells of its start goes back to
+    // the opening line.
+    void previewStopped();
     QMessageBox* contributeConfirmation() const { return confirmation_.data(); }
 
     static QString kindTitle(ThemeKind kind);
@@ -76,7 +79,11 @@ private:
     void runDocumentAction(const std::function<ThemeFeedback(const ThemeDraft&)>& action);
 
     ThemeDraft draft_;
-    ThemeFeedback feedback_{ThemeFeedbackKind::info, QStringLiteral("Edit the theme metadata, then save or preview it.")};
+    static inline const ThemeFeedback openingFeedback{ThemeFeedbackKind::info,
+                                                      QStringLiteral("Edit the theme metadata, then save or preview it.")};
+    ThemeFeedback feedback_ = openingFeedback;
+    // What the last Preview answered, while the status line may still show it.
+    std::optional<ThemeFeedback> previewFeedback_;
     QList<std::shared_ptr<ThemePhotoItem>> selectedPhotoItems_;
     bool capturingThumbnail_ = false;
     int thumbnailRevision_ = 0;

@@ -4,7 +4,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -159,9 +158,7 @@ std::optional<HostedURL> parseHostedYouTubeURL(const QString& text) {
 QString youTubeThemeURL(const ThemeDraft& draft, const ThemeValidationResult& result, const MakerSite& site) {
     QUrl url(baseURL(site));
     if (!url.isValid()) return {};
-    // A volume beyond any whole number reads as silence rather than an undefined conversion.
-    const double rounded = std::round(draft.youTubeVolume);
-    const qint64 volume = std::isfinite(rounded) && std::fabs(rounded) < 9.0e18 ? static_cast<qint64>(rounded) : 0;
+    const qint64 volume = draft.wholeYouTubeVolume();
     QString credit = draft.creditsURL.trimmed();
     if (credit.isEmpty()) credit = draft.authorURL.trimmed();
     QList<QPair<QString, QString>> items;

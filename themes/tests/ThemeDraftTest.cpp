@@ -1,6 +1,9 @@
+#include "platform/testing/Printers.h"
 #include "themes/ThemeDraft.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace lumivex;
 
@@ -26,9 +29,31 @@ TEST(ThemeDraft, SignatureHasTwentyFiveItemsInOrder) {
     EXPECT_EQ(items[18], "#FFFFFF");
     EXPECT_EQ(items[23], "fixed");
     EXPECT_EQ(items[24], "50");
-    draft.youTubeVolume = 49.4;
-    EXPECT_EQ(draft.meaningfulSignature().split('|')[24], "49");
     EXPECT_EQ(ThemeDraft{}.meaningfulSignature().split('|').size(), 25);
+}
+
+// The volume is rounded, halves away from zero; one that no 64-bit integer holds counts as 0.
+TEST(ThemeDraft, VolumesReadAsWholeNumbersOrZero) {
+    const struct {
+        double volume;
+        const char* text;
+    } cases[] = {
+        {49.5, "50"},
+        {49.4, "49"},
+        {-0.5, "-1"},
+        {9.2e18, "9200000000000000000"},
+        {1e21, "0"},
+        {-1e21, "0"},
+        {9223372036854775808.0, "0"},
+        {std::numeric_limits<double>::infinity(), "0"},
+        {std::numeric_limits<double>::quiet_NaN(), "0"},
+    };
+    for (const auto& c : cases) {
+        ThemeDraft draft;
+        draft.youTubeVolume = c.volume;
+        EXPECT_EQ(draft.meaningfulSignature().split('|')[24], c.text) << c.volume;
+        EXPECT_EQ(QString::number(draft.wholeYouTubeVolume()), c.text) << c.volume;
+    }
 }
 
 TEST(ThemeDraft, SignatureIgnoresKindAndSurroundingSpace) {

@@ -13,9 +13,11 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -129,6 +131,10 @@ ThemeWebPage::ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope)
 }
 
 bool ThemeWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+    return allows(url, isMainFrame);
+}
+
+bool ThemeWebPage::allows(const QUrl& url, bool isMainFrame) const {
     // A frame inside a page may start out blank.
     if (!isMainFrame && isScheme(url, "about")) return true;
     switch (scope_->kind) {
@@ -163,15 +169,17 @@ WebEngineView::WebEngineView(const WebViewEnvironment& environment) {
     interceptor_ = std::make_unique<ThemeRequestInterceptor>(&scope_);
     page_ = std::make_unique<ThemeWebPage>(shared.profile, &scope_);
     page_->setUrlRequestInterceptor(interceptor_.get());
-    // No page opens windows or plays sound without the user.
+    // No page opens windows or plays sound without the user, nor hands an address to another
+    // program (a link of a scheme the engine does not know).
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     view_ = new QWebEngineView;
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     view_->setPage(page_.get());
-    QObject::connect(page_.get(), &QWebEnginePage::loadFinished, page_.get(), [this](bool ok) {
-        if (callbacks_.loadFinished) callbacks_.loadFinished(ok);
-    });
+    log_ = environment.log;
+    QObject::connect(page_.get(), &QWebEnginePage::loadingChanged, page_.get(),
+                     [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
 }
 
 WebEngineView::~WebEngineView() {
@@ -222,12 +230,56 @@ void WebEngineView::setScope(PageScope scope) {
     scope_ = std::move(scope);
 }
 
+void WebEngineView::beginLoad() {
+    logged_.clear();
+    ownLoadPending_ = true;
+}
+
+void WebEngineView::refusedNavigation(const QUrl& url) {
+    // A link clicked again, or a page's script that keeps trying, writes no more.
+    constexpr int mostLines = 10;
+    if (!logged_.contains(url) && logged_.size() < mostLines && log_) {
+        logged_.insert(url);
+        QString address = url.toDisplayString();
+        if (address.size() > 200) address = address.left(200) + QStringLiteral("\u2026");
+        log_(QStringLiteral("A theme page may not go to %1: it stays as it was").arg(address));
+    }
+}
+
+void WebEngineView::loadingChanged(const QWebEngineLoadingInfo& info) {
+    // The engine reports a refused navigation as a load that started and stopped: no failure of
+    // the page, which stays as it was. An address refused once is refused every time.
+    if (!page_->allows(info.url(), true)) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+        refusedNavigation(info.url());
+        // A refusal that started over the page's own load ends it without a word from the engine:
+        // once nothing loads, the page that is there is the page's own.
+        QTimer::singleShot(0, page_.get(), [this] {
+            if (ownLoadPending_ && !page_->isLoading()) finished(true);
+        });
+        return;
+    }
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus: return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus: finished(true); return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus: finished(false); return;
+    }
+}
+
+void WebEngineView::finished(bool ok) {
+    ownLoadPending_ = false;
+    if (callbacks_.loadFinished) callbacks_.loadFinished(ok);
+}
+
 void WebEngineView::loadHtml(const QString& html) {
+    beginLoad();
     setScope({PageScope::Kind::html, {}, {}});
     page_->setHtml(html);
 }
 
 void WebEngineView::loadRemote(const QUrl& address) {
+    beginLoad();
     setScope({PageScope::Kind::remote, {}, {}});
     page_->load(address);
 }
@@ -236,6 +288,7 @@ void WebEngineView::loadFile(const QString& file, const QString& folder) {
     const QString root = QFileInfo(folder).canonicalFilePath();
     PageScope scope{PageScope::Kind::folder, {}, root.isEmpty() ? folder : root};
     scope.token = scheme_->add(scope.folder);
+    beginLoad();
     setScope(scope);
     QUrl address;
     address.setScheme(QString::fromLatin1(ThemeScheme::name));

@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 
 class QWebChannel;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -35,6 +37,9 @@ class ThemeWebPage final : public QWebEnginePage {
     Q_OBJECT
 public:
     ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope);
+
+    // Whether a frame may go to the address (the same answer every time, within one scope).
+    bool allows(const QUrl& url, bool isMainFrame) const;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -84,6 +89,11 @@ private:
     void setScope(PageScope scope);
     void received(const QString& name, const QString& body);
     QUrl pageAddress() const;
+    // A load of the view's own begins: what was refused before is forgotten.
+    void beginLoad();
+    void refusedNavigation(const QUrl& url);
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void finished(bool ok);
 
     ThemeScheme* scheme_;
     PageScope scope_;
@@ -94,6 +104,11 @@ private:
     std::unique_ptr<QWebChannel> channel_;
     std::unique_ptr<ThemeWebPage> page_;
     QPointer<QWebEngineView> view_;
+    std::function<void(const QString&)> log_;
+    // The addresses refused since the view's own load began that the log has told of.
+    QSet<QUrl> logged_;
+    // The view's own load has not ended yet.
+    bool ownLoadPending_ = false;
 };
 
 }  // namespace lumivex

@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/testing/ManualQueue.h"
+#include "platform/testing/Printers.h"
 #include "platform/testing/SequentialUuidSource.h"
 #include "platform/testing/VirtualClock.h"
 #include "themes/ThemeFiles.h"
@@ -24,6 +25,7 @@ namespace lumivex::testkit {
 class RecordingEditorDesktop final : public ThemeEditorDesktop {
 public:
     void reveal(const QString& path) override { revealed.append(path); }
+    void openFolder(const QString& path) override { openedFolders.append(path); }
     bool openWithDefault(const QString& path) override {
         opened.append(path);
         return openSucceeds;
@@ -38,6 +40,7 @@ public:
     }
 
     QStringList revealed;
+    QStringList openedFolders;
     QStringList opened;
     QList<QStringList> launched;
     QList<QStringList> mails;
@@ -86,6 +89,8 @@ protected:
         services.pickImageFiles = [this](QWidget*) { return pickedFiles; };
         services.pickPhotos = [this](QWidget*) { return pickedPhotos; };
         services.renderers = renderers;
+        services.previewShowing = [this] { return previewShowing; };
+        services.queue = queue;
         return std::make_shared<ThemeEditorController>(services);
     }
 
@@ -112,6 +117,8 @@ protected:
     std::optional<QStringList> pickedFiles;
     QList<std::shared_ptr<ThemePhotoItem>> pickedPhotos;
     bool testingMode = false;
+    // Whether the break preview the editor asked for is on the screen.
+    bool previewShowing = false;
     int reloads = 0;
     int beeps = 0;
     std::shared_ptr<ThemeEditorController> editor;

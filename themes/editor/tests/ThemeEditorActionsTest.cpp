@@ -3,6 +3,7 @@
 #include "themes/editor/ThemeArchive.h"
 #include "themes/editor/ThemeEditorView.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
 #include "themes/editor/tests/EditorFixture.h"
 #include "themes/editor/tests/FakeFileManager.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -143,6 +145,62 @@ TEST_F(ActionsTest, CancelRemovesOnlyANewThemeNobodyTouched) {
     posted.clear();
     editor->finishEditing("X", true);
     EXPECT_TRUE(posted.isEmpty());
+}
+
+// "Preview started." stays while the preview is on its way or on the screen, and goes once it
+// has stopped, or when it has not come at all.
+TEST_F(ActionsTest, TheStatusLineForgetsAPreviewOnceItHasStopped) {
+    const QString name = *editor->createNewTheme();
+    ThemeEditorView* view = open(name);
+    ASSERT_TRUE(view);
+    auto* status = view->findChild<QLabel*>("status");
+    auto* preview = view->findChild<QPushButton*>("preview");
+    const QString opening = "Edit the theme metadata, then save or preview it.";
+
+    preview->click();
+    EXPECT_EQ(status->text(), "Preview started.");
+    queue->advance(3);
+    EXPECT_EQ(status->text(), "Preview started.");
+    previewShowing = true;
+    queue->advance(60);
+    EXPECT_EQ(status->text(), "Preview started.");
+    previewShowing = false;
+    queue->advance(1);
+    EXPECT_EQ(status->text(), opening);
+
+    // A preview that never shows.
+    preview->click();
+    queue->advance(ThemeEditorController::previewStartWait - 1);
+    EXPECT_EQ(status->text(), "Preview started.");
+    queue->advance(1);
+    EXPECT_EQ(status->text(), opening);
+
+    // What the user did since stays on the line.
+    preview->click();
+    previewShowing = true;
+    queue->advance(1);
+    view->findChild<QLineEdit*>("themeName")->setText("");
+    emit view->findChild<QLineEdit*>("themeName")->textEdited("");
+    view->findChild<QPushButton*>("save")->click();
+    EXPECT_EQ(status->text(), "Enter a unique theme name.");
+    previewShowing = false;
+    queue->advance(1);
+    EXPECT_EQ(status->text(), "Enter a unique theme name.");
+}
+
+// A thumbnail not captured yet is nothing to report; one that is there but cannot be read is.
+TEST_F(ActionsTest, OnlyAThumbnailThatCannotBeReadIsLogged) {
+    LogCapture logs;
+    const QString name = *editor->createNewTheme();
+    ASSERT_TRUE(open(name));
+    EXPECT_FALSE(logs.contains("Unable to read the picture")) << logs.lines().join('\n').toStdString();
+    editor->makeCallbacks().cancelAction(editor->editorView()->draft());
+    QCoreApplication::processEvents();
+
+    writeInfo("Linked", ThemeInfo());
+    ASSERT_TRUE(QFile::link(folder.filePath("gone.png"), package("Linked") + "/Thumbnail.png"));
+    ASSERT_TRUE(open("Linked"));
+    EXPECT_TRUE(logs.contains("Unable to read the picture: "));
 }
 
 TEST_F(ActionsTest, SaveClosesTheEditorOnlyWhenItSucceeds) {
@@ -348,7 +406,7 @@ TEST_F(ActionsTest, LocalPagesOpenInTheEditorsThatOpenHTML) {
 
     EXPECT_EQ(callbacks.revealDocumentsAction(draft),
               (ThemeFeedback{ThemeFeedbackKind::info, "Revealed the Documents folder in the file manager."}));
-    EXPECT_EQ(desktop->revealed.last(), package(name) + "/Documents");
+    EXPECT_EQ(desktop->openedFolders.last(), package(name) + "/Documents");
 
     draft.kind = ThemeKind::image;
     EXPECT_TRUE(callbacks.availableApps(draft).isEmpty());
@@ -447,7 +505,7 @@ TEST(ThemeArchiveTest, AFileOverTheSizeCapFailsTheArchive) {
     EXPECT_FALSE(QFileInfo::exists(zip));
 }
 
-TEST_F(ActionsTest, RevealAsksTheFileManagerElseOpensTheFolder) {
+TEST_F(ActionsTest, TheFileManagerShowsTheItemOrOpensTheFolderElseTheFolderOpens) {
     PrivateBus bus;
     if (bus.address().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
     // The program's session bus is this test's own (each test runs in a process of its own).
@@ -465,11 +523,18 @@ TEST_F(ActionsTest, RevealAsksTheFileManagerElseOpensTheFolder) {
     real->reveal(documents);
     ASSERT_TRUE(runEventLoopUntil([&] { return !fileManager.shown.isEmpty(); }, 10000));
     EXPECT_EQ(fileManager.shown[0], QStringList{QUrl::fromLocalFile(documents).toString()});
+    // "Open Documents Folder" opens the folder itself, not its package with the folder selected.
+    real->openFolder(documents);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !fileManager.folders.isEmpty(); }, 10000));
+    EXPECT_EQ(fileManager.folders[0], QStringList{QUrl::fromLocalFile(documents).toString()});
 
     service.unregisterService("org.freedesktop.FileManager1");
     real->reveal(documents);
     ASSERT_TRUE(runEventLoopUntil([&] { return !opened.urls.isEmpty(); }, 10000));
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(package("Beach")));
+    real->openFolder(documents);
+    ASSERT_TRUE(runEventLoopUntil([&] { return opened.urls.size() > 1; }, 10000));
+    EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(documents));
     QDesktopServices::unsetUrlHandler("file");
     QDBusConnection::disconnectFromBus("file-manager");
 }

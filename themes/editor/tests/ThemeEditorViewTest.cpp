@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -213,6 +216,30 @@ TEST(ThemeEditorForm, DocumentActionsFillInTheRootDocumentFirst) {
     form.click("openDocument");
     EXPECT_EQ(form.opened[1].rootDocument, " page.html ");
     EXPECT_EQ(form.find<QLabel>("status")->text(), "Opened.");
+}
+
+// A form that fits shows no scroll bar; one taller than the window scrolls. The Comments box has
+// room for a few lines before anything is typed.
+TEST(ThemeEditorForm, ScrollsOnlyWhenTallerThanTheWindowAndGivesCommentsRoom) {
+    RecordingForm local;
+    local.view->resize(760, 620);
+    local.view->show();
+    QApplication::processEvents();
+    auto* scroll = local.view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    auto* comments = local.find<QPlainTextEdit>("comments");
+    EXPECT_GE(comments->height(), 3 * comments->fontMetrics().lineSpacing());
+    EXPECT_EQ(local.find<QPushButton>("revealDocuments")->text(), "Open Documents Folder");
+
+    ThemeDraft text;
+    text.kind = ThemeKind::text;
+    text.texts = QStringList(8, "words");
+    RecordingForm tall(text);
+    tall.view->resize(760, 620);
+    tall.view->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(tall.view->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
 }
 
 TEST(ThemeEditorForm, ContributingAsksFirst) {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -181,6 +182,80 @@ TEST_F(WebEngineThemeTest, ALocalThemeReachesOnlyTheFilesOfItsDocumentsFolder) {
                                     "outsideFile:refused", "link:refused", "linkFile:refused", "css:123px"})
         EXPECT_TRUE(seen.contains(QString::fromUtf8(expected))) << expected << " in " << title(*content).toStdString();
     content->tearDown();
+}
+
+// A navigation the page may not make leaves it shown, whether the user clicks a link or its script
+// moves on, during its load or after; a page of its own that does not load still fails.
+TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedLoadStillFails) {
+    const QByteArray outside = QUrl::fromLocalFile(root.filePath("secret.html")).toString().toUtf8();
+    writeFile(root.filePath("secret.html"), "secret");
+    writeInfo("Links", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    writeFile(package("Links") + "/Documents/index.html", R"HTML(<html><head><title>home</title></head>
+    <body style="margin:0">
+      <a id="command" href="lumivex://break/skip" onclick="clicks++"
+         style="position:fixed;inset:0;display:block">skip</a>
+      <a id="file" href=")HTML" + outside + R"HTML(">file</a>
+      <a id="missing" href="missing.html">missing</a>
+      <script>
+        var clicks = 0;
+        // Leaves while its own load still runs.
+        location.href = "lumivex://break/skip";
+      </script>
+    </body></html>)HTML");
+
+    LogCapture logs;
+    auto content = show("Links");
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    EXPECT_EQ(loaded, 1);
+    const QUrl page = content->view()->widget()->property("url").toUrl();
+    ASSERT_EQ(page.path(), "/index.html");
+    loaded = 0;
+
+    // The user clicks the link that covers the page, twice; the page's script follows the others.
+    QWidget* surface = content->view()->widget()->focusProxy();
+    ASSERT_TRUE(surface);
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+        runEventLoopFor(300);
+    }
+    for (const QString& script : {QStringLiteral("document.getElementById('file').click();"),
+                                  QStringLiteral("location.href = \"lumivex://settings\";"),
+                                  "location.href = \"" + QString::fromUtf8(outside) + "\";"}) {
+        content->view()->runJavaScript(script);
+        runEventLoopFor(300);
+    }
+    content->view()->runJavaScript("document.title = 'clicked ' + clicks + ', ' + document.links.length + ' links';");
+    ASSERT_TRUE(runEventLoopUntil([&] { return title(*content).startsWith("clicked"); }, 30000)) << title(*content).toStdString();
+    EXPECT_EQ(title(*content), "clicked 2, 3 links");
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(content->view()->widget()->property("url").toUrl(), page);
+    EXPECT_TRUE(content->view()->widget()->isVisible());
+    // One line for each address refused, however often.
+    EXPECT_EQ(logs.lines().filter("may not go to lumivex://break/skip").size(), 1) << logs.lines().join('\n').toStdString();
+    EXPECT_EQ(logs.lines().filter("may not go to lumivex://settings").size(), 1);
+    EXPECT_EQ(logs.lines().filter("may not go to file://").size(), 1);
+
+    // A page of its own folder that is not there is a failed load.
+    content->view()->runJavaScript("document.getElementById('missing').click();");
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    EXPECT_EQ(loaded, -1);
+    content->tearDown();
+
+    // So is a root document that is not there.
+    writeInfo("Gone", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    QDir().mkpath(package("Gone") + "/Documents");
+    auto gone = show("Gone");
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    EXPECT_EQ(loaded, -1);
+    gone->tearDown();
+
+    // The controller's own error page loads as any page does.
+    logs.clear();
+    auto unknown = show("Unknown");
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    EXPECT_EQ(loaded, 1);
+    EXPECT_FALSE(logs.contains("may not go to")) << logs.lines().join('\n').toStdString();
+    unknown->tearDown();
 }
 
 TEST_F(WebEngineThemeTest, ARemoteThemeIsAnsweredOnlyOnItsOwnOriginAndNeverReachesFiles) {
