@@ -113,7 +113,7 @@ void ActionsManager::performManualAction(const std::shared_ptr<BreakAction>& act
     auto done = std::exchange(*pending, nullptr);
     const auto sound = std::dynamic_pointer_cast<BreakSoundAction>(action);
     if (sound && sound->source() != 0 && sound->source() != 1 && !sound->filename().value_or(QString()).isEmpty())
-        done(ActionError::action(5, QStringLiteral("Unable to play this sound. Check its file in Actions.")));
+        done(SoundActionPerformer::unableToPlay());
     else
         done(std::nullopt);
 }

@@ -143,7 +143,7 @@ std::shared_ptr<ScriptsDownloader::Cancellation> ScriptsDownloader::install(cons
     if (!QDir().mkpath(state->kindFolder)) return fail(fileError(state->kindFolder, EACCES));
     struct stat existing {};
     if (::lstat(native(state->destination).constData(), &existing) == 0)
-        return fail(ActionError::scripts(QStringLiteral("A script already exists at this location. Reveal Scripts to inspect it.")));
+        return fail(ActionError::scripts(QStringLiteral("A script already exists at this location. Open Scripts Folder to inspect it.")));
     state->staging = state->kindFolder + QStringLiteral("/.download-") +
                      options_.uuids().toString(QUuid::WithoutBraces).toUpper();
     if (::mkdir(native(state->staging).constData(), 0700) != 0) return fail(fileError(state->staging, errno));

@@ -4,6 +4,8 @@
 #include "model/break/BreakSoundAction.h"
 #include "platform/Log.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace lumivex {
@@ -36,8 +38,19 @@ void SoundActionPerformer::playAction(const BreakSoundAction& action) {
                   .arg(source)
                   .arg(filename, url ? url->toString() : QStringLiteral("(null)")));
     std::shared_ptr<Sound> sound;
-    if (url && url->isLocalFile()) sound = player_->soundWithContentsOfFile(url->toLocalFile(), action.volume(), action.loops());
-    if (sound) {
+    const QString path = url && url->isLocalFile() ? url->toLocalFile() : QString();
+    if (!path.isEmpty()) sound = player_->soundWithContentsOfFile(path, action.volume(), action.loops());
+    if (!sound) {
+        // Nothing else tells of it: the break goes on in silence. The action runs once a break.
+        const ActionError error = unableToPlay();
+        log::error(QStringLiteral("Play Sound \"%1\": %2 (%3); %4 error %5: %6")
+                       .arg(filename,
+                            !path.isEmpty() && QFileInfo::exists(path) ? QStringLiteral("the sound file cannot be read")
+                                                                       : QStringLiteral("the sound file is missing"),
+                            path.isEmpty() ? QStringLiteral("no path") : path, error.domain)
+                       .arg(error.code)
+                       .arg(error.description));
+    } else {
         log::line(QStringLiteral("SoundActionPerformer: play sound: %1: %2").arg(url->toString(), filename));
         sound->setVolume(std::clamp(action.volume(), 0.0, 1.0));
     }

@@ -20,6 +20,10 @@ class SoundActionPerformer final : public ActionPerformer {
 public:
     // Seconds between two fade steps.
     static constexpr double fadeStepInterval = 0.25;
+    // The failure of a sound action that did not start.
+    static ActionError unableToPlay() {
+        return ActionError::action(5, QStringLiteral("Unable to play this sound. Check its file in Actions."));
+    }
 
     SoundActionPerformer(std::shared_ptr<SoundPlayer> player, std::shared_ptr<NotificationCenter> center,
                          std::shared_ptr<TimerFactory> timers, std::shared_ptr<MainQueue> queue);

@@ -187,7 +187,7 @@ TEST(ScriptInstall, ExistingScriptsAndLinkedFoldersAreRefusedBeforeAnyDownload) 
         QFile::link("/nonexistent", f.scripts + "/Break Actions/x.scpt");
         const auto error = f.install(script);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->description, "A script already exists at this location. Reveal Scripts to inspect it.");
+        EXPECT_EQ(error->description, "A script already exists at this location. Open Scripts Folder to inspect it.");
         EXPECT_TRUE(f.server.requests.isEmpty());
     }
     {

@@ -5,6 +5,11 @@
 #include "model/break/BreakSoundAction.h"
 #include "model/break/SoundAction.h"
 
+#include "platform/testing/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/testing/Printers.h"
@@ -118,4 +123,55 @@ TEST(SoundPerformer, ASoundEndingByItselfReportsItsEnd) {
     f.player->last()->finishPlaying();
     EXPECT_EQ(f.notices, (QStringList{"started short", "stopped short"}));
     EXPECT_FALSE(f.sound->playing());
+}
+
+TEST(SoundPerformer, ASoundFileThatCannotBeReadIsLoggedOnceABreak) {
+    // Run by the pass as it is (untracked) and through its completion (tracked).
+    for (const bool tracked : {false, true}) {
+        SCOPED_TRACE(tracked ? "tracked" : "untracked");
+        SoundFixture f;
+        LogCapture log;
+        auto action = f.soundAction("chime");
+        const QString path = action->url()->toLocalFile();
+        f.player->existingFiles.clear();
+        f.bridge->document()->state()->setSessionDeleteWhenDone(tracked);
+        const auto missingLines = [&] {
+            return log.lines().filter(QStringLiteral("the sound file is missing")).size();
+        };
+
+        for (int cycle = 1; cycle <= 2; ++cycle) {
+            f.bridge->state()->setCurrentPhase(3);
+            f.bridge->state()->setLastStartedDate(f.now());
+            for (int pass = 0; pass < 5; ++pass) {
+                f.manager->performActionsForBreaks({f.bridge}, false);
+                f.queue->advance(1);
+            }
+            EXPECT_EQ(missingLines(), cycle);
+            f.bridge->state()->setCurrentPhase(5);
+            f.bridge->state()->setLastDoneDate(f.now());
+            f.manager->performActionsForBreaks({f.bridge}, false);
+            ASSERT_EQ(f.bridge->state()->currentPhase(), 0) << "a new cycle";
+        }
+        const QStringList lines = log.lines().filter(QStringLiteral("the sound file is missing"));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines[0].contains(path)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(
+            QStringLiteral("LumivexAction error 5: Unable to play this sound. Check its file in Actions.")))
+            << lines[0].toStdString();
+        EXPECT_FALSE(f.sound->playing());
+    }
+
+    // A file that is there but does not read as a sound says so instead.
+    SoundFixture f;
+    LogCapture log;
+    auto action = f.soundAction("broken");
+    const QString path = action->url()->toLocalFile();
+    f.player->existingFiles.clear();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.manager->performAction(action);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("the sound file cannot be read")).size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("the sound file is missing")));
 }

@@ -31,7 +31,8 @@ const char* const usageText =
     "  status [BREAK]                     the state of BREAK, or of the current or next break\n"
     "  list                               every break\n"
     "  search TEXT                        the breaks whose names contain TEXT\n"
-    "BREAK is a break's name or identifier.\n";
+    "BREAK is a break's name or identifier. MINUTES is a whole number from 1 to 525600 (365 days);\n"
+    "make-due also takes 0.\n";
 
 QTextStream& out() {
     static QTextStream stream(stdout);
@@ -77,17 +78,14 @@ public:
         return list;
     }
 
-    // The identifier of the break the user named: an identifier as it is, else the one break whose
-    // name reads the same (ignoring case and accents); otherwise the text itself, which the service
-    // then reports as a break that does not exist.
-    std::optional<QString> breakIdentifier(const QString& text) {
-        const auto list = records(QStringLiteral("SuggestedEntities"));
-        if (!list) return std::nullopt;
-        for (const auto& record : *list)
+    // The identifier of the break a text names: an identifier as it is, else the one break whose
+    // name reads the same (ignoring case and accents).
+    static std::optional<QString> breakNamed(const QList<BreakRecord>& list, const QString& text) {
+        for (const auto& record : list)
             if (record.id == text) return record.id;
-        for (const auto& record : *list)
+        for (const auto& record : list)
             if (bus::folded(record.name) == bus::folded(text)) return record.id;
-        return text;
+        return std::nullopt;
     }
 
     int exitCode = ok;
@@ -96,10 +94,19 @@ private:
     QDBusInterface interface_;
 };
 
-bool isMinutes(const QString& text, qint64* minutes) {
+// The longest pause, postponement or wait the intents take: 365 days.
+constexpr qint64 maximumMinutes = 525600;
+
+bool isWholeNumber(const QString& text, qint64* value) {
     bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (ok) *minutes = value;
+    *value = text.toLongLong(&ok);
+    return ok;
+}
+
+// A text written where the minutes go: a number of any form, whole or not.
+bool looksLikeNumber(const QString& text) {
+    bool ok = false;
+    text.toDouble(&ok);
     return ok;
 }
 
@@ -112,9 +119,29 @@ void printRecord(const BreakRecord& record) {
           << '\t' << (record.nextDueDate.isEmpty() ? QStringLiteral("-") : record.nextDueDate) << '\n';
 }
 
-int fail(const char* message) {
+int fail(const QString& message) {
     err() << message << '\n' << usageText;
     return usage;
+}
+
+// What each command takes, for the message about an argument too many.
+QString takes(const QString& command) {
+    if (command == QStringLiteral("pause")) return QStringLiteral("takes at most a break and a number of minutes or forever");
+    if (command == QStringLiteral("postpone")) return QStringLiteral("takes at most a break and a number of minutes");
+    if (command == QStringLiteral("make-due")) return QStringLiteral("takes a break and at most a number of minutes");
+    if (command == QStringLiteral("skip")) return QStringLiteral("takes no arguments: it skips the running break");
+    if (command == QStringLiteral("list")) return QStringLiteral("takes no arguments");
+    return QStringLiteral("takes at most a break");
+}
+
+int tooMany(const QString& command, const QString& argument) {
+    return fail(QStringLiteral("\"%1\" is one argument too many: %2 %3.").arg(argument, command, takes(command)));
+}
+
+int badMinutes(const QString& command, const QString& argument) {
+    return fail(QStringLiteral("\"%1\" is not a number of minutes: %2 takes a whole number from %3 to %4.")
+                    .arg(argument, command, QString::number(command == QStringLiteral("make-due") ? 0 : 1),
+                         QString::number(maximumMinutes)));
 }
 
 }  // namespace
@@ -130,27 +157,73 @@ int main(int argc, char** argv) {
     const QString command = args.takeFirst();
     Client client;
 
-    // The optional break is every argument but a trailing number of minutes, joined by spaces.
-    std::optional<qint64> minutes;
+    const bool takesBreak = command == QStringLiteral("start") || command == QStringLiteral("pause") ||
+                            command == QStringLiteral("resume") || command == QStringLiteral("postpone") ||
+                            command == QStringLiteral("make-due") || command == QStringLiteral("reset") ||
+                            command == QStringLiteral("status");
     bool indefinitely = false;
-    const bool takesMinutes = command == QStringLiteral("pause") || command == QStringLiteral("postpone") ||
-                              command == QStringLiteral("make-due");
-    if (takesMinutes && !args.isEmpty()) {
-        if (command == QStringLiteral("pause") &&
-            (args.last() == QStringLiteral("forever") || args.last() == QStringLiteral("indefinitely"))) {
-            indefinitely = true;
-            args.removeLast();
-        } else if (qint64 value = 0; isMinutes(args.last(), &value)) {
+    if (command == QStringLiteral("pause") && !args.isEmpty() &&
+        (args.last() == QStringLiteral("forever") || args.last() == QStringLiteral("indefinitely"))) {
+        indefinitely = true;
+        args.removeLast();
+    }
+    const bool takesMinutes = !indefinitely && (command == QStringLiteral("pause") || command == QStringLiteral("postpone") ||
+                                                command == QStringLiteral("make-due"));
+    if ((command == QStringLiteral("skip") || command == QStringLiteral("list")) && !args.isEmpty())
+        return tooMany(command, args.first());
+
+    // A break's name may hold spaces, so the break is a run of leading arguments; after it may come
+    // the minutes. What follows a break that cannot be read as the command's minutes is a usage
+    // error about that argument, not a break that "no longer exists".
+    const QString named = args.join(QLatin1Char(' '));
+    std::optional<qint64> minutes;
+    QString minutesArgument;
+    QString breakId;
+    if (takesBreak && !args.isEmpty()) {
+        const auto list = client.records(QStringLiteral("SuggestedEntities"));
+        if (!list) return client.exitCode;
+        const auto leading = [&](qsizetype count) { return args.first(count).join(QLatin1Char(' ')); };
+        bool found = false;
+        // The usual form: a whole number last, after the break if there is one.
+        if (qint64 value = 0; takesMinutes && isWholeNumber(args.last(), &value)) {
+            const QString name = leading(args.size() - 1);
+            const auto id = name.isEmpty() ? std::optional<QString>(QString()) : Client::breakNamed(*list, name);
+            if (id) {
+                found = true;
+                breakId = *id;
+                minutes = value;
+                minutesArgument = args.last();
+            }
+        }
+        if (!found) {
+            if (const auto id = Client::breakNamed(*list, named)) {
+                found = true;
+                breakId = *id;
+            }
+        }
+        // A break followed by something else: the longest leading run that names one.
+        for (qsizetype count = args.size() - 1; !found && count > 0; --count) {
+            const auto id = Client::breakNamed(*list, leading(count));
+            if (!id) continue;
+            found = true;
+            breakId = *id;
+            const QStringList rest = args.mid(count);
+            if (!takesMinutes) return tooMany(command, rest.first());
+            qint64 value = 0;
+            if (!isWholeNumber(rest.first(), &value)) return badMinutes(command, rest.first());
+            if (rest.size() > 1) return tooMany(command, rest.at(1));
             minutes = value;
-            args.removeLast();
+            minutesArgument = rest.first();
+        }
+        if (!found) {
+            if (takesMinutes && looksLikeNumber(args.last())) return badMinutes(command, args.last());
+            // The service answers for a break that does not exist.
+            breakId = named;
         }
     }
-    const QString named = args.join(QLatin1Char(' '));
-    QString breakId;
-    if (!named.isEmpty() && command != QStringLiteral("search")) {
-        const auto identifier = client.breakIdentifier(named);
-        if (!identifier) return client.exitCode;
-        breakId = *identifier;
+    if (minutes) {
+        const qint64 least = command == QStringLiteral("make-due") ? 0 : 1;
+        if (*minutes < least || *minutes > maximumMinutes) return badMinutes(command, minutesArgument);
     }
 
     std::optional<QDBusMessage> reply;
@@ -164,17 +237,16 @@ int main(int argc, char** argv) {
     } else if (command == QStringLiteral("postpone")) {
         reply = client.call(QStringLiteral("PostponeBreak"), {breakId, minutes.value_or(5)});
     } else if (command == QStringLiteral("make-due")) {
-        if (named.isEmpty()) return fail("make-due needs a break.");
+        if (breakId.isEmpty()) return fail(QStringLiteral("make-due needs a break."));
         reply = client.call(QStringLiteral("MakeBreakDueIn"), {breakId, minutes.value_or(5)});
     } else if (command == QStringLiteral("skip")) {
-        if (!named.isEmpty()) return fail("skip takes no break: it skips the running one.");
         reply = client.call(QStringLiteral("SkipCurrentBreak"), {});
     } else if (command == QStringLiteral("reset")) {
         reply = client.call(QStringLiteral("ResetBreakSchedule"), {breakId});
     } else if (command == QStringLiteral("status")) {
         reply = client.call(QStringLiteral("GetBreakStatus"), {breakId});
     } else if (command == QStringLiteral("list") || command == QStringLiteral("search")) {
-        if (command == QStringLiteral("search") && named.isEmpty()) return fail("search needs a text.");
+        if (command == QStringLiteral("search") && named.isEmpty()) return fail(QStringLiteral("search needs a text."));
         const auto list = command == QStringLiteral("list")
                               ? client.records(QStringLiteral("SuggestedEntities"))
                               : client.records(QStringLiteral("EntitiesMatching"), {named});

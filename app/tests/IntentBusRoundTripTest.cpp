@@ -83,7 +83,7 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         {{"start", "micro", "break"}, 0, "Requested the Micro Break break. Its usual start rules still apply.", ""},
         {{"pause", "90"}, 0, "All breaks paused for 1 hour, 30 minutes.", ""},
         {{"pause", "cafe pause", "forever"}, 0, "Café Pause paused indefinitely.", ""},
-        {{"pause", "0"}, 1, "", LumivexIntents::durationFrom1},
+        {{"pause", "cafe pause", "indefinitely"}, 0, "Café Pause paused indefinitely.", ""},
         {{"resume", "Micro Break"}, 0, "Micro Break resumed.", ""},
         {{"postpone", "micro", "10"}, 0, "Requested postponing Micro Break for 10 minutes.", ""},
         {{"postpone"}, 1, "", LumivexIntents::noApplicableBreak},
@@ -94,6 +94,33 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         {{"status", "micro"}, 0, "Micro Break is due in 25 minutes.", ""},
         {{"search", "CAFE"}, 0, "Café Pause\tcafe\tenabled\t-", ""},
         {{"frobnicate"}, 2, "", ""},
+        // A break that exists, followed by what is not its minutes or is one argument too many: a
+        // usage error naming that argument, never a break that no longer exists.
+        {{"pause", "micro", "abc"}, 2, "", "\"abc\" is not a number of minutes: pause takes a whole number from 1 to 525600."},
+        {{"pause", "0"}, 2, "", "\"0\" is not a number of minutes: pause takes a whole number from 1 to 525600."},
+        {{"pause", "Micro", "Break", "5", "6"}, 2, "",
+         "\"6\" is one argument too many: pause takes at most a break and a number of minutes or forever."},
+        {{"pause", "micro", "10", "forever"}, 2, "",
+         "\"10\" is one argument too many: pause takes at most a break and a number of minutes or forever."},
+        {{"postpone", "micro", "525601"}, 2, "",
+         "\"525601\" is not a number of minutes: postpone takes a whole number from 1 to 525600."},
+        {{"postpone", "-3"}, 2, "", "\"-3\" is not a number of minutes: postpone takes a whole number from 1 to 525600."},
+        {{"make-due", "micro", "0.1"}, 2, "",
+         "\"0.1\" is not a number of minutes: make-due takes a whole number from 0 to 525600."},
+        {{"make-due", "Café", "Pause", "99999999999999999999"}, 2, "",
+         "\"99999999999999999999\" is not a number of minutes: make-due takes a whole number from 0 to 525600."},
+        {{"status", "micro", "extra"}, 2, "", "\"extra\" is one argument too many: status takes at most a break."},
+        {{"start", "Micro", "Break", "now"}, 2, "", "\"now\" is one argument too many: start takes at most a break."},
+        {{"resume", "cafe", "x"}, 2, "", "\"x\" is one argument too many: resume takes at most a break."},
+        {{"reset", "micro", "all"}, 2, "", "\"all\" is one argument too many: reset takes at most a break."},
+        {{"skip", "micro"}, 2, "", "\"micro\" is one argument too many: skip takes no arguments: it skips the running break."},
+        {{"list", "all"}, 2, "", "\"all\" is one argument too many: list takes no arguments."},
+        // Bounds that hold, and a break that does not exist whatever follows it.
+        {{"make-due", "micro", "0"}, 0, "Micro Break is due now. Its enabled and paused settings still apply.", ""},
+        {{"postpone", "micro", "525600"}, 0,
+         "Requested postponing Micro Break for " + LumivexIntents::durationText(525600) + ".", ""},
+        {{"pause", "nothing", "abc"}, 1, "", LumivexIntents::breakGone},
+        {{"status", "Micro", "Breaks"}, 1, "", LumivexIntents::breakGone},
     };
     for (const auto& c : cases) {
         const Outcome outcome = ctl(c.arguments);
@@ -101,7 +128,8 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         EXPECT_EQ(outcome.exitCode, c.exitCode) << what << ": " << outcome.err.toStdString();
         EXPECT_EQ(outcome.out, c.out) << what;
         if (!c.err.isEmpty()) {
-            EXPECT_EQ(outcome.err, c.err) << what;
+            // A usage error goes on with the usage text.
+            EXPECT_EQ(outcome.err.section(QLatin1Char('\n'), 0, 0), c.err) << what;
         }
     }
     EXPECT_TRUE(scheduler->calls.contains(QStringLiteral("requestStart Micro Break 1 0")));

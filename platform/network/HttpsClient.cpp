@@ -42,6 +42,9 @@ QString transferFailure(const QNetworkReply& reply, qint64 received) {
     return QStringLiteral("The body did not arrive whole (%1).").arg(reply.errorString());
 }
 
+// The most of a body taken in one read.
+constexpr qint64 readSlice = 64 * 1024;
+
 QString seconds(qint64 milliseconds) { return QString::number(double(milliseconds) / 1000.0); }
 
 }  // namespace
@@ -100,6 +103,11 @@ void HttpsClient::get(const Request& request, const std::shared_ptr<Cancellation
     }
     QNetworkReply* reply = request.postBody ? network_->post(networkRequest, *request.postBody)
                                             : network_->get(networkRequest);
+    // Qt decodes each piece of a compressed body once as it arrives just to count it, and counts
+    // every piece that waits before it tells us of any: with its buffer unbounded, a bomb's whole
+    // gigabyte is decoded (though not kept) before we can stop it. A bounded buffer hands it over a
+    // slice at a time.
+    if (request.maximumBytes >= 0) reply->setReadBufferSize(readSlice);
     struct Transfer {
         Response response;
         QCryptographicHash hash{QCryptographicHash::Sha256};
@@ -125,14 +133,22 @@ void HttpsClient::get(const Request& request, const std::shared_ptr<Cancellation
             reply->abort();
         }
     });
+    // Qt decodes a compressed body as it is read, so a read of everything that arrived would
+    // decode all of it at once: a small gzip body can stand for gigabytes. Slices of the decoded
+    // body are taken until nothing is left or the limit is passed, so a request never holds much
+    // more than its limit.
     const auto take = [reply, transfer, limit] {
-        if (transfer->response.overLimit) return;
-        const QByteArray bytes = reply->readAll();
-        transfer->response.body.append(bytes);
-        transfer->hash.addData(bytes);
-        if (limit >= 0 && transfer->response.body.size() > limit) {
-            transfer->response.overLimit = true;
-            reply->abort();
+        QByteArray& body = transfer->response.body;
+        while (!transfer->response.overLimit) {
+            const qint64 wanted = limit >= 0 ? std::min(readSlice, limit + 1 - body.size()) : readSlice;
+            const QByteArray bytes = reply->read(wanted);
+            if (bytes.isEmpty()) return;
+            body.append(bytes);
+            transfer->hash.addData(bytes);
+            if (limit >= 0 && body.size() > limit) {
+                transfer->response.overLimit = true;
+                reply->abort();
+            }
         }
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);

@@ -19,7 +19,8 @@ namespace lumivex {
 // followed only to HTTPS on the same host and port; certificates are always verified (tests add
 // their loopback server's authority through the options, never by turning checks off). A body
 // longer than the request's limit ends the transfer as soon as it passes the limit, and a declared
-// length over the limit ends it before any of the body is read. A body that ends before its
+// length over the limit ends it before any of the body is read. A body Qt decodes for us (gzip,
+// deflate) is taken a slice at a time, so a request with a limit never holds much more than it. A body that ends before its
 // declared length, a transfer the connection cut short, and a decoded (gzip) body over the limit
 // are transport failures, each with its own text. Besides the silence time-out, every request has
 // an overall deadline, so a server that trickles a byte now and then cannot hold it for ever.
