@@ -92,13 +92,17 @@ QList<VoiceMenuEntry> fitEntries(const QList<VoiceMenuEntry>& entries, qsizetype
 QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool inSubmenus, int rows) {
     // The separator and the "Show More" button below the entries.
     const qsizetype topRows = std::max(rows - 2, 2);
-    QList<VoiceMenuEntry> flat;
-    for (const ActionVoiceGroup& group : groups) {
-        if (!flat.isEmpty()) flat << VoiceMenuEntry{VoiceMenuEntry::Kind::separator, {}, {}, {}};
-        flat << VoiceMenuEntry{VoiceMenuEntry::Kind::heading, group.title, {}, {}};
-        for (const ActionVoice& voice : group.voices) flat << VoiceMenuEntry{VoiceMenuEntry::Kind::voice, voice.name, voice, {}};
+    qsizetype flatRows = std::max<qsizetype>(2 * groups.size() - 1, 0);
+    for (const ActionVoiceGroup& group : groups) flatRows += group.voices.size();
+    if (!inSubmenus && flatRows <= topRows) {
+        QList<VoiceMenuEntry> flat;
+        for (const ActionVoiceGroup& group : groups) {
+            if (!flat.isEmpty()) flat << VoiceMenuEntry{VoiceMenuEntry::Kind::separator, {}, {}, {}};
+            flat << VoiceMenuEntry{VoiceMenuEntry::Kind::heading, group.title, {}, {}};
+            for (const ActionVoice& voice : group.voices) flat << VoiceMenuEntry{VoiceMenuEntry::Kind::voice, voice.name, voice, {}};
+        }
+        return flat;
     }
-    if (!inSubmenus && flat.size() <= topRows) return flat;
     QList<VoiceMenuEntry> byGroup;
     for (const ActionVoiceGroup& group : groups) {
         QList<VoiceMenuEntry> voices;

@@ -181,7 +181,7 @@ TEST(VoiceMenu, ANewSpeechActionStartsWithAPlainVoiceOfTheDesktopsLanguageAndEve
         QToolButton* button = f.voiceButton();
         ASSERT_TRUE(button);
         ASSERT_EQ(button->screen(), small);
-        EXPECT_EQ(action->voiceName(), "English (Caribbean)") << "the first plain voice of the desktop's country";
+        EXPECT_EQ(action->voiceName(), QStringLiteral("English (Caribbean)")) << "the first plain voice of the desktop's country";
         EXPECT_EQ(button->text(), action->voiceName());
         EXPECT_EQ(action->rate(), SpeechActionPerformer::defaultRate);
 
@@ -273,7 +273,7 @@ TEST(VoiceMenu, TheEnginesDefaultIsTakenWhenItIsAPlainVoiceOfTheDesktopsLanguage
     for (const auto& c : cases) {
         VoiceMenuFixture f;
         f.speech->defaultIdentifier = QString::fromLatin1(c.engineDefault);
-        EXPECT_EQ(f.addSpeech()->voiceName(), c.expected) << c.engineDefault;
+        EXPECT_EQ(f.addSpeech()->voiceName(), QString::fromLatin1(c.expected)) << c.engineDefault;
     }
     QLocale::setDefault(before);
 }
