@@ -493,9 +493,9 @@ SpeechOptions::SpeechOptions(ActionsPageModel* model, std::shared_ptr<BreakActio
     voice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     voice_->setToolTip(QStringLiteral("Select the voice to use."));
     voice_->setMenu(new QMenu(voice_));
-    // A screen may have come or gone since the menu was laid out.
+    // Changes that came while the menu was open, or a screen that came or went since it was laid out.
     connect(voice_->menu(), &QMenu::aboutToShow, this, [this] {
-        if (menuRows() != entriesRows_) fillMenu();
+        if (menuStale_ || menuRows() != entriesRows_) fillMenu();
     });
     row->addWidget(voice_, 1);
     attributesButton_ = new QPushButton(QStringLiteral("Attributes"), line);
@@ -570,6 +570,9 @@ void SpeechOptions::addEntries(QMenu* menu, const QList<VoiceMenuEntry>& entries
 
 void SpeechOptions::fillMenu() {
     QMenu* menu = voice_->menu();
+    // Not under the pointer of someone choosing: a finished preview refreshes the row too.
+    menuStale_ = menu->isVisible();
+    if (menuStale_) return;
     menu->clear();
     // Later: a choice made in a submenu is still being delivered when the menu is filled again.
     for (QMenu* submenu : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) submenu->deleteLater();

@@ -133,6 +133,8 @@ private:
     int entriesRows_ = 0;
     bool entriesIncludeAll_ = false;
     bool entriesStale_ = true;
+    // Filled again when next opened.
+    bool menuStale_ = false;
 };
 
 class ShortcutOptions final : public ActionOptions {

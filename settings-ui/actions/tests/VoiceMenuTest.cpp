@@ -278,3 +278,19 @@ TEST(VoiceMenu, TheEnginesDefaultIsTakenWhenItIsAPlainVoiceOfTheDesktopsLanguage
     QLocale::setDefault(before);
 }
 
+
+TEST(VoiceMenu, AnOpenMenuIsFilledAgainOnlyWhenNextOpened) {
+    VoiceMenuFixture f;
+    const auto action = f.addSpeech();
+    QMenu* menu = f.voiceButton()->menu();
+    menu->popup(f.window.geometry().topLeft());
+    const QList<QAction*> shown = menu->actions();
+    // A refresh of the row while the menu is open, as when a preview ends.
+    action->setVoiceName(QStringLiteral("English (Scotland)"));
+    f.page->maintainPageControls();
+    EXPECT_EQ(menu->actions(), shown);
+    menu->hide();
+    MenuWalk again;
+    walk(menu, f.window.screen()->availableGeometry(), again, "Voice");
+    EXPECT_EQ(again.checked, QStringList{"English (Scotland)"});
+}
