@@ -6,8 +6,25 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
 
 namespace lumivex {
+
+namespace {
+
+// The language of a voice's tag ("en-GB", "yue"); none for an empty or unknown one, which a
+// QLocale made from the tag would read as the default locale's language.
+QLocale::Language languageOfTag(const QString& tag) {
+    const QString primary = tag.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
+    return primary.isEmpty() ? QLocale::AnyLanguage : QLocale::codeToLanguage(primary);
+}
+
+// The C and POSIX locales are English text.
+QLocale desktopLocale(const QLocale& locale) {
+    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+}
+
+}  // namespace
 
 SpeechActionPerformer::SpeechActionPerformer(std::shared_ptr<SpeechSynthesizer> synthesizer,
                                              std::shared_ptr<NotificationCenter> center)
@@ -65,43 +82,57 @@ std::optional<SpeechVoice> SpeechActionPerformer::voiceForAction(const BreakSpee
         if (auto byName = voiceMatchingName(QFileInfo(identifier).suffix(), voices)) return byName;
     }
     if (auto byName = voiceMatchingName(action.voiceName(), voices)) return byName;
-    return synthesizer_->defaultVoice(QLocale().bcp47Name());
+    return synthesizer_->defaultVoice(desktopLocale(QLocale()).bcp47Name());
 }
-
-namespace {
-
-// The language of a voice's tag ("en-GB", "yue"); none for an empty or unknown one, which a
-// QLocale made from the tag would read as the default locale's language.
-QLocale::Language languageOfTag(const QString& tag) {
-    const QString primary = tag.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
-    return primary.isEmpty() ? QLocale::AnyLanguage : QLocale::codeToLanguage(primary);
-}
-
-}  // namespace
 
 std::optional<QVariantMap> SpeechActionPerformer::preferredIdentifiers(const QList<SpeechVoice>& voices, const QLocale& locale) {
-    const QLocale::Language wanted = locale.language() == QLocale::C ? QLocale::English : locale.language();
-    QVariantMap table;
+    const QLocale::Language wanted = desktopLocale(locale).language();
     bool any = false;
+    for (const SpeechVoice& voice : voices) any = any || (!voice.isVariant && languageOfTag(voice.language) == wanted);
+    QVariantMap table;
     for (const SpeechVoice& voice : voices) {
-        const bool preferred = languageOfTag(voice.language) == wanted;
-        any = any || preferred;
+        const bool preferred = !voice.isVariant && (!any || languageOfTag(voice.language) == wanted);
         table.insert(voice.identifier, preferred ? 1 : 0);
     }
-    if (!any) return std::nullopt;
+    if (voices.isEmpty()) return std::nullopt;
     return table;
+}
+
+std::optional<SpeechVoice> SpeechActionPerformer::newActionVoice(const QList<SpeechVoice>& voices,
+                                                                 const std::optional<SpeechVoice>& engineDefault,
+                                                                 const QLocale& locale) {
+    const QLocale wanted = desktopLocale(locale);
+    const auto sameLanguage = [&](const SpeechVoice& voice) { return languageOfTag(voice.language) == wanted.language(); };
+    const auto sameCountry = [&](const SpeechVoice& voice) { return sameLanguage(voice) && QLocale(voice.language) == wanted; };
+    // The engine's default as listed, where it is marked a variant or not.
+    std::optional<SpeechVoice> fallback;
+    for (const SpeechVoice& voice : voices)
+        if (engineDefault && voice.identifier == engineDefault->identifier && !voice.isVariant) fallback = voice;
+    if (fallback && sameLanguage(*fallback)) return fallback;
+    using Test = std::function<bool(const SpeechVoice&)>;
+    for (const Test& fits : {Test(sameCountry), Test(sameLanguage)})
+        for (const SpeechVoice& voice : voices)
+            if (!voice.isVariant && fits(voice)) return voice;
+    if (fallback) return fallback;
+    for (const SpeechVoice& voice : voices)
+        if (!voice.isVariant) return voice;
+    return std::nullopt;
 }
 
 QList<QVariantMap> SpeechActionPerformer::availableVoiceAttributesIncludeAll(bool includeAll) const {
     QList<QVariantMap> list;
     const QList<SpeechVoice> voices = synthesizer_->voices();
-    const std::optional<QVariantMap> visible = visibleIdentifiers_ ? visibleIdentifiers_ : preferredIdentifiers(voices, QLocale());
+    const QLocale desktop;
+    const std::optional<QVariantMap> visible = visibleIdentifiers_ ? visibleIdentifiers_ : preferredIdentifiers(voices, desktop);
+    const auto first = newActionVoice(voices, synthesizer_->defaultVoice(desktopLocale(desktop).bcp47Name()), desktop);
     for (const SpeechVoice& voice : voices) {
         if (!includeAll && visible && visible->value(voice.identifier).toInt() != 1) continue;
-        list.append(QVariantMap{{QStringLiteral("VoiceName"), voice.name},
-                                {QStringLiteral("VoiceIdentifier"), voice.identifier},
-                                {QStringLiteral("VoiceLocaleIdentifier"), voice.language},
-                                {QStringLiteral("VoiceGender"), legacyGenderValueForVoice(voice)}});
+        QVariantMap attributes{{QStringLiteral("VoiceName"), voice.name},
+                               {QStringLiteral("VoiceIdentifier"), voice.identifier},
+                               {QStringLiteral("VoiceLocaleIdentifier"), voice.language},
+                               {QStringLiteral("VoiceGender"), legacyGenderValueForVoice(voice)}};
+        if (first && voice.identifier == first->identifier) attributes.insert(isDefaultKey, true);
+        list.append(attributes);
     }
     std::stable_sort(list.begin(), list.end(), [](const QVariantMap& a, const QVariantMap& b) {
         const QString la = a.value(QStringLiteral("VoiceLocaleIdentifier")).toString();

@@ -104,30 +104,70 @@ TEST(SpeechPerformer, ListsVoicesByLanguageThenGender) {
     EXPECT_EQ(f.performer->availableVoiceAttributesIncludeAll(true).size(), 3);
 }
 
-TEST(SpeechPerformer, PreferredVoicesSpeakTheDesktopsLanguage) {
+TEST(SpeechPerformer, PreferredVoicesAreThePlainVoicesOfTheDesktopsLanguage) {
     SpeechFixture f;
-    // Sorted last, so a new action would take it were every voice preferred.
+    // Sorted last, so a new action would take it were every voice preferred. Its base voice is not
+    // installed, so the "+" is part of its name.
     f.speech->installed << SpeechVoice{"yue_HK.Jyutping+grandma", "Jyutping+grandma", "yue", SpeechVoice::Gender::unspecified}
-                        << SpeechVoice{"C.Klingon", "Klingon", "", SpeechVoice::Gender::unspecified};
+                        << SpeechVoice{"C.Klingon", "Klingon", "", SpeechVoice::Gender::unspecified}
+                        << SpeechVoice{"en_US.Alex+Max", "Alex+Max", "en-US", SpeechVoice::Gender::male}
+                        << SpeechVoice{"de_DE.Anna+croak", "Anna+croak", "de-DE", SpeechVoice::Gender::female};
     const struct {
         const char* locale;
-        QStringList preferred;  // in list order, the last is what a new action takes; empty: all are listed
+        QStringList preferred;  // in list order
     } cases[] = {
         {"C", {"Daniel", "Alex"}},     {"POSIX", {"Daniel", "Alex"}}, {"en_US", {"Daniel", "Alex"}},
         {"en_GB", {"Daniel", "Alex"}}, {"de_DE", {"Anna"}},           {"de_AT", {"Anna"}},
-        {"fr_FR", {}},
+        // Nobody speaks it: every plain voice.
+        {"fr_FR", {"Klingon", "Anna", "Daniel", "Alex", "Jyutping+grandma"}},
     };
     const QLocale before;
     for (const auto& c : cases) {
-        const QLocale locale(QString::fromLatin1(c.locale));
-        const auto table = SpeechActionPerformer::preferredIdentifiers(f.speech->installed, locale);
-        EXPECT_EQ(table.has_value(), !c.preferred.isEmpty()) << c.locale;
-        QLocale::setDefault(locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         QStringList listed;
         for (const QVariantMap& voice : f.performer->availableVoiceAttributesIncludeAll(false)) listed << voice["VoiceName"].toString();
-        if (c.preferred.isEmpty()) EXPECT_EQ(listed.size(), f.speech->installed.size()) << c.locale;
-        else EXPECT_EQ(listed, c.preferred) << c.locale;
+        EXPECT_EQ(listed, c.preferred) << c.locale;
         EXPECT_EQ(f.performer->availableVoiceAttributesIncludeAll(true).size(), f.speech->installed.size()) << c.locale;
     }
     QLocale::setDefault(before);
+    EXPECT_FALSE(SpeechActionPerformer::preferredIdentifiers({}, QLocale::c()));
+}
+
+TEST(SpeechPerformer, ANewActionsVoiceIsAPlainVoiceOfTheDesktopsLanguage) {
+    SpeechFixture f;
+    f.speech->installed << SpeechVoice{"en_US.Alex+Max", "Alex+Max", "en-US", SpeechVoice::Gender::male}
+                        << SpeechVoice{"en_GB.Daniel+croak", "Daniel+croak", "en-GB", SpeechVoice::Gender::male}
+                        << SpeechVoice{"C.Klingon", "Klingon", "", SpeechVoice::Gender::unspecified};
+    const struct {
+        const char* locale;
+        const char* engineDefault;
+        const char* expected;
+    } cases[] = {
+        {"C", "de_DE.Anna", "Alex"},  // the engine's voice of another language: the desktop's country first
+        {"C", "en_GB.Daniel", "Daniel"},
+        {"C", "en_US.Alex+Max", "Alex"},  // a variant: its voice
+        {"en_GB", "C.Klingon", "Daniel"},
+        {"en_AU", "C.Klingon", "Alex"},  // no voice of the country: the first of the language
+        {"de_AT", "en_US.Alex", "Anna"},
+        {"fr_FR", "de_DE.Anna", "Anna"},  // nobody speaks it: the engine's voice
+        {"fr_FR", "en_GB.Daniel+croak", "Alex"},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        f.speech->defaultIdentifier = QString::fromLatin1(c.engineDefault);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const auto voices = f.speech->voices();
+        const auto voice = SpeechActionPerformer::newActionVoice(voices, f.speech->defaultVoice({}), QLocale());
+        ASSERT_TRUE(voice) << c.locale << " " << c.engineDefault;
+        EXPECT_EQ(voice->name, c.expected) << c.locale << " " << c.engineDefault;
+        // The listing marks it, whether it lists every voice or the preferred ones.
+        for (const bool all : {false, true}) {
+            QStringList marked;
+            for (const QVariantMap& each : f.performer->availableVoiceAttributesIncludeAll(all))
+                if (each.value(SpeechActionPerformer::isDefaultKey).toBool()) marked << each["VoiceName"].toString();
+            EXPECT_EQ(marked, QStringList{c.expected}) << c.locale << " " << c.engineDefault << " all: " << all;
+        }
+    }
+    QLocale::setDefault(before);
+    EXPECT_FALSE(SpeechActionPerformer::newActionVoice({}, std::nullopt, QLocale::c()));
 }

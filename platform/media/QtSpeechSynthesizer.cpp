@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace lumivex {
 
@@ -35,6 +36,8 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine) : engine_(pickEn
         return;
     }
     speech_ = std::make_unique<QTextToSpeech>(engine_);
+    // What the engine would speak with before we choose: its default, once the voices are listed.
+    engineDefault_ = speech_->locale().name() + QLatin1Char('.') + speech_->voice().name();
     QObject::connect(speech_.get(), &QTextToSpeech::stateChanged, [this](QTextToSpeech::State state) {
         if (!speaking_ || state == QTextToSpeech::Speaking || state == QTextToSpeech::Paused) return;
         speaking_ = false;
@@ -77,6 +80,7 @@ void QtSpeechSynthesizer::loadVoices() {
         }
     }
     speech_->setLocale(original);
+    SpeechVoice::markVariants(voices_);
 }
 
 QList<SpeechVoice> QtSpeechSynthesizer::voices() {
@@ -86,19 +90,29 @@ QList<SpeechVoice> QtSpeechSynthesizer::voices() {
 
 std::optional<SpeechVoice> QtSpeechSynthesizer::defaultVoice(const QString& language) {
     loadVoices();
-    const QLocale wanted(language.isEmpty() ? QLocale::system().name() : language);
+    QLocale wanted(language.isEmpty() ? QLocale::system().name() : language);
+    // The "C" locale has no language of its own: English is what most voices are made for.
+    if (wanted.language() == QLocale::C) wanted = QLocale(QLocale::English);
     // A voice without a language would read as the default locale's.
     const auto sameLanguage = [&](const SpeechVoice& voice) {
         return !voice.language.isEmpty() && QLocale(voice.language).language() == wanted.language();
     };
+    const auto sameLocale = [&](const SpeechVoice& voice) {
+        return !voice.language.isEmpty() && QLocale(voice.language) == wanted;
+    };
+    const auto english = [](const SpeechVoice& voice) {
+        return !voice.language.isEmpty() && QLocale(voice.language).language() == QLocale::English;
+    };
+    const auto any = [](const SpeechVoice&) { return true; };
+    using Test = std::function<bool(const SpeechVoice&)>;
+    // The engine's own choice counts only for the language it was made for: speech-dispatcher under
+    // the C locale starts with the first voice it has, whatever it speaks.
     for (const SpeechVoice& voice : voices_)
-        if (!voice.language.isEmpty() && QLocale(voice.language) == wanted) return voice;
-    for (const SpeechVoice& voice : voices_)
-        if (sameLanguage(voice)) return voice;
-    // The "C" locale has no language of its own: English is what most voices are made for.
-    for (const SpeechVoice& voice : voices_)
-        if (!voice.language.isEmpty() && QLocale(voice.language).language() == QLocale::English) return voice;
-    if (!voices_.isEmpty()) return voices_.first();
+        if (voice.identifier == engineDefault_ && !voice.isVariant && sameLanguage(voice)) return voice;
+    // Then the closest plain voice; a language nobody speaks here gets English.
+    for (const Test& fits : {Test(sameLocale), Test(sameLanguage), Test(english), Test(any)})
+        for (const SpeechVoice& voice : voices_)
+            if (!voice.isVariant && fits(voice)) return voice;
     return std::nullopt;
 }
 

@@ -39,6 +39,8 @@ private:
     QList<SpeechVoice> voices_;
     QHash<QString, QVoice> qtVoices_;
     QHash<QString, QLocale> voiceLocales_;
+    // Identifier of the voice the engine started with.
+    QString engineDefault_;
     // Set while an utterance of ours runs, so a stop is not reported as its end.
     bool speaking_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -18,8 +19,22 @@ struct SpeechVoice {
     // BCP 47 tag such as "en-US".
     QString language;
     Gender gender = Gender::unspecified;
+    // One of the engine's variants of another voice ("English (America)+Max" of "English (America)"):
+    // the same voice spoken differently, of which espeak offers a hundred for every voice.
+    bool isVariant = false;
 
     bool operator==(const SpeechVoice&) const = default;
+
+    // Marks as variants the voices named "<name>+<variant>" where a voice "<name>" is listed too; a
+    // "+" in a name without such a voice is part of the name.
+    static void markVariants(QList<SpeechVoice>& voices) {
+        QSet<QString> names;
+        for (const SpeechVoice& voice : voices) names.insert(voice.name);
+        for (SpeechVoice& voice : voices) {
+            const qsizetype plus = voice.name.lastIndexOf(QLatin1Char('+'));
+            if (plus > 0 && plus + 1 < voice.name.size() && names.contains(voice.name.left(plus))) voice.isVariant = true;
+        }
+    }
 };
 
 // One utterance to speak. Rate and pitch are in the synthesizer's own ranges.
@@ -39,7 +54,8 @@ public:
 
     // Every installed voice, of every language.
     virtual QList<SpeechVoice> voices() = 0;
-    // The voice used for a language when none is chosen.
+    // The voice used for a language when none is chosen: the engine's own default when it is a plain
+    // voice (not a variant) of that language, else a plain voice of it where there is one.
     virtual std::optional<SpeechVoice> defaultVoice(const QString& language) = 0;
     virtual double minimumRate() const { return -1.0; }
     virtual double maximumRate() const { return 1.0; }

@@ -25,6 +25,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,8 +33,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -490,6 +493,10 @@ SpeechOptions::SpeechOptions(ActionsPageModel* model, std::shared_ptr<BreakActio
     voice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     voice_->setToolTip(QStringLiteral("Select the voice to use."));
     voice_->setMenu(new QMenu(voice_));
+    // Changes that came while the menu was open, or a screen that came or went since it was laid out.
+    connect(voice_->menu(), &QMenu::aboutToShow, this, [this] {
+        if (menuStale_ || menuRows() != entriesRows_) fillMenu();
+    });
     row->addWidget(voice_, 1);
     attributesButton_ = new QPushButton(QStringLiteral("Attributes"), line);
     attributesButton_->setObjectName(QStringLiteral("attributesButton"));
@@ -504,6 +511,7 @@ void SpeechOptions::loadVoices() {
     const bool all = services && services->defaults && services->defaults->boolForKey(includeAllVoicesKey);
     voices_ = services && services->voices ? services->voices(all) : QList<QVariantMap>();
     loaded_ = true;
+    entriesStale_ = true;
     auto& speech = static_cast<BreakSpeechAction&>(*action_);
     // The listing itself never replaces a voice the user chose (see applyListing).
     if (ActionVoices::applyListing(speech, voices_, model_->wasAddedHere(action_->identifier())))
@@ -511,28 +519,74 @@ void SpeechOptions::loadVoices() {
     apply();
 }
 
-void SpeechOptions::fillMenu() {
-    QMenu* menu = voice_->menu();
-    menu->clear();
-    auto& speech = static_cast<BreakSpeechAction&>(*action_);
-    bool first = true;
-    for (const ActionVoiceGroup& group : ActionVoices::group(voices_)) {
-        if (!first) menu->addSeparator();
-        first = false;
-        menu->addAction(group.title)->setEnabled(false);
-        for (const ActionVoice& voice : group.voices) {
-            QAction* item = menu->addAction(voice.name);
+int SpeechOptions::menuRows() const {
+    // Menus break into columns by the height of a screen Qt picks itself (the pointer's, or the
+    // first), not always the one they open on: counting on the lowest screen fits them on all.
+    int height = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const int available = screen->availableGeometry().height();
+        if (available > 0 && (height == 0 || available < height)) height = available;
+    }
+    if (height == 0) return 30;
+    // A menu of the voice menu's style and font, measured with two entries.
+    QMenu probe(voice_);
+    QAction* first = probe.addAction(QStringLiteral("Voice"));
+    first->setCheckable(true);
+    probe.addAction(QStringLiteral("Voice"))->setCheckable(true);
+    const int row = probe.actionGeometry(first).height();
+    if (row <= 0) return 30;
+    const int frame = probe.sizeHint().height() - 2 * row + 2 * probe.style()->pixelMetric(QStyle::PM_MenuDesktopFrameWidth, nullptr, &probe);
+    return std::max(3, (height - frame) / row);
+}
+
+void SpeechOptions::addEntries(QMenu* menu, const QList<VoiceMenuEntry>& entries) {
+    const QString chosen = static_cast<BreakSpeechAction&>(*action_).voiceName();
+    for (const VoiceMenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case VoiceMenuEntry::Kind::separator: menu->addSeparator(); break;
+        case VoiceMenuEntry::Kind::heading: menu->addAction(entry.title)->setEnabled(false); break;
+        case VoiceMenuEntry::Kind::voice: {
+            QAction* item = menu->addAction(entry.title);
             item->setCheckable(true);
-            item->setChecked(voice.name == speech.voiceName());
-            const QVariantMap attributes = voice.attributes;
+            item->setChecked(entry.voice.name == chosen);
+            const QVariantMap attributes = entry.voice.attributes;
             connect(item, &QAction::triggered, this, [this, attributes] {
                 if (ActionVoices::choose(static_cast<BreakSpeechAction&>(*action_), attributes)) model_->maintainControls();
             });
+            break;
+        }
+        case VoiceMenuEntry::Kind::submenu: {
+            // Filled when first opened: the whole list holds thousands of voices.
+            QMenu* submenu = menu->addMenu(entry.title);
+            const QList<VoiceMenuEntry> children = entry.entries;
+            connect(submenu, &QMenu::aboutToShow, this, [this, submenu, children] {
+                if (submenu->isEmpty()) addEntries(submenu, children);
+            });
+            break;
+        }
         }
     }
-    menu->addSeparator();
+}
+
+void SpeechOptions::fillMenu() {
+    QMenu* menu = voice_->menu();
+    // Not under the pointer of someone choosing: a finished preview refreshes the row too.
+    menuStale_ = menu->isVisible();
+    if (menuStale_) return;
+    menu->clear();
+    // Later: a choice made in a submenu is still being delivered when the menu is filled again.
+    for (QMenu* submenu : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) submenu->deleteLater();
     const auto& services = model_->services();
     const bool all = services && services->defaults && services->defaults->boolForKey(includeAllVoicesKey);
+    const int rows = menuRows();
+    if (entriesStale_ || rows != entriesRows_ || all != entriesIncludeAll_) {
+        entries_ = ActionVoices::menuEntries(ActionVoices::group(voices_), all, rows);
+        entriesRows_ = rows;
+        entriesIncludeAll_ = all;
+        entriesStale_ = false;
+    }
+    addEntries(menu, entries_);
+    menu->addSeparator();
     QAction* more = menu->addAction(all ? QStringLiteral("Show Preferred") : QStringLiteral("Show More"));
     more->setToolTip(QStringLiteral("Preferred voices speak the desktop's language."));
     connect(more, &QAction::triggered, this, [this, all] {

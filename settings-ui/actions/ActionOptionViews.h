@@ -2,6 +2,7 @@
 
 #include "actions/ShortcutsService.h"
 #include "settings-ui/actions/ActionOptions.h"
+#include "settings-ui/actions/ActionVoices.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -115,6 +117,9 @@ public:
 
 private:
     void fillMenu();
+    void addEntries(QMenu* menu, const QList<VoiceMenuEntry>& entries);
+    // How many entries a menu shows in one column on every screen.
+    int menuRows() const;
     QLineEdit* message_;
     QToolButton* voice_;
     QPushButton* attributesButton_;
@@ -123,6 +128,13 @@ private:
     QPushButton* reset_ = nullptr;
     QList<QVariantMap> voices_;
     bool loaded_ = false;
+    // The menu's entries as last laid out, for these rows and this choice of list.
+    QList<VoiceMenuEntry> entries_;
+    int entriesRows_ = 0;
+    bool entriesIncludeAll_ = false;
+    bool entriesStale_ = true;
+    // Filled again when next opened.
+    bool menuStale_ = false;
 };
 
 class ShortcutOptions final : public ActionOptions {

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace lumivex::ActionVoices {
 
 namespace {
@@ -56,6 +58,60 @@ QList<ActionVoiceGroup> group(const QList<QVariantMap>& voices) {
     return groups;
 }
 
+namespace {
+
+VoiceMenuEntry submenuEntry(const QString& title, QList<VoiceMenuEntry> entries) {
+    VoiceMenuEntry entry;
+    entry.kind = VoiceMenuEntry::Kind::submenu;
+    entry.title = title;
+    entry.entries = std::move(entries);
+    return entry;
+}
+
+// At most `limit` entries, the rest in nested submenus of even parts: parts of limit entries when
+// that makes no more than limit parts, else of limit² entries, and so on.
+QList<VoiceMenuEntry> fitEntries(const QList<VoiceMenuEntry>& entries, qsizetype limit) {
+    limit = std::max<qsizetype>(limit, 2);
+    if (entries.size() <= limit) return entries;
+    qsizetype size = limit;
+    while ((entries.size() + size - 1) / size > limit) size *= limit;
+    const qsizetype count = (entries.size() + size - 1) / size;
+    QList<VoiceMenuEntry> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i <= count; ++i) {
+        const qsizetype end = entries.size() * i / count;
+        const QList<VoiceMenuEntry> part = entries.mid(start, end - start);
+        parts << submenuEntry(part.first().title + QStringLiteral(" – ") + part.last().title, fitEntries(part, limit));
+        start = end;
+    }
+    return parts;
+}
+
+}  // namespace
+
+QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool inSubmenus, int rows) {
+    // The separator and the "Show More" button below the entries.
+    const qsizetype topRows = std::max(rows - 2, 2);
+    qsizetype flatRows = std::max<qsizetype>(2 * groups.size() - 1, 0);
+    for (const ActionVoiceGroup& group : groups) flatRows += group.voices.size();
+    if (!inSubmenus && flatRows <= topRows) {
+        QList<VoiceMenuEntry> flat;
+        for (const ActionVoiceGroup& group : groups) {
+            if (!flat.isEmpty()) flat << VoiceMenuEntry{VoiceMenuEntry::Kind::separator, {}, {}, {}};
+            flat << VoiceMenuEntry{VoiceMenuEntry::Kind::heading, group.title, {}, {}};
+            for (const ActionVoice& voice : group.voices) flat << VoiceMenuEntry{VoiceMenuEntry::Kind::voice, voice.name, voice, {}};
+        }
+        return flat;
+    }
+    QList<VoiceMenuEntry> byGroup;
+    for (const ActionVoiceGroup& group : groups) {
+        QList<VoiceMenuEntry> voices;
+        for (const ActionVoice& voice : group.voices) voices << VoiceMenuEntry{VoiceMenuEntry::Kind::voice, voice.name, voice, {}};
+        byGroup << submenuEntry(group.title, fitEntries(voices, rows));
+    }
+    return fitEntries(byGroup, topRows);
+}
+
 bool choose(BreakSpeechAction& action, const QVariantMap& voice) {
     const QVariant name = voice.value(QStringLiteral("VoiceName"));
     const QVariant identifier = voice.value(QStringLiteral("VoiceIdentifier"));
@@ -75,8 +131,12 @@ bool isListed(const QString& voiceName, const QList<QVariantMap>& voices) {
 
 bool applyListing(BreakSpeechAction& action, const QList<QVariantMap>& voices, bool justAdded) {
     const bool listed = isListed(action.voiceName(), voices);
-    if (!listed && !voices.isEmpty() && (action.voiceName().isEmpty() || justAdded))
-        if (choose(action, voices.last())) return true;
+    if (!listed && !voices.isEmpty() && (action.voiceName().isEmpty() || justAdded)) {
+        QVariantMap first = voices.last();
+        for (const QVariantMap& voice : voices)
+            if (voice.value(SpeechActionPerformer::isDefaultKey).toBool()) first = voice;
+        if (choose(action, first)) return true;
+    }
     if (action.rate() == 0) {
         SpeechActionPerformer::resetDefaultsForAction(action);
         return true;

@@ -21,17 +21,33 @@ struct ActionVoiceGroup {
     QList<ActionVoice> voices;
 };
 
+// One entry of the voice menu: a group's heading, a voice, a separator, or a submenu of entries.
+struct VoiceMenuEntry {
+    enum class Kind { heading, voice, separator, submenu };
+    Kind kind = Kind::voice;
+    QString title;
+    ActionVoice voice;
+    QList<VoiceMenuEntry> entries;
+};
+
 namespace ActionVoices {
 
 // Consecutive voices of one locale and gender form a group titled with the language and country
 // in their own language, then " — Female" or " — Male" (nothing for neuter voices).
 QList<ActionVoiceGroup> group(const QList<QVariantMap>& voices);
 QString groupTitle(const QString& localeIdentifier, const QString& gender);
+// The entries above the menu's separator and "Show More" button, for menus that show at most
+// `rows` entries each (a separator counts as one). A list that fits is shown as built, each group's
+// heading followed by its voices, unless inSubmenus; otherwise each group is a submenu titled as
+// the group. A menu that would hold more than fits is split into submenus of consecutive entries,
+// each titled with its first and last entry's titles.
+QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool inSubmenus, int rows);
 // Sets the voice of the attribute dictionary (both name and identifier must be texts) and resets
 // rate, pitch and inflection; false when the dictionary cannot be chosen.
 bool choose(BreakSpeechAction& action, const QVariantMap& voice);
 // What a listing does to an action, before it is shown: only an action without a voice, or one
-// just added whose voice is not listed, takes the last voice; an unset rate gets the defaults.
+// just added whose voice is not listed, takes the voice marked for new actions (else the last
+// voice); an unset rate gets the defaults.
 // A voice that is not listed otherwise stays. True when the action changed.
 bool applyListing(BreakSpeechAction& action, const QList<QVariantMap>& voices, bool justAdded);
 // Whether the action's voice is among the listed ones.

@@ -114,6 +114,9 @@ TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
     const auto voice = speech.defaultVoice(QStringLiteral("en-US"));
     ASSERT_TRUE(voice);
     EXPECT_TRUE(voice->language.startsWith("en"));
+    // Not one of espeak's variants ("English (America)+Max"), which the engine lists beside each voice.
+    EXPECT_FALSE(voice->isVariant);
+    EXPECT_FALSE(voice->name.contains(QLatin1Char('+'))) << voice->name.toStdString();
     bool finished = false;
     speech.onFinished = [&] { finished = true; };
     ASSERT_TRUE(speech.speak({QStringLiteral("Time for a short break."), voice, 0.3, 1.2, 0.8}));

@@ -19,8 +19,11 @@ std::shared_ptr<Sound> FakeSoundPlayer::soundNamed(const QString& name) {
 }
 
 std::optional<SpeechVoice> FakeSpeechSynthesizer::defaultVoice(const QString&) {
-    if (installed.isEmpty()) return std::nullopt;
-    return installed.first();
+    const QList<SpeechVoice> list = voices();
+    for (const SpeechVoice& voice : list)
+        if (voice.identifier == defaultIdentifier) return voice;
+    if (list.isEmpty()) return std::nullopt;
+    return list.first();
 }
 
 bool FakeSpeechSynthesizer::speak(const SpeechUtterance& utterance) {

@@ -65,7 +65,13 @@ public:
 
 class FakeSpeechSynthesizer final : public SpeechSynthesizer {
 public:
-    QList<SpeechVoice> voices() override { return installed; }
+    // The installed voices with their variants marked, as the real engine gives them.
+    QList<SpeechVoice> voices() override {
+        QList<SpeechVoice> list = installed;
+        SpeechVoice::markVariants(list);
+        return list;
+    }
+    // The voice named by defaultIdentifier, else the first installed, whatever the language.
     std::optional<SpeechVoice> defaultVoice(const QString& language) override;
     bool speak(const SpeechUtterance& utterance) override;
     void stop() override { speaking_ = false; }
@@ -76,6 +82,7 @@ public:
     }
 
     QList<SpeechVoice> installed;
+    QString defaultIdentifier;
     std::vector<SpeechUtterance> spoken;
     bool canSpeak = true;
 

@@ -40,3 +40,17 @@ TEST(QtSpeechSynthesizer, WithoutAnAudioOutputNothingIsSpoken) {
     EXPECT_FALSE(speech.isSpeaking());
     EXPECT_FALSE(finished);
 }
+
+TEST(SpeechVoices, AVariantIsANamePlusSomethingBesideItsVoice) {
+    const auto voice = [](const char* name) {
+        return SpeechVoice{QStringLiteral("en.") + name, name, "en", SpeechVoice::Gender::unspecified};
+    };
+    QList<SpeechVoice> voices{voice("English (America)"), voice("English (America)+Max"), voice("English (America)+"),
+                              voice("+Max"),              voice("Jyutping+grandma"),      voice("A+B+C"),
+                              voice("A+B")};
+    SpeechVoice::markVariants(voices);
+    QStringList variants;
+    for (const SpeechVoice& each : voices)
+        if (each.isVariant) variants << each.name;
+    EXPECT_EQ(variants, (QStringList{"English (America)+Max", "A+B+C"}));
+}
