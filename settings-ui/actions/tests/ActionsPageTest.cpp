@@ -73,13 +73,13 @@ const QStringList builtIn{"Display Notification", "Fadeout Sound", "Flash Screen
 
 TEST(ActionsPage, TheAddMenuListsTheKindsThenInstalledScriptsOnce) {
     ActionsFixture f;
-    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"}));
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Open Scripts Folder"}));
     EXPECT_EQ(f.page->addMenu()->actions()[2]->objectName(), "BreakFlashScreenAction");
     // Installed catalog scripts only; display names in the file manager's order.
     for (const char* name : {"b.py", "A.py", "a10.py"}) f.scripts.write(QStringLiteral("Break Actions/") + name, "x");
     // Without a catalog nothing of the folder is offered here (the folder's list comes from the
     // actions manager, absent in this page).
-    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"}));
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Open Scripts Folder"}));
 }
 
 TEST(ActionsPage, NewActionsAreAppendedWithFreshIdentifiersAndResetAPendingBreak) {
