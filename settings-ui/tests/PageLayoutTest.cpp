@@ -1,9 +1,9 @@
 // How the settings window's panes and pages sit at the size the window opens at and at its
 // smallest: the page buttons stay put from page to page, nothing reaches past the right edge of the
 // pane or of the scroll area it shows in, nothing scrolls sideways, and texts are shortened only
-// where there is no room for them.
+// where there is no room for them. Offscreen here; the end-to-end script runs the same tests on
+// the real display (LUMIVEX_SCREENSHOT_DIR set), with its fonts, and keeps their pictures.
 #include "core/widgets/ZarvoContainerViewController.h"
-#include "core/widgets/tests/Faces.h"
 #include "model/break/BreakState.h"
 #include "model/break/Schedule.h"
 #include "settings-ui/BreakDetailController.h"
@@ -16,11 +16,13 @@
 #include "settings-ui/sidebar/SidebarHostingView.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "settings-ui/sidebar/SidebarRowViews.h"
+#include "settings-ui/tests/LayoutChecks.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -38,37 +40,6 @@ using Schedule = Break::Schedule;
 enum class WindowSize { opening, smallest };
 
 const char* sizeName(WindowSize size) { return size == WindowSize::opening ? "opening" : "smallest"; }
-
-// Everything shown in the window that reaches past the right edge of what it is seen through (the
-// viewport of the scroll area it sits in, else the window), and every scroll area that shows a
-// horizontal scroll bar.
-int pastRightEdge(QWidget* widget, QWidget* window) {
-    if (widget->isWindow() || !widget->isVisibleTo(window) || widget->width() <= 0) return 0;
-    QWidget* frame = window;
-    for (QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
-        if (const auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget()); area && area->viewport() == up) {
-            frame = up;
-            break;
-        }
-    return widget->mapTo(frame, QPoint(widget->width(), 0)).x() - frame->width();
-}
-
-QStringList cutOff(QWidget* window, const QString& where) {
-    QStringList found;
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (widget->isWindow() || !widget->isVisibleTo(window)) continue;
-        if (const auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->horizontalScrollBar()->isVisible())
-            found << where + QStringLiteral(": a horizontal scroll bar in ") + testkit::describeControl(area);
-        const int past = pastRightEdge(widget, window);
-        if (past <= 0) continue;
-        // Named where it starts: the innermost widgets past the edge, not every box around them.
-        bool inner = false;
-        for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) inner = inner || pastRightEdge(child, window) > 0;
-        if (!inner)
-            found << QStringLiteral("%1: %2 reaches %3 px past the right edge").arg(where, testkit::describeControl(widget)).arg(past);
-    }
-    return found;
-}
 
 struct LayoutFixture {
     explicit LayoutFixture(WindowSize size) : f({QStringLiteral("Eye Rest"), QStringLiteral("Micro")}), size(size) {
@@ -99,14 +70,14 @@ struct LayoutFixture {
     // Checks the window as it is now and keeps a picture of it for a person to look at.
     void look(const QString& what) {
         QApplication::processEvents();
-        problems << cutOff(&window(), where(what));
+        problems << testkit::cutOff(&window(), where(what));
         window().grab().save(folder + QStringLiteral("/layout-%1-%2.png").arg(sizeName(size), QString(what).replace(QLatin1Char(' '), QLatin1Char('-'))));
     }
 
     SettingsFixture f;
     WindowSize size;
     QStringList problems;
-    const QString folder = QStringLiteral(LUMIVEX_SCREENSHOTS);
+    const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOT_DIR", QStringLiteral(LUMIVEX_SCREENSHOTS));
 };
 
 class PageLayout : public ::testing::TestWithParam<WindowSize> {};
@@ -211,7 +182,8 @@ TEST_P(PageLayout, aBreakRowWithAShortcutGivesItsStatusTheWholeWidth) {
     const auto micro = l.f.bridge(QStringLiteral("Micro"));
     micro->document()->schedule()->setDue(Schedule::Due::waitForIdle);
     micro->state()->setNextDueDate(l.f.h.now().addingTimeInterval(-1));
-    // Away from the rows: no row shows its Start and Options buttons.
+    // The pointer away from the rows: no row shows its Start and Options buttons.
+    QCursor::setPos(l.window().mapToGlobal(QPoint(l.window().width() + 40, l.window().height() + 40)));
     l.f.sidebar().sidebarContent()->model().setHoveredIdentifier(std::nullopt);
     l.f.settle(1.5);
     auto* row = l.f.sidebar().sidebarContent()->view()->tree()->breakRowView(micro->info()->identifier());
