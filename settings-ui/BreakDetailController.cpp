@@ -55,6 +55,7 @@ void BreakDetailController::buildView(QWidget* view) {
     addButton_ = new QToolButton(trailing);
     addButton_->setObjectName(QStringLiteral("addButton"));
     addButton_->setText(QStringLiteral("Add"));
+    addButton_->setIcon(zarvo_symbolImage(QStringLiteral("PopupAddTemplate")));
     // Acts on press, so its menu opens while the button is held.
     connect(addButton_, &QToolButton::pressed, this, [this] { addItem(addButton_); });
     trailingRow->addWidget(addButton_);
@@ -62,11 +63,16 @@ void BreakDetailController::buildView(QWidget* view) {
     themesOptionsButton_->setObjectName(QStringLiteral("themesOptionsButton"));
     themesOptionsButton_->setAccessibleName(QStringLiteral("Themes Options"));
     themesOptionsButton_->setIcon(zarvo_symbolImage(QStringLiteral("paintpalette")));
+    themesOptionsButton_->setToolTip(QStringLiteral("Choose which themes to show, or reload them."));
     connect(themesOptionsButton_, &QToolButton::clicked, this, [this] {
         if (auto* page = qobject_cast<ThemesPageController*>(pageController()))
             page->showThemeOptions(themesOptionsButton_);
     });
     trailingRow->addWidget(themesOptionsButton_);
+    // The buttons' side keeps room for both buttons whichever page shows: in a narrow pane the
+    // segments then sit a little left of the middle, but do not move from page to page.
+    trailing->setMinimumWidth(addButton_->sizeHint().width() + trailingRow->spacing() +
+                              themesOptionsButton_->sizeHint().width());
     layout->addWidget(header);
 
     container_ = new ZarvoContainerViewController(this);
@@ -143,6 +149,7 @@ bool BreakDetailController::maintainControls() {
         const QString image = themes ? QStringLiteral("AddTemplate") : QStringLiteral("PopupAddTemplate");
         addButton_->setProperty("imageName", image);
         addButton_->setIcon(zarvo_symbolImage(image));
+        addButton_->setToolTip(themes ? QStringLiteral("Create a new theme.") : QStringLiteral("Add an action."));
         themesOptionsButton_->setVisible(themes);
         segment(2)->setEnabled(hasDuration);
     }

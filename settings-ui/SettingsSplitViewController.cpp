@@ -21,7 +21,8 @@ void SettingsSplitView::mousePressEvent(QMouseEvent* event) {
 void SettingsPopUpButton::mousePressEvent(QMouseEvent* event) {
     QString text;
     QDebug(&text).nospace() << event;
-    log::line(QStringLiteral("mouseDown: %1").arg(text));
+    // Routine: kept in the journal for whoever follows the program there, not on the terminal.
+    log::debug(QStringLiteral("mouseDown: %1").arg(text));
     QComboBox::mousePressEvent(event);
 }
 

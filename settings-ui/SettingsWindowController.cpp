@@ -26,7 +26,9 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QW
     container_->setStoryboard(storyboard_);
     split_->addSplitViewItem(sidebar_);
     split_->addSplitViewItem(container_);
-    container_->view()->setMinimumWidth(420);
+    // The smallest window still shows the first rows of a page, and the widest line of controls
+    // that cannot wrap (the Sound Volume action's options) beside a scroll bar.
+    container_->view()->setMinimumSize(480, 400);
     setCentralWidget(split_->view());
     resize(780, 560);
     split_->splitView()->setSizes({260, 520});

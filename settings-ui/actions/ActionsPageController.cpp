@@ -147,7 +147,7 @@ void ActionsPageController::makeAddMenu() {
     addMenu_->addSeparator();
     connect(addMenu_->addAction(QStringLiteral("Browse Scripts…")), &QAction::triggered, this,
             [this] { browseScripts(); });
-    connect(addMenu_->addAction(QStringLiteral("Reveal Scripts")), &QAction::triggered, this, [this] { revealScripts(); });
+    connect(addMenu_->addAction(QStringLiteral("Open Scripts Folder")), &QAction::triggered, this, [this] { revealScripts(); });
 }
 
 QString ActionsPageController::newIdentifier() const {

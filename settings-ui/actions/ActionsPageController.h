@@ -19,7 +19,7 @@ namespace lumivex {
 struct ActionsPageServices;
 
 // The Break pane's Actions page: the break's actions, the add menu of the pane's add button
-// (built-in kinds, installed scripts, "Browse Scripts…", "Reveal Scripts"), and the script
+// (built-in kinds, installed scripts, "Browse Scripts…", "Open Scripts Folder"), and the script
 // browser. Main thread only.
 class ActionsPageController final : public AbstractPageController, public ActionsPageHost {
     Q_OBJECT

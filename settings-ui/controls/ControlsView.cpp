@@ -2,7 +2,9 @@
 
 #include "core/widgets/SymbolIcons.h"
 #include "model/break/Controls.h"
+#include "settings-ui/base/FormRowsLayout.h"
 #include "settings-ui/base/SettingsHighlighter.h"
+#include "settings-ui/base/WrappingRowLayout.h"
 #include "settings-ui/controls/ControlsPageModel.h"
 #include "settings-ui/controls/LocaleNumberField.h"
 #include "settings-ui/interval/IntervalPickerField.h"
@@ -10,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,16 +29,28 @@ const QString panelVisibilityPath = QStringLiteral("break.selected.controls.pane
 const QString endingPath = QStringLiteral("break.selected.controls.ending");
 const QString guardrailsPath = QStringLiteral("break.selected.controls.guardrails");
 
-QWidget* row(QWidget* parent, const QList<QWidget*>& widgets, int spacing = 6) {
+// Controls side by side that go on over further lines when the pane is narrow.
+QWidget* row(QWidget* parent, const QList<QWidget*>& widgets) {
     auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    auto* layout = new WrappingRowLayout(box);
     for (QWidget* widget : widgets) {
         widget->setParent(box);
         layout->addWidget(widget);
     }
-    layout->addStretch(1);
+    return box;
+}
+
+// Controls that read as one phrase ("[5] minutes") and so stay on one line.
+QWidget* phrase(QWidget* parent, const QList<QWidget*>& widgets) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (QWidget* widget : widgets) {
+        widget->setParent(box);
+        layout->addWidget(widget);
+    }
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
@@ -57,11 +70,8 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     content_->setObjectName(QStringLiteral("controlsContent"));
     auto* outer = new QVBoxLayout(content_);
     outer->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
-    grid_ = new QGridLayout;
-    grid_->setHorizontalSpacing(8);
-    grid_->setVerticalSpacing(10);
-    grid_->setColumnStretch(1, 1);
-    outer->addLayout(grid_);
+    form_ = new FormRowsLayout(nullptr, 8, 10);
+    outer->addLayout(form_);
     outer->addStretch(1);
     setWidget(content_);
 
@@ -78,9 +88,8 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
         line->setObjectName(name);
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
-        const int r = grid_->rowCount();
-        grid_->addWidget(line, r, 0, 1, 2);
-        grid_->setRowMinimumHeight(r, 21);
+        line->setMinimumHeight(21);
+        form_->addSpanningRow(line);
     };
     divider(QStringLiteral("divider1"));
 
@@ -117,7 +126,7 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     moreButton_->setToolTip(QStringLiteral(
         "Show or hide options for control panel visibility, ending breaks, mindfulness, and control limits."));
     connect(moreButton_, &QPushButton::clicked, this, [this] { model_->toggleMoreOptions(); });
-    grid_->addWidget(moreButton_, grid_->rowCount(), 0, 1, 2);
+    form_->addSpanningRow(moreButton_);
 
     // Row 7: the panel's visibility.
     auto* panel = new QComboBox(content_);
@@ -217,12 +226,11 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
                 postpone ? c.setPostponeLimitKind(value) : c.setSkipLimitKind(value);
             });
         });
-        return row(content_, {enabled, fieldWithSuffix(count, QStringLiteral("times per")), kind});
+        // "[3] times per [Day]" stays together when the row wraps.
+        return row(content_, {enabled, phrase(content_, {fieldWithSuffix(count, QStringLiteral("times per")), kind})});
     };
-    const int limitsRow = grid_->rowCount();
     addRow(QStringLiteral("Control limits:"), limitRow(true), true, {guardrailsPath});
-    grid_->itemAtPosition(limitsRow, 1)->widget()->setContentsMargins(0, 10, 0, 0);
-    grid_->itemAtPosition(limitsRow, 0)->widget()->setContentsMargins(0, 10, 0, 0);
+    form_->setRowTopSpacing(form_->rowCount() - 1, 10);
     addRow(QString(), limitRow(false), true, {guardrailsPath});
 
     connect(model_, &ControlsPageModel::changed, this, &ControlsView::apply);
@@ -247,7 +255,7 @@ LocaleNumberField* ControlsView::numberField(const QString& name, qint64 lowest,
 QWidget* ControlsView::fieldWithSuffix(LocaleNumberField* field, const QString& suffix) {
     field->setAccessibleName(suffix);
     auto* label = new QLabel(suffix);
-    return row(content_, {field, label});
+    return phrase(content_, {field, label});
 }
 
 QCheckBox* ControlsView::checkBox(const QString& name, const QString& title, const QString& help,
@@ -262,11 +270,9 @@ QCheckBox* ControlsView::checkBox(const QString& name, const QString& title, con
 }
 
 void ControlsView::addRow(const QString& label, QWidget* content, bool more, const QStringList& paths) {
-    const int r = grid_->rowCount();
     auto* title = new QLabel(label, content_);
     title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid_->addWidget(title, r, 0, Qt::AlignRight);
-    grid_->addWidget(content, r, 1);
+    form_->addRow(title, content);
     if (more) moreWidgets_ << title << content;
     for (const QString& path : paths) {
         anchor(content, path);

@@ -11,19 +11,21 @@
 
 class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QPushButton;
 
 namespace lumivex {
 
 class ControlsPageModel;
+class FormRowsLayout;
 class IntervalPickerField;
 class LocaleNumberField;
 class SettingsHighlighter;
 
-// The Controls page: a two-column grid in a scroll area (labels left, controls right). Rows of
-// More Options are shown and hidden, never rebuilt; every control is found by its object name.
+// The Controls page: labelled rows in a scroll area (labels left, controls right; labels above
+// their controls and controls wrapped onto further lines in a narrow pane, which never scrolls
+// sideways). Rows of More Options are shown and hidden, never rebuilt; every control is found by
+// its object name.
 class ControlsView final : public QScrollArea {
     Q_OBJECT
 public:
@@ -50,7 +52,7 @@ private:
     ControlsPageModel* model_;
     std::shared_ptr<SettingsHighlighter> highlighter_;
     QWidget* content_ = nullptr;
-    QGridLayout* grid_ = nullptr;
+    FormRowsLayout* form_ = nullptr;
     QList<QWidget*> moreWidgets_;
     QHash<QString, QList<QPointer<QWidget>>> anchors_;
     QPushButton* moreButton_ = nullptr;

@@ -99,19 +99,22 @@ IntervalPickerField::IntervalPickerField(IntervalBinding interval, IntervalPicke
     units_->setGeometry(QRect(2 + int(o.amountCellWidth), 2, int(o.unitCellWidth), int(o.cellHeight)));
     const int stepperX = int(o.amountCellWidth + o.unitCellWidth) + 4 + 8;
     const int half = int((o.pickerHeight - 1) / 2);
-    const auto makeButton = [this, &o](Qt::ArrowType arrow, const QString& name, const QString& title) {
+    const auto makeButton = [this, &o](Qt::ArrowType arrow, const QString& name, const QString& title, const QString& help) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
         button->setArrowType(arrow);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setAccessibleName(title);
+        button->setToolTip(help);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setIconSize(QSize(int(o.stepperWidth) - 4, 6));
         return button;
     };
-    increase_ = makeButton(Qt::UpArrow, QStringLiteral("increaseButton"), tr("Increase Duration"));
-    decrease_ = makeButton(Qt::DownArrow, QStringLiteral("decreaseButton"), tr("Decrease Duration"));
+    increase_ = makeButton(Qt::UpArrow, QStringLiteral("increaseButton"), tr("Increase Duration"),
+                           tr("Increase the selected amount or unit."));
+    decrease_ = makeButton(Qt::DownArrow, QStringLiteral("decreaseButton"), tr("Decrease Duration"),
+                           tr("Decrease the selected amount or unit."));
     increase_->setGeometry(stepperX, 0, int(o.stepperWidth), half);
     decrease_->setGeometry(stepperX, int(o.pickerHeight) - half, int(o.stepperWidth), half);
     connect(increase_, &QToolButton::clicked, this, [this] { state_->increment(); });

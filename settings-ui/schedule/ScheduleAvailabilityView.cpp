@@ -1,5 +1,6 @@
 #include "settings-ui/schedule/ScheduleAvailabilityView.h"
 
+#include "settings-ui/base/WrappingRowLayout.h"
 #include "settings-ui/schedule/ScheduleHighlightViews.h"
 #include "settings-ui/schedule/ScheduleNativePickers.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
@@ -47,31 +48,41 @@ ScheduleAvailabilityView::ScheduleAvailabilityView(SchedulePageModel* model, QWi
     : QWidget(parent), model_(model) {
     tagScheduleHighlightRow(this, {QStringLiteral("break.selected.schedule.availability"),
                                    QStringLiteral("break.selected.schedule.weekdays")});
-    auto* layout = new QHBoxLayout(this);
+    // The times and the weekdays each stay together, and go below the menu in a narrow pane.
+    auto* layout = new WrappingRowLayout(this);
     layout->setContentsMargins(0, 0, 16, 0);
+    const auto phrase = [this] {
+        auto* box = new QWidget(this);
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return box;
+    };
+    times_ = phrase();
+    days_ = phrase();
     popUp_ = new QComboBox(this);
     popUp_->setObjectName(QStringLiteral("availabilityPopUp"));
     popUp_->setAccessibleName(QStringLiteral("Available"));
     popUp_->setToolTip(QStringLiteral("Optionally limit what times and/or days the break can occur; also useful for "
                                       "fixed-time breaks."));
     setSchedulePopUpItems(popUp_, scheduleAvailabilityState(Break::Schedule()).items);
-    from_ = new QTimeEdit(this);
+    from_ = new QTimeEdit(times_);
     from_->setObjectName(QStringLiteral("fromTimePicker"));
     from_->setDisplayFormat(QStringLiteral("HH:mm"));
     from_->setAccessibleName(QStringLiteral("From time"));
     from_->setToolTip(QStringLiteral("The first break of the day will occur the frequency interval after this time."));
-    and_ = new QLabel(QStringLiteral("and"), this);
-    to_ = new QTimeEdit(this);
+    and_ = new QLabel(QStringLiteral("and"), times_);
+    to_ = new QTimeEdit(times_);
     to_->setObjectName(QStringLiteral("toTimePicker"));
     to_->setDisplayFormat(QStringLiteral("HH:mm"));
     to_->setAccessibleName(QStringLiteral("To time"));
     to_->setToolTip(QStringLiteral("The last break of the day will start before this time."));
-    on_ = new QLabel(QStringLiteral("on"), this);
-    weekdays_ = new ScheduleWeekdaysView(model, QLocale(), this);
-    for (QWidget* w : {static_cast<QWidget*>(popUp_), static_cast<QWidget*>(from_), static_cast<QWidget*>(and_),
-                       static_cast<QWidget*>(to_), static_cast<QWidget*>(on_), static_cast<QWidget*>(weekdays_)})
-        layout->addWidget(w);
-    layout->addStretch();
+    on_ = new QLabel(QStringLiteral("on"), days_);
+    weekdays_ = new ScheduleWeekdaysView(model, QLocale(), days_);
+    for (QWidget* w : {static_cast<QWidget*>(from_), static_cast<QWidget*>(and_), static_cast<QWidget*>(to_)})
+        times_->layout()->addWidget(w);
+    for (QWidget* w : {static_cast<QWidget*>(on_), static_cast<QWidget*>(weekdays_)}) days_->layout()->addWidget(w);
+    for (QWidget* w : {static_cast<QWidget*>(popUp_), times_, days_}) layout->addWidget(w);
     connect(popUp_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         model_->enumBinding(ScheduleField::availability).set(popUp_->itemData(index).toInt());
     });
@@ -92,10 +103,8 @@ void ScheduleAvailabilityView::apply() {
             picker->setTime(time);
         }
     }
-    for (QWidget* w : {static_cast<QWidget*>(from_), static_cast<QWidget*>(and_), static_cast<QWidget*>(to_)})
-        w->setVisible(state.showsTimes);
-    on_->setVisible(state.showsWeekdays);
-    weekdays_->setVisible(state.showsWeekdays);
+    times_->setVisible(state.showsTimes);
+    days_->setVisible(state.showsWeekdays);
     weekdays_->apply();
 }
 

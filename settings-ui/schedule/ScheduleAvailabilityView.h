@@ -47,6 +47,9 @@ private:
     QTimeEdit* to_;
     QLabel* on_;
     ScheduleWeekdaysView* weekdays_;
+    // "[from] and [to]" and "on [days]": each stays on one line.
+    QWidget* times_;
+    QWidget* days_;
 };
 
 }  // namespace lumivex

@@ -4,13 +4,14 @@
 #include "model/break/BreakBridge.h"
 #include "model/break/State.h"
 #include "scheduler/Scheduler.h"
+#include "settings-ui/base/FormRowsLayout.h"
+#include "settings-ui/base/WrappingRowLayout.h"
 #include "settings-ui/schedule/ScheduleAvailabilityView.h"
 #include "settings-ui/schedule/ScheduleHighlightViews.h"
 #include "settings-ui/schedule/ScheduleNativePickers.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,8 +36,9 @@ QLabel* basicsNote(const QString& text, QWidget* parent) {
     return label;
 }
 
-QHBoxLayout* basicsRowLayout(QWidget* row) {
-    auto* layout = new QHBoxLayout(row);
+// A row's controls go on over further lines in a narrow pane.
+WrappingRowLayout* basicsRowLayout(QWidget* row) {
+    auto* layout = new WrappingRowLayout(row);
     layout->setContentsMargins(0, 0, 16, 0);
     return layout;
 }
@@ -44,11 +46,7 @@ QHBoxLayout* basicsRowLayout(QWidget* row) {
 }  // namespace
 
 ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent) : QWidget(parent), model_(model) {
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(1, 1);
+    auto* form = new FormRowsLayout(this, 8, 8);
     const auto label = [this](const QString& text) {
         auto* l = new QLabel(text, this);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -75,9 +73,7 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
     durationLayout->addWidget(duration_);
     durationLayout->addWidget(durationTo_);
     durationLayout->addWidget(maximumDuration_);
-    durationLayout->addStretch();
-    grid->addWidget(label(QStringLiteral("Break for:")), 0, 0);
-    grid->addWidget(durationRow_, 0, 1);
+    form->addRow(label(QStringLiteral("Break for:")), durationRow_);
 
     // Kind.
     kind_ = new QComboBox(this);
@@ -117,9 +113,7 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
                        static_cast<QWidget*>(frequency_), static_cast<QWidget*>(frequencyTo_),
                        static_cast<QWidget*>(maximumFrequency_), static_cast<QWidget*>(workNote_)})
         kindLayout->addWidget(w);
-    kindLayout->addStretch();
-    grid->addWidget(kind_, 1, 0, Qt::AlignRight);
-    grid->addWidget(kindRow_, 1, 1);
+    form->addRow(kind_, kindRow_);
 
     // From: the adjustment and its details.
     fromLabel_ = label(QStringLiteral("From:"));
@@ -128,7 +122,8 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
     tagScheduleHighlightRow(fromRow_, {QStringLiteral("break.selected.schedule.adjustment")});
     auto* fromColumn = new QVBoxLayout(fromRow_);
     fromColumn->setContentsMargins(0, 0, 16, 0);
-    auto* fromLine = new QHBoxLayout;
+    auto* fromLine = new QWidget(fromRow_);
+    auto* fromLineLayout = new WrappingRowLayout(fromLine);
     adjustment_ = new QComboBox(fromRow_);
     adjustment_->setObjectName(QStringLiteral("adjustmentPopUp"));
     adjustment_->setAccessibleName(QStringLiteral("From"));
@@ -153,15 +148,19 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
     });
     minutesLayout->addWidget(minutes_);
     minutesLayout->addWidget(new QLabel(QStringLiteral("minutes past the hour"), minutesDetails_));
-    fromLine->addWidget(adjustment_);
-    fromLine->addWidget(minutesDetails_);
-    fromLine->addStretch();
+    minutesDetails_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    fromLineLayout->addWidget(adjustment_);
+    fromLineLayout->addWidget(minutesDetails_);
     calendarDetails_ = new QWidget(fromRow_);
-    auto* calendarLayout = new QHBoxLayout(calendarDetails_);
-    calendarLayout->setContentsMargins(0, 0, 0, 0);
+    auto* calendarLayout = new WrappingRowLayout(calendarDetails_);
     calendarPicker_ = new ScheduleCalendarPicker(model, calendarDetails_);
     calendarPicker_->setObjectName(QStringLiteral("calendarPopUp"));
-    filter_ = new QLineEdit(calendarDetails_);
+    // "contains: [text]" stays together, its field taking the rest of the line.
+    auto* contains = new QWidget(calendarDetails_);
+    auto* containsLayout = new QHBoxLayout(contains);
+    containsLayout->setContentsMargins(0, 0, 0, 0);
+    contains->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    filter_ = new QLineEdit(contains);
     filter_->setObjectName(QStringLiteral("eventFilterField"));
     filter_->setMinimumWidth(140);
     filter_->setToolTip(QStringLiteral("Enter text to look for in event titles, locations, notes, or URLs, or leave "
@@ -170,19 +169,18 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
     // Every keystroke is written; the new filter applies from the next search.
     connect(filter_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->eventFilterBinding().set(text); });
+    containsLayout->addWidget(new QLabel(QStringLiteral("contains:"), contains));
+    containsLayout->addWidget(filter_, 1);
     calendarLayout->addWidget(calendarPicker_);
-    calendarLayout->addWidget(new QLabel(QStringLiteral("contains:"), calendarDetails_));
-    calendarLayout->addWidget(filter_, 1);
-    fromColumn->addLayout(fromLine);
+    calendarLayout->addWidget(contains);
+    fromColumn->addWidget(fromLine);
     fromColumn->addWidget(calendarDetails_);
-    grid->addWidget(fromLabel_, 2, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(fromRow_, 2, 1);
+    form->addRow(fromLabel_, fromRow_);
 
     // Available:
     availableLabel_ = label(QStringLiteral("Available:"));
     availability_ = new ScheduleAvailabilityView(model, this);
-    grid->addWidget(availableLabel_, 3, 0);
-    grid->addWidget(availability_, 3, 1);
+    form->addRow(availableLabel_, availability_);
 
     // The due row.
     dueLabel_ = label(QString());
@@ -218,18 +216,16 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
                        static_cast<QWidget*>(nextDue_), static_cast<QWidget*>(calendarStatus_),
                        static_cast<QWidget*>(progress_), static_cast<QWidget*>(reload_)})
         dueLayout->addWidget(w);
-    dueLayout->addStretch();
-    grid->addWidget(dueLabel_, 4, 0);
-    grid->addWidget(dueRow_, 4, 1);
+    form->addRow(dueLabel_, dueRow_);
 
     disabledNote_ = basicsNote(ScheduleBasicsState::disabledMessage, this);
     disabledNote_->setObjectName(QStringLiteral("disabledNote"));
     disabledNote_->setWordWrap(true);
-    grid->addWidget(disabledNote_, 5, 1);
+    form->addRow(nullptr, disabledNote_);
     footer_ = new QLabel(this);
     footer_->setObjectName(QStringLiteral("footer"));
     footer_->setWordWrap(true);
-    grid->addWidget(footer_, 6, 1);
+    form->addRow(nullptr, footer_);
 }
 
 void ScheduleBasicsView::apply() {

@@ -1,5 +1,6 @@
 #include "settings-ui/schedule/ScheduleNaturalView.h"
 
+#include "settings-ui/base/WrappingRowLayout.h"
 #include "settings-ui/schedule/ScheduleHighlightViews.h"
 #include "settings-ui/schedule/ScheduleNativePickers.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
@@ -19,7 +20,8 @@ const std::vector<Units> naturalUnits{Units::second, Units::minute, Units::hour}
 QWidget* naturalRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     tagScheduleHighlightRow(row, {QStringLiteral("break.selected.schedule.natural")});
-    auto* layout = new QHBoxLayout(row);
+    // The interval goes below its check box in a narrow pane.
+    auto* layout = new WrappingRowLayout(row);
     layout->setContentsMargins(0, 0, 16, 0);
     return row;
 }
@@ -48,7 +50,6 @@ ScheduleNaturalView::ScheduleNaturalView(SchedulePageModel* model, QWidget* pare
     connect(idle_, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { model_->enumBinding(ScheduleField::idle).set(idle_->itemData(index).toInt()); });
     idleRow->layout()->addWidget(idle_);
-    static_cast<QHBoxLayout*>(idleRow->layout())->addStretch();
 
     QWidget* resetRow = naturalRow(this);
     resetWhenIdle_ = new QCheckBox(QStringLiteral("Reset this break after a natural break longer than"), resetRow);
@@ -59,7 +60,6 @@ ScheduleNaturalView::ScheduleNaturalView(SchedulePageModel* model, QWidget* pare
     resetWhenIdleInterval_->setObjectName(QStringLiteral("resetWhenIdlePicker"));
     resetRow->layout()->addWidget(resetWhenIdle_);
     resetRow->layout()->addWidget(resetWhenIdleInterval_);
-    static_cast<QHBoxLayout*>(resetRow->layout())->addStretch();
 
     QWidget* higherRow = naturalRow(this);
     resetAfterHigher_ =
@@ -67,7 +67,6 @@ ScheduleNaturalView::ScheduleNaturalView(SchedulePageModel* model, QWidget* pare
     resetAfterHigher_->setObjectName(QStringLiteral("resetAfterHigherCheck"));
     resetAfterHigher_->setToolTip(priorityHelp);
     higherRow->layout()->addWidget(resetAfterHigher_);
-    static_cast<QHBoxLayout*>(higherRow->layout())->addStretch();
 
     QWidget* skipRow = naturalRow(this);
     skipForHigher_ = new QCheckBox(QStringLiteral("Skip this break if one with a higher priority is due within"), skipRow);
@@ -78,7 +77,6 @@ ScheduleNaturalView::ScheduleNaturalView(SchedulePageModel* model, QWidget* pare
     skipForHigherInterval_->setObjectName(QStringLiteral("skipForHigherPicker"));
     skipRow->layout()->addWidget(skipForHigher_);
     skipRow->layout()->addWidget(skipForHigherInterval_);
-    static_cast<QHBoxLayout*>(skipRow->layout())->addStretch();
 
     for (QWidget* row : {idleRow, resetRow, higherRow, skipRow}) column->addWidget(row);
 
@@ -130,11 +128,13 @@ ScheduleDueView::ScheduleDueView(SchedulePageModel* model, QWidget* parent) : QW
     askInterval_->setToolTip(QStringLiteral("Automatically start after waiting this long for a response. A Calendar "
                                             "Ask ends if its event finishes first."));
     askLayout->addWidget(askInterval_);
-    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    // The auto-start row goes below the menu when the two do not fit on one line.
+    picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ask_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* layout = new WrappingRowLayout(this);
     layout->setContentsMargins(0, 0, 16, 0);
-    layout->addWidget(picker_, 0, Qt::AlignLeft);
-    layout->addWidget(ask_, 0, Qt::AlignLeft);
-    layout->addStretch();
+    layout->addWidget(picker_);
+    layout->addWidget(ask_);
 }
 
 void ScheduleDueView::apply() {
@@ -144,22 +144,6 @@ void ScheduleDueView::apply() {
     due_->setToolTip(due.help);
     ask_->setVisible(model_->schedule().due() == Break::Schedule::Due::ask);
     askInterval_->refresh();
-    arrange();
-}
-
-void ScheduleDueView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
-void ScheduleDueView::arrange() {
-    // One line when the row's width hint fits, else the picker above the auto-start row.
-    int wanted = picker_->sizeHint().width();
-    if (ask_->isVisibleTo(this)) wanted += static_cast<QBoxLayout*>(layout())->spacing() + ask_->sizeHint().width();
-    const bool stack = width() > 0 && wanted + 16 > width();
-    if (stack == stacked_) return;
-    stacked_ = stack;
-    static_cast<QBoxLayout*>(layout())->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 }  // namespace lumivex

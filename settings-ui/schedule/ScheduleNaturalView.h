@@ -37,20 +37,13 @@ public:
     explicit ScheduleDueView(SchedulePageModel* model, QWidget* parent = nullptr);
     void apply();
     QComboBox* duePopUp() const { return due_; }
-    bool isStacked() const { return stacked_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void arrange();
-
     SchedulePageModel* model_;
     QWidget* picker_;
     QComboBox* due_;
     QWidget* ask_;
     IntervalPickerField* askInterval_;
-    bool stacked_ = false;
 };
 
 }  // namespace lumivex

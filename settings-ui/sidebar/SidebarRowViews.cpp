@@ -179,7 +179,18 @@ SidebarBreakRowView::SidebarBreakRowView(SidebarContentModel* model, QWidget* pa
         line->setForegroundRole(QPalette::PlaceholderText);
     }
     name_->setFixedHeight(16);
-    lines->addWidget(name_);
+    // The shortcut sits at the end of the name's line, so the lines below have the row's whole width.
+    shortcut_ = new QToolButton(this);
+    shortcut_->setAutoRaise(true);
+    shortcut_->setForegroundRole(QPalette::PlaceholderText);
+    shortcut_->setFixedHeight(16);
+    shortcut_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->setContentsMargins(0, 0, 0, 0);
+    nameLine->setSpacing(5);
+    nameLine->addWidget(name_, 1);
+    nameLine->addWidget(shortcut_);
+    lines->addLayout(nameLine);
     lines->addSpacing(3);
     for (QLabel* line : {next_, last_, status_}) {
         line->setFixedHeight(14);
@@ -206,10 +217,6 @@ SidebarBreakRowView::SidebarBreakRowView(SidebarContentModel* model, QWidget* pa
     column->addWidget(options_);
     column->addStretch();
     layout->addWidget(column_, 0, Qt::AlignTop);
-    shortcut_ = new QToolButton(this);
-    shortcut_->setAutoRaise(true);
-    shortcut_->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(shortcut_, 0, Qt::AlignTop);
 
     connect(start_, &QPushButton::clicked, this, [this] {
         if (model_ && model_->actionHandler()) model_->actionHandler()(QStringLiteral("start"), identifier_, nullptr);

@@ -57,8 +57,9 @@ protected:
 };
 
 // The row of one break: icon, name, next and last times and status on the left; Start and Options
-// while hovered or for a manual break, else the shortcut, on the right. It is also where a drag of
-// the break starts, and the anchor of the break's defer menu and status highlight.
+// on the right while hovered or for a manual break, else the shortcut at the end of the name's
+// line. It is also where a drag of the break starts, and the anchor of the break's defer menu and
+// status highlight.
 class SidebarBreakRowView final : public QWidget {
     Q_OBJECT
 public:

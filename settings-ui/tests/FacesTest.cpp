@@ -1,5 +1,6 @@
 // Every control of the settings window and the tray popup shows something: each button, tool button
-// and menu item has text or a picture, and every symbol asked for on the way is one the program knows.
+// and menu item has text or a picture, a button that shows only a picture says what it does in its
+// tool tip, and every symbol asked for on the way is one the program knows.
 #include "core/widgets/SymbolIcons.h"
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "core/widgets/tests/Faces.h"
@@ -16,7 +17,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace lumivex {
 namespace {
@@ -28,6 +31,29 @@ QStringList newUnknownSymbols(const QStringList& before) {
     for (const QString& name : zarvo_unknownSymbolsAsked())
         if (!before.contains(name)) added << name;
     return added;
+}
+
+// Whether the button shows a picture (or an arrow) and no words.
+bool showsOnlyAPicture(const QAbstractButton* button) {
+    const bool words = !button->text().trimmed().isEmpty();
+    if (const auto* tool = qobject_cast<const QToolButton*>(button)) {
+        if (button->icon().isNull() && tool->arrowType() == Qt::NoArrow) return false;
+        Qt::ToolButtonStyle style = tool->toolButtonStyle();
+        if (style == Qt::ToolButtonFollowStyle)
+            style = Qt::ToolButtonStyle(tool->style()->styleHint(QStyle::SH_ToolButtonStyle, nullptr, tool));
+        return !words || style == Qt::ToolButtonIconOnly;
+    }
+    return qobject_cast<const QPushButton*>(button) && !button->icon().isNull() && !words;
+}
+
+// The buttons shown inside the root that show only a picture and have no tool tip to say what they do.
+QStringList untoldPictures(const QWidget* root, const QString& where) {
+    QStringList untold;
+    if (!root) return untold;
+    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(root) && showsOnlyAPicture(button) && button->toolTip().trimmed().isEmpty())
+            untold << where + QStringLiteral(": a picture without a tool tip: ") + testkit::describeControl(button);
+    return untold;
 }
 
 TEST(Faces, everyPanePageAndMenuOfTheSettingsWindowAndTheTrayPopup) {
@@ -43,7 +69,7 @@ TEST(Faces, everyPanePageAndMenuOfTheSettingsWindowAndTheTrayPopup) {
     QDir().mkpath(folder);
     const auto look = [&](const QString& where) {
         f.settle();
-        faceless << testkit::facelessControls(&window, where);
+        faceless << testkit::facelessControls(&window, where) << untoldPictures(&window, where);
         // Kept for a person to look at: faces are also a matter of taste.
         window.grab().save(folder + QStringLiteral("/faces-") + QString(where).replace(QLatin1Char(' '), QLatin1Char('-')) +
                            QStringLiteral(".png"));
@@ -97,7 +123,8 @@ TEST(Faces, everyPanePageAndMenuOfTheSettingsWindowAndTheTrayPopup) {
     popup->resize(320, 500);
     popup->show();
     QApplication::processEvents();
-    faceless << testkit::facelessControls(popup, QStringLiteral("tray popup"));
+    faceless << testkit::facelessControls(popup, QStringLiteral("tray popup"))
+             << untoldPictures(popup, QStringLiteral("tray popup"));
 
     faceless.removeDuplicates();
     EXPECT_TRUE(faceless.isEmpty()) << faceless.join(QLatin1Char('\n')).toStdString();

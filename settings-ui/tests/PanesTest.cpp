@@ -29,6 +29,7 @@
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -236,6 +237,20 @@ TEST(AdvancedPane, enablingFollowsTheRulesAndHidingPauseResumesEveryBreak) {
     EXPECT_TRUE(advanced.hideQuit());
     EXPECT_EQ(f.host->count(QStringLiteral("showHideAdvancedMenuItems")), 1);
     EXPECT_FALSE(AdvancedDetailController::analyticsToolTip().contains(QStringLiteral("macOS")));
+}
+
+TEST(AdvancedPane, aPressOnAPopUpIsLoggedToTheJournalOnly) {
+    SettingsFixture f;
+    auto* pane = show<AdvancedDetailController>(f, QStringLiteral("advancedDetail"));
+    ASSERT_NE(pane, nullptr);
+    LogCapture logs;
+    QTest::mousePress(pane->idleDetectorPopup(), Qt::LeftButton);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    ASSERT_EQ(logs.debugs().size(), 1) << logs.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logs.debugs().first().startsWith(QStringLiteral("mouseDown: QMouseEvent(MouseButtonPress")))
+        << logs.debugs().first().toStdString();
+    // Debug lines are counted among the journal's lines too: nothing else was written.
+    EXPECT_EQ(logs.lines(), logs.debugs());
 }
 
 TEST(UpdatesPane, aShortIntervalBecomesAWeekAndTheLevelNeedsAReleaseBuild) {

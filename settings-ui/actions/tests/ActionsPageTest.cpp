@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QToolButton>
@@ -73,13 +75,13 @@ const QStringList builtIn{"Display Notification", "Fadeout Sound", "Flash Screen
 
 TEST(ActionsPage, TheAddMenuListsTheKindsThenInstalledScriptsOnce) {
     ActionsFixture f;
-    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"}));
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Open Scripts Folder"}));
     EXPECT_EQ(f.page->addMenu()->actions()[2]->objectName(), "BreakFlashScreenAction");
     // Installed catalog scripts only; display names in the file manager's order.
     for (const char* name : {"b.py", "A.py", "a10.py"}) f.scripts.write(QStringLiteral("Break Actions/") + name, "x");
     // Without a catalog nothing of the folder is offered here (the folder's list comes from the
     // actions manager, absent in this page).
-    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Reveal Scripts"}));
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Open Scripts Folder"}));
 }
 
 TEST(ActionsPage, NewActionsAreAppendedWithFreshIdentifiersAndResetAPendingBreak) {
@@ -154,6 +156,33 @@ TEST(ActionsPage, RowsEditTheirActionsAndOptionsClamp) {
     f.row(0)->findChild<QToolButton*>("removeButton")->click();
     ASSERT_EQ(f.item->actions().size(), 1u);
     EXPECT_EQ(f.item->actions()[0]->action()->kind(), Break::Action::Kind::fade);
+}
+
+TEST(ActionsPage, AHeaderTooNarrowForOneLinePutsTheOffsetAndStageUnderTheTitle) {
+    ActionsFixture f;
+    f.page->addBuiltInAction(Break::Action::Kind::fade);
+    ActionRow* row = f.row(0);
+    ASSERT_NE(row, nullptr);
+    QWidget* header = row->header();
+    QWidget* title = header->findChild<QLabel*>(QStringLiteral("title"));
+    QWidget* stage = header->findChild<QComboBox*>(QStringLiteral("stageMenu"));
+    QWidget* remove = header->findChild<QToolButton*>(QStringLiteral("removeButton"));
+    QScrollArea* scroll = f.page->actionsView()->scrollArea();
+    const auto top = [header](QWidget* w) { return w->mapTo(header, QPoint(0, 0)).y(); };
+    for (const int width : {820, 360}) {
+        SCOPED_TRACE(width);
+        f.window.resize(width, 640);
+        QApplication::processEvents();
+        const bool oneLine = width == 820;
+        EXPECT_EQ(top(stage) < top(title) + title->height(), oneLine) << "the stage menu beside the title";
+        EXPECT_LT(top(remove), top(title) + title->height()) << "the buttons stay on the title's line";
+        EXPECT_LE(header->width(), scroll->viewport()->width());
+        for (QWidget* child : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) {
+                EXPECT_LE(child->geometry().right(), header->width()) << child->objectName().toStdString();
+            }
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    }
 }
 
 TEST(ActionsPage, TheScriptBrowserOpensOnceAndAddsOnlyToTheBreakItOpenedFor) {

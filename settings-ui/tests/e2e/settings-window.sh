@@ -5,8 +5,10 @@
 # popup. Then the sidebar on the display: a break row dragged to a new place and a defer menu.
 # Along the way it keeps a screenshot of every pane and of every page of a break, the Actions page
 # with an action of each kind, the Rules pane with a rule, and a break on both screens with the
-# "Icon" page (whose picture must stay clear of the control panel). Screenshots go to $4; the
-# machine is offline, so the Updates pane shows why its notes cannot be shown.
+# "Icon" page (whose picture must stay clear of the control panel); last, the layout tests check on
+# this display that no page reaches past the window's right edge at its opening and smallest sizes.
+# Screenshots go to $4; the machine is offline, so the Updates pane shows why its notes cannot be
+# shown.
 # usage: e2e-env.sh settings-window.sh <lumivex> <lumivex_settings_ui_tests> <lumivexctl> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 TESTS=$2 CTL=$3 OUT=$4
@@ -172,5 +174,8 @@ kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
 PIDS=()
 cp "$T/lumivex.log" "$OUT/lumivex.log"
 
-LUMIVEX_SETTINGS_E2E=1 LUMIVEX_SCREENSHOT_DIR="$OUT" "$TESTS" --gtest_filter='SettingsOnDisplay.*'
+# The sidebar's drag and menus, then the layout tests on this display with its fonts: the Schedule
+# and Appearance pages with their further options open, the Actions page with a scroll bar, and a
+# break row with a shortcut, each at the window's opening and smallest sizes (layout-*.png).
+LUMIVEX_SETTINGS_E2E=1 LUMIVEX_SCREENSHOT_DIR="$OUT" "$TESTS" --gtest_filter='SettingsOnDisplay.*:WindowSizes/PageLayout.*'
 echo "settings window: ok"
