@@ -85,7 +85,7 @@ public:
     // The title of a row: a script's display name, else its kind's name.
     QString title(const BreakAction& action) const;
 
-    // Actions added on this page (a new speech action may take the last listed voice).
+    // Actions added on this page (a new speech action takes the voice the listing marks for new actions).
     void noteAdded(const QString& identifier) { addedHere_.insert(identifier); }
     bool wasAddedHere(const QString& identifier) const { return addedHere_.contains(identifier); }
 
