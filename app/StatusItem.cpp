@@ -35,6 +35,19 @@ QImage tinted(const QImage& source, const QColor& color) {
     return image;
 }
 
+// The image in shades of grey, its transparency kept (a grey-scale format has none).
+QImage greyed(const QImage& source) {
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return image;
+}
+
 QImage pausedImage() {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -123,7 +136,7 @@ StatusItem::~StatusItem() {
 QIcon StatusItem::iconNamed(const QString& name) {
     static const QImage app = applicationImage();
     if (name == QStringLiteral("Lumivex-color")) return QIcon(QPixmap::fromImage(app));
-    if (name == QStringLiteral("Lumivex-gray")) return QIcon(QPixmap::fromImage(app.convertToFormat(QImage::Format_Grayscale8)));
+    if (name == QStringLiteral("Lumivex-gray")) return QIcon(QPixmap::fromImage(greyed(app)));
     if (name == QStringLiteral("Lumivex-mono")) return QIcon(QPixmap::fromImage(tinted(app, Qt::black)));
     if (name == QStringLiteral("LumivexPalmTemplate")) return QIcon(QPixmap::fromImage(palmImage()));
     if (name == QStringLiteral("Lumivex-white")) return QIcon(QPixmap::fromImage(tinted(app, Qt::white)));

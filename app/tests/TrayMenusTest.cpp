@@ -29,6 +29,25 @@ QImage pixels(const QIcon& icon) {
     return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Whether `picture` is the shape of `model` (the same transparency) in one ink: `ink`, or any grey.
+bool sameShapeIn(const QImage& picture, const QImage& model, std::optional<QColor> ink) {
+    const QImage a = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = model.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size()) return false;
+    const auto near = [](int x, int y) { return std::abs(x - y) <= 8; };
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            if (!near(qAlpha(p), qAlpha(b.pixel(x, y)))) return false;
+            // The colour of a nearly clear pixel is mostly rounding.
+            if (qAlpha(p) < 64) continue;
+            const bool inked = ink ? near(qRed(p), ink->red()) && near(qGreen(p), ink->green()) && near(qBlue(p), ink->blue())
+                                   : near(qRed(p), qGreen(p)) && near(qGreen(p), qBlue(p));
+            if (!inked) return false;
+        }
+    return true;
+}
+
 // Two breaks with labels of their own: Micro comes next, Normal was done last.
 class TrayMenus : public ::testing::Test {
 protected:
@@ -103,12 +122,12 @@ TEST_F(TrayMenus, everyTitleShowsWhatItsItemSays) {
         {"None", ""},
         {"Time to the next break (12m)", "25m"},
         {"Time to the next break (12:34)", "24:59"},
-        {"Start time of the next break", "10:25"},
-        {"Finish time of the next break", "10:27"},
+        {"Start time of the next break", "10:25 AM"},
+        {"Finish time of the next break", "10:27 AM"},
         {"Duration of the next break", "02:00"},
         {"Time since the last break (12m)", "5m"},
         {"Time since the last break (12:34)", "05:00"},
-        {"Finish time of the last break", "10:10"},
+        {"Finish time of the last break", "10:10 AM"},
         {"Duration of the last break", "15:00"},
     };
     ASSERT_EQ(pane->statusTitlePopup()->count(), int(std::size(cases)));
@@ -118,7 +137,7 @@ TEST_F(TrayMenus, everyTitleShowsWhatItsItemSays) {
         refresh();
         EXPECT_EQ(shownTitle(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(pane->showStatusMenuCheck()->isChecked());
-        EXPECT_EQ(shownPicture(), label(QStringLiteral("Micro")));
+        EXPECT_TRUE(shownPicture() == label(QStringLiteral("Micro")));
     }
 }
 
@@ -164,18 +183,21 @@ TEST_F(TrayMenus, everyPictureShowsWhatItsItemSays) {
         EXPECT_EQ(shownTitle(), QString());
         const QImage shown = shownPicture();
         EXPECT_FALSE(shown.isNull());
-        EXPECT_EQ(shown, c.shown);
-        // No two items show the same picture.
-        EXPECT_FALSE(seen.contains(shown));
+        EXPECT_TRUE(shown == c.shown) << "the tray shows another picture";
+        EXPECT_FALSE(seen.contains(shown)) << "the picture of an item above";
         seen.append(shown);
     }
+    // The one-colour pictures are the colour one's shape in grey, black and white.
+    EXPECT_TRUE(sameShapeIn(seen[3], seen[2], std::nullopt)) << "grey";
+    EXPECT_TRUE(sameShapeIn(seen[4], seen[2], QColor(Qt::black))) << "black";
+    EXPECT_TRUE(sameShapeIn(seen[5], seen[2], QColor(Qt::white))) << "white";
 
     // No picture: a tray item cannot be empty, so the program's icon stands in beside the title.
     choose(pane->statusTitlePopup(), QStringLiteral("Start time of the next break"));
     choose(pane->statusIconPopup(), QStringLiteral("None (the Lumivex icon)"));
     refresh();
-    EXPECT_EQ(shownPicture(), named("Lumivex-color"));
-    EXPECT_EQ(shownTitle(), QStringLiteral("10:25"));
+    EXPECT_TRUE(shownPicture() == named("Lumivex-color"));
+    EXPECT_EQ(shownTitle(), QStringLiteral("10:25 AM"));
 
     // With neither, the tray goes off; turned on again it shows the next break's label, and the
     // menu says so.
@@ -186,7 +208,7 @@ TEST_F(TrayMenus, everyPictureShowsWhatItsItemSays) {
     EXPECT_TRUE(f.h.scheduler->settings()->options()->showStatusMenu());
     EXPECT_EQ(pane->statusIconPopup()->currentText(), QStringLiteral("Label of the next break"));
     refresh();
-    EXPECT_EQ(shownPicture(), label(QStringLiteral("Micro")));
+    EXPECT_TRUE(shownPicture() == label(QStringLiteral("Micro")));
 }
 
 // A title stored as lastDoneDuration has no kind of its own: the pane and the tray show none.
