@@ -105,7 +105,17 @@ protected:
         return pixels(QIcon(QPixmap::fromImage(PieImageFactory::shared().imageFor(*f.bridge(name)->document()))));
     }
 
-    SettingsFixture f{{QStringLiteral("Normal"), QStringLiteral("Micro")}};
+    void TearDown() override {
+        item.reset();
+        fixture.reset();
+        // The pane shown first was let go when General was chosen: it goes now, with the scheduler
+        // it holds, not in a later test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::unique_ptr<SettingsFixture> fixture =
+        std::make_unique<SettingsFixture>(QStringList{QStringLiteral("Normal"), QStringLiteral("Micro")});
+    SettingsFixture& f = *fixture;
     std::unique_ptr<StatusItem> item;
     GeneralDetailController* pane = nullptr;
 
