@@ -75,7 +75,7 @@ QImage palmImage() {
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
     const QPointF crown(17, 10);
-    // Each frond: a leaf from the crown to its tip, bowed to one side.
+    // Each frond: a leaf from the crown to its tip, bowed out on one side and back on the other.
     const std::pair<QPointF, QPointF> fronds[] = {
         {{4, 13}, {8, 5}},  {{9, 3}, {12, 3}},  {{24, 2}, {21, 2}},
         {{30, 9}, {27, 4}}, {{28, 18}, {29, 11}},
@@ -83,7 +83,7 @@ QImage palmImage() {
     for (const auto& [tip, bow] : fronds) {
         QPainterPath leaf(crown);
         leaf.quadTo(bow, tip);
-        leaf.quadTo((crown + tip) / 2 + (crown + tip) / 2 - bow, crown);
+        leaf.quadTo(crown + tip - bow, crown);
         painter.drawPath(leaf);
     }
     painter.drawEllipse(crown, 2.5, 2.5);
