@@ -116,7 +116,7 @@ void AppDelegate::buildMenus() {
     add(applicationMenu_, QStringLiteral("Quit Lumivex"), QStringLiteral("terminate:"));
 
     fileMenu_ = menuBar_->addMenu(QStringLiteral("File"));
-    add(fileMenu_, QStringLiteral("Reveal Data Folder"), QStringLiteral("revealDataFolder:"));
+    add(fileMenu_, QStringLiteral("Open Data Folder"), QStringLiteral("revealDataFolder:"));
     add(fileMenu_, QStringLiteral("Reload Themes"), QStringLiteral("reloadThemes:"));
     fileMenu_->addSeparator();
     // Break items go here, up to the next separator.

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -34,6 +35,19 @@ QImage tinted(const QImage& source, const QColor& color) {
     return image;
 }
 
+// The image in shades of grey, its transparency kept (a grey-scale format has none).
+QImage greyed(const QImage& source) {
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return image;
+}
+
 QImage pausedImage() {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -43,6 +57,36 @@ QImage pausedImage() {
     painter.setBrush(QColor(128, 128, 128));
     painter.drawRoundedRect(QRectF(8, 6, 6, 20), 2, 2);
     painter.drawRoundedRect(QRectF(18, 6, 6, 20), 2, 2);
+    return image;
+}
+
+// A palm tree in one colour: a leaning trunk under five fronds.
+QImage palmImage() {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(77, 77, 77);
+    painter.setPen(QPen(ink, 3.0, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath trunk(QPointF(12, 30));
+    trunk.quadTo(QPointF(14, 18), QPointF(17, 11));
+    painter.drawPath(trunk);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    const QPointF crown(17, 10);
+    // Each frond: a leaf from the crown to its tip, bowed out on one side and back on the other.
+    const std::pair<QPointF, QPointF> fronds[] = {
+        {{4, 13}, {8, 5}},  {{9, 3}, {12, 3}},  {{24, 2}, {21, 2}},
+        {{30, 9}, {27, 4}}, {{28, 18}, {29, 11}},
+    };
+    for (const auto& [tip, bow] : fronds) {
+        QPainterPath leaf(crown);
+        leaf.quadTo(bow, tip);
+        leaf.quadTo(crown + tip - bow, crown);
+        painter.drawPath(leaf);
+    }
+    painter.drawEllipse(crown, 2.5, 2.5);
     return image;
 }
 
@@ -92,9 +136,9 @@ StatusItem::~StatusItem() {
 QIcon StatusItem::iconNamed(const QString& name) {
     static const QImage app = applicationImage();
     if (name == QStringLiteral("Lumivex-color")) return QIcon(QPixmap::fromImage(app));
-    if (name == QStringLiteral("Lumivex-gray")) return QIcon(QPixmap::fromImage(app.convertToFormat(QImage::Format_Grayscale8)));
-    if (name == QStringLiteral("Lumivex-mono") || name == QStringLiteral("LumivexPalmTemplate"))
-        return QIcon(QPixmap::fromImage(tinted(app, Qt::black)));
+    if (name == QStringLiteral("Lumivex-gray")) return QIcon(QPixmap::fromImage(greyed(app)));
+    if (name == QStringLiteral("Lumivex-mono")) return QIcon(QPixmap::fromImage(tinted(app, Qt::black)));
+    if (name == QStringLiteral("LumivexPalmTemplate")) return QIcon(QPixmap::fromImage(palmImage()));
     if (name == QStringLiteral("Lumivex-white")) return QIcon(QPixmap::fromImage(tinted(app, Qt::white)));
     if (name == QStringLiteral("StatusPausedTemplate")) return QIcon(QPixmap::fromImage(pausedImage()));
     const QIcon themed = zarvo_symbolImage(name);
@@ -210,7 +254,9 @@ void StatusItem::updateForBreaks(const std::vector<std::shared_ptr<BreakBridge>>
     options.iconKind = settings->options()->statusIcon();
     options.statusOnlyLong = settings->options()->statusOnlyLong();
     options.logChanges = settings->changes()->logChanges();
-    options.settingsChanged = settings->haveSeenChanges();
+    // The picture follows a new kind at once, also when the settings were saved before this refresh.
+    options.settingsChanged = settings->haveSeenChanges() || appliedIconKind_ != options.iconKind;
+    appliedIconKind_ = options.iconKind;
     last_ = StatusItemDisplay::compute(breaks, options, services_.clock->now());
     if (last_.logLine) log::line(*last_.logLine);
     if (last_.image) applyImage(*last_.image);
@@ -234,7 +280,8 @@ bool StatusItem::shouldShowPopover() {
         const bool inFront = services_.inFront ? services_.inFront()
                                                : QGuiApplication::applicationState() == Qt::ApplicationActive;
         const bool visible = services_.settingsWindowVisible && services_.settingsWindowVisible();
-        log::line(QStringLiteral("shouldShowHandler: menu bar owning app: %1; Lumivex: %2; settings visible: %3")
+        // A routine step of every click: for the journal, not the terminal.
+        log::debug(QStringLiteral("shouldShowHandler: menu bar owning app: %1; Lumivex: %2; settings visible: %3")
                       .arg(inFront ? services_.bundleIdentifier : QStringLiteral("(another program)"),
                            services_.bundleIdentifier, visible ? QStringLiteral("1") : QStringLiteral("0")));
         if (inFront && visible) {

@@ -141,6 +141,8 @@ private:
     QRect popoverAnchor_;
     StatusItemDisplay::Result last_;
     std::optional<StatusItemDisplay::Image> shownImage_;
+    // The picture kind of the last refresh.
+    std::optional<qint64> appliedIconKind_;
     QImage shownLabel_;
     QIcon icon_;
 };

@@ -1,6 +1,7 @@
 #include "app/Updater.h"
 
 #include "platform/Log.h"
+#include "platform/LogWording.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -55,8 +56,14 @@ void Updater::finished(QNetworkReply* reply, bool userInitiated) {
     UpdateCheckResult result;
     result.userInitiated = userInitiated;
     const QByteArray feed = reply->read(maximumFeedSize + 1);
+    QString transportError;
     if (reply->error() != QNetworkReply::NoError) {
-        result.error = reply->errorString();
+        // The user reads why in their own words ("The computer is offline."); the log keeps the
+        // transport's text.
+        transportError = reply->errorString();
+        QString reason = log::networkFailureReason(transportError);
+        if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
+        result.error = reason + QLatin1Char('.');
     } else if (feed.size() > maximumFeedSize) {
         result.error = QStringLiteral("The update feed is too large.");
     } else {
@@ -68,7 +75,7 @@ void Updater::finished(QNetworkReply* reply, bool userInitiated) {
                                             : UpdateCheckResult::Outcome::upToDate;
     }
     if (result.outcome == UpdateCheckResult::Outcome::failed)
-        log::line(QStringLiteral("Update check failed: %1").arg(result.error));
+        log::line(QStringLiteral("Update check failed: %1").arg(transportError.isEmpty() ? result.error : transportError));
     present(result);
 }
 

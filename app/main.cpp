@@ -20,6 +20,7 @@
 #include "app/SchedulerWiring.h"
 #include "app/SingleInstance.h"
 #include "app/Stats.h"
+#include "app/WindowIcon.h"
 #include "themes/content/WebViewModule.h"
 #include "core/ZarvoDo.h"
 #include "messages/MessagesManager.h"
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
     // The installed desktop entry's name, so the desktop ties our windows to it.
     QApplication::setDesktopFileName(QStringLiteral("com.zarvo.lumivex"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/AppIcon.png")));
+    setApplicationWindowIcon(windowIconFrom(QImage(QStringLiteral(":/icons/AppIcon.png"))));
 
     bool autolaunched = false;
     QString url;
@@ -388,9 +389,7 @@ int main(int argc, char** argv) {
     environment.clock = clock;
     environment.openURL = [](const QUrl& address) { return QDesktopServices::openUrl(address); };
     environment.exitEventLoop = [] { QCoreApplication::exit(0); };
-    environment.setApplicationIcon = [](const QIcon& icon) {
-        if (!icon.isNull()) QApplication::setWindowIcon(icon);
-    };
+    environment.setApplicationIcon = [](const QIcon& icon) { setApplicationWindowIcon(icon); };
     environment.confirm = [](const QString& question) {
         return QMessageBox::question(nullptr, QStringLiteral("Lumivex"), question) == QMessageBox::Yes;
     };

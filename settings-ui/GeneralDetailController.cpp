@@ -20,18 +20,52 @@ namespace lumivex {
 
 namespace {
 
-const QStringList statusIcons = {
-    QStringLiteral("None"), QStringLiteral("Break label"), QStringLiteral("Done label"), QStringLiteral("Lumivex (colour)"),
-    QStringLiteral("Lumivex (grey)"), QStringLiteral("Lumivex (black)"), QStringLiteral("Lumivex (white)"),
-    QStringLiteral("Palm"), QStringLiteral("Beach umbrella"), QStringLiteral("Tree"), QStringLiteral("Leaf"),
-    QStringLiteral("Sun on the horizon"), QStringLiteral("Cup and saucer"), QStringLiteral("Water waves"),
-    QStringLiteral("Pause"), QStringLiteral("Walk"), QStringLiteral("Mixed cardio"), QStringLiteral("Strength training"),
-    QStringLiteral("Flexibility"), QStringLiteral("Mind and body"), QStringLiteral("Cooldown")};
-const QStringList statusTitles = {
-    QStringLiteral("None"), QStringLiteral("Brief countdown"), QStringLiteral("Detailed countdown"),
-    QStringLiteral("Full countdown"), QStringLiteral("Start time"), QStringLiteral("Finish time"),
-    QStringLiteral("Duration"), QStringLiteral("Brief last done"), QStringLiteral("Full last done"),
-    QStringLiteral("Last done time"), QStringLiteral("Last done duration")};
+struct KindItem {
+    qint64 kind;
+    const char* title;
+};
+
+// Each item's tag is the kind the tray knows (the settings store it by that code), and its title
+// says what the tray then shows.
+const KindItem statusIcons[] = {
+    {0, "None (the Lumivex icon)"},
+    {5, "Label of the next break"},
+    {6, "Label of the last break"},
+    {10, "Lumivex (colour)"},
+    {11, "Lumivex (grey)"},
+    {12, "Lumivex (black)"},
+    {13, "Lumivex (white)"},
+    {20, "Palm"},
+    {21, "Beach umbrella"},
+    {22, "Tree"},
+    {23, "Leaf"},
+    {24, "Sun on the horizon"},
+    {25, "Cup and saucer"},
+    {26, "Water waves"},
+    {27, "Pause"},
+    {30, "Walk"},
+    {31, "Mixed cardio"},
+    {32, "Strength training"},
+    {33, "Flexibility"},
+    {34, "Mind and body"},
+    {35, "Cooldown"},
+};
+const KindItem statusTitles[] = {
+    {0, "None"},
+    {1, "Time to the next break (12m)"},
+    {2, "Time to the next break (12:34)"},
+    {3, "Start time of the next break"},
+    {4, "Finish time of the next break"},
+    {5, "Duration of the next break"},
+    {10, "Time since the last break (12m)"},
+    {11, "Time since the last break (12:34)"},
+    {12, "Finish time of the last break"},
+    {13, "Duration of the last break"},
+};
+
+void addKindItems(SettingsPopUpButton* popup, const auto& items) {
+    for (const KindItem& item : items) zarvo_addItemWithTitle(popup, QString::fromUtf8(item.title), item.kind);
+}
 
 }  // namespace
 
@@ -65,10 +99,10 @@ void GeneralDetailController::buildView(QWidget* view) {
     showStatusMenuCheck_ = new QCheckBox(QStringLiteral("Show the tray icon"), view);
     form->addRow(QStringLiteral("Tray:"), showStatusMenuCheck_);
     statusIconPopup_ = new SettingsPopUpButton(view);
-    for (int tag = 0; tag < statusIcons.size(); ++tag) zarvo_addItemWithTitle(statusIconPopup_, statusIcons[tag], tag);
+    addKindItems(statusIconPopup_, statusIcons);
     form->addRow(QStringLiteral("Tray picture:"), statusIconPopup_);
     statusTitlePopup_ = new SettingsPopUpButton(view);
-    for (int tag = 0; tag < statusTitles.size(); ++tag) zarvo_addItemWithTitle(statusTitlePopup_, statusTitles[tag], tag);
+    addKindItems(statusTitlePopup_, statusTitles);
     form->addRow(QStringLiteral("Tray title:"), statusTitlePopup_);
     statusOnlyLongCheck_ = new QCheckBox(QStringLiteral("Only for breaks of a minute or longer"), view);
     form->addRow(QString(), statusOnlyLongCheck_);
@@ -186,8 +220,10 @@ void GeneralDetailController::showStatusMenu() {
     if (!group) return;
     group->setShowStatusMenu(showStatusMenuCheck_->isChecked());
     if (group->statusIcon() == 0 && group->statusTitle() == 0) {
-        group->setStatusIcon(5);
-        statusIconPopup_->setCurrentIndex(zarvo_itemWithTag(statusIconPopup_, 5));
+        // A tray item with neither picture nor title shows the next break's label.
+        constexpr qint64 breakLabel = 5;
+        group->setStatusIcon(breakLabel);
+        statusIconPopup_->setCurrentIndex(zarvo_itemWithTag(statusIconPopup_, breakLabel));
     }
     maintainControls();
 }

@@ -257,9 +257,16 @@ TEST_F(StatusFixture, ClickTogglesTheSettingsWithTaskbarEntryElseOpensThePopup) 
     services.restorePreviousFrontApp = [&] { calls << "restore"; };
     StatusItem item(scheduler, services);
     item.showHide(true);
+    LogCapture log;
     item.statusItemClicked();
     item.statusItemClicked();
     EXPECT_EQ(calls, QStringList({"show", "close", "restore"}));
+    // Each click's reasoning goes to the journal at debug priority, its text kept, never to the terminal.
+    EXPECT_EQ(log.debugs().filter("shouldShowHandler: ").size(), 2);
+    EXPECT_EQ(log.lines().filter("shouldShowHandler: ").size(), 2) << "a debug line is not also a plain one";
+    EXPECT_TRUE(log.debugs().contains(
+        "shouldShowHandler: menu bar owning app: com.zarvo.lumivex; Lumivex: com.zarvo.lumivex; settings visible: 0"))
+        << log.debugs().join('\n').toStdString();
     // A visible window behind another program's is brought forward, not closed.
     visible = true;
     inFront = false;

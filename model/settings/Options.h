@@ -50,14 +50,12 @@ public:
     };
     enum class SidebarFormat { absolute, relative };
 
-    // The integer codes of the older layer and of the version-2 preferences, in case order.
-    // The title table has no entry for lastDoneDuration: old preferences never held it.
+    // The integer codes of the older layer and of the version-2 preferences, in case order: the
+    // tray's picture and title kinds. The title table has no entry for lastDoneDuration (old
+    // preferences never held it), so that case reads as 0, no title.
     static const std::array<qint64, 21> statusIconCodes;
     static const std::array<qint64, 10> statusTitleCodes;
     static const std::array<qint64, 2> sidebarFormatCodes;
-    // The older layer's code for lastDoneDuration, so a pane that reads and writes the title
-    // back keeps it; never read from version-2 preferences.
-    static constexpr qint64 lastDoneDurationCode = 14;
 
     static QString rawValue(StatusIcon icon);
     static QString rawValue(StatusTitle title);
@@ -71,7 +69,7 @@ public:
     static std::optional<qint64> code(StatusTitle title);
     static qint64 code(SidebarFormat format);
     static std::optional<StatusIcon> statusIconForCode(qint64 code);
-    // Version-2 table only: lastDoneDurationCode names no case here.
+    // No code gives lastDoneDuration.
     static std::optional<StatusTitle> statusTitleForCode(qint64 code);
     static std::optional<SidebarFormat> sidebarFormatForCode(qint64 code);
 

@@ -18,14 +18,11 @@ void SettingsOptions::setStatusIcon(qint64 code) {
 }
 
 qint64 SettingsOptions::statusTitle() const {
-    const auto title = document()->options()->statusTitle();
-    return Options::code(title).value_or(Options::lastDoneDurationCode);
+    return Options::code(document()->options()->statusTitle()).value_or(0);
 }
 
 void SettingsOptions::setStatusTitle(qint64 code) {
-    auto title = Options::statusTitleForCode(code).value_or(Options::StatusTitle::none);
-    if (code == Options::lastDoneDurationCode) title = Options::StatusTitle::lastDoneDuration;
-    document()->options()->setStatusTitle(title);
+    document()->options()->setStatusTitle(Options::statusTitleForCode(code).value_or(Options::StatusTitle::none));
 }
 
 bool SettingsOptions::statusOnlyLong() const { return document()->options()->statusOnlyLong(); }

@@ -16,7 +16,7 @@ public:
     qint64 statusIcon() const;
     // A code that names no case sets none.
     void setStatusIcon(qint64 code);
-    // lastDoneDuration has a code of its own here (Settings::Options::lastDoneDurationCode).
+    // 0 (no title) for lastDoneDuration, which has no code.
     qint64 statusTitle() const;
     // A code that names no case sets none.
     void setStatusTitle(qint64 code);

@@ -122,7 +122,7 @@ TEST(SettingsBridges, OptionsCodes) {
         {6, Options::StatusTitle::none, 0},
         {10, Options::StatusTitle::duration, 10},
         {13, Options::StatusTitle::lastDoneTime, 13},
-        {Options::lastDoneDurationCode, Options::StatusTitle::lastDoneDuration, Options::lastDoneDurationCode},
+        {14, Options::StatusTitle::none, 0},
         {15, Options::StatusTitle::none, 0},
         {-1, Options::StatusTitle::none, 0},
     };
@@ -132,10 +132,9 @@ TEST(SettingsBridges, OptionsCodes) {
         EXPECT_EQ(bridge->document()->options()->statusTitle(), stored) << code;
         EXPECT_EQ(options->statusTitle(), readBack) << code;
     }
-    // A pane that reads the title and writes it back keeps lastDoneDuration.
+    // A stored lastDoneDuration has no code: it reads as 0, no title, like none.
     bridge->document()->options()->setStatusTitle(Options::StatusTitle::lastDoneDuration);
-    options->setStatusTitle(options->statusTitle());
-    EXPECT_EQ(bridge->document()->options()->statusTitle(), Options::StatusTitle::lastDoneDuration);
+    EXPECT_EQ(options->statusTitle(), 0);
 
     const std::tuple<qint64, Options::SidebarFormat, qint64> formats[] = {
         {0, Options::SidebarFormat::absolute, 0},
