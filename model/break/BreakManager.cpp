@@ -481,6 +481,11 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
 void BreakManager::deleteBreak(const std::shared_ptr<Break>& breakModel) {
     const QString identifier = breakModel->info()->identifier();
     removePackage(breakModel->lastSavedName(), breakModel.get(), identifier);
+    // The break has no package now: should it come back (an undone delete), its next save writes
+    // it whole again.
+    breakModel->setLastSavedName(QString());
+    breakModel->setHaveSeenChanges(true);
+    breakModel->state()->setHaveSeenChanges(true);
     std::erase_if(breaks_, [&](const auto& other) { return other->info()->identifier() == identifier; });
     keepOrder(identifier);
     notifyChanged(QStringLiteral("breaks"));

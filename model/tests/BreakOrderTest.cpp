@@ -137,14 +137,13 @@ TEST_F(BreakOrder, BreaksKeepTheOrderTheyWereMadeInAcrossARestart) {
         EXPECT_EQ(names(second), (QStringList{"Normal", "Micro", "Aardvark"}));
         // A copy of a break comes last; a deleted break leaves the order.
         make(second, "Micro copy");
-        second.breaks->deleteBreak(find(second, "Micro"));
+        const auto micro = find(second, "Micro");
+        second.breaks->deleteBreak(micro);
         EXPECT_EQ(names(second), (QStringList{"Normal", "Aardvark", "Micro copy"}));
         EXPECT_EQ(storedPriorities(), identifiers(second));
         // A break that comes back (an undone delete) is listed last, and kept there.
-        auto back = std::make_shared<Break>();
-        back->info()->setName("Micro");
-        second.breaks->add(back);
-        second.breaks->save(back);
+        second.breaks->add(micro);
+        second.breaks->save(micro);
     }
     const Launch third = launch();
     EXPECT_EQ(names(third), (QStringList{"Normal", "Aardvark", "Micro copy", "Micro"}));
