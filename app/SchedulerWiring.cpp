@@ -4,11 +4,53 @@
 #include "activity/SchedulerActivityAdapter.h"
 #include "model/settings/SettingsBridge.h"
 #include "model/settings/SettingsOther.h"
+#include "platform/Log.h"
 #include "rules/SchedulerRulesAdapter.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerIntegration.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace lumivex {
+
+UserNotificationRequest unreadableBreaksNotice(const std::vector<BreakManager::HeldPackage>& held) {
+    using Reason = BreakManager::HeldPackage::Reason;
+    UserNotificationRequest request;
+    request.identifier = QStringLiteral("unreadable-breaks");
+    if (held.empty()) return request;
+    if (held.size() == 1) {
+        const auto& only = held.front();
+        const QString folder = QDir::toNativeSeparators(only.path);
+        request.title = QStringLiteral("The break “%1” cannot be read").arg(only.packageName);
+        switch (only.reason) {
+        case Reason::newerFormat:
+            request.body = QStringLiteral("A newer version of Lumivex saved it. Lumivex leaves it out and keeps its "
+                                          "file as it is, in the folder %1.")
+                               .arg(folder);
+            break;
+        case Reason::symbolicLink:
+            request.body = QStringLiteral("Its folder is a symbolic link, which Lumivex does not follow. Lumivex "
+                                          "leaves it out and keeps it as it is: %1.")
+                               .arg(folder);
+            break;
+        case Reason::unreadable:
+            request.body = QStringLiteral("Lumivex leaves it out until its file can be read, and keeps the file as it "
+                                          "is, in the folder %1.")
+                               .arg(folder);
+            break;
+        }
+        return request;
+    }
+    QStringList names;
+    for (const auto& package : held) names.append(QStringLiteral("“%1”").arg(package.packageName));
+    const QString folder = QDir::toNativeSeparators(QFileInfo(held.front().path).absolutePath());
+    request.title = QStringLiteral("%1 breaks cannot be read").arg(held.size());
+    request.body = QStringLiteral("Lumivex leaves out %1 until their files can be read, and keeps the files as they "
+                                  "are, in the folder %2.")
+                       .arg(names.join(QStringLiteral(", ")), folder);
+    return request;
+}
 
 std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const SchedulerSubsystems& subsystems) {
     if (subsystems.activity) services.activity = std::make_shared<SchedulerActivityAdapter>(subsystems.activity);
@@ -30,6 +72,16 @@ std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const Sched
                     if (auto scheduler = self->lock()) scheduler->integration().performOnMainActor(breakBridge, work);
                 });
         };
+    }
+    // A break that cannot be read is missing from every list: the log alone would leave the user
+    // wondering where it went. Told at each launch while the file stays as it is.
+    if (services.breakManager) {
+        services.breakManager->reportHeldPackages([notifications = subsystems.notifications](const auto& held) {
+            const auto shown = notifications ? notifications : UserNotifications::system();
+            shown->add(unreadableBreaksNotice(held), [](std::optional<QString> error) {
+                if (error) log::line(QStringLiteral("The breaks that cannot be read could not be told: %1").arg(*error));
+            });
+        });
     }
     auto scheduler = std::make_shared<Scheduler>(std::move(services));
     *self = scheduler;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "actions/ActionsHost.h"
+#include "model/break/BreakManager.h"
+#include "platform/media/UserNotifications.h"
 #include "rules/RulesManager.h"
 #include "scheduler/SchedulerServices.h"
 
@@ -28,11 +30,18 @@ struct SchedulerSubsystems {
     std::shared_ptr<ActionsManager> actions;
     // What the rules read of the desktop; the rules themselves are made over the loaded settings.
     std::optional<RulesManager::Services> rules;
+    // Where the user is told at launch of breaks whose files could not be read; the desktop's
+    // notifications when none is given.
+    std::shared_ptr<UserNotifications> notifications;
 };
 
 // Makes the scheduler over the given services (clock, queues, stores, desktop, break start) with
-// each subsystem behind its adapter.
+// each subsystem behind its adapter. The breaks whose files the break store's load leaves as they
+// are (once per launch) are told to the user in one desktop notification.
 std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const SchedulerSubsystems& subsystems);
+
+// The notification naming the breaks that could not be read and the folder their files are kept in.
+UserNotificationRequest unreadableBreaksNotice(const std::vector<BreakManager::HeldPackage>& held);
 
 // What break actions need of the scheduler: its logging flag and the scripts folder in its
 // settings. Made before the scheduler (the actions are), pointed at it once it exists.

@@ -21,7 +21,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -115,13 +117,48 @@ std::optional<QString> countingSuffix(const QString& name) {
     return last;
 }
 
+// The order to keep for the list as it is now: every break in list order. Identifiers the kept order
+// names of breaks not in the list (a package that could not be read may be read by a later version)
+// stay where they stood, in front of the break that followed them, or after the last break the
+// order named; the identifier of a break leaving the list goes.
+QStringList orderToKeep(const QStringList& kept, const BreakManager::Breaks& breaks, const QString& leaving) {
+    QSet<QString> listed;
+    for (const auto& breakModel : breaks) listed.insert(breakModel->info()->identifier());
+    QSet<QString> named;
+    QHash<QString, QStringList> standingBefore;
+    QStringList pending;
+    for (const QString& identifier : kept) {
+        if (identifier == leaving || named.contains(identifier)) continue;
+        named.insert(identifier);
+        if (!listed.contains(identifier)) {
+            pending.append(identifier);
+        } else if (!pending.isEmpty()) {
+            standingBefore.insert(identifier, pending);
+            pending.clear();
+        }
+    }
+    QStringList order;
+    QSet<QString> written;
+    qsizetype afterLastNamed = 0;
+    for (const auto& breakModel : breaks) {
+        const QString& identifier = breakModel->info()->identifier();
+        if (written.contains(identifier)) continue;
+        written.insert(identifier);
+        order += standingBefore.value(identifier);
+        order.append(identifier);
+        if (named.contains(identifier)) afterLastNamed = order.size();
+    }
+    for (qsizetype i = 0; i < pending.size(); ++i) order.insert(afterLastNamed + i, pending[i]);
+    return order;
+}
+
 }  // namespace
 
 BreakManager::BreakManager(QUrl groupContainerURL, Priorities breakPriorities, std::shared_ptr<FileMenuHook> fileMenu)
     : groupContainerURL_(std::move(groupContainerURL)),
       itemsFolderURL_(QUrl::fromLocalFile(QDir(groupContainerURL_.toLocalFile()).filePath(QStringLiteral("Items")) +
                                           QLatin1Char('/'))),
-      breakPriorities_(std::move(breakPriorities)),
+      priorities_(std::move(breakPriorities)),
       fileMenu_(fileMenu ? std::move(fileMenu) : FileMenuHook::shared()) {}
 
 std::shared_ptr<BreakManager> BreakManager::shared() {
@@ -139,9 +176,14 @@ void BreakManager::setShared(std::shared_ptr<BreakManager> manager) {
 }
 
 BreakManager::Priorities BreakManager::prioritiesOf(std::shared_ptr<SettingsManager> settingsManager) {
-    return [settingsManager = std::move(settingsManager)] {
-        return settingsManager->settings()->synced()->breakPriorities();
-    };
+    return Priorities(
+        [settingsManager] { return settingsManager->settings()->synced()->breakPriorities(); },
+        [settingsManager](const QStringList& order) {
+            settingsManager->settings()->synced()->setBreakPriorities(order);
+            // Nobody else saves the settings after a break is added or deleted; a crash must not
+            // take the new order with it.
+            settingsManager->save();
+        });
 }
 
 QUrl BreakManager::version2FolderURL() const {
@@ -161,6 +203,13 @@ ObservationRegistrar::Token BreakManager::observeRebuilds(std::function<void()> 
     return rebuildObservers_.observe([callback = std::move(callback)](const QString&) { callback(); });
 }
 
+void BreakManager::keepOrder(const QString& leavingIdentifier) {
+    if (!loaded_ || !priorities_.write) return;
+    const QStringList kept = priorities_.read ? priorities_.read() : QStringList();
+    const QStringList order = orderToKeep(kept, breaks_, leavingIdentifier);
+    if (order != kept) priorities_.write(order);
+}
+
 void BreakManager::rebuild() {
     rebuildObservers_.notify(QStringLiteral("breaks"));
     fileMenu_->rebuildFileMenu();
@@ -169,6 +218,23 @@ void BreakManager::rebuild() {
 // ---- Loading ----
 
 void BreakManager::load() {
+    loaded_ = false;
+    heldPackageNames_.clear();
+    heldPackages_.clear();
+    loadPackages();
+    loaded_ = true;
+    // A list the kept order does not name whole (a first launch of this version, breaks copied in)
+    // is kept in the order it loaded in, once: from then on every add and delete keeps it.
+    if (priorities_.write) {
+        const QStringList kept = priorities_.read ? priorities_.read() : QStringList();
+        if (std::any_of(breaks_.begin(), breaks_.end(),
+                        [&](const auto& breakModel) { return !kept.contains(breakModel->info()->identifier()); }))
+            keepOrder();
+    }
+    if (!heldPackages_.empty() && heldReport_) heldReport_(heldPackages_);
+}
+
+void BreakManager::loadPackages() {
     const Listing listing = listFolder(itemsFolderURL_.toLocalFile());
     if (!listing.error.isEmpty()) {
         if (listing.missing) {
@@ -192,15 +258,18 @@ void BreakManager::loadPackage(const QString& path) {
 
     // A package whose break cannot be read is the user's data all the same: it is never replaced by
     // a default break, and no other break is saved into its folder.
-    const auto holdPackage = [&](const QString& problem, const QString& why) {
+    const auto holdPackage = [&](const QString& problem, const QString& why,
+                                 HeldPackage::Reason reason = HeldPackage::Reason::unreadable) {
         log::dump(problem);
         log::line(QStringLiteral("Break package \"%1\" %2; leaving it as it is").arg(packageFile, why));
         heldPackageNames_.append(packageName);
+        heldPackages_.push_back(HeldPackage{packageName, path, reason});
     };
 
     // A package that is a link may lead anywhere: nothing is ever saved through it.
     if (AtomicFile::isSymLink(path)) {
-        holdPackage(QStringLiteral("FileWriteError: %1: a symbolic link").arg(path), QStringLiteral("is a symbolic link"));
+        holdPackage(QStringLiteral("FileWriteError: %1: a symbolic link").arg(path), QStringLiteral("is a symbolic link"),
+                    HeldPackage::Reason::symbolicLink);
         return;
     }
     const QString configPath = QDir(path).filePath(configFileName);
@@ -223,10 +292,11 @@ void BreakManager::loadPackage(const QString& path) {
         breakModel = Break::decodeDocument(*configBytes);
     } catch (const DecodingError& decodingError) {
         const auto* breakError = dynamic_cast<const Break::BreakError*>(&decodingError);
-        holdPackage(decodingErrorDump(decodingError),
-                    breakError && breakError->code() == Break::BreakError::Code::tooNewFormat
-                        ? QStringLiteral("was written in a newer format")
-                        : QStringLiteral("has a Config.json that cannot be read"));
+        if (breakError && breakError->code() == Break::BreakError::Code::tooNewFormat)
+            holdPackage(decodingErrorDump(decodingError), QStringLiteral("was written in a newer format"),
+                        HeldPackage::Reason::newerFormat);
+        else
+            holdPackage(decodingErrorDump(decodingError), QStringLiteral("has a Config.json that cannot be read"));
         return;
     }
 
@@ -411,7 +481,13 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
 void BreakManager::deleteBreak(const std::shared_ptr<Break>& breakModel) {
     const QString identifier = breakModel->info()->identifier();
     removePackage(breakModel->lastSavedName(), breakModel.get(), identifier);
+    // The break has no package now: should it come back (an undone delete), its next save writes
+    // it whole again.
+    breakModel->setLastSavedName(QString());
+    breakModel->setHaveSeenChanges(true);
+    breakModel->state()->setHaveSeenChanges(true);
     std::erase_if(breaks_, [&](const auto& other) { return other->info()->identifier() == identifier; });
+    keepOrder(identifier);
     notifyChanged(QStringLiteral("breaks"));
     rebuild();
 }
@@ -419,12 +495,13 @@ void BreakManager::deleteBreak(const std::shared_ptr<Break>& breakModel) {
 void BreakManager::add(std::shared_ptr<Break> breakModel) {
     breakModel->clearManualDueDate();
     breaks_.push_back(std::move(breakModel));
+    keepOrder();
     notifyChanged(QStringLiteral("breaks"));
     rebuild();
 }
 
 void BreakManager::sort() {
-    const QStringList priorities = breakPriorities_ ? breakPriorities_() : QStringList();
+    const QStringList priorities = priorities_.read ? priorities_.read() : QStringList();
     Breaks result;
     Breaks remainder = breaks_;
     for (const QString& identifier : priorities) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace lumivex {
@@ -32,8 +33,26 @@ class SettingsManager;
 class BreakManager : public Observable {
 public:
     using Breaks = std::vector<std::shared_ptr<Break>>;
-    // The break identifiers in priority order, read at every sort.
-    using Priorities = std::function<QStringList()>;
+    // Where the order of the breaks is kept: the break identifiers in priority order, read at every
+    // sort. When it can be written, the store writes it whenever the list gains or loses a break, and
+    // once after a load that found breaks it does not name, so the next launch lists the breaks in the
+    // order shown now.
+    struct Priorities {
+        std::function<QStringList()> read;
+        std::function<void(const QStringList&)> write;
+
+        Priorities() = default;
+        template <typename Read>
+            requires std::is_invocable_r_v<QStringList, Read&>
+        Priorities(Read readOrder, std::function<void(const QStringList&)> writeOrder = {})
+            : read(std::move(readOrder)), write(std::move(writeOrder)) {}
+    };
+    // A package left as it is because its break could not be read.
+    struct HeldPackage {
+        QString packageName;  // the break's name, as its folder is named
+        QString path;         // the package folder
+        enum class Reason { unreadable, newerFormat, symbolicLink } reason = Reason::unreadable;
+    };
 
     BreakManager(QUrl groupContainerURL, Priorities breakPriorities,
                  std::shared_ptr<FileMenuHook> fileMenu = FileMenuHook::shared());
@@ -42,20 +61,23 @@ public:
     // first use unless one was installed with setShared.
     static std::shared_ptr<BreakManager> shared();
     static void setShared(std::shared_ptr<BreakManager> manager);
-    // The break priorities of a settings store's current document.
+    // The break priorities of a settings store's current document; a written order is saved at once.
     static Priorities prioritiesOf(std::shared_ptr<SettingsManager> settingsManager);
 
     const QUrl& itemsFolderURL() const { return itemsFolderURL_; }
     QUrl version2FolderURL() const;
     const Breaks& breaks() const { return breaks_; }
 
-    // Loads every package, or imports the version-2 breaks when there are none.
+    // Loads every package, or imports the version-2 breaks when there are none. Breaks the kept order
+    // does not name are written into it in the order they loaded in; the packages left as they are go
+    // to the report set with reportHeldPackages.
     void load();
     // Names the break (see prepareName) and writes whichever of its documents changed.
     void save(const std::shared_ptr<Break>& breakModel);
-    // Removes the break's package and every break with its identifier from the list.
+    // Removes the break's package and every break with its identifier from the list and the kept order.
     void deleteBreak(const std::shared_ptr<Break>& breakModel);
-    // Appends the break (a manual break is never due by itself); the caller saves it.
+    // Appends the break (a manual break is never due by itself) and keeps the new order; the caller
+    // saves the break.
     void add(std::shared_ptr<Break> breakModel);
     // Orders the list by the break priorities; breaks they do not name keep their order at the end.
     void sort();
@@ -76,6 +98,12 @@ public:
 
     // Package names of folders that are left as they are because their break could not be read.
     const QStringList& heldPackageNames() const { return heldPackageNames_; }
+    const std::vector<HeldPackage>& heldPackages() const { return heldPackages_; }
+    // Called at the end of every load that left packages as they are, with those packages: the
+    // user is told that these breaks are missing and where their files are kept.
+    void reportHeldPackages(std::function<void(const std::vector<HeldPackage>&)> report) {
+        heldReport_ = std::move(report);
+    }
     QString packagePath(const QString& packageName) const;
 
     // Called after every change of the list and every save that wrote something, before the File
@@ -83,9 +111,11 @@ public:
     [[nodiscard]] ObservationRegistrar::Token observeRebuilds(std::function<void()> callback) const;
 
 private:
+    void loadPackages();
     void loadPackage(const QString& path);
     void adopt(std::shared_ptr<Break> breakModel, const QString& path, const QString& extension);
     void rebuild();
+    void keepOrder(const QString& leavingIdentifier = {});
     bool folderUsedByAnother(const QString& path, const Break* except, const QString& identifierLeaving = {}) const;
     bool isHeld(const QString& path) const;
     void removePackage(const QString& packageName, const Break* except, const QString& identifierLeaving = {});
@@ -93,10 +123,14 @@ private:
 
     QUrl groupContainerURL_;
     QUrl itemsFolderURL_;
-    Priorities breakPriorities_;
+    Priorities priorities_;
     std::shared_ptr<FileMenuHook> fileMenu_;
     Breaks breaks_;
+    // False until a load has made the list whole: before that, no order is written from it.
+    bool loaded_ = false;
     QStringList heldPackageNames_;
+    std::vector<HeldPackage> heldPackages_;
+    std::function<void(const std::vector<HeldPackage>&)> heldReport_;
     mutable ObservationRegistrar rebuildObservers_;
 };
 

@@ -302,14 +302,16 @@ TEST_F(BreakStore, ABreakWaitingForDeletionResumesWithItsPendingActions) {
 }
 
 TEST_F(BreakStore, APackageWhoseBreakCannotBeReadIsLeftAsItIsAndNeverReused) {
+    using Reason = BreakManager::HeldPackage::Reason;
     struct Case {
         const char* label;
         std::optional<QByteArray> config;  // nullopt: no Config.json
+        Reason reason = Reason::unreadable;
     };
     const Case cases[] = {
         {"missing", std::nullopt},
         {"not JSON", QByteArray("{\"format\": 1, ")},
-        {"newer format", QByteArray(R"({"format":2,"version":1,"info":{"name":"Micro"}})")},
+        {"newer format", QByteArray(R"({"format":2,"version":1,"info":{"name":"Micro"}})"), Reason::newerFormat},
         {"older format", QByteArray(R"({"format":0,"version":1})")},
         {"not an object", QByteArray("[1, 2]")},
         {"no format", QByteArray(R"({"version":1,"info":{"name":"Micro"}})")},
@@ -327,10 +329,18 @@ TEST_F(BreakStore, APackageWhoseBreakCannotBeReadIsLeftAsItIsAndNeverReused) {
         write(folder.filePath("Items/Walk.lumivexbreak/Config.json"), *other.json());
         write(folder.filePath("Items/Walk.lumivexbreak/State.json"), *other.state()->json());
 
+        std::vector<std::vector<BreakManager::HeldPackage>> reports;
+        store->reportHeldPackages([&](const auto& held) { reports.push_back(held); });
         LogCapture logs;
         store->load();
         EXPECT_EQ(store->breaks().size(), 1u);
         EXPECT_EQ(store->heldPackageNames(), QStringList{"Micro"});
+        // Reported once, at the end of the load, naming the break and its folder.
+        ASSERT_EQ(reports.size(), 1u);
+        ASSERT_EQ(reports[0].size(), 1u);
+        EXPECT_EQ(reports[0][0].packageName, "Micro");
+        EXPECT_EQ(QFileInfo(reports[0][0].path).canonicalFilePath(), QFileInfo(micro).canonicalFilePath());
+        EXPECT_EQ(reports[0][0].reason, c.reason);
         EXPECT_TRUE(logs.contains("Break package \"Micro.lumivexbreak\""));
         EXPECT_FALSE(logs.dumps().isEmpty());
         // Nothing in the package was touched.
@@ -352,6 +362,7 @@ TEST_F(BreakStore, APackageWhoseBreakCannotBeReadIsLeftAsItIsAndNeverReused) {
         EXPECT_EQ(read(micro + "/State.json"), QByteArray(R"({"statusString":"mine"})"));
         store->deleteBreak(newcomer);
         EXPECT_TRUE(QFileInfo::exists(micro + "/State.json"));
+        EXPECT_EQ(reports.size(), 1u);
     }
 }
 
@@ -717,6 +728,9 @@ TEST_F(BreakStore, LinksInAPackageAreKeptAsideAndNeverWrittenThrough) {
     EXPECT_FALSE(AtomicFile::entryExists(state("Copied") + ".backup")) << "the outside file is not copied in";
 
     EXPECT_TRUE(logs.contains("Break package \"Linked.lumivexbreak\" is a symbolic link; leaving it as it is"));
+    ASSERT_EQ(manager->heldPackages().size(), 1u);
+    EXPECT_EQ(manager->heldPackages()[0].packageName, "Linked");
+    EXPECT_EQ(manager->heldPackages()[0].reason, BreakManager::HeldPackage::Reason::symbolicLink);
     EXPECT_EQ(read(outside.filePath("Elsewhere/Config.json")), "{}");
     EXPECT_EQ(QDir(outside.filePath("Elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.json"});
 }
