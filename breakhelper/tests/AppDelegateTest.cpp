@@ -363,7 +363,7 @@ TEST_F(AppDelegateTest, ABreakEndsWhenTheConnectionThatStartedItCloses) {
     }
 }
 
-TEST_F(AppDelegateTest, OtherConnectionsClosingLeaveTheBreakAlone) {
+TEST_F(AppDelegateTest, OnlyTheConnectionOfTheBreakShownEndsItByClosing) {
     const auto first = connect();
     first->connection->send(request(makeBreak(QStringLiteral("First"))));
     pump();
@@ -382,13 +382,12 @@ TEST_F(AppDelegateTest, OtherConnectionsClosingLeaveTheBreakAlone) {
     pump();
     EXPECT_EQ(delegate->session()->breakItem()->info()->name(), "Second");
     EXPECT_FALSE(delegate->session()->isEnding());
-    // Nor does a break that has ended by itself end again.
-    second->connection->send(StopBreak{5});
-    pump();
+    EXPECT_FALSE(log.contains(QStringLiteral("its connection to lumivex is gone")));
+    // The shown break's own connection.
     second->connection->close();
     pump();
-    EXPECT_EQ(second->seen.mid(1), (QStringList{"ending Second-id no", "ended Second-id 5"}));
-    EXPECT_FALSE(log.contains(QStringLiteral("its connection to lumivex is gone")));
+    EXPECT_TRUE(delegate->session()->isEnding());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Ending the Second break: its connection to lumivex is gone")).size(), 1);
 }
 
 TEST_F(AppDelegateTest, ALumivexThatStartsEndsTheBreakItFindsAndIsAnswered) {
