@@ -397,7 +397,8 @@ void SchedulerSessions::endStaleBreak() {
             return;
         }
         if (!connection) {
-            if (!error.isEmpty()) log::line(QStringLiteral("Could not ask the running break window to end its break: %1").arg(error));
+            if (!error.isEmpty())
+                log::line(QStringLiteral("Could not ask the running break window to end its break: %1").arg(error));
             return finish();
         }
         HelperConnection* raw = connection.get();
