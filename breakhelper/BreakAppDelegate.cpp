@@ -78,8 +78,22 @@ void BreakAppDelegate::acceptConnection(HelperConnection* connection) {
     connection->setParent(&context_);
     QObject::connect(connection, &HelperConnection::messageReceived, &context_,
                      [this, connection](const ipc::Message& message) { handle(connection, message); });
-    // A connection that breaks simply stops delivering; a break it started keeps running.
-    QObject::connect(connection, &HelperConnection::closed, &context_, [connection] { connection->deleteLater(); });
+    QObject::connect(connection, &HelperConnection::closed, &context_, [this, connection](const QString& reason) {
+        connectionClosed(connection, reason);
+        connection->deleteLater();
+    });
+}
+
+// The connection that started the break is the main program's hold on it: when that goes (the
+// program quit, crashed or was killed), nobody is left to end the break or hear of it, so it ends
+// now as a stop would, instead of covering the screens until its own end.
+void BreakAppDelegate::connectionClosed(HelperConnection* connection, const QString& reason) {
+    if (!connection || connection != xpcConnection_.data()) return;
+    xpcConnection_ = nullptr;
+    if (!session_ || session_->isEnding()) return;
+    log::line(QStringLiteral("Ending the %1 break: its connection to lumivex is gone (%2)")
+                  .arg(session_->breakItem()->info()->name(), reason));
+    session_->end(BreakSession::skipped);
 }
 
 // The idle limit is re-armed at every stage of every break: routine bookkeeping, so its lines go to
@@ -130,6 +144,7 @@ void BreakAppDelegate::handle(HelperConnection* connection, const ipc::Message& 
     if (const auto* stop = std::get_if<ipc::StopBreak>(&message)) return stopBreak(connection, stop->deferMinutes);
     if (const auto* flash = std::get_if<ipc::FlashScreen>(&message))
         return flashScreen(connection, flash->id, flash->options);
+    if (const auto* stale = std::get_if<ipc::EndStaleBreak>(&message)) return endStaleBreak(connection, stale->id);
     log::line(QStringLiteral("Ignored a %1 message: the break helper does not take it").arg(ipc::typeOf(message)));
     if (const auto id = ipc::requestId(message))
         connection->reply(*id, QStringLiteral("The break helper does not take %1 requests.").arg(ipc::typeOf(message)));
@@ -213,6 +228,17 @@ void BreakAppDelegate::stopBreak(HelperConnection* connection, qint64 deferMinut
     // Only the connection that started the current break may end it.
     if (!connection || !xpcConnection_ || xpcConnection_ != connection || !session_) return;
     session_->end(deferMinutes);
+}
+
+void BreakAppDelegate::endStaleBreak(HelperConnection* connection, qint64 requestId) {
+    // Only the copy of lumivex that holds the user's files asks, as it starts: whatever break shows
+    // now was left by an earlier one. Its connection, should it still be open, hears the end.
+    if (session_ && !session_->isEnding()) {
+        log::line(QStringLiteral("Ending the %1 break: lumivex has started again, and the break is not its own")
+                      .arg(session_->breakItem()->info()->name()));
+        session_->end(BreakSession::skipped);
+    }
+    if (connection) connection->reply(requestId);
 }
 
 void BreakAppDelegate::flashScreen(HelperConnection* connection, qint64 requestId,

@@ -67,6 +67,8 @@ public:
     // ---- Requests ----
     void startBreak(HelperConnection* connection, const ipc::StartBreak& request);
     void stopBreak(HelperConnection* connection, qint64 deferMinutes);
+    // A main program that has just started ends the break an earlier one left; replied once it ends.
+    void endStaleBreak(HelperConnection* connection, qint64 requestId);
     // Replies once the flash is over (at once when the options do not decode).
     void flashScreen(HelperConnection* connection, qint64 requestId, const std::optional<QByteArray>& options);
 
@@ -92,6 +94,8 @@ public:
 
 private:
     void handle(HelperConnection* connection, const ipc::Message& message);
+    // A connection has closed: when it started the current break, the break ends.
+    void connectionClosed(HelperConnection* connection, const QString& reason);
     // Whether a refused break was dealt with (reported skipped, or its connection closed).
     bool refuseUndecodableBreak(HelperConnection* connection, const ipc::StartBreak& request,
                                 std::shared_ptr<Break>& decoded);

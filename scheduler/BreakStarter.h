@@ -26,6 +26,9 @@ public:
     virtual void sessionEnding() {}
     // The session is over: stop the helper session. `ended` is true when the helper reported the end.
     virtual void stopSession(bool ended) = 0;
+    // At launch: a break that an earlier copy of the program left in a break window still running
+    // is ended, before any break of ours is sent there.
+    virtual void endStaleBreak() {}
 };
 
 }  // namespace lumivex

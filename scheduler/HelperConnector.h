@@ -19,6 +19,9 @@ public:
     virtual ~HelperConnector() = default;
     // `done` runs exactly once, on the main thread, never inside the call.
     virtual void open(Done done) = 0;
+    // The same, but only to a helper that already runs: none is started, and when nothing answers
+    // `done` gets no connection and no error.
+    virtual void openRunning(Done done) = 0;
 };
 
 }  // namespace lumivex

@@ -16,6 +16,7 @@ namespace lumivex {
 struct LocalHelperConnector::Attempt {
     Done done;
     double deadline = 0;
+    bool mayLaunch = true;
     bool launched = false;
     std::unique_ptr<HelperConnection> connection;
     // Ties the signal handlers of the connection being tried to this attempt.
@@ -29,9 +30,14 @@ LocalHelperConnector::LocalHelperConnector(std::shared_ptr<Clock> clock, std::sh
         options_.helperExecutable = Installation::programPath(ipc::helperProgramName, Installation::ProgramKind::helper);
 }
 
-void LocalHelperConnector::open(Done done) {
+void LocalHelperConnector::open(Done done) { start(std::move(done), true); }
+
+void LocalHelperConnector::openRunning(Done done) { start(std::move(done), false); }
+
+void LocalHelperConnector::start(Done done, bool mayLaunch) {
     auto attempt = std::make_shared<Attempt>();
     attempt->done = std::move(done);
+    attempt->mayLaunch = mayLaunch;
     attempt->deadline = clock_->uptime() + options_.deadlineSeconds;
     queue_->async([this, attempt] { tryConnect(attempt); });
     // A helper that takes the connection but never says hello must not hold the break forever.
@@ -69,6 +75,7 @@ void LocalHelperConnector::tryConnect(const std::shared_ptr<Attempt>& attempt) {
         // The failed connection goes once its signal has been delivered.
         attempt->connection.release()->deleteLater();
         attempt->context.release()->deleteLater();
+        if (!attempt->mayLaunch) return fail(QString());
         if (clock_->uptime() >= attempt->deadline)
             return fail(QStringLiteral("The break window did not answer: %1").arg(reason));
         if (!attempt->launched) {

@@ -31,12 +31,14 @@ public:
 
     LocalHelperConnector(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> queue, Options options);
     void open(Done done) override;
+    void openRunning(Done done) override;
 
     // How many times a helper was started.
     int launches() const { return launches_; }
 
 private:
     struct Attempt;
+    void start(Done done, bool mayLaunch);
     void tryConnect(const std::shared_ptr<Attempt>& attempt);
 
     std::shared_ptr<Clock> clock_;

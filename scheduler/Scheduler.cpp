@@ -82,6 +82,7 @@ Scheduler::PrepareResult Scheduler::prepare(bool holdsInstanceLock) {
     environment_ = EnvironmentManager();
     rulesManager_ = services_.makeRules ? services_.makeRules(settings_) : nullptr;
     lifecycle_->endSession(false);
+    if (services_.starter) services_.starter->endStaleBreak();
     idle_->setIdleDate(std::nullopt);
     idle_->setTreatedAsIdleDate(std::nullopt);
     idle_->setAwakeDate(now());

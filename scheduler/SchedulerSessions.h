@@ -37,6 +37,8 @@ public:
     static constexpr double forgetSessionSeconds = 2.0;
     // Within this long of the request, a script rule answer is taken without asking the other rules again.
     static constexpr double freshRuleAnswerSeconds = 1.0;
+    // How long the launch waits at most for a break window left from before to end its break.
+    static constexpr double staleBreakSeconds = 5.0;
     // The lock-down while a break runs with termination disabled: no dock, no switching, no force
     // quit, no logout. The helper does what the desktop allows of it.
     static constexpr quint32 lockedPresentationOptions = 226;
@@ -57,6 +59,7 @@ public:
     bool sendStop(qint64 deferMinutes) override;
     void sessionEnding() override;
     void stopSession(bool ended) override;
+    void endStaleBreak() override;
 
     // ---- Start ----
     bool canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const;
@@ -88,7 +91,11 @@ public:
     double retryNotBefore() const { return retryNotBefore_; }
 
 private:
+    struct StaleCheck;
     bool attached(const char* operation) const;
+    // Runs `work` (a session reaching for the break window) once the launch's stale break is ended.
+    void afterStaleBreak(std::function<void()> work);
+    void staleBreakEnded(const std::shared_ptr<StaleCheck>& check);
     void startProper(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview);
     void runLocally(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview);
     void openSession(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview, double duration);
@@ -121,6 +128,9 @@ private:
     std::optional<Date> dueBeforeStart_;
     int helperFailures_ = 0;
     double retryNotBefore_ = 0;
+    // The wait (its end) that a waiting break has already been logged for.
+    double waitLogged_ = 0;
+    std::shared_ptr<StaleCheck> staleCheck_;
     // Lets late callbacks (connections, delayed work) find out that this object is gone.
     std::shared_ptr<SchedulerSessions*> self_;
 };

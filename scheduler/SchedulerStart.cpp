@@ -285,17 +285,28 @@ double SchedulerSessions::durationForNewSession(const Break& breakModel, bool is
 }
 
 void SchedulerSessions::startProper(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) {
-    if (scheduler_->logChanges()) logLine(QStringLiteral("Starting the %1 break!").arg(breakModel->info()->name()));
+    const QString name = breakModel->info()->name();
     const double duration = durationForNewSession(*breakModel, isPreview);
     // After the helper could not be reached, the break stays due and waits for the next try (asked
-    // again every second until then, so the status goes straight to what it will show).
-    const bool waiting = duration != 0 && scheduler_->services().clock->uptime() < retryNotBefore_;
-    if (!isPreview)
-        breakModel->state()->setStatusString(waiting ? QStringLiteral("break helper unavailable")
-                                                     : QStringLiteral("starting break"));
+    // again on every pass until then, so the status goes straight to what it will show).
+    const double uptime = scheduler_->services().clock->uptime();
+    if (duration != 0 && uptime < retryNotBefore_) {
+        if (!isPreview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
+        scheduler_->integration().updateStatusItem();
+        // Said once per wait, not on every pass that finds the break due.
+        if (waitLogged_ != retryNotBefore_) {
+            waitLogged_ = retryNotBefore_;
+            const double wait = std::ceil(retryNotBefore_ - uptime);
+            log::line(QStringLiteral("The %1 break waits for the break window program, which is started again in %2 %3")
+                          .arg(name, text::numberObject(wait),
+                               wait == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
+        }
+        return;
+    }
+    if (scheduler_->logChanges()) logLine(QStringLiteral("Starting the %1 break!").arg(name));
+    if (!isPreview) breakModel->state()->setStatusString(QStringLiteral("starting break"));
     scheduler_->integration().updateStatusItem();
     if (duration == 0) return runLocally(breakModel, isManual, isPreview);
-    if (waiting) return;
     openSession(breakModel, isManual, isPreview, duration);
 }
 
@@ -338,19 +349,80 @@ void SchedulerSessions::openSession(const std::shared_ptr<Break>& breakModel, bo
         return;
     }
     std::weak_ptr<SchedulerHelperSession> weakSession = session;
-    connector_->open([self, weakSession, identifier, breakModel, isManual, isPreview, duration](
-                         std::unique_ptr<HelperConnection> connection, const QString& error) {
+    const auto reach = [self, weakSession, identifier, breakModel, isManual, isPreview, duration] {
         const auto alive = self.lock();
-        const auto session = weakSession.lock();
-        if (!alive || !*alive || !session || session->isStopped()) {
-            if (connection) connection->close(QStringLiteral("The break session has ended."));
+        const auto waiting = weakSession.lock();
+        if (!alive || !*alive || !waiting || waiting->isStopped()) return;
+        (*alive)->connector_->open([self, weakSession, identifier, breakModel, isManual, isPreview, duration](
+                                       std::unique_ptr<HelperConnection> connection, const QString& error) {
+            const auto alive = self.lock();
+            const auto session = weakSession.lock();
+            if (!alive || !*alive || !session || session->isStopped()) {
+                if (connection) connection->close(QStringLiteral("The break session has ended."));
+                return;
+            }
+            SchedulerSessions& sessions = **alive;
+            if (!connection) return sessions.connectionFailed(identifier, breakModel, isPreview, error);
+            session->attach(std::move(connection));
+            sessions.sessionOpened(session, breakModel, isManual, isPreview, duration);
+        });
+    };
+    afterStaleBreak(reach);
+}
+
+// ---- A break left from before ----
+
+struct SchedulerSessions::StaleCheck {
+    std::unique_ptr<HelperConnection> connection;
+    std::vector<std::function<void()>> waiting;
+    bool over = false;
+};
+
+void SchedulerSessions::endStaleBreak() {
+    if (!connector_ || !scheduler_ || staleCheck_) return;
+    auto check = std::make_shared<StaleCheck>();
+    staleCheck_ = check;
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    std::weak_ptr<StaleCheck> weakCheck = check;
+    const auto finish = [self, weakCheck] {
+        const auto alive = self.lock();
+        const auto check = weakCheck.lock();
+        if (alive && *alive && check) (*alive)->staleBreakEnded(check);
+    };
+    // Only a break window that already runs can hold such a break: none is started to ask.
+    connector_->openRunning([weakCheck, finish](std::unique_ptr<HelperConnection> connection, const QString& error) {
+        const auto check = weakCheck.lock();
+        if (!check || check->over) {
+            if (connection) connection.release()->deleteLater();
             return;
         }
-        SchedulerSessions& sessions = **alive;
-        if (!connection) return sessions.connectionFailed(identifier, breakModel, isPreview, error);
-        session->attach(std::move(connection));
-        sessions.sessionOpened(session, breakModel, isManual, isPreview, duration);
+        if (!connection) {
+            if (!error.isEmpty())
+                log::line(QStringLiteral("Could not ask the running break window to end its break: %1").arg(error));
+            return finish();
+        }
+        HelperConnection* raw = connection.get();
+        check->connection = std::move(connection);
+        raw->request(ipc::EndStaleBreak{}, [finish](const std::optional<QString>&) { finish(); });
     });
+    // A break window that takes the question but never answers holds no break of ours back for long.
+    scheduler_->services().mainQueue->asyncAfter(staleBreakSeconds, finish);
+}
+
+void SchedulerSessions::staleBreakEnded(const std::shared_ptr<StaleCheck>& check) {
+    if (check->over) return;
+    check->over = true;
+    if (auto connection = std::move(check->connection)) {
+        // Let go inside its own reply: deleted once that is over.
+        if (!connection->isClosed()) connection->close(QStringLiteral("The stale break has been ended."));
+        connection.release()->deleteLater();
+    }
+    for (auto& work : std::exchange(check->waiting, {})) work();
+}
+
+void SchedulerSessions::afterStaleBreak(std::function<void()> work) {
+    if (staleCheck_ && !staleCheck_->over) return staleCheck_->waiting.push_back(std::move(work));
+    work();
 }
 
 void SchedulerSessions::connectionFailed(const QUuid& session, const std::shared_ptr<Break>& breakModel,

@@ -307,14 +307,114 @@ TEST_F(AppDelegateTest, ManualActionsGoToTheMainProgramAndBack) {
     pump();
     EXPECT_EQ(session->actionErrors().at("a1"), "No such script.");
 
-    // The main program goes away: the pending action fails with the closing's reason.
+    // The main program goes away: the pending action fails with the closing's reason (and the break
+    // ends with it); an action asked for with nobody to run it fails at once.
     session->performManualAction(*session->manualActions()[0]);
     pump();
     main->connection.reset();
     pump();
     EXPECT_EQ(session->actionErrors().at("a1"), "The other program closed the connection.");
-    session->performManualAction(*session->manualActions()[0]);
-    EXPECT_EQ(session->actionErrors().at("a1"), BreakAppDelegate::unableToConnectText);
+    std::optional<QString> error;
+    delegate->requestManualAction(QStringLiteral("a1"), [&](std::optional<QString> e) { error = std::move(e); });
+    EXPECT_EQ(error, BreakAppDelegate::unableToConnectText);
+}
+
+// Each kind of session ends when lumivex goes away (killed, crashed or quit), at whatever stage.
+TEST_F(AppDelegateTest, ABreakEndsWhenTheConnectionThatStartedItCloses) {
+    struct Case {
+        const char* name;
+        bool preview;
+        double after;  // seconds into the break when lumivex goes
+        std::function<void(Break&)> configure;
+    };
+    const std::vector<Case> cases = {
+        {"while its panels fade in", false, 1, {}},
+        {"while it counts", false, 20, {}},
+        {"a preview", true, 20, {}},
+        {"waiting for the user to start it", false, 20,
+         [](Break& b) { b.schedule()->setDue(Break::Schedule::Due::ask); }},
+        {"in overtime, with no idle limit", false, 320, [](Break& b) { b.controls()->setShowEndWhenDone(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminated = 0;
+        log.clear();
+        auto b = makeBreak();
+        if (c.configure) c.configure(*b);
+        auto main = connect();
+        main->connection->send(request(b, c.preview));
+        pump();
+        time.advance(c.after);
+        pump();
+        ASSERT_TRUE(delegate->session());
+        ASSERT_FALSE(delegate->session()->isEnding());
+        const auto& windows = coordinators.back()->calls;
+
+        main->connection->close(QStringLiteral("killed"));
+        pump();
+        EXPECT_TRUE(delegate->session()->isEnding());
+        EXPECT_TRUE(windows.contains("fadeOutBreakWindows"));
+        EXPECT_TRUE(windows.contains("hideBreakWindows"));
+        EXPECT_TRUE(windows.contains("closeControlPanels"));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Ending the Normal break: its connection to lumivex is gone")).size(), 1)
+            << log.lines().join('\n').toStdString();
+        time.advance(1.05);
+        EXPECT_EQ(terminated, 1) << "the program quits a second later";
+    }
+}
+
+TEST_F(AppDelegateTest, OnlyTheConnectionOfTheBreakShownEndsItByClosing) {
+    const auto first = connect();
+    first->connection->send(request(makeBreak(QStringLiteral("First"))));
+    pump();
+    // A flash's own connection comes and goes.
+    auto flash = connect();
+    flash->connection->request(FlashScreen{0, QByteArray("{}")}, [](std::optional<QString>) {});
+    pump();
+    flash->connection->close();
+    pump();
+    EXPECT_FALSE(delegate->session()->isEnding());
+    // The connection of a break that a newer one replaced closes a second after.
+    const auto second = connect();
+    second->connection->send(request(makeBreak(QStringLiteral("Second"))));
+    pump();
+    first->connection->close();
+    pump();
+    EXPECT_EQ(delegate->session()->breakItem()->info()->name(), "Second");
+    EXPECT_FALSE(delegate->session()->isEnding());
+    EXPECT_FALSE(log.contains(QStringLiteral("its connection to lumivex is gone")));
+    // The shown break's own connection.
+    second->connection->close();
+    pump();
+    EXPECT_TRUE(delegate->session()->isEnding());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Ending the Second break: its connection to lumivex is gone")).size(), 1);
+}
+
+TEST_F(AppDelegateTest, ALumivexThatStartsEndsTheBreakItFindsAndIsAnswered) {
+    const auto old = connect();
+    old->connection->send(request(makeBreak()));
+    pump();
+    time.advance(10);
+    const auto fresh = connect();
+    std::optional<std::optional<QString>> answer;
+    fresh->connection->request(EndStaleBreak{}, [&](std::optional<QString> e) { answer = std::move(e); });
+    pump();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_TRUE(delegate->session()->isEnding());
+    EXPECT_TRUE(coordinators[0]->calls.contains("hideBreakWindows"));
+    // Were the break's own connection still open, it hears the end as a skip.
+    EXPECT_EQ(old->seen.mid(2), (QStringList{"ending Normal-id no", "ended Normal-id -1"}));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Ending the Normal break: lumivex has started again")).size(), 1);
+
+    // With no break showing it is only answered.
+    log.clear();
+    answer.reset();
+    fresh->connection->request(EndStaleBreak{}, [&](std::optional<QString> e) { answer = std::move(e); });
+    pump();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_FALSE(log.contains(QStringLiteral("Ending the")));
 }
 
 TEST_F(AppDelegateTest, APreviewHasNoIdleLimitAndQuitsAfterItEnds) {

@@ -203,3 +203,36 @@ TEST_F(HelperProcessTest, WithoutRequestsItQuitsAtItsIdleLimit) {
     // Arming the limit is journal-only bookkeeping: the terminal does not see it.
     EXPECT_FALSE(output.contains(QStringLiteral("resetTimeoutForInterval"))) << output.toStdString();
 }
+
+// lumivex killed in the middle of a break, or a lumivex that starts while an earlier one's break still
+// shows: either way the break ends and the program quits soon after.
+TEST_F(HelperProcessTest, ABreakWithoutItsMainProgramEndsAndTheProgramQuits) {
+    {
+        SCOPED_TRACE("the connection that started it closes");
+        launch();
+        auto main = connectToHelper();
+        main->send(request(QStringLiteral("Long"), 300));
+        ASSERT_TRUE(waitForSeen(2));
+        main.reset();
+        ASSERT_TRUE(helper.waitForFinished(5000)) << "a 300-second break still runs";
+        EXPECT_EQ(helper.exitCode(), 0);
+        EXPECT_TRUE(helperOutput().contains(QStringLiteral("🌴 Ending the Long break: its connection to lumivex is gone")));
+    }
+    {
+        SCOPED_TRACE("a new lumivex asks");
+        seen.clear();
+        launch();
+        const auto old = connectToHelper();
+        old->send(request(QStringLiteral("Long"), 300));
+        ASSERT_TRUE(waitForSeen(2));
+        const auto fresh = connectToHelper();
+        std::optional<std::optional<QString>> answer;
+        fresh->request(EndStaleBreak{}, [&](std::optional<QString> error) { answer = std::move(error); });
+        ASSERT_TRUE(runEventLoopUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, std::nullopt);
+        ASSERT_TRUE(waitForSeen(4));
+        EXPECT_EQ(seen.mid(2), (QStringList{"ending Long-id no", "ended Long-id -1"}));
+        ASSERT_TRUE(helper.waitForFinished(5000));
+        EXPECT_TRUE(helperOutput().contains(QStringLiteral("🌴 Ending the Long break: lumivex has started again")));
+    }
+}

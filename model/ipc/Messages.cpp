@@ -102,6 +102,7 @@ Message read(const QString& type, Fields& f, bool* known) {
     if (type == FlashScreen::type)
         return FlashScreen{f.integer(QStringLiteral("id")), f.document(QStringLiteral("options"))};
     if (type == StopBreak::type) return StopBreak{f.integer(QStringLiteral("deferMinutes"))};
+    if (type == EndStaleBreak::type) return EndStaleBreak{f.integer(QStringLiteral("id"))};
     if (type == StartingBreak::type) return StartingBreak{f.string(QStringLiteral("breakIdentifier"))};
     if (type == BeginningBreak::type) return BeginningBreak{f.string(QStringLiteral("breakIdentifier"))};
     if (type == EndingBreak::type)
@@ -127,12 +128,14 @@ QString typeOf(const Message& message) {
 std::optional<qint64> requestId(const Message& message) {
     if (const auto* flash = std::get_if<FlashScreen>(&message)) return flash->id;
     if (const auto* action = std::get_if<PerformManualAction>(&message)) return action->id;
+    if (const auto* stale = std::get_if<EndStaleBreak>(&message)) return stale->id;
     return std::nullopt;
 }
 
 void setRequestId(Message& message, qint64 id) {
     if (auto* flash = std::get_if<FlashScreen>(&message)) flash->id = id;
     if (auto* action = std::get_if<PerformManualAction>(&message)) action->id = id;
+    if (auto* stale = std::get_if<EndStaleBreak>(&message)) stale->id = id;
 }
 
 QJsonObject encode(const Message& message) {
@@ -157,6 +160,7 @@ QJsonObject encode(const Message& message) {
                        o.insert(QStringLiteral("options"), bytes(m.options));
                    },
                    [&](const StopBreak& m) { o.insert(QStringLiteral("deferMinutes"), m.deferMinutes); },
+                   [&](const EndStaleBreak& m) { o.insert(QStringLiteral("id"), m.id); },
                    [&](const StartingBreak& m) { o.insert(QStringLiteral("breakIdentifier"), m.breakIdentifier); },
                    [&](const BeginningBreak& m) { o.insert(QStringLiteral("breakIdentifier"), m.breakIdentifier); },
                    [&](const EndingBreak& m) {
@@ -203,7 +207,8 @@ Decoded decode(const QJsonObject& object) {
     if (!fields.error().isEmpty()) {
         result.error = QStringLiteral("%1: %2").arg(type.toString(), fields.error());
         const QJsonValue id = object.value(QStringLiteral("id"));
-        if (id.isDouble() && (type.toString() == FlashScreen::type || type.toString() == PerformManualAction::type))
+        if (id.isDouble() && (type.toString() == FlashScreen::type || type.toString() == PerformManualAction::type ||
+                              type.toString() == EndStaleBreak::type))
             result.requestId = id.toInteger();
         return result;
     }

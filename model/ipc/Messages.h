@@ -58,6 +58,13 @@ struct StopBreak {
     qint64 deferMinutes = 0;
 };
 
+// A main program that has just started ends the break an earlier one left showing: that one is gone
+// (only one runs at a time), so nobody would end it. Answered by a reply once the break is ending.
+struct EndStaleBreak {
+    static inline const QString type = QStringLiteral("endStaleBreak");
+    qint64 id = 0;
+};
+
 // ---- Progress reports of the helper ----
 
 struct StartingBreak {
@@ -107,8 +114,8 @@ struct Reply {
     std::optional<QString> error;
 };
 
-using Message = std::variant<Hello, StartBreak, FlashScreen, StopBreak, StartingBreak, BeginningBreak, EndingBreak,
-                             EndedBreak, ClickedMessage, DismissedMessage, PerformManualAction, Reply>;
+using Message = std::variant<Hello, StartBreak, FlashScreen, StopBreak, EndStaleBreak, StartingBreak, BeginningBreak,
+                             EndingBreak, EndedBreak, ClickedMessage, DismissedMessage, PerformManualAction, Reply>;
 
 // The "type" of a message.
 QString typeOf(const Message& message);

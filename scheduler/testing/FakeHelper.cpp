@@ -21,6 +21,19 @@ void FakeHelperConnector::open(Done done) {
             &context_, [done] { done(nullptr, QStringLiteral("Connection refused")); }, Qt::QueuedConnection);
         return;
     }
+    handOut(std::move(done));
+}
+
+void FakeHelperConnector::openRunning(Done done) {
+    ++runningOpens;
+    if (!running) {
+        QMetaObject::invokeMethod(&context_, [done] { done(nullptr, QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    handOut(std::move(done));
+}
+
+void FakeHelperConnector::handOut(Done done) {
     auto [ours, theirs] = makeHelperConnectionPair(ipc::mainProgramName, ipc::helperProgramName);
     helpers.push_back(std::make_shared<FakeHelper>(std::move(theirs)));
     auto shared = std::make_shared<std::unique_ptr<HelperConnection>>(std::move(ours));

@@ -49,13 +49,19 @@ private:
 class FakeHelperConnector final : public HelperConnector {
 public:
     void open(Done done) override;
+    // Reaches a helper only while `running` says one runs.
+    void openRunning(Done done) override;
 
     bool reachable = true;
+    bool running = false;
     int opens = 0;
+    int runningOpens = 0;
     std::vector<std::shared_ptr<FakeHelper>> helpers;
     const std::shared_ptr<FakeHelper>& helper() const { return helpers.back(); }
 
 private:
+    void handOut(Done done);
+
     QObject context_;
 };
 

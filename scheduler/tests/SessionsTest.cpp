@@ -524,6 +524,31 @@ TEST_F(Sessions, AfterLosingTheHelperNewBreaksWaitLongerEachTimeUntilOneEndsProp
     EXPECT_TRUE(h.logs.contains("trying again in 5 seconds"));
 }
 
+TEST_F(Sessions, WhileTheBreakWindowIsStartedAgainOneLineSaysWhenAndNoStartIsClaimed) {
+    h.setLogging(true);
+    auto b = dueBreak("Walk");
+    auto helper = startByDueCheck();
+    ASSERT_TRUE(helper);
+    report(helper, b, {"starting", "beginning"});
+    helper->vanish();
+    settle();
+    h.logs.clear();
+    b->state()->dates()->nextDue = h.now();
+    const int opens = connector->opens;
+    // Due on every pass of the wait; the first pass comes a second after the loss.
+    advance(4.5);
+    EXPECT_EQ(connector->opens, opens);
+    const QStringList lines = h.logs.lines();
+    EXPECT_EQ(lines.filter("Starting the Walk break!").size(), 0) << lines.join('\n').toStdString();
+    const QStringList waits = lines.filter("The Walk break waits for the break window program, which is started again in ");
+    ASSERT_EQ(waits.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(waits[0].endsWith("in 4 seconds")) << waits[0].toStdString();
+
+    advance(1);
+    EXPECT_EQ(connector->opens, opens + 1);
+    EXPECT_EQ(h.logs.lines().filter("Starting the Walk break!").size(), 1);
+}
+
 TEST_F(Sessions, ABreakWhoseWindowWasLostKeepsItsDueDateAndIsGivenAgainAfterTheWait) {
     auto b = dueBreak("Walk");
     const Date due = b->state()->dates()->nextDue;
@@ -562,6 +587,56 @@ TEST_F(Sessions, ABreakDueJustAfterAnotherEndedStartsInsteadOfBeingSkipped) {
     EXPECT_FALSE(connector->helpers.back()->isClosed());
     report(connector->helper(), second, {"starting", "beginning"});
     EXPECT_EQ(second->state()->currentPhase(), Phase::started);
+}
+
+// ---- A break window left from before ----
+
+// lumivex starts while a break window that an earlier copy opened still shows its break.
+class LaunchWithABreakWindowRunning : public Sessions {
+protected:
+    void SetUp() override {
+        connector->running = true;
+        Sessions::SetUp();
+    }
+    std::shared_ptr<FakeHelper> oldWindow() { return connector->helpers.at(0); }
+};
+
+TEST_F(LaunchWithABreakWindowRunning, ItsBreakIsEndedBeforeOneOfOursIsSent) {
+    settle();
+    EXPECT_EQ(connector->runningOpens, 1);
+    ASSERT_EQ(connector->helpers.size(), 1u) << "the running window is asked, none is started";
+    const auto request = oldWindow()->last<ipc::EndStaleBreak>();
+    ASSERT_TRUE(request);
+
+    // A break of ours comes due while the old window has not answered yet: it waits.
+    auto b = dueBreak("Walk");
+    advance(1);
+    EXPECT_EQ(connector->opens, 0);
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+    oldWindow()->answer(request->id);
+    settle();
+    EXPECT_TRUE(oldWindow()->isClosed()) << "the question's connection goes once answered";
+    EXPECT_EQ(connector->opens, 1);
+    report(connector->helper(), b, {"starting"});
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+    EXPECT_TRUE(connector->helper()->last<ipc::StartBreak>());
+}
+
+TEST_F(LaunchWithABreakWindowRunning, AWindowThatNeverAnswersHoldsOurBreakBackOnlyAWhile) {
+    auto b = dueBreak("Walk");
+    advance(1);
+    EXPECT_EQ(connector->opens, 0);
+    advance(SchedulerSessions::staleBreakSeconds - 2);
+    EXPECT_EQ(connector->opens, 0);
+    advance(1);
+    EXPECT_EQ(connector->opens, 1);
+    report(connector->helper(), b, {"starting"});
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+    // A late answer changes nothing.
+    oldWindow()->answer(oldWindow()->last<ipc::EndStaleBreak>()->id);
+    settle();
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+    EXPECT_EQ(connector->opens, 1);
 }
 
 // ---- The desktop around a break ----

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -43,7 +44,9 @@ protected:
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         sessions->attach(*h.scheduler);
-        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        if (prepareAtSetUp) {
+            ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        }
     }
     void TearDown() override {
         for (const qint64 pid : helpers) ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -82,6 +85,7 @@ protected:
 
     SchedulerLifecycle& lifecycle() { return h.scheduler->lifecycle(); }
 
+    bool prepareAtSetUp = true;
     std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(nullptr);
     SchedulerHarness h{sessions};
     std::vector<qint64> helpers;
@@ -122,6 +126,48 @@ TEST_F(HelperProcessSession, AHelperKilledInTheMiddleOfABreakLosesNothing) {
     EXPECT_FALSE(sessions->hasSession());
 }
 
+// lumivex starts while the break window program still shows a break of an earlier lumivex.
+class HelperProcessLeftFromBefore : public HelperProcessSession {
+protected:
+    HelperProcessLeftFromBefore() { prepareAtSetUp = false; }
+};
+
+TEST_F(HelperProcessLeftFromBefore, ItsBreakIsEndedAtLaunchAndOursRunsInTheSameProgram) {
+    auto connector = std::make_shared<LocalHelperConnector>(h.clock, h.queue, options());
+    // The earlier lumivex's break, on its own connection (kept open here: closed, it would end the
+    // break by itself).
+    std::unique_ptr<HelperConnection> earlier;
+    QStringList heard;
+    connector->open([&](std::unique_ptr<HelperConnection> connection, const QString&) { earlier = std::move(connection); });
+    ASSERT_TRUE(waitUntil([&] { return earlier != nullptr; }));
+    helpers.push_back(earlier->peerProcessIdentifier());
+    QObject::connect(earlier.get(), &HelperConnection::messageReceived, [&](const ipc::Message& m) {
+        heard << ipc::typeOf(m);
+        if (const auto* ended = std::get_if<ipc::EndedBreak>(&m)) heard << QString::number(ended->deferMinutes);
+    });
+    auto old = std::make_shared<Break>();
+    old->info()->setIdentifier(QStringLiteral("Old"));
+    old->info()->setName(QStringLiteral("Old"));
+    old->schedule()->setDue(Break::Schedule::Due::startImmediately);
+    old->schedule()->setDurationInterval(std::make_shared<Interval>(600, Interval::Units::second));
+    ipc::StartBreak start;
+    start.breakDocument = old->json();
+    start.state = old->state()->json();
+    start.duration = 600;
+    earlier->send(start);
+    ASSERT_TRUE(waitUntil([&] { return heard.contains("startingBreak"); }));
+
+    sessions->setConnector(connector);
+    ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    ASSERT_TRUE(waitUntil([&] { return heard.contains("endedBreak"); }));
+    EXPECT_EQ(heard.mid(heard.indexOf("endingBreak")), (QStringList{"endingBreak", "endedBreak", "-1"}));
+
+    auto b = dueBreak(2);
+    ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }));
+    EXPECT_EQ(connector->launches(), 1) << "ours runs in the program that was already there";
+    EXPECT_EQ(sessions->breakSession()->helperProcessIdentifier(), helpers.front());
+}
+
 }  // namespace
 
 namespace {
@@ -131,13 +177,17 @@ class ConnectorTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
     // Opens and waits for the answer, moving virtual time on.
-    QString openAndWait(LocalHelperConnector& connector) {
+    QString openAndWait(LocalHelperConnector& connector, bool onlyRunning = false) {
         std::optional<QString> error;
         bool connected = false;
-        connector.open([&](std::unique_ptr<HelperConnection> connection, const QString& why) {
+        const auto done = [&](std::unique_ptr<HelperConnection> connection, const QString& why) {
             connected = connection != nullptr;
             error = why;
-        });
+        };
+        if (onlyRunning)
+            connector.openRunning(done);
+        else
+            connector.open(done);
         QElapsedTimer timer;
         timer.start();
         while (!error && timer.elapsed() < 15000) {
@@ -160,6 +210,16 @@ TEST_F(ConnectorTest, AMissingHelperProgramFailsAtOnce) {
     LocalHelperConnector connector(clock, queue, options);
     EXPECT_TRUE(openAndWait(connector).contains("is missing"));
     EXPECT_EQ(connector.launches(), 0);
+}
+
+TEST_F(ConnectorTest, AskingOnlyARunningHelperStartsNone) {
+    LocalHelperConnector::Options options;
+    options.socketPath = folder.filePath(QStringLiteral("break.sock"));
+    options.helperExecutable = QStringLiteral(LUMIVEX_BREAK_TESTING_PATH);
+    LocalHelperConnector connector(clock, queue, options);
+    EXPECT_EQ(openAndWait(connector, true), QString());
+    EXPECT_EQ(connector.launches(), 0);
+    EXPECT_FALSE(QFileInfo::exists(options.socketPath));
 }
 
 TEST_F(ConnectorTest, AServerThatNeverSaysHelloIsGivenUpAtTheDeadline) {
