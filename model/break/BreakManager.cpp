@@ -19,9 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
