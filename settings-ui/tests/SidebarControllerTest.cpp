@@ -163,8 +163,8 @@ TEST(SidebarActions, movingABreakStoresThePrioritiesSortsAndSavesTheSettings) {
     EXPECT_EQ(f.h.scheduler->settings()->synced()->breakPriorities(), (QStringList{c, a, b}));
     EXPECT_EQ(f.h.scheduler->breaks().front()->info()->identifier(), c);
     EXPECT_EQ(sidebar.selectedItem()->identifier, c);
-    sidebar.moveBreak(c, b, true);
-    EXPECT_EQ(f.h.scheduler->settings()->synced()->breakPriorities(), (QStringList{a, b, c}));
+    sidebar.moveBreak(a, b, true);
+    EXPECT_EQ(f.h.scheduler->settings()->synced()->breakPriorities(), (QStringList{c, b, a}));
     EXPECT_EQ(f.h.scheduler->settings()->hasChanges(), true) << "the save is queued, not yet run";
     f.h.runPending();
     EXPECT_FALSE(f.h.scheduler->settings()->hasChanges());
