@@ -6,7 +6,7 @@
 # usage: main-program-killed.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
-# shellcheck source=../../app/tests/e2e/lib.sh
+# shellcheck source-path=SCRIPTDIR source=../../app/tests/e2e/lib.sh
 . "$(dirname "$0")/../../app/tests/e2e/lib.sh"
 now() { date +%s.%N; }
 seconds_since() { python3 -c "import sys; print(f'{$(now) - float(sys.argv[1]):.1f}')" "$1"; }
