@@ -14,6 +14,7 @@
 #include "settings-ui/base/SettingsHost.h"
 #include "settings-ui/base/SettingsPath.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,7 +41,10 @@ std::optional<QString> plainRulesScriptName(const QString& path) {
 }
 
 QStringList askForApplications(QWidget* parent, const QString& folder) {
-    QFileDialog dialog(parent, QStringLiteral("Choose"), folder, QStringLiteral("Applications (*.desktop)"));
+    // The folder is given apart from the dialog's directory: a directory that did not exist would
+    // open its parent with the folder's name typed as the file to choose.
+    QFileDialog dialog(parent, QStringLiteral("Choose"), QString(), QStringLiteral("Applications (*.desktop)"));
+    dialog.setDirectory(folder);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
@@ -366,7 +370,7 @@ QMenu* RulesDetailController::makeAddMenu() {
     }
     menu->addSeparator();
     menu->addAction(QStringLiteral("Browse Scripts…"), this, &RulesDetailController::browseScripts);
-    menu->addAction(QStringLiteral("Reveal Scripts"), this, &RulesDetailController::revealScripts);
+    menu->addAction(QStringLiteral("Open Scripts Folder"), this, &RulesDetailController::revealScripts);
     return menu;
 }
 
@@ -414,12 +418,22 @@ void RulesDetailController::addRule(const QString& kind, const QString& location
 
 void RulesDetailController::chooseApplications() {
     if (!view() || !chooseApplicationsWith_) return;
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-    const QStringList chosen = chooseApplicationsWith_(view()->window(), folder);
+    const QStringList chosen = chooseApplicationsWith_(view()->window(), applicationsFolder());
     if (chosen.isEmpty()) return;
     for (const QString& path : chosen) addAppRule(path, Rule::State::front);
     commitRules(true);
+}
+
+QString RulesDetailController::applicationsFolder() {
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    if (QFileInfo(user).isDir()) return user;
+    // A fresh home has no folder of its own: the system's, the first that holds entries.
+    QStringList system = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    system.removeAll(user);
+    system.removeIf([](const QString& folder) { return !QFileInfo(folder).isDir(); });
+    for (const QString& folder : system)
+        if (!QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files).isEmpty()) return folder;
+    return system.isEmpty() ? QDir::homePath() : system.first();
 }
 
 bool RulesDetailController::addAppRule(const QString& desktopEntryPath, Rule::State state) {

@@ -6,10 +6,14 @@
 #include "rules/widgets/RulesView.h"
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -143,7 +147,7 @@ TEST_F(RulesPane, NewRulesStartWithTheirValuesAndBrowsedScriptsMustBePlainRulesN
     QStringList titles;
     for (QAction* item : menu->actions()) titles << (item->isSeparator() ? QStringLiteral("-") : item->text());
     EXPECT_EQ(titles, (QStringList{"Application", "Calendar Events", "Do Not Disturb On", "Fullscreen Active", "Screensaver Active",
-                                   "Display Asleep", "-", "Browse Scripts…", "Reveal Scripts"}));
+                                   "Display Asleep", "-", "Browse Scripts…", "Open Scripts Folder"}));
     delete menu;
 }
 
@@ -185,6 +189,46 @@ TEST_F(RulesPane, ChosenApplicationsBecomeRulesOfTheirResolvedProgramsWithoutDup
     answer = {linked, bundle};
     p.chooseApplications();
     EXPECT_EQ(stored(), QStringList{"app:" + url});
+}
+
+// The dialog of "Application…" in a fresh home (no applications folder of the user's yet) and in a
+// home that has one: it opens in a folder that exists, with no file name typed.
+TEST_F(RulesPane, TheApplicationsDialogOpensInAnApplicationsFolderThatExists) {
+    QTemporaryDir home, system;
+    struct Restore {
+        QByteArray dataHome = qgetenv("XDG_DATA_HOME"), dataDirs = qgetenv("XDG_DATA_DIRS");
+        ~Restore() {
+            for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", dataHome}, std::pair{"XDG_DATA_DIRS", dataDirs}})
+                value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        }
+    } restore;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    // An empty system folder comes first: the one holding entries is taken.
+    qputenv("XDG_DATA_DIRS", (system.filePath(QStringLiteral("empty")) + QLatin1Char(':') + system.path()).toUtf8());
+    QDir().mkpath(system.filePath(QStringLiteral("empty/applications")));
+    QDir().mkpath(system.filePath(QStringLiteral("applications")));
+    QFile entry(system.filePath(QStringLiteral("applications/editor.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.close();
+
+    RulesDetailController& p = open({});
+    const auto opened = [&] {
+        QString folder, typed = QStringLiteral("(no dialog)");
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            folder = dialog->directory().absolutePath();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            typed = name ? name->text() : QStringLiteral("(no name field)");
+            dialog->reject();
+        });
+        p.chooseApplications();
+        return QStringList{folder, typed};
+    };
+    EXPECT_EQ(opened(), (QStringList{system.filePath(QStringLiteral("applications")), QString()}));
+    QDir().mkpath(home.filePath(QStringLiteral("applications")));
+    EXPECT_EQ(opened(), (QStringList{home.filePath(QStringLiteral("applications")), QString()}));
+    EXPECT_TRUE(rules().items().isEmpty());
 }
 
 TEST_F(RulesPane, ScreenshotOfEveryKindOfRule) {
