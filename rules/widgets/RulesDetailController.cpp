@@ -85,6 +85,7 @@ void RulesDetailController::buildView(QWidget* view) {
     }
     headerLabel_ = new QLabel(QStringLiteral("Rules on what to do when a break is due, or a natural break."), view);
     headerLabel_->setObjectName(QStringLiteral("headerLabel"));
+    headerLabel_->setWordWrap(true);
     addButton_ = new QToolButton(view);
     addButton_->setObjectName(QStringLiteral("addButton"));
     addButton_->setIcon(zarvo_symbolImage(QStringLiteral("PopupAddTemplate")));
@@ -106,11 +107,13 @@ void RulesDetailController::layoutPane() {
     if (!pane || !addButton_) return;
     const QSize button(std::max(addButton_->sizeHint().width(), 28), 28);
     addButton_->setGeometry(pane->width() - 17 - button.width(), 11, button.width(), button.height());
-    const QSize label = headerLabel_->sizeHint();
-    const int width = std::max(0, std::min(label.width(), addButton_->x() - 45));
-    headerLabel_->setGeometry(17, addButton_->y() + (button.height() - label.height()) / 2, width, label.height());
+    // The header wraps between words where the pane is too narrow for it on one line.
+    const int oneLine = headerLabel_->fontMetrics().horizontalAdvance(headerLabel_->text()) + 2;
+    const int width = std::max(0, std::min(oneLine, addButton_->x() - 45));
+    const int height = std::max(headerLabel_->heightForWidth(width), 0);
+    headerLabel_->setGeometry(17, std::max(0, addButton_->y() + (button.height() - height) / 2), width, height);
     if (rulesHostView_) {
-        const int top = addButton_->geometry().bottom() + 1 + 10;
+        const int top = std::max(addButton_->geometry().bottom(), headerLabel_->geometry().bottom()) + 1 + 10;
         rulesHostView_->setGeometry(17, top, std::max(0, pane->width() - 34), std::max(0, pane->height() - top - 17));
     }
 }
