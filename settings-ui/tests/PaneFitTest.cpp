@@ -57,6 +57,9 @@ SettingsWindowController& openAt(SettingsFixture& f, WindowSize size) {
     return window;
 }
 
+// A list of faults as lines, so a failure reads as text.
+std::string listed(const QStringList& faults) { return faults.join(QLatin1Char('\n')).toStdString(); }
+
 void keepScreenshot(QWidget& window, const QString& name) {
     const QString folder = QStringLiteral(LUMIVEX_SCREENSHOTS);
     QDir().mkpath(folder);
@@ -120,6 +123,29 @@ QStringList cutLabels(QWidget* pane) {
     return faults;
 }
 
+// Controls of a rule's line lying over one another or out of their line, and lines lying over
+// one another.
+QStringList overlaps(const RulesView& list) {
+    QStringList faults;
+    QRect previous;
+    for (const RulesRow& row : list.model()->rows()) {
+        QWidget* line = list.rowWidget(row.identifier);
+        if (!line) continue;
+        if (previous.intersects(line->geometry())) faults << row.kind + QStringLiteral(" overlaps the line before");
+        previous = line->geometry();
+        QList<QWidget*> parts;
+        for (QWidget* part : line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (part->isVisibleTo(line)) parts << part;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (!line->rect().contains(parts[i]->geometry())) faults << row.kind + QStringLiteral(": ") + describe(parts[i]) + QStringLiteral(" out of its line");
+            for (qsizetype j = i + 1; j < parts.size(); ++j)
+                if (parts[i]->geometry().intersects(parts[j]->geometry()))
+                    faults << row.kind + QStringLiteral(": ") + describe(parts[i]) + QStringLiteral(" over ") + describe(parts[j]);
+        }
+    }
+    return faults;
+}
+
 class PaneFit : public ::testing::TestWithParam<WindowSize> {};
 
 // Each kind of rule; the calendar one with its calendar there and with no calendars at all.
@@ -156,9 +182,10 @@ TEST_P(PaneFit, theRulesPaneWithARuleOfEachKind) {
         keepScreenshot(window, QStringLiteral("pane-fit-rules-%1%2").arg(QLatin1String(nameOf(GetParam())),
                                                                         withCalendar ? QString() : QStringLiteral("-no-calendars")));
 
-        EXPECT_EQ(pastTheRightEdge(pane->view()), QStringList());
-        EXPECT_EQ(cutPopups(pane->view()), QStringList());
-        EXPECT_EQ(cutLabels(pane->view()), QStringList());
+        EXPECT_EQ(listed(pastTheRightEdge(pane->view())), "");
+        EXPECT_EQ(listed(cutPopups(pane->view())), "");
+        EXPECT_EQ(listed(cutLabels(pane->view())), "");
+        EXPECT_EQ(listed(overlaps(*list)), "");
         for (const RulesRow& row : list->model()->rows()) {
             QWidget* line = list->rowWidget(row.identifier);
             ASSERT_NE(line, nullptr);
@@ -171,7 +198,7 @@ TEST_P(PaneFit, theRulesPaneWithARuleOfEachKind) {
         auto* menu = list->findChild<QComboBox*>(QStringLiteral("calendarMenu"));
         ASSERT_NE(menu, nullptr);
         const QString shown = menu->currentIndex() >= 0 ? menu->currentText() : menu->placeholderText();
-        EXPECT_EQ(shown, withCalendar ? QStringLiteral("Team") : QStringLiteral("No Calendars"));
+        EXPECT_EQ(shown.toStdString(), withCalendar ? "Team" : "No Calendars");
         auto* filter = list->findChild<QLineEdit*>(QStringLiteral("filter"));
         ASSERT_NE(filter, nullptr);
         EXPECT_GE(filter->width(), filter->fontMetrics().averageCharWidth() * 12);
@@ -216,15 +243,17 @@ TEST_P(PaneFit, theStatisticsPageWithTwoWeeksOfStatistics) {
     ASSERT_TRUE(chart->isVisibleTo(pane->view()));
     keepScreenshot(window, QStringLiteral("pane-fit-statistics-%1").arg(QLatin1String(nameOf(GetParam()))));
 
-    EXPECT_EQ(pastTheRightEdge(pane->view(), chart->scrollArea()), QStringList());
-    EXPECT_EQ(cutPopups(pane->view()), QStringList());
-    EXPECT_EQ(cutLabels(pane->view()), QStringList());
+    EXPECT_EQ(listed(pastTheRightEdge(pane->view(), chart->scrollArea())), "");
+    EXPECT_EQ(listed(cutPopups(pane->view())), "");
+    EXPECT_EQ(listed(cutLabels(pane->view())), "");
     // The header reads as one sentence.
     auto* sentence = header->findChild<QLabel*>(QStringLiteral("sentenceLabel"));
-    ASSERT_NE(sentence, nullptr);
-    EXPECT_TRUE(sentence->isVisibleTo(pane->view()));
-    EXPECT_EQ(sentence->text(),
-              QStringLiteral("All breaks postponed 210 times, skipped 112 times, finished 140 times, for a total of 29 hours"));
+    EXPECT_NE(sentence, nullptr);
+    if (sentence) {
+        EXPECT_TRUE(sentence->isVisibleTo(pane->view()));
+        EXPECT_EQ(sentence->text().toStdString(),
+                  "All breaks postponed 210 times, skipped 112 times, finished 140 times, for a total of 29 hours");
+    }
     for (QComboBox* popup : {header->breakPopup, header->countPopup}) EXPECT_FALSE(popup->currentText().isEmpty());
 
     // Every date label lies whole within the chart, and in view at the end it scrolled to either
@@ -248,7 +277,7 @@ TEST_P(PaneFit, theStatisticsPageWithTwoWeeksOfStatistics) {
         const bool inView = left >= 0 && right <= viewport->width();
         EXPECT_TRUE(inView || right <= 0 || left >= viewport->width()) << "shown from " << left << " to " << right;
         if (i == 13) {
-            EXPECT_EQ(label, QStringLiteral("14 Dec"));
+            EXPECT_EQ(label.toStdString(), "14 Dec");
             EXPECT_TRUE(inView);
         }
     }

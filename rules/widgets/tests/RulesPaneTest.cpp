@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -223,12 +224,58 @@ TEST_F(RulesPane, TheApplicationsDialogOpensInAnApplicationsFolderThatExists) {
             dialog->reject();
         });
         p.chooseApplications();
-        return QStringList{folder, typed};
+        return (folder + QStringLiteral(" typed: ") + typed).toStdString();
     };
-    EXPECT_EQ(opened(), (QStringList{system.filePath(QStringLiteral("applications")), QString()}));
+    EXPECT_EQ(opened(), system.filePath(QStringLiteral("applications")).toStdString() + " typed: ");
     QDir().mkpath(home.filePath(QStringLiteral("applications")));
-    EXPECT_EQ(opened(), (QStringList{home.filePath(QStringLiteral("applications")), QString()}));
+    EXPECT_EQ(opened(), home.filePath(QStringLiteral("applications")).toStdString() + " typed: ");
     EXPECT_TRUE(rules().items().isEmpty());
+}
+
+// A rule's line wraps only where the width runs out: wide, each rule is one line; narrow, the
+// controls go onto further lines, inside the list, over nothing else, and the list never scrolls
+// sideways.
+TEST_F(RulesPane, RuleLinesWrapToTheListsWidth) {
+    store->addCalendar({QStringLiteral("cal-a"), QStringLiteral("Team"), QStringLiteral("Files"), QStringLiteral("#ff9500")});
+    RulesDetailController& p = open({ruleOf(Rule::Kind::app, "/usr/bin/env"), ruleOf(Rule::Kind::calendar, "cal-a"),
+                                     ruleOf(Rule::Kind::focus), ruleOf(Rule::Kind::script, "check.sh")});
+    ctx.queue->advance(0.2);
+    p.view()->show();
+    struct Case {
+        int width;
+        std::optional<bool> oneLineEach;
+    };
+    for (const Case& c : {Case{1100, true}, Case{560, {}}, Case{420, {}}, Case{340, false}}) {
+        SCOPED_TRACE(c.width);
+        p.view()->resize(c.width, 480);
+        QApplication::processEvents();
+        auto* list = qobject_cast<RulesView*>(p.rulesHostView());
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        QRect previous;
+        bool allOneLine = true;
+        for (const RulesRow& row : list->model()->rows()) {
+            SCOPED_TRACE(row.kind.toStdString());
+            QWidget* line = list->rowWidget(row.identifier);
+            ASSERT_TRUE(line);
+            EXPECT_LE(line->geometry().right(), list->viewport()->width());
+            EXPECT_FALSE(previous.intersects(line->geometry()));
+            previous = line->geometry();
+            QList<QWidget*> parts;
+            for (QWidget* part : line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (part->isVisibleTo(line)) parts << part;
+            for (QWidget* part : parts) {
+                EXPECT_TRUE(line->rect().contains(part->geometry())) << part->objectName().toStdString();
+                for (QWidget* other : parts)
+                    EXPECT_TRUE(other == part || !part->geometry().intersects(other->geometry()))
+                        << part->objectName().toStdString() << " over " << other->objectName().toStdString();
+            }
+            const QRect checkbox = line->findChild<QWidget*>(QStringLiteral("enabled"))->geometry();
+            const QRect action = line->findChild<QWidget*>(QStringLiteral("actionMenu"))->geometry();
+            allOneLine = allOneLine && action.top() <= checkbox.bottom();
+        }
+        EXPECT_TRUE(!c.oneLineEach || allOneLine == *c.oneLineEach);
+    }
 }
 
 TEST_F(RulesPane, ScreenshotOfEveryKindOfRule) {
