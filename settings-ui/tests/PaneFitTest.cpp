@@ -15,6 +15,7 @@
 #include "settings-ui/activity/StatisticsPageController.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -282,6 +284,44 @@ TEST_P(PaneFit, theStatisticsPageWithTwoWeeksOfStatistics) {
         }
     }
     StatisticsManager::setShared(nullptr);
+}
+
+// The controls that show no words of their own (icon buttons, rule checkboxes, the zoom slider)
+// say what they do in a tool tip: the Rules pane with a rule of each kind, the Activity pane on
+// both its pages.
+TEST(PaneFaces, controlsWithoutWordsHaveToolTips) {
+    SettingsFixture f({QStringLiteral("Eye Rest")});
+    Settings::Rules::RuleList rules;
+    for (const Rule::Kind kind : {Rule::Kind::app, Rule::Kind::calendar, Rule::Kind::focus, Rule::Kind::script}) {
+        auto rule = std::make_shared<Rule>();
+        rule->identifier = Rule::newIdentifier();
+        rule->kind = kind;
+        rule->location = kind == Rule::Kind::app ? QStringLiteral("file:///usr/bin/env") : QStringLiteral("check.sh");
+        rules.append(rule);
+    }
+    f.h.scheduler->settings()->document()->rules()->setItems(rules);
+    auto& window = f.open();
+    QStringList silent;
+    const auto look = [&](const QString& where) {
+        f.settle(1);
+        QWidget* pane = window.detailContainer()->currentViewController()->view();
+        for (QWidget* control : pane->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(pane) || !control->toolTip().isEmpty()) continue;
+            auto* button = qobject_cast<QAbstractButton*>(control);
+            if ((button && button->text().isEmpty()) || qobject_cast<QSlider*>(control))
+                silent << where + QStringLiteral(": ") + describe(control);
+        }
+    };
+    f.sidebar().handleRowAction(QStringLiteral("select"), RulesDetailController::identifier(), nullptr);
+    look(QStringLiteral("rules"));
+    for (const QString& page : {ActivityDetailController::activityPage, ActivityDetailController::statisticsPage}) {
+        f.defaults->setObject(page, ActivityDetailController::activityPageKey);
+        f.sidebar().handleRowAction(QStringLiteral("select"), QStringLiteral("generalDetail"), nullptr);
+        f.settle();
+        f.sidebar().handleRowAction(QStringLiteral("select"), QStringLiteral("activityDetail"), nullptr);
+        look(page);
+    }
+    EXPECT_EQ(listed(silent), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, PaneFit, ::testing::Values(WindowSize::opening, WindowSize::narrowest, WindowSize::minimum),
