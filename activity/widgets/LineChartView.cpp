@@ -1,6 +1,7 @@
 #include "activity/widgets/LineChartView.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -75,13 +76,12 @@ protected:
                 painter.fillPath(diamond, colorOf(i));
             }
         }
-        QFont font = this->font();
-        font.setPixelSize(11);
-        painter.setFont(font);
+        painter.setFont(chart_->xLabelFont());
         painter.setPen(textColor());
         const auto& entries = chart_->entries();
+        // A label wider than its place still shows whole, centred under its point.
         for (qsizetype i = 0; entries && i < geometry->labelRects.size() && i < entries->size(); ++i)
-            painter.drawText(geometry->labelRects[i], Qt::AlignHCenter | Qt::AlignTop, (*entries)[i].label);
+            painter.drawText(geometry->labelRects[i], Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, (*entries)[i].label);
     }
 
     bool event(QEvent* event) override {
@@ -127,7 +127,7 @@ protected:
             painter.setPen(pen);
             painter.drawLine(QPointF(0, guide.y), QPointF(width(), guide.y));
             painter.setPen(textColor());
-            painter.drawText(guide.labelRect, Qt::AlignLeft | Qt::AlignTop, chart_->valueText(guide.value));
+            painter.drawText(guide.labelRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, chart_->valueText(guide.value));
         }
     }
 
@@ -272,18 +272,47 @@ void LineChartView::drawChart() {
         grid_->update();
         return;
     }
-    const double plotWidth = pointGap * static_cast<double>(entries_->size());
+    int plotWidth = plotWidthFor(*entries_);
+    if (needScrollToEnd_ && isVisible()) {
+        // Scrolled to its end, the plot's left edge would cut a label in two: a little more room
+        // at the end moves that label wholly out of view.
+        endSpace_ = 0;
+        const QFontMetricsF metrics(xLabelFont());
+        const double left = plotWidth - width();
+        for (qsizetype i = 0; left > 0 && i < entries_->size(); ++i) {
+            const double centre = 40 + pointGap * static_cast<double>(i);
+            const double half = metrics.horizontalAdvance((*entries_)[i].label) / 2;
+            if (centre - half < left && left < centre + half) endSpace_ = static_cast<int>(std::ceil(centre + half - left));
+        }
+    }
+    plotWidth += endSpace_;
     const int scrollBar = plotWidth > width() ? scrollArea_->horizontalScrollBar()->sizeHint().height() : 0;
     geometry_ = geometry(*entries_, QSizeF(width(), std::max(0, height() - scrollBar)));
     if (geometry_->points.size() > colors_.size())
         while (colors_.size() < geometry_->points.size()) colors_.append(initialColor());
-    plot_->resize(static_cast<int>(std::ceil(geometry_->plotWidth)), std::max(0, height() - scrollBar));
+    plot_->resize(plotWidth, std::max(0, height() - scrollBar));
     if (needScrollToEnd_ && isVisible()) {
         scrollArea_->horizontalScrollBar()->setValue(scrollArea_->horizontalScrollBar()->maximum());
         needScrollToEnd_ = false;
     }
     plot_->update();
     grid_->update();
+}
+
+QFont LineChartView::xLabelFont() const {
+    QFont font = this->font();
+    font.setPixelSize(11);
+    return font;
+}
+
+int LineChartView::plotWidthFor(const QList<Entry>& entries) const {
+    // The last point is only 10 from the end of its 50: its label, centred under it, gets the
+    // room it needs past that end, so the plot scrolled to its end shows it whole.
+    const QFontMetricsF metrics(xLabelFont());
+    double width = pointGap * static_cast<double>(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        width = std::max(width, 40 + pointGap * static_cast<double>(i) + metrics.horizontalAdvance(entries[i].label) / 2 + 4);
+    return static_cast<int>(std::ceil(width));
 }
 
 void LineChartView::resizeEvent(QResizeEvent* event) {

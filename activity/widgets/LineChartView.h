@@ -90,6 +90,9 @@ public:
     QScrollArea* scrollArea() const { return scrollArea_; }
     QWidget* plotView() const { return plot_; }
     QWidget* gridView() const { return grid_; }
+    // The x labels' font, and the plot's width: the entries' 50 each, and room for the last label.
+    QFont xLabelFont() const;
+    int plotWidthFor(const QList<Entry>& entries) const;
     // The tool tip of the dot under a point of the plot.
     std::optional<QString> tooltipAt(const QPointF& plotPoint) const;
 
@@ -107,6 +110,8 @@ private:
     ValueLabel valueLabelBlock_;
     std::optional<Geometry> geometry_;
     bool needScrollToEnd_ = true;
+    // Room past the last label, chosen when the plot first scrolls to its end.
+    int endSpace_ = 0;
     QScrollArea* scrollArea_ = nullptr;
     QWidget* plot_ = nullptr;
     QWidget* grid_ = nullptr;

@@ -11,42 +11,60 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace lumivex {
 
 StatisticsHeaderView::StatisticsHeaderView(QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(4);
-    const auto label = [this, row](const char* name) {
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(12, 6, 12, 6);
+    lines->setSpacing(6);
+    // The five parts keep their own texts; what shows is the one sentence made of them, which
+    // wraps between words where the width runs out.
+    const auto part = [this](const char* name) {
         auto* made = new QLabel(this);
         made->setObjectName(QLatin1String(name));
-        row->addWidget(made);
+        made->hide();
         return made;
     };
-    const auto words = [this, row](const QString& text) { row->addWidget(new QLabel(text, this)); };
-    breakLabel = label("breakLabel");
-    postponeLabel = label("postponeLabel");
-    words(QStringLiteral(", skipped"));
-    skipLabel = label("skipLabel");
-    words(QStringLiteral(", finished"));
-    doneLabel = label("doneLabel");
-    words(QStringLiteral(", for a total of"));
-    durationLabel = label("durationLabel");
-    row->addStretch(1);
+    breakLabel = part("breakLabel");
+    postponeLabel = part("postponeLabel");
+    skipLabel = part("skipLabel");
+    doneLabel = part("doneLabel");
+    durationLabel = part("durationLabel");
+    sentenceLabel = new QLabel(this);
+    sentenceLabel->setObjectName(QStringLiteral("sentenceLabel"));
+    sentenceLabel->setTextFormat(Qt::PlainText);
+    sentenceLabel->setWordWrap(true);
+    lines->addWidget(sentenceLabel);
+    auto* popups = new QHBoxLayout;
+    popups->setSpacing(8);
     breakPopup = new QComboBox(this);
     breakPopup->setObjectName(QStringLiteral("breakPopup"));
+    breakPopup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    breakPopup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     breakPopup->addItem(QStringLiteral("All Breaks"), QString());
     breakPopup->insertSeparator(1);
-    row->addWidget(breakPopup);
+    popups->addWidget(breakPopup);
     countPopup = new QComboBox(this);
     countPopup->setObjectName(QStringLiteral("countPopup"));
+    countPopup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    countPopup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     using Show = Settings::Statistics::Show;
     for (const Show show : {Show::postpone, Show::skip, Show::done, Show::duration})
         zarvo_addItemWithTitle(countPopup, Settings::Statistics::title(show), Settings::Statistics::code(show),
                                Settings::Statistics::rawValue(show));
-    row->addWidget(countPopup);
+    popups->addWidget(countPopup);
+    popups->addStretch(1);
+    lines->addLayout(popups);
 }
+
+QString StatisticsHeaderView::sentence() const {
+    return QStringLiteral("%1 %2, skipped %3, finished %4, for a total of %5")
+        .arg(breakLabel->text(), postponeLabel->text(), skipLabel->text(), doneLabel->text(), durationLabel->text());
+}
+
+void StatisticsHeaderView::showSentence() { sentenceLabel->setText(sentence()); }
 
 namespace statisticsView {
 
@@ -130,6 +148,7 @@ void updateHeader(StatisticsManager& manager, StatisticsHeaderView& header,
     header.skipLabel->setText(statisticsView::countText(skipped));
     header.doneLabel->setText(statisticsView::countText(done));
     header.durationLabel->setText(StatisticsManager::headerDurationText(duration));
+    header.showSentence();
     manager.updateSummary(subject ? std::optional<QString>(subject->info()->name()) : std::nullopt, done, duration);
 }
 

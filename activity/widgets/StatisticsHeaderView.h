@@ -18,19 +18,24 @@ class BreakBridge;
 class StatisticsManager;
 
 // The statistics page's sentence: the subject, how often the breaks were postponed, skipped and
-// finished and their total time, with the pop-ups of the break and the measure shown. The break
-// pop-up starts with "All Breaks" and a separator; the measure pop-up has one item per measure
-// (its number as tag, its raw text as data).
+// finished and their total time, with the pop-ups of the break and the measure shown under it.
+// The break pop-up starts with "All Breaks" and a separator; the measure pop-up has one item per
+// measure (its number as tag, its raw text as data).
 class StatisticsHeaderView : public QWidget {
     Q_OBJECT
 public:
     explicit StatisticsHeaderView(QWidget* parent = nullptr);
+
+    // The five parts' texts as one sentence, and showing it.
+    QString sentence() const;
+    void showSentence();
 
     QLabel* breakLabel = nullptr;
     QLabel* postponeLabel = nullptr;
     QLabel* skipLabel = nullptr;
     QLabel* doneLabel = nullptr;
     QLabel* durationLabel = nullptr;
+    QLabel* sentenceLabel = nullptr;
     QComboBox* countPopup = nullptr;
     QComboBox* breakPopup = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "settings-ui/base/SettingsHost.h"
 #include "settings-ui/base/SettingsPath.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,7 +41,10 @@ std::optional<QString> plainRulesScriptName(const QString& path) {
 }
 
 QStringList askForApplications(QWidget* parent, const QString& folder) {
-    QFileDialog dialog(parent, QStringLiteral("Choose"), folder, QStringLiteral("Applications (*.desktop)"));
+    // The folder is given apart from the dialog's directory: a directory that did not exist would
+    // open its parent with the folder's name typed as the file to choose.
+    QFileDialog dialog(parent, QStringLiteral("Choose"), QString(), QStringLiteral("Applications (*.desktop)"));
+    dialog.setDirectory(folder);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
@@ -81,6 +85,7 @@ void RulesDetailController::buildView(QWidget* view) {
     }
     headerLabel_ = new QLabel(QStringLiteral("Rules on what to do when a break is due, or a natural break."), view);
     headerLabel_->setObjectName(QStringLiteral("headerLabel"));
+    headerLabel_->setWordWrap(true);
     addButton_ = new QToolButton(view);
     addButton_->setObjectName(QStringLiteral("addButton"));
     addButton_->setIcon(zarvo_symbolImage(QStringLiteral("PopupAddTemplate")));
@@ -102,11 +107,13 @@ void RulesDetailController::layoutPane() {
     if (!pane || !addButton_) return;
     const QSize button(std::max(addButton_->sizeHint().width(), 28), 28);
     addButton_->setGeometry(pane->width() - 17 - button.width(), 11, button.width(), button.height());
-    const QSize label = headerLabel_->sizeHint();
-    const int width = std::max(0, std::min(label.width(), addButton_->x() - 45));
-    headerLabel_->setGeometry(17, addButton_->y() + (button.height() - label.height()) / 2, width, label.height());
+    // The header wraps between words where the pane is too narrow for it on one line.
+    const int oneLine = headerLabel_->fontMetrics().horizontalAdvance(headerLabel_->text()) + 2;
+    const int width = std::max(0, std::min(oneLine, addButton_->x() - 45));
+    const int height = std::max(headerLabel_->heightForWidth(width), 0);
+    headerLabel_->setGeometry(17, std::max(0, addButton_->y() + (button.height() - height) / 2), width, height);
     if (rulesHostView_) {
-        const int top = addButton_->geometry().bottom() + 1 + 10;
+        const int top = std::max(addButton_->geometry().bottom(), headerLabel_->geometry().bottom()) + 1 + 10;
         rulesHostView_->setGeometry(17, top, std::max(0, pane->width() - 34), std::max(0, pane->height() - top - 17));
     }
 }
@@ -366,7 +373,7 @@ QMenu* RulesDetailController::makeAddMenu() {
     }
     menu->addSeparator();
     menu->addAction(QStringLiteral("Browse Scripts…"), this, &RulesDetailController::browseScripts);
-    menu->addAction(QStringLiteral("Reveal Scripts"), this, &RulesDetailController::revealScripts);
+    menu->addAction(QStringLiteral("Open Scripts Folder"), this, &RulesDetailController::revealScripts);
     return menu;
 }
 
@@ -414,12 +421,22 @@ void RulesDetailController::addRule(const QString& kind, const QString& location
 
 void RulesDetailController::chooseApplications() {
     if (!view() || !chooseApplicationsWith_) return;
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-    const QStringList chosen = chooseApplicationsWith_(view()->window(), folder);
+    const QStringList chosen = chooseApplicationsWith_(view()->window(), applicationsFolder());
     if (chosen.isEmpty()) return;
     for (const QString& path : chosen) addAppRule(path, Rule::State::front);
     commitRules(true);
+}
+
+QString RulesDetailController::applicationsFolder() {
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    if (QFileInfo(user).isDir()) return user;
+    // A fresh home has no folder of its own: the system's, the first that holds entries.
+    QStringList system = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    system.removeAll(user);
+    system.removeIf([](const QString& folder) { return !QFileInfo(folder).isDir(); });
+    for (const QString& folder : system)
+        if (!QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files).isEmpty()) return folder;
+    return system.isEmpty() ? QDir::homePath() : system.first();
 }
 
 bool RulesDetailController::addAppRule(const QString& desktopEntryPath, Rule::State state) {

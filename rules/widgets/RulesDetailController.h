@@ -71,6 +71,9 @@ public:
     void showAddMenu();
     void addRule(const QString& kind, const QString& location);
     void chooseApplications();
+    // Where the applications dialog opens: the user's applications folder when there is one,
+    // else the system's.
+    static QString applicationsFolder();
     // A rule for an application entry (.desktop); false when it is skipped.
     bool addAppRule(const QString& desktopEntryPath, Rule::State state);
     // The browser's answer: only "Rules/" and a plain file name is taken.

@@ -1,12 +1,13 @@
 #include "rules/widgets/RulesView.h"
 
-#include "core/widgets/SymbolIcons.h"
+#include "activity/widgets/CalendarPopup.h"
 #include "core/widgets/ImageHelpers.h"
+#include "core/widgets/SymbolIcons.h"
+#include "rules/widgets/RuleLineLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,11 @@ QLabel* iconLabel(const RulesRow& row, QWidget* parent) {
     return label;
 }
 
+// Room for about a dozen characters of the filter, past the field's frame.
+int filterMinimumWidth(const QLineEdit& field) {
+    return field.fontMetrics().averageCharWidth() * 12 + field.minimumSizeHint().width();
+}
+
 }  // namespace
 
 RulesView::RulesView(RulesModel* model, QWidget* parent) : QScrollArea(parent), model_(model) {
@@ -86,9 +92,10 @@ void RulesView::refresh() {
     if (shown != rows) return rebuild();
     for (const RulesRow& row : model_->rows()) {
         QWidget* line = rowWidget(row.identifier);
-        auto* group = line ? line->findChild<QWidget*>(QStringLiteral("ruleGroup")) : nullptr;
-        if (auto* effect = group ? qobject_cast<QGraphicsOpacityEffect*>(group->graphicsEffect()) : nullptr)
-            effect->setOpacity(row.isEnabled ? 1.0 : 0.7);
+        if (!line) continue;
+        for (QWidget* part : line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (auto* effect = part->property("ruleGroup").toBool() ? qobject_cast<QGraphicsOpacityEffect*>(part->graphicsEffect()) : nullptr)
+                effect->setOpacity(row.isEnabled ? 1.0 : 0.7);
     }
 }
 
@@ -105,96 +112,107 @@ void RulesView::rebuild() {
 QWidget* RulesView::makeRow(const RulesRow& row) {
     auto* line = new QWidget(list_);
     line->setProperty("ruleIdentifier", row.identifier);
-    auto* layout = new QHBoxLayout(line);
+    auto* layout = new RuleLineLayout(line);
     layout->setContentsMargins(8, 3, 8, 3);
-    layout->setSpacing(3);
-    const Qt::Alignment align = row.kind == QLatin1String("app") ? Qt::AlignTop : Qt::AlignVCenter;
+    const bool app = row.kind == QLatin1String("app");
+    layout->setAlignTop(app);
     const QString id = row.identifier;
     QPointer<RulesModel> model = model_;
+    // The rule itself (from "If" to the action) is dimmed while the rule is off; its controls
+    // still work.
+    const auto add = [&](QWidget* widget, RuleLineLayout::Role role, bool dimmed = true) {
+        if (dimmed) {
+            widget->setProperty("ruleGroup", true);
+            auto* opacity = new QGraphicsOpacityEffect(widget);
+            opacity->setOpacity(row.isEnabled ? 1.0 : 0.7);
+            widget->setGraphicsEffect(opacity);
+        }
+        layout->addWidget(widget, role);
+    };
 
     auto* enabled = new QCheckBox(line);
     enabled->setObjectName(QStringLiteral("enabled"));
     enabled->setChecked(row.isEnabled);
+    enabled->setToolTip(QStringLiteral("Turn this rule on or off."));
     connect(enabled, &QCheckBox::toggled, this, [model, id](bool on) {
         if (model) model->setEnabled(id, on);
     });
-    layout->addWidget(enabled, 0, align);
-
-    // The rule itself, dimmed while the rule is off; its controls still work.
-    auto* group = new QWidget(line);
-    group->setObjectName(QStringLiteral("ruleGroup"));
-    auto* opacity = new QGraphicsOpacityEffect(group);
-    opacity->setOpacity(row.isEnabled ? 1.0 : 0.7);
-    group->setGraphicsEffect(opacity);
-    auto* parts = new QHBoxLayout(group);
-    parts->setContentsMargins(0, 0, 0, 0);
-    parts->setSpacing(3);
-    auto* ifLabel = new QLabel(QStringLiteral("If"), group);
+    add(enabled, RuleLineLayout::Role::lead, false);
+    auto* ifLabel = new QLabel(QStringLiteral("If"), line);
     ifLabel->setContentsMargins(5, 0, 5, 0);
-    parts->addWidget(ifLabel, 0, align);
+    add(ifLabel, RuleLineLayout::Role::lead);
 
     if (row.kind == QLatin1String("calendar")) {
-        auto* calendars = new QComboBox(group);
+        auto* calendars = new QComboBox(line);
         calendars->setObjectName(QStringLiteral("calendarMenu"));
         calendars->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         auto* items = qobject_cast<QStandardItemModel*>(calendars->model());
+        bool anyCalendar = false;
         for (const CalendarSection& section : model_->calendarSections()) {
             if (section.title) {
                 calendars->addItem(*section.title);
                 if (items) items->item(calendars->count() - 1)->setEnabled(false);
             }
-            for (const CalendarOption& option : section.options)
+            for (const CalendarOption& option : section.options) {
                 calendars->addItem(option.image.value_or(QIcon()), option.title, option.identifier);
+                anyCalendar = anyCalendar || !option.identifier.isEmpty();
+            }
         }
         calendars->setCurrentIndex(row.location.isEmpty() ? -1 : calendars->findData(row.location));
+        // Without its calendar among them the menu says why rather than showing nothing (only
+        // then: the text counts in the menu's width).
+        if (calendars->currentIndex() < 0)
+            calendars->setPlaceholderText(!anyCalendar            ? noCalendarsTitle
+                                          : row.location.isEmpty() ? chooseCalendarTitle
+                                                                   : calendarPopup::warningTitle);
         connect(calendars, &QComboBox::activated, this, [model, id, calendars](int index) {
             const QVariant value = calendars->itemData(index);
             if (model && value.typeId() == QMetaType::QString) model->setLocation(id, value.toString());
         });
-        parts->addWidget(calendars);
-        auto* match = smallPopup(group, {{QStringLiteral("contains"), QStringLiteral("conditionIs")},
-                                         {QStringLiteral("doesn't contain"), QStringLiteral("conditionIsNot")}},
+        add(calendars, RuleLineLayout::Role::body);
+        auto* match = smallPopup(line, {{QStringLiteral("contains"), QStringLiteral("conditionIs")},
+                                        {QStringLiteral("doesn't contain"), QStringLiteral("conditionIsNot")}},
                                  row.condition);
         match->setObjectName(QStringLiteral("matchMenu"));
         connect(match, &QComboBox::activated, this, [model, id, match](int index) {
             if (model) model->setCondition(id, match->itemData(index).toString());
         });
-        parts->addWidget(match);
-        auto* filter = new QLineEdit(row.filter, group);
+        add(match, RuleLineLayout::Role::body);
+        auto* filter = new QLineEdit(row.filter, line);
         filter->setObjectName(QStringLiteral("filter"));
         filter->setPlaceholderText(QStringLiteral("any event"));
-        filter->setMinimumWidth(10);
+        filter->setMinimumWidth(filterMinimumWidth(*filter));
         connect(filter, &QLineEdit::textEdited, this, [model, id](const QString& text) {
             if (model) model->setFilter(id, text);
         });
-        parts->addWidget(filter, 1);
+        add(filter, RuleLineLayout::Role::stretch);
     } else {
-        if (QLabel* icon = iconLabel(row, group)) parts->addWidget(icon, 0, align);
-        auto* titles = new QWidget(group);
+        if (QLabel* icon = iconLabel(row, line)) add(icon, RuleLineLayout::Role::body);
+        auto* titles = new QWidget(line);
+        titles->setObjectName(QStringLiteral("titles"));
         auto* titleLines = new QVBoxLayout(titles);
         titleLines->setContentsMargins(0, 1, 0, 0);
         titleLines->setSpacing(1);
-        auto* title = new QLabel(row.displayTitle(), titles);
+        auto* title = new ElidedLabel(row.displayTitle(), Qt::ElideMiddle, titles);
         title->setObjectName(QStringLiteral("title"));
         titleLines->addWidget(title);
         if (!row.subtitle.isEmpty()) {
-            auto* subtitle = new QLabel(titles);
+            // Shortened at its start; shown whole as the tool tip.
+            auto* subtitle = new ElidedLabel(row.subtitle, Qt::ElideLeft, titles);
             subtitle->setObjectName(QStringLiteral("subtitle"));
             QFont font = subtitle->font();
             font.setPointSizeF(font.pointSizeF() * 0.85);
             subtitle->setFont(font);
             subtitle->setForegroundRole(QPalette::PlaceholderText);
-            // Shortened at its start; shown whole as the tool tip.
-            subtitle->setText(subtitle->fontMetrics().elidedText(row.subtitle, Qt::ElideLeft, 260));
             subtitle->setToolTip(row.subtitle);
             titleLines->addWidget(subtitle);
         }
-        parts->addWidget(titles, 1, align);
+        add(titles, RuleLineLayout::Role::fill);
         if (row.kind == QLatin1String("script")) {
             const QString text = row.scriptInstalled ? QStringLiteral("Open")
                                  : row.scriptDownloading ? QStringLiteral("Getting…")
                                                          : QStringLiteral("Get");
-            auto* button = new QPushButton(text, group);
+            auto* button = new QPushButton(text, line);
             button->setObjectName(QStringLiteral("scriptButton"));
             button->setEnabled(row.scriptInstalled || row.scriptCanDownload);
             button->setToolTip(row.scriptInstalled ? QStringLiteral("Open this script in its default editor.")
@@ -202,12 +220,12 @@ QWidget* RulesView::makeRow(const RulesRow& row) {
             connect(button, &QPushButton::clicked, this, [model, id] {
                 if (model && model->handler()) model->handler()->openRuleScript(id);
             });
-            parts->addWidget(button, 0, align);
+            add(button, RuleLineLayout::Role::body);
         }
-        if (row.kind == QLatin1String("app") || row.kind == QLatin1String("script")) {
+        if (app || row.kind == QLatin1String("script")) {
             const bool script = row.kind == QLatin1String("script");
             auto* condition = smallPopup(
-                group,
+                line,
                 {{script ? QStringLiteral("is true") : QStringLiteral("is"), QStringLiteral("conditionIs")},
                  {script ? QStringLiteral("is false") : QStringLiteral("isn’t"), QStringLiteral("conditionIsNot")}},
                 row.condition);
@@ -215,40 +233,38 @@ QWidget* RulesView::makeRow(const RulesRow& row) {
             connect(condition, &QComboBox::activated, this, [model, id, condition](int index) {
                 if (model) model->setCondition(id, condition->itemData(index).toString());
             });
-            parts->addWidget(condition, 0, align);
+            add(condition, RuleLineLayout::Role::body);
         }
-        if (row.kind == QLatin1String("app")) {
-            auto* state = smallPopup(group, {{QStringLiteral("open"), QStringLiteral("open")},
-                                             {QStringLiteral("frontmost"), QStringLiteral("front")}},
+        if (app) {
+            auto* state = smallPopup(line, {{QStringLiteral("open"), QStringLiteral("open")},
+                                            {QStringLiteral("frontmost"), QStringLiteral("front")}},
                                      row.state);
             state->setObjectName(QStringLiteral("stateMenu"));
             connect(state, &QComboBox::activated, this, [model, id, state](int index) {
                 if (model) model->setState(id, state->itemData(index).toString());
             });
-            parts->addWidget(state, 0, align);
+            add(state, RuleLineLayout::Role::body);
         }
     }
     QList<std::pair<QString, QVariant>> actions;
     for (const DeferOption& option : model_->deferOptions())
         actions.append({option.label, option.value ? QVariant(*option.value) : QVariant()});
-    auto* action = smallPopup(group, actions, QVariant(row.action));
+    auto* action = smallPopup(line, actions, QVariant(row.action));
     action->setObjectName(QStringLiteral("actionMenu"));
     connect(action, &QComboBox::activated, this, [model, id, action](int index) {
         if (model) model->setAction(id, action->itemData(index).toLongLong());
     });
-    parts->addWidget(action, 0, align);
-    layout->addWidget(group, 1);
+    add(action, RuleLineLayout::Role::body);
 
     auto* remove = new QToolButton(line);
     remove->setObjectName(QStringLiteral("removeButton"));
     remove->setAutoRaise(true);
     remove->setIcon(zarvo_symbolImage(QStringLiteral("minus.circle")));
     remove->setToolTip(QStringLiteral("Remove this rule."));
-    layout->addSpacing(10);
     connect(remove, &QToolButton::clicked, this, [model, id] {
         if (model) model->removeRow(id);
     });
-    layout->addWidget(remove, 0, align);
+    add(remove, RuleLineLayout::Role::trailing, false);
     return line;
 }
 

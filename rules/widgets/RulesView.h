@@ -10,12 +10,16 @@ class QVBoxLayout;
 namespace lumivex {
 
 // The rules list: one line per rule reading like a sentence (checkbox, "If", the rule's condition
-// controls, the action, a remove button). Every control writes through the model; the list is
-// rebuilt from the model's rows when they change.
+// controls, the action, a remove button), wrapping onto a further line where the width runs out.
+// Every control writes through the model; the list is rebuilt from the model's rows when they
+// change.
 class RulesView : public QScrollArea {
     Q_OBJECT
 public:
     static constexpr int minimumListHeight = 125;
+    // What a calendar rule's menu says when it cannot name the rule's calendar.
+    static inline const QString noCalendarsTitle = QStringLiteral("No Calendars");
+    static inline const QString chooseCalendarTitle = QStringLiteral("Choose a Calendar");
 
     explicit RulesView(RulesModel* model, QWidget* parent = nullptr);
 

@@ -41,6 +41,7 @@ void ActivityDetailController::buildView(QWidget* view) {
     zoomSlider_ = new QSlider(Qt::Horizontal, zoomContainer_);
     zoomSlider_->setObjectName(QStringLiteral("zoomSlider"));
     zoomSlider_->setFixedWidth(110);
+    zoomSlider_->setToolTip(QStringLiteral("Zoom the timelines in or out."));
     connect(zoomSlider_, &QSlider::valueChanged, this, [this] { zoom(zoomSlider_); });
     zoomRow->addWidget(zoomSlider_);
     zoomLabel_ = new QLabel(zoomContainer_);

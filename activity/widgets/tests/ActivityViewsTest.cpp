@@ -90,7 +90,9 @@ TEST(LineChartWidget, ScrollsToItsEndOnceFillsColoursAndClearsUnderTwoEntries) {
     QList<Entry> many;
     for (int i = 0; i < 40; ++i) many.append(entry({i % 7, 2, 1}, "1 Jan"));
     chart.setEntries(many);
-    EXPECT_EQ(chart.plotView()->width(), 2000);
+    // 50 for each entry, and room past the end for the last label.
+    EXPECT_GT(chart.plotView()->width(), 2000);
+    EXPECT_LT(chart.plotView()->width(), 2050);
     QScrollBar* bar = chart.scrollArea()->horizontalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());

@@ -6,10 +6,15 @@
 #include "rules/widgets/RulesView.h"
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -143,7 +148,7 @@ TEST_F(RulesPane, NewRulesStartWithTheirValuesAndBrowsedScriptsMustBePlainRulesN
     QStringList titles;
     for (QAction* item : menu->actions()) titles << (item->isSeparator() ? QStringLiteral("-") : item->text());
     EXPECT_EQ(titles, (QStringList{"Application", "Calendar Events", "Do Not Disturb On", "Fullscreen Active", "Screensaver Active",
-                                   "Display Asleep", "-", "Browse Scripts…", "Reveal Scripts"}));
+                                   "Display Asleep", "-", "Browse Scripts…", "Open Scripts Folder"}));
     delete menu;
 }
 
@@ -185,6 +190,92 @@ TEST_F(RulesPane, ChosenApplicationsBecomeRulesOfTheirResolvedProgramsWithoutDup
     answer = {linked, bundle};
     p.chooseApplications();
     EXPECT_EQ(stored(), QStringList{"app:" + url});
+}
+
+// The dialog of "Application…" in a fresh home (no applications folder of the user's yet) and in a
+// home that has one: it opens in a folder that exists, with no file name typed.
+TEST_F(RulesPane, TheApplicationsDialogOpensInAnApplicationsFolderThatExists) {
+    QTemporaryDir home, system;
+    struct Restore {
+        QByteArray dataHome = qgetenv("XDG_DATA_HOME"), dataDirs = qgetenv("XDG_DATA_DIRS");
+        ~Restore() {
+            for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", dataHome}, std::pair{"XDG_DATA_DIRS", dataDirs}})
+                value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        }
+    } restore;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    // An empty system folder comes first: the one holding entries is taken.
+    qputenv("XDG_DATA_DIRS", (system.filePath(QStringLiteral("empty")) + QLatin1Char(':') + system.path()).toUtf8());
+    QDir().mkpath(system.filePath(QStringLiteral("empty/applications")));
+    QDir().mkpath(system.filePath(QStringLiteral("applications")));
+    QFile entry(system.filePath(QStringLiteral("applications/editor.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.close();
+
+    RulesDetailController& p = open({});
+    const auto opened = [&] {
+        QString folder, typed = QStringLiteral("(no dialog)");
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            folder = dialog->directory().absolutePath();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            typed = name ? name->text() : QStringLiteral("(no name field)");
+            dialog->reject();
+        });
+        p.chooseApplications();
+        return (folder + QStringLiteral(" typed: ") + typed).toStdString();
+    };
+    EXPECT_EQ(opened(), system.filePath(QStringLiteral("applications")).toStdString() + " typed: ");
+    QDir().mkpath(home.filePath(QStringLiteral("applications")));
+    EXPECT_EQ(opened(), home.filePath(QStringLiteral("applications")).toStdString() + " typed: ");
+    EXPECT_TRUE(rules().items().isEmpty());
+}
+
+// A rule's line wraps only where the width runs out: wide, each rule is one line; narrow, the
+// controls go onto further lines, inside the list, over nothing else, and the list never scrolls
+// sideways.
+TEST_F(RulesPane, RuleLinesWrapToTheListsWidth) {
+    store->addCalendar({QStringLiteral("cal-a"), QStringLiteral("Team"), QStringLiteral("Files"), QStringLiteral("#ff9500")});
+    RulesDetailController& p = open({ruleOf(Rule::Kind::app, "/usr/bin/env"), ruleOf(Rule::Kind::calendar, "cal-a"),
+                                     ruleOf(Rule::Kind::focus), ruleOf(Rule::Kind::script, "check.sh")});
+    ctx.queue->advance(0.2);
+    p.view()->show();
+    struct Case {
+        int width;
+        std::optional<bool> oneLineEach;
+    };
+    for (const Case& c : {Case{1100, true}, Case{560, {}}, Case{420, {}}, Case{340, false}}) {
+        SCOPED_TRACE(c.width);
+        p.view()->resize(c.width, 480);
+        QApplication::processEvents();
+        auto* list = qobject_cast<RulesView*>(p.rulesHostView());
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        QRect previous;
+        bool allOneLine = true;
+        for (const RulesRow& row : list->model()->rows()) {
+            SCOPED_TRACE(row.kind.toStdString());
+            QWidget* line = list->rowWidget(row.identifier);
+            ASSERT_TRUE(line);
+            EXPECT_LE(line->geometry().right(), list->viewport()->width());
+            EXPECT_FALSE(previous.intersects(line->geometry()));
+            previous = line->geometry();
+            QList<QWidget*> parts;
+            for (QWidget* part : line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (part->isVisibleTo(line)) parts << part;
+            for (QWidget* part : parts) {
+                EXPECT_TRUE(line->rect().contains(part->geometry())) << part->objectName().toStdString();
+                for (QWidget* other : parts)
+                    EXPECT_TRUE(other == part || !part->geometry().intersects(other->geometry()))
+                        << part->objectName().toStdString() << " over " << other->objectName().toStdString();
+            }
+            const QRect checkbox = line->findChild<QWidget*>(QStringLiteral("enabled"))->geometry();
+            const QRect action = line->findChild<QWidget*>(QStringLiteral("actionMenu"))->geometry();
+            allOneLine = allOneLine && action.top() <= checkbox.bottom();
+        }
+        EXPECT_TRUE(!c.oneLineEach || allOneLine == *c.oneLineEach);
+    }
 }
 
 TEST_F(RulesPane, ScreenshotOfEveryKindOfRule) {
