@@ -36,25 +36,25 @@ using Rule = Settings::Rules::Rule;
 using testkit::SettingsFixture;
 
 // The size the window opens at, its narrowest at that height, and its smallest.
-enum class WindowSize { opening, narrowest, minimum };
+enum class FitSize { opening, narrowest, minimum };
 
-const char* nameOf(WindowSize size) {
+const char* nameOf(FitSize size) {
     switch (size) {
-    case WindowSize::opening: return "opening";
-    case WindowSize::narrowest: return "narrowest";
-    case WindowSize::minimum: return "minimum";
+    case FitSize::opening: return "opening";
+    case FitSize::narrowest: return "narrowest";
+    case FitSize::minimum: return "minimum";
     }
     return "";
 }
 
-void PrintTo(WindowSize size, std::ostream* out) { *out << nameOf(size); }
+void PrintTo(FitSize size, std::ostream* out) { *out << nameOf(size); }
 
 // Opens the window at the size, before any pane is shown.
-SettingsWindowController& openAt(SettingsFixture& f, WindowSize size) {
+SettingsWindowController& openAt(SettingsFixture& f, FitSize size) {
     auto& window = f.open();
     const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
-    if (size == WindowSize::narrowest) window.resize(least.width(), window.height());
-    if (size == WindowSize::minimum) window.resize(least);
+    if (size == FitSize::narrowest) window.resize(least.width(), window.height());
+    if (size == FitSize::minimum) window.resize(least);
     f.settle();
     return window;
 }
@@ -148,7 +148,7 @@ QStringList overlaps(const RulesView& list) {
     return faults;
 }
 
-class PaneFit : public ::testing::TestWithParam<WindowSize> {};
+class PaneFit : public ::testing::TestWithParam<FitSize> {};
 
 // Each kind of rule; the calendar one with its calendar there and with no calendars at all.
 TEST_P(PaneFit, theRulesPaneWithARuleOfEachKind) {
@@ -324,8 +324,8 @@ TEST(PaneFaces, controlsWithoutWordsHaveToolTips) {
     EXPECT_EQ(listed(silent), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, PaneFit, ::testing::Values(WindowSize::opening, WindowSize::narrowest, WindowSize::minimum),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) { return std::string(nameOf(info.param)); });
+INSTANTIATE_TEST_SUITE_P(WindowSizes, PaneFit, ::testing::Values(FitSize::opening, FitSize::narrowest, FitSize::minimum),
+                         [](const ::testing::TestParamInfo<FitSize>& info) { return std::string(nameOf(info.param)); });
 
 }  // namespace
 }  // namespace lumivex
