@@ -50,6 +50,15 @@ QLabel* iconLabel(const RulesRow& row, QWidget* parent) {
     return label;
 }
 
+// A part of a rule that is off is drawn at 0.7 opacity; one that is on needs no effect at all.
+void dim(QWidget* part, bool dimmed) {
+    if (!dimmed) return part->setGraphicsEffect(nullptr);
+    if (part->graphicsEffect()) return;
+    auto* opacity = new QGraphicsOpacityEffect(part);
+    opacity->setOpacity(0.7);
+    part->setGraphicsEffect(opacity);
+}
+
 // Room for about a dozen characters of the filter, past the field's frame.
 int filterMinimumWidth(const QLineEdit& field) {
     return field.fontMetrics().averageCharWidth() * 12 + field.minimumSizeHint().width();
@@ -94,8 +103,7 @@ void RulesView::refresh() {
         QWidget* line = rowWidget(row.identifier);
         if (!line) continue;
         for (QWidget* part : line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (auto* effect = part->property("ruleGroup").toBool() ? qobject_cast<QGraphicsOpacityEffect*>(part->graphicsEffect()) : nullptr)
-                effect->setOpacity(row.isEnabled ? 1.0 : 0.7);
+            if (part->property("ruleGroup").toBool()) dim(part, !row.isEnabled);
     }
 }
 
@@ -120,12 +128,10 @@ QWidget* RulesView::makeRow(const RulesRow& row) {
     QPointer<RulesModel> model = model_;
     // The rule itself (from "If" to the action) is dimmed while the rule is off; its controls
     // still work.
-    const auto add = [&](QWidget* widget, RuleLineLayout::Role role, bool dimmed = true) {
-        if (dimmed) {
+    const auto add = [&](QWidget* widget, RuleLineLayout::Role role, bool inGroup = true) {
+        if (inGroup) {
             widget->setProperty("ruleGroup", true);
-            auto* opacity = new QGraphicsOpacityEffect(widget);
-            opacity->setOpacity(row.isEnabled ? 1.0 : 0.7);
-            widget->setGraphicsEffect(opacity);
+            dim(widget, !row.isEnabled);
         }
         layout->addWidget(widget, role);
     };

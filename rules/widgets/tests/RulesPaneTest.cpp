@@ -7,9 +7,11 @@
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -292,7 +294,22 @@ TEST_F(RulesPane, ScreenshotOfEveryKindOfRule) {
     const QString folder = QStringLiteral(LUMIVEX_SCREENSHOTS);
     QDir().mkpath(folder);
     EXPECT_TRUE(p.view()->grab().save(folder + QStringLiteral("/rules-pane.png")));
-    EXPECT_EQ(qobject_cast<RulesView*>(p.rulesHostView())->model()->rows().size(), 7);
+    auto* list = qobject_cast<RulesView*>(p.rulesHostView());
+    EXPECT_EQ(list->model()->rows().size(), 7);
+
+    // A rule that is off is dimmed from "If" to its action; its checkbox and remove button are not.
+    const auto dimmed = [&](const char* control) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(
+            list->rowWidget(disabled->identifier)->findChild<QWidget*>(QLatin1String(control))->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    EXPECT_EQ(dimmed("actionMenu"), 0.7);
+    EXPECT_EQ(dimmed("enabled"), 1.0);
+    EXPECT_EQ(dimmed("removeButton"), 1.0);
+    list->rowWidget(disabled->identifier)->findChild<QCheckBox*>(QStringLiteral("enabled"))->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(disabled->isEnabled);
+    EXPECT_EQ(dimmed("actionMenu"), 1.0);
 }
 
 }  // namespace
