@@ -52,8 +52,8 @@ run_deps() {  # <lock wait seconds>: scripts/deps with the stand-ins; sets RC, O
   APT=$(cat "$T/apt.log" 2>/dev/null || true)
 }
 
-# Held for three seconds: waits, names the holder, then updates and installs with apt's own wait.
-hold_lock 3
+# Held for eight seconds (long enough for scripts/deps to reach its check on a busy machine): waits, names the holder, then updates and installs with apt's own wait.
+hold_lock 8
 run_deps 300
 [ $RC = 0 ] || fail "scripts/deps to go on once the lock is free" "exit status $RC: $OUT"
 grep -qF "waiting for python3 (process $HOLDER) to release the package lock" <<<"$OUT" ||
