@@ -52,13 +52,23 @@ run_deps() {  # <lock wait seconds>: scripts/deps with the stand-ins; sets RC, O
   APT=$(cat "$T/apt.log" 2>/dev/null || true)
 }
 
-# Held for eight seconds (long enough for scripts/deps to reach its check on a busy machine): waits, names the holder, then updates and installs with apt's own wait.
-hold_lock 8
-run_deps 300
+# Held until scripts/deps says it waits (however long a busy machine takes to get there): it names
+# the holder, runs no apt-get while the lock is held, then updates and installs with apt's own wait.
+hold_lock 600
+rm -f "$T/apt.log"
+RC=0
+PATH="$T/bin:$PATH" DEPS_LOCK_WAIT=300 DEPS_LOCK_FILES="$T/lock-frontend $T/lists-lock $T/absent" \
+  "$SRC/scripts/deps" >"$T/deps.out" 2>&1 & DEPS=$!
+until grep -q "waiting for" "$T/deps.out" || ! kill -0 "$DEPS" 2>/dev/null; do sleep 0.1; done
+sleep 1
+[ -e "$T/apt.log" ] && fail "apt-get to run only after the lock was released" "$(cat "$T/apt.log")"
+kill "$HOLDER" 2>/dev/null || true
+wait "$DEPS" || RC=$?
+OUT=$(cat "$T/deps.out")
+APT=$(cat "$T/apt.log" 2>/dev/null || true)
 [ $RC = 0 ] || fail "scripts/deps to go on once the lock is free" "exit status $RC: $OUT"
 grep -qF "waiting for python3 (process $HOLDER) to release the package lock" <<<"$OUT" ||
   fail "a line naming who holds the lock" "$OUT"
-[ $ELAPSED -ge 2 ] || fail "apt-get to run only after the lock was released" "done after ${ELAPSED}s"
 [ "$(grep -c '' <<<"$APT")" = 2 ] && grep -q '^-o DPkg::Lock::Timeout=[0-9]* update' <<<"$APT" &&
   grep -q '^-o DPkg::Lock::Timeout=[0-9]* install -y --no-install-recommends' <<<"$APT" ||
   fail "one update and one install, each with a lock timeout" "$APT"
