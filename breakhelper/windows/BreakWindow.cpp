@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -18,11 +19,15 @@ bool platformStacksWindows() {
     return takes;
 }
 
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 // On X11, the workspace "all" (0xFFFFFFFF) keeps the window in view when the user switches
 // workspaces; set before the window is mapped, as window managers read it then.
 void showOnEveryWorkspace(QWidget& widget) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection) return;
     const QByteArray name = "_NET_WM_DESKTOP";
     auto* atom = xcb_intern_atom_reply(
@@ -49,6 +54,23 @@ void AlphaWindow::placeOn(QScreen* screen, const QRect& frame) {
     if (screen && windowHandle()) windowHandle()->setScreen(screen);
     setGeometry(frame);
     showOnEveryWorkspace(*this);
+}
+
+void AlphaWindow::stayAbove(AlphaWindow& owner) {
+    winId();
+    owner.winId();
+    QWindow* handle = windowHandle();
+    QWindow* ownerHandle = owner.windowHandle();
+    if (!handle || !ownerHandle || handle->transientParent() == ownerHandle) return;
+    handle->setTransientParent(ownerHandle);
+    // Qt writes the hint when it maps a window; one already on screen gets it now, and window
+    // managers restack it when the property changes.
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible()) return;
+    const auto ownerId = static_cast<xcb_window_t>(ownerHandle->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(connection);
 }
 
 void AlphaWindow::orderFront() {
@@ -136,6 +158,13 @@ void BreakWindow::setContent(QWidget* content) {
     }
     content_ = content;
     if (content) layout()->addWidget(content);
+}
+
+bool BreakWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && activated) QTimer::singleShot(0, this, [this] {
+        if (activated) activated();
+    });
+    return AlphaWindow::event(event);
 }
 
 void BreakWindow::paintEvent(QPaintEvent*) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <QColor>
 #include <QCoreApplication>
@@ -43,20 +44,32 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Place and size of each visible window of the process on one X screen.
-QList<QRect> visibleWindows(qint64 pid, int screen) {
-    QList<QRect> windows;
-    const QString ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--screen"),
-                                                         QString::number(screen), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--pid"), QString::number(pid)});
+// The frame of an X window, and whether it is viewable.
+QRect windowFrame(const QString& id, bool* viewable = nullptr) {
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
     static const QRegularExpression x(QStringLiteral("Absolute upper-left X: +(-?\\d+)")),
         y(QStringLiteral("Absolute upper-left Y: +(-?\\d+)")), width(QStringLiteral("Width: (\\d+)")),
         height(QStringLiteral("Height: (\\d+)"));
-    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-        if (!info.contains(QStringLiteral("Map State: IsViewable"))) continue;
-        windows << QRect(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt(),
-                         width.match(info).captured(1).toInt(), height.match(info).captured(1).toInt());
+    if (viewable) *viewable = info.contains(QStringLiteral("Map State: IsViewable"));
+    return QRect(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt(), width.match(info).captured(1).toInt(),
+                 height.match(info).captured(1).toInt());
+}
+
+// The visible windows of the process, on one X screen or on all.
+QStringList visibleWindowIds(qint64 pid, std::optional<int> screen = std::nullopt) {
+    QStringList arguments{QStringLiteral("search")};
+    if (screen) arguments << QStringLiteral("--screen") << QString::number(*screen);
+    arguments << QStringLiteral("--onlyvisible") << QStringLiteral("--pid") << QString::number(pid);
+    return run(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Place and size of each visible window of the process on one X screen.
+QList<QRect> visibleWindows(qint64 pid, int screen) {
+    QList<QRect> windows;
+    for (const QString& id : visibleWindowIds(pid, screen)) {
+        bool viewable = false;
+        const QRect frame = windowFrame(id, &viewable);
+        if (viewable) windows << frame;
     }
     return windows;
 }
@@ -103,7 +116,10 @@ public:
         main = LocalHelperConnection::connectToServer(socket, mainProgramName, helperProgramName, helperProgram);
         QObject::connect(main.get(), &HelperConnection::messageReceived, [this](const Message& m) {
             if (std::holds_alternative<BeginningBreak>(m)) seen << QStringLiteral("beginning");
-            if (std::holds_alternative<EndedBreak>(m)) seen << QStringLiteral("ended");
+            if (const auto* e = std::get_if<EndedBreak>(&m)) {
+                seen << QStringLiteral("ended");
+                deferMinutes = e->deferMinutes;
+            }
         });
         return true;
     }
@@ -118,7 +134,11 @@ public:
         }
         item->controls()->setBeginningSeconds(0);
         item->controls()->setEndingSeconds(0);
+        // Skip alone in the button row, in the middle of it.
         item->controls()->setShowSkip(true);
+        item->controls()->setShowPostpone1(false);
+        item->controls()->setShowPostpone2(false);
+        item->controls()->setShowDeferCounters(false);
         StartBreak start;
         start.breakDocument = item->json();
         start.state = item->state()->json();
@@ -139,6 +159,7 @@ public:
     QProcess process;
     std::unique_ptr<HelperConnection> main;
     QStringList seen;
+    std::optional<qint64> deferMinutes;
 
 private:
     QTemporaryDir runtime_;
@@ -270,6 +291,50 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
 
 // ---- On a Wayland desktop (break-windows.sh weston or mutter: two outputs and XWayland) ----
 
+// The windows of the process as the window manager stacks them, bottom to top, with their frames;
+// empty when the window manager keeps no such list.
+QList<std::pair<qint64, QRect>> stackedWindows(qint64 pid) {
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    const QStringList ours = visibleWindowIds(pid);
+    QList<std::pair<qint64, QRect>> stacked;
+    const QString list = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    for (auto it = id.globalMatch(list); it.hasNext();) {
+        const qint64 window = it.next().captured().toLongLong(nullptr, 16);
+        if (ours.contains(QString::number(window))) stacked.append({window, windowFrame(QString::number(window))});
+    }
+    return stacked;
+}
+
+// Whether, on every screen, the control panel is stacked above the break window.
+bool panelsAboveBreakWindows(const QList<std::pair<qint64, QRect>>& stacked, QString* order) {
+    QStringList texts;
+    for (const auto& [window, frame] : stacked) texts << describe({frame});
+    *order = texts.join(QStringLiteral(" < "));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        qsizetype breakWindow = -1, panel = -1;
+        for (qsizetype i = 0; i < stacked.size(); ++i) {
+            const QRect& frame = stacked[i].second;
+            if (frame == screen->geometry()) breakWindow = i;
+            if (frame.width() <= 471 && screen->geometry().contains(frame)) panel = i;
+        }
+        if (breakWindow < 0 || panel < breakWindow) return false;
+    }
+    return true;
+}
+
+// A click on the Skip button of the control panel of the last screen, where the panel lies: Skip
+// alone in its row, above the panel's bottom padding.
+void clickSkip(qint64 pid) {
+    const QScreen* screen = QGuiApplication::screens().last();
+    for (const QRect& w : visibleWindows(pid, 0)) {
+        if (w.width() > 471 || !screen->geometry().contains(w)) continue;
+        const QPoint skip(w.center().x(), w.bottom() - 5 - 15 - 17);
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(skip.x()), QString::number(skip.y()),
+                                        QStringLiteral("click"), QStringLiteral("1")});
+        return;
+    }
+}
+
 // The compositor's own picture of all its outputs (weston's), or a null image.
 QImage compositorScreenshot() {
     QTemporaryDir folder;
@@ -324,7 +389,31 @@ TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
     if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
         picture.save(folder + QStringLiteral("/weston-break.png"));
 
-    ASSERT_TRUE(helper.stopBreak());
+    // Each panel shows over its break window: its dark card is in the compositor's picture.
+    const qint64 pid = helper.process.processId();
+    QList<QRect> panels;
+    for (const QRect& w : visibleWindows(pid, 0))
+        if (w.width() <= 471) panels << w;
+    EXPECT_EQ(panels.size(), 2) << describe(visibleWindows(pid, 0)).toStdString();
+    const auto cardsShow = [&] {
+        picture = compositorScreenshot();
+        return !panels.isEmpty() && std::all_of(panels.begin(), panels.end(), [&](const QRect& panel) {
+            // Dark where the light tint (or the green desktop) would show without it.
+            return picture.valid(panel.center().x(), panel.top() + 12) &&
+                   picture.pixelColor(panel.center().x(), panel.top() + 12).lightness() < 80;
+        });
+    };
+    EXPECT_TRUE(runEventLoopUntil(cardsShow, 5000)) << "a panel is not seen over its break window";
+    if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
+        picture.save(folder + QStringLiteral("/weston-panels.png"));
+    QString order;
+    if (const auto stacked = stackedWindows(pid); !stacked.isEmpty())
+        EXPECT_TRUE(panelsAboveBreakWindows(stacked, &order)) << order.toStdString();
+
+    // Skip on a panel ends the break.
+    clickSkip(pid);
+    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000));
+    EXPECT_EQ(helper.deferMinutes, -1);
     EXPECT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 5000));
 }
 
@@ -364,7 +453,14 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
     EXPECT_EQ(states.count(QStringLiteral("_NET_WM_STATE_FULLSCREEN")), 2) << states.toStdString();
     EXPECT_EQ(states.count(QStringLiteral("_NET_WM_STATE_ABOVE")), 4) << states.toStdString();
 
-    ASSERT_TRUE(helper.stopBreak());
+    // The window manager's own stacking, bottom to top: each panel above its screen's break window.
+    QString order;
+    EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackedWindows(pid), &order); }, 3000))
+        << order.toStdString();
+    // Skip on a panel ends the break.
+    clickSkip(pid);
+    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000)) << order.toStdString();
+    EXPECT_EQ(helper.deferMinutes, -1);
     EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 5000));
 }
 
