@@ -19,15 +19,11 @@ bool platformStacksWindows() {
     return takes;
 }
 
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // On X11, the workspace "all" (0xFFFFFFFF) keeps the window in view when the user switches
 // workspaces; set before the window is mapped, as window managers read it then.
 void showOnEveryWorkspace(QWidget& widget) {
-    xcb_connection_t* connection = x11Connection();
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return;
     const QByteArray name = "_NET_WM_DESKTOP";
     auto* atom = xcb_intern_atom_reply(
@@ -62,15 +58,15 @@ void AlphaWindow::stayAbove(AlphaWindow& owner) {
     QWindow* handle = windowHandle();
     QWindow* ownerHandle = owner.windowHandle();
     if (!handle || !ownerHandle || handle->transientParent() == ownerHandle) return;
+    // Window managers read the owner when a window is mapped (some only then): one already on
+    // screen is mapped again with it.
+    const bool shown = isVisible();
+    if (shown) hide();
     handle->setTransientParent(ownerHandle);
-    // Qt writes the hint when it maps a window; one already on screen gets it now, and window
-    // managers restack it when the property changes.
-    xcb_connection_t* connection = x11Connection();
-    if (!connection || !isVisible()) return;
-    const auto ownerId = static_cast<xcb_window_t>(ownerHandle->winId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
-    xcb_flush(connection);
+    if (shown) {
+        show();
+        if (platformStacksWindows()) raise();
+    }
 }
 
 void AlphaWindow::orderFront() {

@@ -33,7 +33,8 @@ public:
     // Puts the window on the given screen (before it is first shown), on every workspace.
     void placeOn(QScreen* screen, const QRect& frame);
     // Tells the window manager this window belongs to `owner` (a transient of it), which keeps it
-    // stacked above `owner` and taking clicks there, also where `owner` is full screen.
+    // stacked above `owner` and taking clicks there, also where `owner` is full screen. A window
+    // already shown is shown again.
     void stayAbove(AlphaWindow& owner);
 
 protected:

@@ -112,7 +112,6 @@ void WidgetWindowCoordinator::show() {
     } else {
         for (const auto& screen : screens) makeControlPanelWindow(screen);
     }
-    stackPanelsOverBreakWindows();
     if (ControlPanelWindow* panel = keyboardPanel()) panel->takesKeyboard = true;
     giveKeyboardToPanel();
 }
@@ -260,8 +259,10 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
         log::line(QStringLiteral("control window position for %1: %2").arg(name, rectString(frame)));
     }
     controlWindowAutosaveNames_[window.get()] = name;
-    window->orderFront();
     controlWindows_.push_back(std::move(window));
+    // Its owner is known before it is first shown, as some window managers read it only then.
+    stackPanelsOverBreakWindows();
+    controlWindows_.back()->orderFront();
 }
 
 std::optional<ConnectedScreen> WidgetWindowCoordinator::screenOf(const QRect& frame,
