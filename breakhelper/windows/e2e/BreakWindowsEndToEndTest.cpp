@@ -468,6 +468,17 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
     QString order;
     EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackedWindows(pid), &order); }, 3000))
         << order.toStdString();
+    // The keyboard is with a panel (that of the screen under the pointer), not a break window.
+    QRect active;
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+            const auto match = id.match(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}));
+            active = match.hasMatch() ? windowFrame(QString::number(match.captured().toLongLong(nullptr, 16))) : QRect();
+            return active.width() > 0 && active.width() <= 471;
+        },
+        3000))
+        << "active: " << describe({active}).toStdString();
     // Skip on a panel ends the break.
     clickSkip(pid);
     EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000)) << order.toStdString();
