@@ -282,7 +282,7 @@ void BreakAppDelegate::notifyBeginningBreak(const std::shared_ptr<Break>& breakI
     if (logsChanges()) log::line(QStringLiteral("Beginning %1 break").arg(breakItem->info()->name()));
     const double remaining =
         breakItem->isCalendarBased() && !session_->isPreview()
-            ? std::max(breakItem->state()->dates()->nextEnd.timeIntervalSince(services_.clock->now()), 0.0)
+            ? std::max(breakItem->state()->dates()->nextEnd.timeIntervalSince(session_->now()), 0.0)
             : breakItem->durationTimeInterval();
     const auto& controls = *breakItem->controls();
     resetTimeoutForInterval(controls.showEndWhenDone()

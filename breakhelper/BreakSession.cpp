@@ -23,7 +23,9 @@ BreakSession::BreakSession(HelperServices services, std::shared_ptr<Break> break
       isPreview_(isPreview),
       hadMessage_(!isPreview && message.has_value()),
       delegate_(std::move(delegate)),
-      startDate_(services_.clock->now()) {
+      clockOriginDate_(services_.clock->now()),
+      clockOriginTime_(services_.clock->continuousTime()),
+      startDate_(clockOriginDate_) {
     if (!isPreview_) message_ = std::move(message);
     controlsEnabled_ = !breakItem_->controls()->deferDelay();
     if (isPreview_) {
@@ -35,6 +37,10 @@ BreakSession::BreakSession(HelperServices services, std::shared_ptr<Break> break
 }
 
 BreakSession::~BreakSession() = default;
+
+Date BreakSession::now() const {
+    return clockOriginDate_.addingTimeInterval(services_.clock->continuousTime() - clockOriginTime_);
+}
 
 bool BreakSession::logsChanges() const { return settings_->changes()->logChanges(); }
 
@@ -52,7 +58,7 @@ double BreakSession::askIntervalSeconds() const { return breakItem_->schedule()-
 bool BreakSession::calendarEventIsOver() const {
     return breakItem_->isCalendarBased() &&
            breakItem_->state()->dates()->nextEnd.timeIntervalSinceReferenceDate() <=
-               services_.clock->now().timeIntervalSinceReferenceDate();
+               now().timeIntervalSinceReferenceDate();
 }
 
 // ---- Clock texts ----
@@ -146,7 +152,7 @@ void BreakSession::panelsShown(double opacity) {
     switch (mode_) {
     case Mode::normal: beginBreak(); break;
     case Mode::waitingToStart:
-        set(startDate_, services_.clock->now(), "startDate");
+        set(startDate_, now(), "startDate");
         runCycle(&BreakSession::waitingTick);
         break;
     case Mode::preview: break;
@@ -156,7 +162,7 @@ void BreakSession::panelsShown(double opacity) {
 void BreakSession::beginBreak() {
     if (isEnding_) return;
     if (const auto d = delegate()) d->notifyBeginningBreak(breakItem_);
-    set(startDate_, services_.clock->now(), "startDate");
+    set(startDate_, now(), "startDate");
     runCycle(&BreakSession::tick);
 }
 
@@ -176,7 +182,7 @@ void BreakSession::runCycle(void (BreakSession::*step)()) {
 
 void BreakSession::waitingTick() {
     if (calendarEventIsOver()) return end(skipped);
-    const double elapsed = services_.clock->now().timeIntervalSince(startDate_);
+    const double elapsed = now().timeIntervalSince(startDate_);
     updateTexts(wholeSeconds(elapsed), wholeSeconds(breakItem_->durationTimeInterval()), false);
     if (askIntervalSeconds() <= elapsed) startBreak();
 }
@@ -195,7 +201,7 @@ void BreakSession::startBreak() {
 }
 
 void BreakSession::tick() {
-    const double elapsed = services_.clock->now().timeIntervalSince(startDate_);
+    const double elapsed = now().timeIntervalSince(startDate_);
     double length = breakItem_->isCalendarBased()
                         ? std::max(breakItem_->state()->dates()->nextEnd.timeIntervalSince(startDate_), 0.0)
                         : breakItem_->durationTimeInterval();
@@ -316,6 +322,12 @@ void BreakSession::manualActionFinished(std::optional<QString> error, const QStr
         errors[actionIdentifier] = *error;
         set(actionErrors_, std::move(errors), "actionErrors");
     }
+}
+
+void BreakSession::updateCountersOverflowHeight(double height) {
+    if (std::fabs(height - countersOverflowHeight_) <= 0.5) return;
+    set(countersOverflowHeight_, height, "countersOverflowHeight");
+    if (auto* windows = coordinator()) windows->resizeControlPanels();
 }
 
 void BreakSession::updateManualActionsContentHeight(double height) {

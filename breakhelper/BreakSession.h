@@ -64,7 +64,13 @@ public:
     const std::map<QString, QString>& actionErrors() const { return actionErrors_; }
     const std::map<QString, QString>& actionRequests() const { return actionRequests_; }
     double manualActionsContentHeight() const { return manualActionsContentHeight_; }
+    // How much taller than one line the counters line is where it wraps at the panel's width.
+    double countersOverflowHeight() const { return countersOverflowHeight_; }
     Date startDate() const { return startDate_; }
+    // The break's own "now": the wall-clock date at its creation moved on by the real time passed
+    // since (continuous time, counting sleep), so setting the wall clock neither stretches nor cuts
+    // a break; dates read from it are still wall-clock dates.
+    Date now() const;
     // Whether the break's lines go to the log (the settings' logChanges).
     bool logsChanges() const;
 
@@ -96,6 +102,7 @@ public:
     void performManualAction(const Break::Action& action);
     void manualActionFinished(std::optional<QString> error, const QString& actionIdentifier, const QString& requestIdentifier);
     void updateManualActionsContentHeight(double height);
+    void updateCountersOverflowHeight(double height);
 
     // ---- Control panel ----
     std::vector<std::shared_ptr<Break::Action>> manualActions() const;
@@ -146,6 +153,7 @@ private:
     std::map<QString, QString> actionErrors_;
     std::map<QString, QString> actionRequests_;
     double manualActionsContentHeight_ = 34.0;
+    double countersOverflowHeight_ = 0.0;
     // Request identifiers only need to differ within the session.
     qint64 lastRequestNumber_ = 0;
     std::weak_ptr<BreakSessionDelegate> delegate_;
@@ -155,6 +163,8 @@ private:
     std::unique_ptr<Wait> messageDismissWait_;
     std::vector<std::unique_ptr<Wait>> acknowledgeWaits_;
     std::unique_ptr<Wait> fadeWait_;
+    Date clockOriginDate_;
+    double clockOriginTime_;
     Date startDate_;
 };
 

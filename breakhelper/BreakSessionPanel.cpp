@@ -81,7 +81,8 @@ double BreakSession::messageAreaHeight() const {
 
 double BreakSession::controlPanelHeight() const {
     double base = 82.0;
-    if (mode_ != Mode::preview && showsControlButtons()) base = showsDeferCounters() ? 139.0 : 118.0;
+    if (mode_ != Mode::preview && showsControlButtons())
+        base = showsDeferCounters() ? 139.0 + countersOverflowHeight_ : 118.0;
     const double actions = manualActions().empty() ? 0.0 : std::min(manualActionsContentHeight_, 240.0) + 17.0;
     return base + messageAreaHeight() + actions;
 }

@@ -1,6 +1,9 @@
 // lumivex-break: shows the break windows for lumivex, which connects to it for each break.
 #include "breakhelper/BreakAppDelegate.h"
 #include "breakhelper/MainMenu.h"
+#ifdef LUMIVEX_BREAK_TEST_HOOKS
+#include "breakhelper/testing/PanelDriver.h"
+#endif
 #include "breakhelper/windows/FlashScreenPresentation.h"
 #include "breakhelper/windows/WidgetWindowCoordinator.h"
 #include "model/ipc/HelperServer.h"
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_IDLE_LIMIT"))
         options.idleLimit = qEnvironmentVariable("LUMIVEX_BREAK_IDLE_LIMIT").toDouble();
     if (qEnvironmentVariableIsSet("LUMIVEX_WEB_MODULE")) webModule = qEnvironmentVariable("LUMIVEX_WEB_MODULE");
+    std::unique_ptr<PanelDriver> panelDriver;
+    if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_PANEL_DRIVER")) panelDriver = std::make_unique<PanelDriver>();
 #endif
 
     const auto menuBar = MainMenu::make();

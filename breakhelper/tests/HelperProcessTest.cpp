@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,6 +49,11 @@ protected:
         env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), peer);
         env.insert(QStringLiteral("LUMIVEX_BREAK_IDLE_LIMIT"), QString::number(idleLimit));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (twoScreens) {
+            // Two screens of different sizes, and its panels within the test's reach.
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=" LUMIVEX_TEST_SCREENS));
+            env.insert(QStringLiteral("LUMIVEX_BREAK_PANEL_DRIVER"), QStringLiteral("1"));
+        }
         helper.setProcessEnvironment(env);
         helper.setProcessChannelMode(QProcess::SeparateChannels);
         if (wrapper.isEmpty()) {
@@ -92,9 +100,19 @@ protected:
     }
     QString helperOutput() { return QString::fromUtf8(helper.readAllStandardError()); }
 
+    // One command to the helper's panel driver, and its one line of answer.
+    QByteArray ask(const QByteArray& command) {
+        helper.write(command + '\n');
+        if (!runEventLoopUntil([&] { return helper.canReadLine() || helper.state() == QProcess::NotRunning; }, 5000))
+            return {};
+        return helper.readLine().trimmed();
+    }
+    QJsonArray panels() { return QJsonDocument::fromJson(ask("panels")).array(); }
+
     QTemporaryDir runtime;
     QString socket;
     QProcess helper;
+    bool twoScreens = false;
     QStringList seen;
     std::vector<PerformManualAction> actions;
     std::optional<QString> closedReason;
@@ -235,4 +253,110 @@ TEST_F(HelperProcessTest, ABreakWithoutItsMainProgramEndsAndTheProgramQuits) {
         ASSERT_TRUE(helper.waitForFinished(5000));
         EXPECT_TRUE(helperOutput().contains(QStringLiteral("🌴 Ending the Long break: lumivex has started again")));
     }
+}
+
+// Breaks of every shape through the real program on two screens: their panels show on both, every
+// button on either panel works, and the break ends the way its buttons say. Each break comes within
+// the second the program waits after the one before; after the last it quits.
+TEST_F(HelperProcessTest, EveryBreakShowsItsPanelsRunsItsButtonsAndEnds) {
+    twoScreens = true;
+    enum class Buttons { none, all, postpone, endEarly };
+    struct Row {
+        int actions;
+        Buttons buttons;
+    };
+    const Row rows[] = {{0, Buttons::none},     {1, Buttons::none}, {2, Buttons::none}, {5, Buttons::none},
+                        {0, Buttons::all},      {1, Buttons::all},  {2, Buttons::all},  {5, Buttons::all},
+                        {2, Buttons::postpone}, {2, Buttons::endEarly}};
+    launch();
+    const auto main = connectToHelper();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 actions, buttons %2").arg(row.actions).arg(int(row.buttons)).toStdString());
+        seen.clear();
+        actions.clear();
+        StartBreak start = request(QStringLiteral("Long"), 300);
+        auto b = testkit::makeBreak(QStringLiteral("Long"), 300);
+        b->controls()->setBeginningSeconds(0);
+        b->controls()->setEndingSeconds(0);
+        Break::ActionList list;
+        for (int i = 1; i <= row.actions; ++i) {
+            auto action = Break::Action::make(Break::Action::Kind::script, QStringLiteral("action-%1").arg(i),
+                                              std::make_shared<Interval>(0, Interval::Units::second),
+                                              Break::Action::Stage::whenButtonClicked);
+            action->setButtonTitle(QStringLiteral("Action %1").arg(i));
+            list.push_back(action);
+        }
+        b->setActions(list);
+        auto& controls = *b->controls();
+        controls.setPostponeMinutes1(5);
+        controls.setPostponeMinutes2(10);
+        controls.setShowPostpone1(row.buttons == Buttons::all || row.buttons == Buttons::postpone);
+        controls.setShowPostpone2(row.buttons == Buttons::all);
+        controls.setShowSkip(row.buttons == Buttons::all);
+        controls.setShowDeferCounters(row.buttons == Buttons::all);
+        controls.setShowEndEarly(row.buttons == Buttons::all || row.buttons == Buttons::endEarly);
+        controls.setEndEarlyInterval(
+            std::make_shared<Interval>(row.buttons == Buttons::endEarly ? 0 : 600, Interval::Units::second));
+        start.breakDocument = b->json();
+        start.state = b->state()->json();
+        main->send(start);
+        ASSERT_TRUE(waitForSeen(2)) << helperOutput().toStdString();
+
+        QStringList expected;
+        if (row.buttons == Buttons::all) expected << "Postpone 5 Minutes" << "Postpone 10 Minutes" << "Skip Break";
+        if (row.buttons == Buttons::postpone) expected << "Postpone 5 Minutes";
+        if (row.buttons == Buttons::endEarly) expected << "End Break Early";
+        for (int i = 1; i <= row.actions; ++i) expected << QStringLiteral("Action %1").arg(i);
+        // Both panels show, the same size, each with every button.
+        QJsonArray shown;
+        const auto complete = [&] {
+            shown = panels();
+            if (shown.size() != 2) return false;
+            for (const QJsonValue& value : shown) {
+                const QJsonObject panel = value.toObject();
+                QStringList texts;
+                for (const QJsonValue& button : panel.value(QStringLiteral("buttons")).toArray())
+                    texts << button.toObject().value(QStringLiteral("text")).toString();
+                for (const QString& text : expected)
+                    if (!texts.contains(text)) return false;
+                if (!panel.value(QStringLiteral("visible")).toBool() || panel.value(QStringLiteral("alpha")).toDouble() < 1)
+                    return false;
+            }
+            return shown.at(0).toObject().value(QStringLiteral("height")) == shown.at(1).toObject().value(QStringLiteral("height"));
+        };
+        ASSERT_TRUE(runEventLoopUntil(complete, 10000))
+            << QJsonDocument(shown).toJson().toStdString() << helperOutput().toStdString();
+
+        // Each action button, on one screen or the other, asks the main side to run its action.
+        for (int i = 1; i <= row.actions; ++i) {
+            ASSERT_EQ(ask(QStringLiteral("click %1 Action %2").arg(i % 2).arg(i).toUtf8()), "clicked");
+            ASSERT_TRUE(runEventLoopUntil([&] { return actions.size() == size_t(i); }, 5000));
+            EXPECT_EQ(actions.back().actionIdentifier, QStringLiteral("action-%1").arg(i));
+            EXPECT_EQ(actions.back().breakIdentifier, QStringLiteral("Long-id"));
+            main->reply(actions.back().id);
+        }
+
+        QString ended;
+        switch (row.buttons) {
+        case Buttons::none:
+            main->send(StopBreak{-1});
+            ended = QStringLiteral("ended Long-id -1");
+            break;
+        case Buttons::all:
+            EXPECT_EQ(ask("click 1 Skip Break"), "clicked");
+            ended = QStringLiteral("ended Long-id -1");
+            break;
+        case Buttons::postpone:
+            EXPECT_EQ(ask("click 0 Postpone 5 Minutes"), "clicked");
+            ended = QStringLiteral("ended Long-id 5");
+            break;
+        case Buttons::endEarly:
+            EXPECT_EQ(ask("click 0 End Break Early"), "clicked");
+            ended = QStringLiteral("ended Long-id 0");
+            break;
+        }
+        ASSERT_TRUE(runEventLoopUntil([&] { return seen.contains(ended); }, 5000)) << seen.join(", ").toStdString();
+    }
+    ASSERT_TRUE(helper.waitForFinished(5000)) << "the program still runs after its break";
+    EXPECT_EQ(helper.exitCode(), 0);
 }

@@ -343,3 +343,49 @@ TEST_F(SessionCycleTest, ContentHeightChangesOfHalfAPointOrLessAreIgnored) {
     EXPECT_DOUBLE_EQ(session->manualActionsContentHeight(), 35.0);
     EXPECT_EQ(delegate->coordinator->calls, QStringList{"resize"});
 }
+
+// The wall clock set back or forward during a break (the network, the user): the break still
+// counts the time that really passes, shows sane texts and ends on time.
+TEST_F(SessionCycleTest, AWallClockSetBackOrForwardNeitherStretchesNorCutsTheBreak) {
+    const auto& clock = time.queue->clock();
+    struct Case {
+        const char* name;
+        bool waits;     // asks its user first, and starts by itself after 60 seconds
+        double jump;    // seconds, at 30 seconds into the wait or the break
+    };
+    const Case cases[] = {
+        {"set back an hour while counting", false, -3600},
+        {"set forward two hours while counting", false, 7200},
+        {"set back an hour while waiting for the user", true, -3600},
+        {"set forward two hours while waiting for the user", true, 7200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->reports.clear();
+        auto b = makeBreak(QStringLiteral("Normal"), 120);
+        b->controls()->setBeginningSeconds(0);
+        if (c.waits) {
+            b->schedule()->setDue(Break::Schedule::Due::ask);
+            b->schedule()->setDueAskInterval(std::make_shared<Interval>(60, Interval::Units::second));
+        }
+        const auto session = make(b);
+        const double startedAt = clock->continuousTime();
+        time.advance(c.waits ? 0.55 : 0.05);
+        time.advance(30);
+        clock->setNow(clock->now().addingTimeInterval(c.jump));
+        time.advance(0.2);
+        if (c.waits) {
+            EXPECT_EQ(session->elapsedText(), "30 seconds left");
+            EXPECT_EQ(session->mode(), BreakSession::Mode::waitingToStart);
+            ASSERT_TRUE(time.advanceUntil([&] { return session->mode() == BreakSession::Mode::normal; }, 60));
+            EXPECT_NEAR(clock->continuousTime() - startedAt, 60.5, 0.2);
+        } else {
+            EXPECT_EQ(session->elapsedText(), "30 seconds");
+            EXPECT_EQ(session->remainingText(), "-1 minute, 30 seconds");
+        }
+        const double beganAt = clock->continuousTime();
+        ASSERT_TRUE(time.advanceUntil([&] { return session->isEnding(); }, 200)) << session->remainingText().toStdString();
+        EXPECT_NEAR(clock->continuousTime() - beganAt, c.waits ? 120 : 90, 0.3);
+        EXPECT_TRUE(delegate->reports.contains("ending Normal yes")) << delegate->reports.join(", ").toStdString();
+    }
+}

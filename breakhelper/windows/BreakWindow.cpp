@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -49,6 +50,23 @@ void AlphaWindow::placeOn(QScreen* screen, const QRect& frame) {
     if (screen && windowHandle()) windowHandle()->setScreen(screen);
     setGeometry(frame);
     showOnEveryWorkspace(*this);
+}
+
+void AlphaWindow::stayAbove(AlphaWindow& owner) {
+    winId();
+    owner.winId();
+    QWindow* handle = windowHandle();
+    QWindow* ownerHandle = owner.windowHandle();
+    if (!handle || !ownerHandle || handle->transientParent() == ownerHandle) return;
+    // Window managers read the owner when a window is mapped (some only then): one already on
+    // screen is mapped again with it.
+    const bool shown = isVisible();
+    if (shown) hide();
+    handle->setTransientParent(ownerHandle);
+    if (shown) {
+        show();
+        if (platformStacksWindows()) raise();
+    }
 }
 
 void AlphaWindow::orderFront() {
@@ -136,6 +154,13 @@ void BreakWindow::setContent(QWidget* content) {
     }
     content_ = content;
     if (content) layout()->addWidget(content);
+}
+
+bool BreakWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && activated) QTimer::singleShot(0, this, [this] {
+        if (activated) activated();
+    });
+    return AlphaWindow::event(event);
 }
 
 void BreakWindow::paintEvent(QPaintEvent*) {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace lumivex {
 
 // A top-level window whose alpha the program fades. Where no compositor blends windows the alpha
@@ -30,6 +32,10 @@ public:
 
     // Puts the window on the given screen (before it is first shown), on every workspace.
     void placeOn(QScreen* screen, const QRect& frame);
+    // Tells the window manager this window belongs to `owner` (a transient of it), which keeps it
+    // stacked above `owner` and taking clicks there, also where `owner` is full screen. A window
+    // already shown is shown again.
+    void stayAbove(AlphaWindow& owner);
 
 protected:
     virtual void present();
@@ -51,6 +57,8 @@ public:
     BreakWindow(const QColor& background, bool animatesOpacity);
 
     QColor background() const { return background_; }
+    // Called (on a later turn of the event loop) when the window becomes the active one.
+    std::function<void()> activated;
     // The theme page (or nothing), filling the window; the window does not own it.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
@@ -60,6 +68,7 @@ public:
     QString notice() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void present() override;
 

@@ -9,7 +9,9 @@
 #include "model/break/State.h"
 
 #include <QBitmap>
+#include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +44,8 @@ QPalette darkPalette() {
     p.setColor(QPalette::ButtonText, QColor(240, 240, 240));
     p.setColor(QPalette::Base, QColor(30, 30, 32));
     p.setColor(QPalette::Highlight, QColor(64, 140, 255));
+    // Secondary texts (the waiting break's times): lighter than the panel by a readable margin.
+    p.setColor(QPalette::PlaceholderText, QColor(170, 170, 176));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
     return p;
@@ -64,8 +68,8 @@ QWidget* row(QWidget* parent, int height) {
 
 }  // namespace
 
-ControlPanelView::ControlPanelView(std::shared_ptr<BreakSession> session, QWidget* parent)
-    : QWidget(parent), session_(std::move(session)) {
+ControlPanelView::ControlPanelView(std::shared_ptr<BreakSession> session, QWidget* parent, int panelWidth)
+    : QWidget(parent), session_(std::move(session)), panelWidth_(panelWidth) {
     setPalette(darkPalette());
     setAttribute(Qt::WA_TranslucentBackground);
     build();
@@ -210,28 +214,24 @@ void ControlPanelView::build() {
     small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
     counters_->setFont(small);
     counters_->setAlignment(Qt::AlignCenter);
-    counters_->setWordWrap(false);
+    // A long line (a long name, both limits spelled out) wraps rather than being cut at both ends;
+    // the panel grows by what the wrapping adds.
+    counters_->setWordWrap(true);
     column->addWidget(counters_);
 }
 
 void ControlPanelView::changed() {
-    // A change made while refreshing (the measured actions height) is shown by one more pass.
-    if (refreshing_) {
-        dirty_ = true;
-        return;
-    }
-    refresh();
+    // The heights this view measures come back as changes while it refreshes; it applies them itself.
+    if (!refreshing_) refresh();
 }
 
 void ControlPanelView::refresh() {
     refreshing_ = true;
-    do {
-        dirty_ = false;
-        refreshMessage();
-        refreshProgress();
-        refreshButtons();
-        refreshActions();
-    } while (dirty_);
+    refreshMessage();
+    refreshProgress();
+    refreshButtons();
+    refreshActions();
+    measure();
     refreshing_ = false;
 }
 
@@ -363,21 +363,59 @@ void ControlPanelView::refreshActions() {
         error->setVisible(failed);
         error->setText(failed ? failure->second : QString());
     }
-    actionsArea_->setFixedHeight(static_cast<int>(std::min(session_->manualActionsContentHeight(), actionsMaximumHeight)));
-    measureActions();
 }
 
-void ControlPanelView::measureActions() {
-    if (actionIdentifiers_.isEmpty()) return;
-    const int available = width() - 2 * (margin + 20);
-    const int w = available > 0 ? available : static_cast<int>(ActionButtonsLayout::openWidth);
-    const double height = actionsLayout_->heightForWidth(w);
-    if (height != session_->manualActionsContentHeight()) session_->updateManualActionsContentHeight(height);
+int ControlPanelView::contentWidth() const {
+    const int available = (panelWidth_ > 0 ? panelWidth_ : width()) - 2 * (margin + 20);
+    return available > 0 ? available : static_cast<int>(ActionButtonsLayout::openWidth);
+}
+
+void ControlPanelView::measure() {
+    // Measured at the panel's width, which no height changes: the session's heights settle here,
+    // and every panel of the break measures the same.
+    const int w = contentWidth();
+    if (!actionIdentifiers_.isEmpty()) session_->updateManualActionsContentHeight(actionsLayout_->heightForWidth(w));
+    if (session_->showsDeferCounters()) {
+        const int oneLine = counters_->fontMetrics().height();
+        session_->updateCountersOverflowHeight(std::max(0, counters_->heightForWidth(w) - oneLine));
+    }
+    actionsArea_->setFixedHeight(static_cast<int>(std::min(session_->manualActionsContentHeight(), actionsMaximumHeight)));
 }
 
 void ControlPanelView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!refreshing_) measureActions();
+    // A view without a panel's width follows its own.
+    if (!refreshing_ && panelWidth_ <= 0) {
+        refreshing_ = true;
+        measure();
+        refreshing_ = false;
+    }
+}
+
+void ControlPanelView::focusFirstButton() {
+    // The focus shows from the start, as it does once Tab was pressed.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    // In Tab's order.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (button && isAncestorOf(button) && button->isVisibleTo(this) && button->isEnabled() &&
+            (button->focusPolicy() & Qt::TabFocus)) {
+            button->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void ControlPanelView::keyPressEvent(QKeyEvent* event) {
+    // Return and Enter press the focused button, as Space does (buttons outside dialogs leave them).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool ControlPanelView::eventFilter(QObject* watched, QEvent* event) {

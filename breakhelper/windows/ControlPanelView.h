@@ -30,11 +30,17 @@ public:
     static constexpr double actionsSpacing = 12;
     static constexpr double actionsMaximumHeight = 240;
 
-    explicit ControlPanelView(std::shared_ptr<BreakSession> session, QWidget* parent = nullptr);
+    // `panelWidth`: the width of the panel it fills, which its content is measured at (all panels of
+    // a break have the same, so they all measure the same heights); 0: its own width.
+    explicit ControlPanelView(std::shared_ptr<BreakSession> session, QWidget* parent = nullptr, int panelWidth = 0);
     ~ControlPanelView() override;
 
-    // Shows the session's current state (also called on every change of it).
+    // Shows the session's current state (also called on every change of it), in one pass: the
+    // heights it measures for the session are taken in the same pass.
     void refresh();
+    // Puts the keyboard focus on the first button that takes a click, so Tab, Space and Return work
+    // the panel without a pointer.
+    void focusFirstButton();
 
     // The rounded card drawn in a view of that size, inside its transparent margin; as a region,
     // what a window shaped to the card keeps.
@@ -46,6 +52,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -55,13 +62,14 @@ private:
     void refreshButtons();
     void refreshActions();
     void rebuildActions();
-    void measureActions();
+    void measure();
+    int contentWidth() const;
     void changed();
 
     std::shared_ptr<BreakSession> session_;
     std::vector<ObservationRegistrar::Token> observations_;
+    const int panelWidth_;
     bool refreshing_ = false;
-    bool dirty_ = false;
     QPoint dragOffset_;
     bool manualDrag_ = false;
 

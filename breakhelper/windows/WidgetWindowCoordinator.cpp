@@ -58,7 +58,7 @@ QPoint firstPlacement(const QRect& screen, const QSize& size) {
 
 }  // namespace
 
-ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity)
+ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity, int width)
     : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                       Qt::NoDropShadowWindowHint,
                   animatesOpacity),
@@ -66,7 +66,7 @@ ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bo
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new ControlPanelView(std::move(session), this);
+    view_ = new ControlPanelView(std::move(session), this, width);
     layout->addWidget(view_);
     if (shapedToCard_) setMask(ControlPanelView::cardRegion(size()));
 }
@@ -75,6 +75,17 @@ void ControlPanelWindow::resizeEvent(QResizeEvent* event) {
     AlphaWindow::resizeEvent(event);
     // With a compositor the card's edges blend smoothly; a mask would only make them jagged.
     if (shapedToCard_) setMask(ControlPanelView::cardRegion(size()));
+}
+
+void ControlPanelWindow::present() {
+    AlphaWindow::present();
+    if (takesKeyboard) takeKeyboard();
+}
+
+void ControlPanelWindow::takeKeyboard() {
+    if (!isVisible()) return;
+    activateWindow();
+    view_->focusFirstButton();
 }
 
 WidgetWindowCoordinator::WidgetWindowCoordinator(WindowServices services, std::shared_ptr<BreakSession> session)
@@ -96,8 +107,42 @@ WidgetWindowCoordinator::~WidgetWindowCoordinator() = default;
 void WidgetWindowCoordinator::show() {
     if (session_->mode() != BreakSession::Mode::waitingToStart) makeBreakWindows();
     const auto screens = connectedScreens(*services_.screens);
-    if (screens.isEmpty()) return makeControlPanelWindow(std::nullopt);
-    for (const auto& screen : screens) makeControlPanelWindow(screen);
+    if (screens.isEmpty()) {
+        makeControlPanelWindow(std::nullopt);
+    } else {
+        for (const auto& screen : screens) makeControlPanelWindow(screen);
+    }
+    if (ControlPanelWindow* panel = keyboardPanel()) panel->takesKeyboard = true;
+    giveKeyboardToPanel();
+}
+
+void WidgetWindowCoordinator::stackPanelsOverBreakWindows() {
+    for (const auto& panel : controlWindows_) {
+        if (!panel->screen) continue;
+        for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i)
+            if (breakWindowScreens_[i] == *panel->screen) panel->stayAbove(breakWindows_[i]->window());
+    }
+}
+
+ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
+    if (controlWindows_.empty()) return nullptr;
+    const auto onScreen = [&](const auto& matches) -> ControlPanelWindow* {
+        for (const auto& panel : controlWindows_)
+            if (panel->screen && matches(*panel->screen)) return panel.get();
+        return nullptr;
+    };
+    if (services_.pointer) {
+        const QPoint pointer = services_.pointer();
+        if (auto* panel = onScreen([&](const ScreenDescription& s) { return s.geometry.contains(pointer); })) return panel;
+    }
+    if (themeScreen_)
+        if (auto* panel = onScreen([&](const ScreenDescription& s) { return s == *themeScreen_; })) return panel;
+    return controlWindows_.front().get();
+}
+
+void WidgetWindowCoordinator::giveKeyboardToPanel() {
+    for (const auto& panel : controlWindows_)
+        if (panel->takesKeyboard) panel->takeKeyboard();
 }
 
 void WidgetWindowCoordinator::makeBreakWindows() {
@@ -114,11 +159,17 @@ void WidgetWindowCoordinator::makeBreakWindows() {
         resolved->setEffect(found->effect());
         if (resolved->themeIsNone()) continue;
         breakWindows_.push_back(std::make_unique<BreakScreenWindowController>(services_, screen, session_, resolved));
+        breakWindowScreens_.push_back(screen.description);
+        // A click on a break window leaves the keyboard with the panels.
+        breakWindows_.back()->window().activated = [this] { giveKeyboardToPanel(); };
         breakWindows_.back()->show();
     }
-    // Break windows made after the panels must not cover them.
+    if (controlWindows_.empty()) return;
+    // Break windows made after the panels (a break that waited for its user) must not cover them.
+    stackPanelsOverBreakWindows();
     for (const auto& panel : controlWindows_)
         if (panel->isVisible()) panel->orderFront();
+    giveKeyboardToPanel();
 }
 
 void WidgetWindowCoordinator::fadeOutBreakWindows() {
@@ -142,6 +193,7 @@ void WidgetWindowCoordinator::tearDown() {
     closeControlPanels();
     for (const auto& controller : breakWindows_) controller->tearDownNow();
     breakWindows_.clear();
+    breakWindowScreens_.clear();
 }
 
 QString WidgetWindowCoordinator::controlPanelVariant(bool hasMessage) const {
@@ -161,9 +213,11 @@ QString WidgetWindowCoordinator::autosaveName(const ControlPanelWindow* window) 
 void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<ConnectedScreen>& screen) {
     double narrowest = maximumPanelWidth;
     for (const auto& s : connectedScreens(*services_.screens)) narrowest = std::min<double>(narrowest, s.visibleFrame.width());
-    const QSize size(static_cast<int>(narrowest), static_cast<int>(std::ceil(session_->controlPanelHeight())));
-
-    auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity);
+    const int width = static_cast<int>(narrowest);
+    // The view measures its content at the panel's width as it is made: the height comes after.
+    auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity, width);
+    if (screen) window->screen = screen->description;
+    const QSize size(width, static_cast<int>(std::ceil(session_->controlPanelHeight())));
     const QString variant = controlPanelVariant(session_->hadMessage());
     QString name = variant;
     if (screen) {
@@ -205,17 +259,21 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
         log::line(QStringLiteral("control window position for %1: %2").arg(name, rectString(frame)));
     }
     controlWindowAutosaveNames_[window.get()] = name;
-    window->orderFront();
     controlWindows_.push_back(std::move(window));
+    // Its owner is known before it is first shown, as some window managers read it only then.
+    stackPanelsOverBreakWindows();
+    controlWindows_.back()->orderFront();
 }
 
-std::optional<ConnectedScreen> WidgetWindowCoordinator::screenOf(const QRect& frame) const {
+std::optional<ConnectedScreen> WidgetWindowCoordinator::screenOf(const QRect& frame,
+                                                                const std::optional<ScreenDescription>& own) const {
     std::optional<ConnectedScreen> best;
     int bestArea = 0;
     for (const auto& screen : connectedScreens(*services_.screens)) {
         const QRect overlap = screen.frame.intersected(frame);
         const int area = overlap.isEmpty() ? 0 : overlap.width() * overlap.height();
-        if (area > bestArea) best = screen, bestArea = area;
+        const bool ownWins = area > 0 && area == bestArea && own && screen.description == *own;
+        if (area > bestArea || ownWins) best = screen, bestArea = area;
     }
     return best;
 }
@@ -229,7 +287,7 @@ void WidgetWindowCoordinator::closeControlPanels() {
             const QRect frame = window->geometry();
             services_.defaults->setObject(frameString(frame), frameKeyPrefix + name);
             QPointF relative(frame.x(), -(frame.y() + frame.height()));
-            if (const auto screen = screenOf(frame)) {
+            if (const auto screen = screenOf(frame, window->screen)) {
                 const QRect& sf = screen->frame;
                 relative = QPointF(frame.x() - sf.x(), sf.y() + sf.height() - (frame.y() + frame.height()));
             }

@@ -21,11 +21,20 @@ namespace lumivex {
 // window is cut to the card's rounded shape.
 class ControlPanelWindow final : public AlphaWindow {
 public:
-    ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity);
+    // `width`: the panel's width, which its content is measured at.
+    ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity, int width = 0);
     ControlPanelView* view() const { return view_; }
+
+    // The screen it was made for; none for the panel made without screens.
+    std::optional<ScreenDescription> screen;
+    // The panel that takes the keyboard when it shows.
+    bool takesKeyboard = false;
+    // Activates the window and focuses its first button.
+    void takeKeyboard();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void present() override;
 
 private:
     ControlPanelView* view_;
@@ -72,7 +81,15 @@ public:
 
 private:
     void makeControlPanelWindow(const std::optional<ConnectedScreen>& screen);
-    std::optional<ConnectedScreen> screenOf(const QRect& frame) const;
+    // Each panel stays above the break window of its screen (window managers keep a transient
+    // above its parent, also over a full-screen one).
+    void stackPanelsOverBreakWindows();
+    // The panel of the screen under the pointer, else of the main screen, else the first.
+    ControlPanelWindow* keyboardPanel() const;
+    void giveKeyboardToPanel();
+    // The screen a frame lies on (the most of it); on a tie, `own`, the one the panel was made for
+    // (screens that share coordinates, as the X screens of one server do).
+    std::optional<ConnectedScreen> screenOf(const QRect& frame, const std::optional<ScreenDescription>& own) const;
 
     WindowServices services_;
     std::shared_ptr<BreakSession> session_;
@@ -88,6 +105,8 @@ private:
     QPoint lastPointerLocation_;
     double lastPointerMovement_ = 0;
     std::vector<std::unique_ptr<BreakScreenWindowController>> breakWindows_;
+    // The screen of each break window, in the same order.
+    std::vector<ScreenDescription> breakWindowScreens_;
 };
 
 }  // namespace lumivex

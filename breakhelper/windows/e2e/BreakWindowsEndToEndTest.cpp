@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <QColor>
 #include <QCoreApplication>
@@ -43,20 +44,32 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Place and size of each visible window of the process on one X screen.
-QList<QRect> visibleWindows(qint64 pid, int screen) {
-    QList<QRect> windows;
-    const QString ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--screen"),
-                                                         QString::number(screen), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--pid"), QString::number(pid)});
+// The frame of an X window, and whether it is viewable.
+QRect windowFrame(const QString& id, bool* viewable = nullptr) {
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
     static const QRegularExpression x(QStringLiteral("Absolute upper-left X: +(-?\\d+)")),
         y(QStringLiteral("Absolute upper-left Y: +(-?\\d+)")), width(QStringLiteral("Width: (\\d+)")),
         height(QStringLiteral("Height: (\\d+)"));
-    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-        if (!info.contains(QStringLiteral("Map State: IsViewable"))) continue;
-        windows << QRect(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt(),
-                         width.match(info).captured(1).toInt(), height.match(info).captured(1).toInt());
+    if (viewable) *viewable = info.contains(QStringLiteral("Map State: IsViewable"));
+    return QRect(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt(), width.match(info).captured(1).toInt(),
+                 height.match(info).captured(1).toInt());
+}
+
+// The visible windows of the process, on one X screen or on all.
+QStringList visibleWindowIds(qint64 pid, std::optional<int> screen = std::nullopt) {
+    QStringList arguments{QStringLiteral("search")};
+    if (screen) arguments << QStringLiteral("--screen") << QString::number(*screen);
+    arguments << QStringLiteral("--onlyvisible") << QStringLiteral("--pid") << QString::number(pid);
+    return run(QStringLiteral("xdotool"), arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Place and size of each visible window of the process on one X screen.
+QList<QRect> visibleWindows(qint64 pid, int screen) {
+    QList<QRect> windows;
+    for (const QString& id : visibleWindowIds(pid, screen)) {
+        bool viewable = false;
+        const QRect frame = windowFrame(id, &viewable);
+        if (viewable) windows << frame;
     }
     return windows;
 }
@@ -92,6 +105,7 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), QCoreApplication::applicationFilePath());
         env.insert(QStringLiteral("LUMIVEX_WEB_MODULE"), QStringLiteral(LUMIVEX_WEB_MODULE));
+        env.insert(QStringLiteral("LUMIVEX_BREAK_PANEL_DRIVER"), QStringLiteral("1"));
         if (platform.isEmpty())
             env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         else
@@ -103,7 +117,10 @@ public:
         main = LocalHelperConnection::connectToServer(socket, mainProgramName, helperProgramName, helperProgram);
         QObject::connect(main.get(), &HelperConnection::messageReceived, [this](const Message& m) {
             if (std::holds_alternative<BeginningBreak>(m)) seen << QStringLiteral("beginning");
-            if (std::holds_alternative<EndedBreak>(m)) seen << QStringLiteral("ended");
+            if (const auto* e = std::get_if<EndedBreak>(&m)) {
+                seen << QStringLiteral("ended");
+                deferMinutes = e->deferMinutes;
+            }
         });
         return true;
     }
@@ -118,7 +135,11 @@ public:
         }
         item->controls()->setBeginningSeconds(0);
         item->controls()->setEndingSeconds(0);
+        // Skip alone in the button row, in the middle of it.
         item->controls()->setShowSkip(true);
+        item->controls()->setShowPostpone1(false);
+        item->controls()->setShowPostpone2(false);
+        item->controls()->setShowDeferCounters(false);
         StartBreak start;
         start.breakDocument = item->json();
         start.state = item->state()->json();
@@ -126,6 +147,12 @@ public:
         start.settings = Settings().json();
         main->send(start);
         return runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 10000);
+    }
+    // A click given by the program's panel driver (testing/PanelDriver), for a desktop whose X
+    // server takes no synthetic input.
+    bool clickInProgram(const QString& button) {
+        process.write(QStringLiteral("click 0 %1\n").arg(button).toUtf8());
+        return runEventLoopUntil([&] { return process.canReadLine(); }, 5000) && process.readLine().trimmed() == "clicked";
     }
     bool stopBreak() {
         main->send(StopBreak{0});
@@ -139,6 +166,7 @@ public:
     QProcess process;
     std::unique_ptr<HelperConnection> main;
     QStringList seen;
+    std::optional<qint64> deferMinutes;
 
 private:
     QTemporaryDir runtime_;
@@ -270,6 +298,49 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
 
 // ---- On a Wayland desktop (break-windows.sh weston or mutter: two outputs and XWayland) ----
 
+// The windows of the process as the window manager stacks them, bottom to top, with their frames;
+// empty when the window manager keeps no such list.
+QList<std::pair<qint64, QRect>> stackedWindows(qint64 pid) {
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    const QStringList ours = visibleWindowIds(pid);
+    QList<std::pair<qint64, QRect>> stacked;
+    const QString list = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    for (auto it = id.globalMatch(list); it.hasNext();) {
+        const qint64 window = it.next().captured().toLongLong(nullptr, 16);
+        if (ours.contains(QString::number(window))) stacked.append({window, windowFrame(QString::number(window))});
+    }
+    return stacked;
+}
+
+// Whether, on every screen, the control panel is stacked above the break window.
+bool panelsAboveBreakWindows(const QList<std::pair<qint64, QRect>>& stacked, QString* order) {
+    QStringList texts;
+    for (const auto& [window, frame] : stacked) texts << describe({frame});
+    *order = texts.join(QStringLiteral(" < "));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        qsizetype breakWindow = -1, panel = -1;
+        for (qsizetype i = 0; i < stacked.size(); ++i) {
+            const QRect& frame = stacked[i].second;
+            if (frame == screen->geometry()) breakWindow = i;
+            if (frame.width() <= 471 && screen->geometry().contains(frame)) panel = i;
+        }
+        if (breakWindow < 0 || panel < breakWindow) return false;
+    }
+    return true;
+}
+
+// A click on the Skip button of a control panel, where X has the panel: Skip alone in its row,
+// above the panel's bottom padding.
+void clickSkip(qint64 pid) {
+    for (const QRect& w : visibleWindows(pid, 0)) {
+        if (w.width() > 471) continue;
+        const QPoint skip(w.center().x(), w.bottom() - 5 - 15 - 17);
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(skip.x()), QString::number(skip.y()),
+                                        QStringLiteral("click"), QStringLiteral("1")});
+        return;
+    }
+}
+
 // The compositor's own picture of all its outputs (weston's), or a null image.
 QImage compositorScreenshot() {
     QTemporaryDir folder;
@@ -324,7 +395,36 @@ TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
     if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
         picture.save(folder + QStringLiteral("/weston-break.png"));
 
-    ASSERT_TRUE(helper.stopBreak());
+    // The panels show over the break windows: a dark card is in the compositor's picture, where
+    // weston puts it (its shell places XWayland windows itself, whatever their X position).
+    const qint64 pid = helper.process.processId();
+    const auto cardShows = [&] {
+        picture = compositorScreenshot();
+        qint64 dark = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2)
+                if (picture.pixelColor(x, y).lightness() < 80) ++dark;
+        return dark * 4 > 471 * 118 / 2;
+    };
+    EXPECT_TRUE(runEventLoopUntil(cardShows, 5000))
+        << "no panel is seen over the break windows\n"
+        << run(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --onlyvisible --pid %1); "
+                                                                             "do xwininfo -id $w | grep -E 'id:|Absolute|Width|Height'; "
+                                                                             "xprop -id $w WM_TRANSIENT_FOR; done")
+                                                              .arg(pid)})
+               .toStdString();
+    if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
+        picture.save(folder + QStringLiteral("/weston-panels.png"));
+    QString order;
+    if (const auto stacked = stackedWindows(pid); !stacked.isEmpty()) {
+        EXPECT_TRUE(panelsAboveBreakWindows(stacked, &order)) << order.toStdString();
+    }
+
+    // Skip on a panel ends the break. The click comes from inside the program: synthetic input
+    // through weston's XWayland stops the X server.
+    EXPECT_TRUE(helper.clickInProgram(QStringLiteral("Skip Break")));
+    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000));
+    EXPECT_EQ(helper.deferMinutes, -1);
     EXPECT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 5000));
 }
 
@@ -364,7 +464,25 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
     EXPECT_EQ(states.count(QStringLiteral("_NET_WM_STATE_FULLSCREEN")), 2) << states.toStdString();
     EXPECT_EQ(states.count(QStringLiteral("_NET_WM_STATE_ABOVE")), 4) << states.toStdString();
 
-    ASSERT_TRUE(helper.stopBreak());
+    // The window manager's own stacking, bottom to top: each panel above its screen's break window.
+    QString order;
+    EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackedWindows(pid), &order); }, 3000))
+        << order.toStdString();
+    // The keyboard is with a panel (that of the screen under the pointer), not a break window.
+    QRect active;
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+            const auto match = id.match(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}));
+            active = match.hasMatch() ? windowFrame(QString::number(match.captured().toLongLong(nullptr, 16))) : QRect();
+            return active.width() > 0 && active.width() <= 471;
+        },
+        3000))
+        << "active: " << describe({active}).toStdString();
+    // Skip on a panel ends the break.
+    clickSkip(pid);
+    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000)) << order.toStdString();
+    EXPECT_EQ(helper.deferMinutes, -1);
     EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 5000));
 }
 

@@ -3,8 +3,9 @@
 # - x11: Xvfb; a break request maps a window and a panel on each screen, a flash shows and goes, a
 #   stop unmaps everything;
 # - weston or mutter (GNOME's compositor), headless, each with two outputs and XWayland: under
-#   weston its own screenshot must show a break window over each output; under mutter its window
-#   manager must put one full screen and above on each monitor, with its control panel. Weston runs
+#   weston its own screenshot must show a break window over each output and a control panel over
+#   them; under mutter its window manager must put one full screen and above on each monitor, with
+#   its control panel stacked above it and holding the keyboard. Skip on a panel ends the break. Weston runs
 #   twice over: its headless back end has one output only, so a second weston inside it has two
 #   outputs that are windows of the first.
 # Skipped (exit 77, with the reason) where a tool is missing or the display server does not start.

@@ -1,0 +1,242 @@
+// The control panels as a user meets them across breaks: where they come back on each screen,
+// which window they stay above, the keyboard, and texts that can be read whole.
+#include "breakhelper/windows/tests/WindowsFixture.h"
+
+#include "model/break/Action.h"
+#include "model/break/Controls.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "platform/testing/FakeScreens.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <cmath>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace panelPlaceAndKeysTest {
+
+// The relative luminance contrast of two colours (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QList<QPushButton*> shownButtons(QWidget* view) {
+    QList<QPushButton*> result;
+    for (QPushButton* b : view->findChildren<QPushButton*>())
+        if (b->isVisibleTo(view)) result << b;
+    return result;
+}
+
+// Side by side (1024x768 right of 1280x800, 32 px lower at the bottom), and as the two X screens of
+// one server, which both start at the origin.
+TEST_F(WindowsTest, PanelsKeepTheirPlaceOnEveryScreenAcrossBreaks) {
+    ScreenDescription left, right;
+    left.name = right.name = QStringLiteral("screen");
+    left.geometry = QRect(0, 0, 1280, 800);
+    right.geometry = QRect(0, 0, 1024, 768);
+    right.occurrence = 2;
+    const std::pair<const char*, std::shared_ptr<Screens>> layouts[] = {
+        {"side by side", std::make_shared<QtScreens>()},
+        {"two X screens", std::make_shared<FakeScreens>(QList<ScreenDescription>{left, right})},
+    };
+    for (const auto& [layout, screens] : layouts) {
+        SCOPED_TRACE(layout);
+        services.screens = screens;
+        // The user leaves each panel somewhere on its own screen.
+        makeSession(makeBreak());
+        windows().show();
+        session->start();
+        time.advance(1);
+        ASSERT_EQ(windows().controlWindows().size(), 2u);
+        QList<QPoint> bottomLefts;
+        for (int i = 0; i < 2; ++i) {
+            auto& panel = *windows().controlWindows()[static_cast<size_t>(i)];
+            const QRect sf = screens->screens()[i].geometry;
+            panel.move(sf.x() + 40 + 100 * i, sf.y() + 60 + 50 * i);
+            bottomLefts << QPoint(panel.x(), panel.y() + panel.height());
+        }
+        session->end(BreakSession::skipped);
+        time.advance(1);
+        // Break after break each comes back where it was left; a taller panel grows upwards.
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            auto item = makeBreak();
+            if (round == 1)
+                item->setActions({Break::Action::make(Break::Action::Kind::script, QStringLiteral("stretch"),
+                                                      std::make_shared<Interval>(0, Interval::Units::second),
+                                                      Break::Action::Stage::whenButtonClicked)});
+            makeSession(item);
+            windows().show();
+            session->start();
+            time.advance(1);
+            for (int i = 0; i < 2; ++i) {
+                const auto& panel = *windows().controlWindows()[static_cast<size_t>(i)];
+                EXPECT_EQ(QPoint(panel.x(), panel.y() + panel.height()), bottomLefts[i]) << "panel " << i;
+            }
+            session->end(BreakSession::skipped);
+            time.advance(1);
+        }
+    }
+}
+
+// Window managers keep a transient above its parent, also a full-screen one: each panel is one of
+// the break window of its screen, also when the break windows come after the panels.
+TEST_F(WindowsTest, EachPanelStaysAboveTheBreakWindowOfItsScreen) {
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits);
+        auto item = makeBreak();
+        if (waits) item->schedule()->setDue(Break::Schedule::Due::ask);
+        makeSession(item);
+        windows().show();
+        session->start();
+        time.advance(1);
+        if (waits) {
+            for (const auto& panel : windows().controlWindows()) EXPECT_FALSE(panel->windowHandle()->transientParent());
+            session->startBreak();
+        }
+        ASSERT_EQ(windows().breakWindows().size(), 2u);
+        ASSERT_EQ(windows().controlWindows().size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(windows().controlWindows()[i]->windowHandle()->transientParent(),
+                      windows().breakWindows()[i]->window().windowHandle())
+                << i;
+        windows().tearDown();
+    }
+}
+
+// No pointer needed: the panel of the screen under the pointer (else the main one) has the
+// keyboard, Tab walks its buttons with a focus that shows, Space and Return press them.
+TEST_F(WindowsTest, TheKeyboardWorksThePanelOfThePointersScreen) {
+    struct Case {
+        const char* name;
+        QPoint pointer;
+        size_t panel;
+        Qt::Key press;
+        qint64 defer;
+    };
+    const Case cases[] = {
+        {"pointer on the right-hand screen, Return", QPoint(1500, 300), 1, Qt::Key_Return, 10},
+        {"pointer on the left-hand screen, Space", QPoint(100, 100), 0, Qt::Key_Space, 10},
+        {"pointer off every screen: the main one", QPoint(-500, -500), 0, Qt::Key_Return, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointer = c.pointer;
+        auto item = makeBreak();
+        item->controls()->setShowPostpone1(true);
+        item->controls()->setShowPostpone2(true);
+        item->controls()->setPostponeMinutes1(5);
+        item->controls()->setPostponeMinutes2(10);
+        item->controls()->setShowSkip(true);
+        makeSession(item);
+        windows().show();
+        session->start();
+        time.advance(4);
+        auto& panel = *windows().controlWindows()[c.panel];
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel, 2000));
+        auto* first = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(panel.isAncestorOf(first));
+        EXPECT_EQ(first->text(), QStringLiteral("Postpone 5 Minutes"));
+
+        // The focus shows: the focused button looks different from itself unfocused.
+        const QImage focused = first->grab().toImage();
+        QTest::keyClick(first, Qt::Key_Tab);
+        auto* second = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->text(), QStringLiteral("Postpone 10 Minutes"));
+        EXPECT_NE(first->grab().toImage(), focused) << "no visible focus";
+
+        QTest::keyClick(second, c.press);
+        EXPECT_TRUE(session->isEnding());
+        EXPECT_EQ(delegate->reports.last(), QStringLiteral("ended %1").arg(c.defer));
+        time.advance(1);
+        QApplication::processEvents();
+    }
+    // A click on a break window hands the keyboard back to the panel.
+    pointer = QPoint(100, 100);
+    auto item = makeBreak();
+    item->controls()->setShowSkip(true);
+    makeSession(item);
+    windows().show();
+    session->start();
+    time.advance(4);
+    windows().breakWindows()[1]->window().activateWindow();
+    auto& panel = *windows().controlWindows()[0];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &panel; }, 2000));
+    windows().tearDown();
+}
+
+// A break that waits for its user shows its length in a secondary colour that still reads on the
+// panel's dark card.
+TEST_F(WindowsTest, AWaitingBreaksTimesReadOnTheDarkPanel) {
+    auto item = makeBreak(QStringLiteral("Micro"), 120);
+    item->schedule()->setDue(Break::Schedule::Due::ask);
+    makeSession(item);
+    windows().show();
+    session->start();
+    time.advance(1);
+    auto* view = windows().controlWindows()[0]->view();
+    const QColor card(38, 38, 40);
+    int checked = 0;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(view) || label->text() != QStringLiteral("2 minutes")) continue;
+        ++checked;
+        const QColor text = label->palette().color(label->foregroundRole());
+        EXPECT_GE(contrast(text, card), 4.5) << text.name().toStdString();
+    }
+    EXPECT_EQ(checked, 1);
+    windows().tearDown();
+}
+
+// The longest counters line (a long name, every count and both limits spelled out) shows whole at
+// the panel's size: it wraps, and the panel grows for it.
+TEST_F(WindowsTest, TheLongestCountersLineShowsWhole) {
+    auto item = makeBreak(QStringLiteral("Afternoon Stretch And Walk"));
+    auto& c = *item->controls();
+    c.setShowPostpone1(true);
+    c.setShowSkip(true);
+    c.setShowDeferCounters(true);
+    c.setLimitPostpone(true);
+    c.setLimitSkip(true);
+    auto& counts = *item->state()->counts();
+    counts.todayStart = 25;
+    counts.todayPostpone = 15;
+    counts.todaySkip = 15;
+    counts.todayDone = 12;
+    reduceMotion = true;
+    makeSession(item);
+    windows().show();
+    session->start();
+    time.advance(1);
+    QApplication::processEvents();
+    for (const auto& panel : windows().controlWindows()) {
+        auto* view = panel->view();
+        QLabel* counters = nullptr;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisibleTo(view) && label->text() == item->countersString()) counters = label;
+        ASSERT_TRUE(counters) << item->countersString().toStdString();
+        ASSERT_TRUE(item->countersString().contains(QStringLiteral("none left this day")));
+        const QRect needed = counters->fontMetrics().boundingRect(QRect(0, 0, counters->width(), 10000),
+                                                                  Qt::AlignCenter | Qt::TextWordWrap, counters->text());
+        EXPECT_LE(needed.width(), counters->width());
+        EXPECT_LE(needed.height(), counters->height());
+        // Inside the card, clear of its rounded edge.
+        const QRect onCard(counters->mapTo(view, QPoint(0, 0)), counters->size());
+        EXPECT_TRUE(ControlPanelView::cardRect(view->size()).toRect().contains(onCard));
+    }
+    windows().tearDown();
+}
+
+}  // namespace panelPlaceAndKeysTest
