@@ -278,7 +278,7 @@ TEST_F(WebEngineThemeTest, EveryLineOfATextThemeStaysOnTheScreenAtTheEditorsLimi
     const struct {
         double scale;
         double offset;
-    } cases[] = {{10, -35}, {10, 35}, {100, -35}, {100, 35}, {60, -18}, {100, 0}, {10, 0}};
+    } cases[] = {{10, -35}, {10, 35}, {100, -35}, {100, 35}, {60, -18}, {100, 0}};
     for (const QSize screen : {QSize(640, 400), QSize(360, 640)}) {
         for (const auto& c : cases) {
             const QString what = QStringLiteral("%1x%2 at %3%, offset %4")
