@@ -69,6 +69,8 @@ enum class ThemeFeedbackKind { info, success, error };
 struct ThemeFeedback {
     ThemeFeedbackKind kind = ThemeFeedbackKind::info;
     QString message;
+    // A file the line tells of that the user can have shown in the file manager; empty for none.
+    QString revealPath = {};
 
     bool operator==(const ThemeFeedback&) const = default;
 };

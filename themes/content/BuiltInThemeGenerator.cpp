@@ -140,17 +140,41 @@ const char pageTail[] = R"HTML(;
     loader.src = url;
   }
 
+  // The box the drawn lines take (not the element's, which a long word overflows).
+  function drawnBounds(text) {
+    const range = document.createRange();
+    range.selectNodeContents(text);
+    return range.getBoundingClientRect();
+  }
+
+  function placeText(container, offsetX, offsetY) {
+    const offset = config.textVerticalOffset;
+    const moved = offset ? offset + "vh" : "0px";
+    container.style.transform = offsetX || offsetY
+      ? "translate(" + offsetX + "px, calc(" + moved + " + " + offsetY + "px))"
+      : "translateY(" + moved + ")";
+  }
+
+  // The largest whole-pixel size at which the text fits its container (never below 12 pixels for
+  // that) and every line fits the window; then the text is moved only as far as needed to keep
+  // every line on the screen, whatever the scale and the offset.
   function fitText() {
     const container = document.getElementById("textContainer");
     const text = document.getElementById("text");
     if (!container || !text) return;
-    let low = 12;
+    placeText(container, 0, 0);
+    const fits = function (size) {
+      text.style.fontSize = size + "px";
+      const inContainer = text.scrollWidth <= container.clientWidth && text.scrollHeight <= container.clientHeight;
+      const drawn = drawnBounds(text);
+      return (size <= 12 || inContainer) && drawn.width <= window.innerWidth && drawn.height <= window.innerHeight;
+    };
+    let low = 1;
     let high = Math.max(36, Math.floor(window.innerHeight * 0.4));
-    let best = 12;
+    let best = 1;
     while (low <= high) {
       const middle = Math.floor((low + high) / 2);
-      text.style.fontSize = middle + "px";
-      if (text.scrollWidth <= container.clientWidth && text.scrollHeight <= container.clientHeight) {
+      if (fits(middle)) {
         best = middle;
         low = middle + 1;
       } else {
@@ -158,6 +182,13 @@ const char pageTail[] = R"HTML(;
       }
     }
     text.style.fontSize = best + "px";
+    const drawn = drawnBounds(text);
+    const shift = function (start, end, size) {
+      if (start < 0) return -start;
+      if (end > size) return size - end;
+      return 0;
+    };
+    placeText(container, shift(drawn.left, drawn.right, window.innerWidth), shift(drawn.top, drawn.bottom, window.innerHeight));
   }
 
   function renderText(index) {
@@ -170,8 +201,6 @@ const char pageTail[] = R"HTML(;
     stage.replaceChildren(container);
     container.style.width = config.scaleValue + "vw";
     container.style.height = config.scaleValue + "vh";
-    const offset = config.textVerticalOffset;
-    container.style.transform = offset ? "translateY(" + offset + "vh)" : "translateY(0)";
     text.style.color = config.foregroundColor || "#FFFFFF";
     text.style.fontFamily = config.fontName ? config.fontName + ", " + systemFonts : systemFonts;
     text.textContent = texts[index];

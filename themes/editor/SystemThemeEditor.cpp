@@ -1,8 +1,6 @@
 #include "themes/editor/SystemThemeEditor.h"
 
 #include "core/ArrayHelpers.h"
-#include "scheduler/Scheduler.h"
-#include "scheduler/SchedulerLifecycle.h"
 #include "themes/ThemesManager.h"
 #include "themes/content/ThemeContent.h"
 #include "themes/content/WebViewModule.h"
@@ -79,9 +77,8 @@ std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFo
     services.renderers = themeContentControllerFactory(themeContentEnvironment(WebViewModule::defaultPath()));
     services.pickImageFiles = pickThemeImageFiles;
     services.pickPhotos = pickThemePhotos;
-    services.previewShowing = [] {
-        const auto scheduler = Scheduler::shared();
-        return scheduler && scheduler->lifecycle().currentBreak() && scheduler->lifecycle().currentBreakIsPreview;
+    services.renameThemeInBreaks = [](const QString& from, const QString& to) {
+        if (const auto manager = ThemesManager::shared()) manager->renameThemesInBreaks({{from, to}});
     };
     services.queue = MainQueue::system();
     editorCenter = services.center.get();

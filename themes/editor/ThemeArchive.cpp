@@ -63,12 +63,13 @@ std::optional<QString> addEntry(archive* a, const QString& name, const QFileInfo
     return std::nullopt;
 }
 
-std::optional<QString> addTree(archive* a, const QString& folder, const QString& prefix) {
+std::optional<QString> addTree(archive* a, const QString& folder, const QString& prefix, const QStringList& leftOut = {}) {
     const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                     QDir::Name);
     for (const QFileInfo& info : entries) {
         // Links stay out: they may point anywhere on this computer.
         if (info.isSymLink() || (!info.isDir() && !info.isFile())) continue;
+        if (leftOut.contains(info.fileName())) continue;
         const QString name = prefix + QLatin1Char('/') + info.fileName();
         if (auto error = addEntry(a, info.isDir() ? name + QLatin1Char('/') : name, info)) return error;
         if (info.isDir())
@@ -92,7 +93,7 @@ std::optional<QString> preparePrivateFolder(const QString& folder) {
     return std::nullopt;
 }
 
-std::optional<QString> write(const QString& package, const QString& zipPath) {
+std::optional<QString> write(const QString& package, const QString& zipPath, const QStringList& leftOut) {
     const QFileInfo root(package);
     if (root.isSymLink() || !root.isDir()) return QStringLiteral("%1: the theme package is missing").arg(package);
     const QByteArray path = QFile::encodeName(zipPath);
@@ -108,7 +109,7 @@ std::optional<QString> write(const QString& package, const QString& zipPath) {
         } else {
             const QString top = root.fileName();
             error = addEntry(a.get(), top + QLatin1Char('/'), root);
-            if (!error) error = addTree(a.get(), root.filePath(), top);
+            if (!error) error = addTree(a.get(), root.filePath(), top, leftOut);
             if (archive_write_close(a.get()) != ARCHIVE_OK && !error) error = archiveError(a.get());
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,7 +14,8 @@ std::optional<QString> preparePrivateFolder(const QString& folder);
 
 // Writes the package folder as a ZIP at `zipPath`, the folder itself as the top entry; symbolic
 // links are left out, never followed. An earlier file at the path is replaced, and the new one is
-// created exclusively (never written through a link). Nothing, or what went wrong.
-std::optional<QString> write(const QString& package, const QString& zipPath);
+// created exclusively (never written through a link). Entries of the package's top folder named in
+// `leftOut` stay out. Nothing, or what went wrong.
+std::optional<QString> write(const QString& package, const QString& zipPath, const QStringList& leftOut = {});
 
 }  // namespace lumivex::ThemeArchive

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/StagingFiles.h"
 #include "themes/ThemeFiles.h"
+#include "themes/content/ThemeContent.h"
 #include "themes/content/ThemePaths.h"
 #include "themes/editor/ThemeArchive.h"
 #include "themes/editor/ThemeEditorSheet.h"
@@ -13,6 +14,7 @@
 #include "themes/editor/YouTubeThemeURL.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -41,12 +43,6 @@ struct PhotoImport {
     QStringList names;
     int index = 0;
     int imported = 0;
-};
-
-// One preview being followed: whether it has shown yet, and how long it has been waited for.
-struct PreviewWatch {
-    bool seen = false;
-    double waited = 0;
 };
 
 namespace {
@@ -341,8 +337,9 @@ std::variant<QString, ThemeFeedback> ThemeEditorController::saveDraft(const Them
             error = moved->description();
         }
         if (error) return errorFeedback(*error);
-        // From here the package has its new name, whatever fails next.
+        // From here the package has its new name, whatever fails next; breaks that show it follow.
         activeThemeName_ = name;
+        if (services_.renameThemeInBreaks) services_.renameThemeInBreaks(current, name);
     }
 
     const ThemeInfo old = ThemeFiles::infoIfReadable(to).value_or(fallbackInfo());
@@ -399,14 +396,18 @@ void ThemeEditorController::finishEditing(const QString& selectedThemeName, bool
 
 void ThemeEditorController::cancel(const ThemeDraft& draft) {
     const QString name = currentName(draft);
-    if (draft.isNewTheme && !draft.hasThumbnailChanges && draft.meaningfulSignature() == draft.initialMeaningfulSignature) {
-        // Never touched: the package that the add button made goes again.
-        if (isValidThemeName(name) && !ThemeFiles::remove(packageURL(name)))
-            log::line(QStringLiteral("Unable to remove the new theme %1").arg(name));
-        finishEditing(fallbackThemeName_, true);
+    if (!draft.isNewTheme) {
+        finishEditing(name, false);
         return;
     }
-    finishEditing(name, false);
+    // A new theme goes back to where it was: the screen keeps the theme it had. The package that
+    // the add button made was never saved (version 0, and for a local theme no page) and cannot be
+    // shown, so it goes again; one that a preview, capture, contribution or opened document saved
+    // is a whole theme the user may have worked on outside the editor, and stays in the library.
+    const auto saved = isValidThemeName(name) ? ThemeFiles::infoIfReadable(packageURL(name)) : std::nullopt;
+    if ((!saved || saved->version < 1) && isValidThemeName(name) && !ThemeFiles::remove(packageURL(name)))
+        log::line(QStringLiteral("Unable to remove the new theme %1").arg(name));
+    finishEditing(fallbackThemeName_, true);
 }
 
 // MARK: Other entry points
@@ -585,7 +586,7 @@ ThemeFeedback ThemeEditorController::revealDocuments(const ThemeDraft& draft) {
     const auto document = localDocumentURL(draft);
     if (const auto* feedback = std::get_if<ThemeFeedback>(&document)) return *feedback;
     services_.desktop->openFolder(documentsFolder(activeThemeName_.isEmpty() ? draft.themeName.trimmed() : activeThemeName_));
-    return infoFeedback(QStringLiteral("Revealed the Documents folder in the file manager."));
+    return infoFeedback(QStringLiteral("Opened the Documents folder in the file manager."));
 }
 
 ThemeFeedback ThemeEditorController::openDefaultEditor(const ThemeDraft& draft) {
@@ -602,36 +603,25 @@ ThemeFeedback ThemeEditorController::openDefaultEditor(const ThemeDraft& draft) 
 ThemeFeedback ThemeEditorController::preview(const ThemeDraft& draft) {
     const auto saved = saveDraft(draft, false, false);
     if (const auto* feedback = std::get_if<ThemeFeedback>(&saved)) return *feedback;
+    // A wait for an earlier preview's status line ends unheard.
+    ++previewGeneration_;
     if (services_.center)
         services_.center->post(themeEditorPreviewNotification, QVariantMap{{QStringLiteral("themeName"), std::get<QString>(saved)}});
-    watchPreview();
     return successFeedback(QStringLiteral("Preview started."));
 }
 
-void ThemeEditorController::watchPreview() {
-    if (!services_.previewShowing || !services_.queue) return;
-    // A second Preview follows its own preview; the first watch ends unheard.
-    previewWatch_ = std::make_shared<PreviewWatch>();
-    checkPreview(previewWatch_);
-}
-
-void ThemeEditorController::checkPreview(const std::shared_ptr<PreviewWatch>& watch) {
+void ThemeEditorController::previewShowingChanged(bool showing) {
+    if (showing) return;
+    // The preview covered the form: "Preview started." stays a while now that it can be read.
+    const quint64 generation = ++previewGeneration_;
     std::weak_ptr<ThemeEditorController> weak = weak_from_this();
-    std::weak_ptr<PreviewWatch> weakWatch = watch;
-    services_.queue->asyncAfter(1.0, [weak, weakWatch] {
+    const auto rest = [weak, generation] {
         const auto self = weak.lock();
-        const auto watch = weakWatch.lock();
-        if (!self || !watch || watch != self->previewWatch_) return;
-        watch->waited += 1.0;
-        if (self->services_.previewShowing()) watch->seen = true;
-        else if (watch->seen || watch->waited >= previewStartWait) {
-            // Gone, or it never came: the status line no longer says it started.
-            self->previewWatch_.reset();
-            if (ThemeEditorView* view = self->editorView()) view->previewStopped();
-            return;
-        }
-        self->checkPreview(watch);
-    });
+        if (!self || generation != self->previewGeneration_) return;
+        if (ThemeEditorView* view = self->editorView()) view->previewStopped();
+    };
+    if (services_.queue) services_.queue->asyncAfter(statusReadingSeconds, rest);
+    else rest();
 }
 
 ThemeFeedback ThemeEditorController::contribute(const ThemeDraft& draft) {
@@ -640,14 +630,23 @@ ThemeFeedback ThemeEditorController::contribute(const ThemeDraft& draft) {
     const QString name = std::get<QString>(saved);
     if (auto error = ThemeArchive::preparePrivateFolder(services_.archiveFolder)) return errorFeedback(*error);
     const QString archive = services_.archiveFolder + QLatin1Char('/') + name + QStringLiteral(".zip");
-    if (auto error = ThemeArchive::write(packageURL(name), archive)) return errorFeedback(*error);
+    // The page made to show an image or text theme is ours, not part of the user's theme.
+    if (auto error = ThemeArchive::write(packageURL(name), archive, {themecontent::builtInPageName})) return errorFeedback(*error);
     const QStringList arguments{
         QStringLiteral("--subject"), QStringLiteral("Lumivex Theme Contribution: ") + name,
         QStringLiteral("--body"), QStringLiteral("Hi,\n\nI would like to share the attached Lumivex theme with the community.\n\n"),
         QStringLiteral("--attach"), archive, services_.site.themeContributionAddress};
     const auto status = services_.desktop->runMail(arguments);
-    if (!status) return errorFeedback(QStringLiteral("Mail sharing is not available on this computer."));
-    if (*status != 0) return errorFeedback(QStringLiteral("Unable to open a pre-filled email."));
+    if (!status || *status != 0) {
+        // The ZIP is made: the user can still send it by hand.
+        const QString reason = status ? QStringLiteral("Unable to open a pre-filled email.")
+                                      : QStringLiteral("Mail sharing is not available on this computer.");
+        ThemeFeedback feedback = errorFeedback(
+            QStringLiteral("%1 The theme\u2019s ZIP, \u201c%2\u201d, is in the folder %3.")
+                .arg(reason, QFileInfo(archive).fileName(), QDir::toNativeSeparators(services_.archiveFolder)));
+        feedback.revealPath = archive;
+        return feedback;
+    }
     return successFeedback(QStringLiteral("Opened a pre-filled email with the theme attached."));
 }
 
@@ -859,6 +858,9 @@ ThemeEditorCallbacks ThemeEditorController::makeCallbacks() {
     callbacks.contributeAction = [weak](const ThemeDraft& draft) {
         auto self = weak.lock();
         return self ? self->contribute(draft) : errorFeedback(QStringLiteral("Unable to prepare the contribution."));
+    };
+    callbacks.revealFileAction = [weak](const QString& path) {
+        if (auto self = weak.lock()) self->services_.desktop->reveal(path);
     };
     return callbacks;
 }

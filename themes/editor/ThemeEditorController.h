@@ -29,7 +29,6 @@ namespace lumivex {
 
 class ThemeEditorView;
 struct PhotoImport;
-struct PreviewWatch;
 
 // What the editor form is handed: one callback per thing it cannot do itself. Each holds the
 // controller weakly and answers as an editor that is gone when it has gone.
@@ -50,6 +49,8 @@ struct ThemeEditorCallbacks {
     std::function<ThemeFeedback(const ThemeDraft&)> openDefaultEditorAction;
     std::function<ThemeFeedback(const ThemeDraft&, const QUrl& application)> openEditorAction;
     std::function<ThemeFeedback(const ThemeDraft&)> contributeAction;
+    // Shows a file a status line tells of selected in the file manager.
+    std::function<void(const QString& path)> revealFileAction;
     // Asks the user for photos ("Photos…"); an empty list when none were picked.
     std::function<QList<std::shared_ptr<ThemePhotoItem>>(QWidget* parent)> pickPhotos;
 };
@@ -84,14 +85,15 @@ public:
         std::function<std::optional<QStringList>(QWidget* parent)> pickImageFiles;
         // Asks for photos; an empty list when the user picked none.
         std::function<QList<std::shared_ptr<ThemePhotoItem>>(QWidget* parent)> pickPhotos;
-        // Whether a break preview is showing now, and the queue it is asked on once a second after
-        // Preview; without either, the status line keeps "Preview started.".
-        std::function<bool()> previewShowing;
+        // Puts the new name of a renamed package in place of the old one in every break's themes.
+        std::function<void(const QString& from, const QString& to)> renameThemeInBreaks;
+        // Where the status line waits, after a preview has gone, before it goes back to its opening
+        // line; without one it goes back at once.
         std::shared_ptr<MainQueue> queue;
     };
 
-    // How long a preview may take to appear before the status line stops saying it started.
-    static constexpr double previewStartWait = 30;
+    // How long "Preview started." stays readable once the preview has gone from the screen.
+    static constexpr double statusReadingSeconds = 4;
 
     explicit ThemeEditorController(Services services);
     ~ThemeEditorController() override;
@@ -100,6 +102,7 @@ public:
     std::optional<QString> createNewTheme() override;
     void presentEditorForThemeNamed(const QString& name, const QString& fallbackThemeName, QWidget* window) override;
     std::optional<QString> duplicateThemeNamed(const QString& name) override;
+    void previewShowingChanged(bool showing) override;
 
     bool isThemeEditableWithThemeName(const std::optional<QString>& name) const;
     // Removes an editable theme's package; the reason when it did not.
@@ -158,9 +161,6 @@ private:
     void beep() const;
     void cancel(const ThemeDraft& draft);
     ThemeFeedback preview(const ThemeDraft& draft);
-    // Follows the preview just asked for until it has come and gone.
-    void watchPreview();
-    void checkPreview(const std::shared_ptr<PreviewWatch>& watch);
     ThemeFeedback contribute(const ThemeDraft& draft);
     ThemeFeedback revealDocuments(const ThemeDraft& draft);
     ThemeFeedback openDefaultEditor(const ThemeDraft& draft);
@@ -172,7 +172,9 @@ private:
     QPointer<QWidget> parentWindow_;
     QString fallbackThemeName_ = QStringLiteral("Icon");
     QString activeThemeName_;
-    std::shared_ptr<PreviewWatch> previewWatch_;
+    // Counts the previews asked for and gone, so that a wait for the status line that a newer
+    // preview overtook changes nothing.
+    quint64 previewGeneration_ = 0;
 };
 
 }  // namespace lumivex

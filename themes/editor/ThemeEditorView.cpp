@@ -90,6 +90,15 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
     statusText_->setWordWrap(true);
     footer->addWidget(statusIcon_);
     footer->addWidget(statusText_, 1);
+    // Shown while the status line tells of a file, such as a contribution's ZIP left for the user.
+    revealButton_ = new QPushButton(QStringLiteral("Show in File Manager"), this);
+    revealButton_->setObjectName(QStringLiteral("revealFeedbackFile"));
+    revealButton_->setAutoDefault(false);
+    revealButton_->hide();
+    connect(revealButton_, &QPushButton::clicked, this, [this] {
+        if (callbacks_.revealFileAction && !feedback_.revealPath.isEmpty()) callbacks_.revealFileAction(feedback_.revealPath);
+    });
+    footer->addWidget(revealButton_);
     const auto button = [this, footer](const QString& title, const QString& name, auto action) {
         auto* b = new QPushButton(title, this);
         b->setObjectName(name);
@@ -196,6 +205,7 @@ void ThemeEditorView::setFeedback(const ThemeFeedback& feedback) {
     statusText_->setPalette(palette);
     const QIcon icon = zarvo_symbolImage(statusSymbol());
     statusIcon_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
+    revealButton_->setVisible(!feedback_.revealPath.isEmpty());
 }
 
 void ThemeEditorView::previewStopped() {

@@ -43,8 +43,8 @@ public:
     void setSelectedPhotoItems(QList<std::shared_ptr<ThemePhotoItem>> items);
     void captureThumbnail();
     void showContributeConfirmation();
-    // The break preview has stopped: a status line that still tells of its start goes back to
-    // the opening line.
+    // The break preview has gone and its start has been readable a while since: a status line that
+    // still tells of that start goes back to the opening line.
     void previewStopped();
     QMessageBox* contributeConfirmation() const { return confirmation_.data(); }
 
@@ -96,6 +96,7 @@ private:
     QGridLayout* grid_ = nullptr;
     QLabel* statusIcon_ = nullptr;
     QLabel* statusText_ = nullptr;
+    QPushButton* revealButton_ = nullptr;
     QPointer<QMessageBox> confirmation_;
     bool rebuildPending_ = false;
 };

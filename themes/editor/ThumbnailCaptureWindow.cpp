@@ -54,6 +54,10 @@ ThumbnailCaptureWindow::ThumbnailCaptureWindow(const QString& themeName, QString
     display->setThemeName(Break::Display::defaultTheme);
     display->updateThemeNames({themeName});
     renderer_ = renderers(breakItem, std::make_shared<Settings>(), display, false);
+    // What a break window paints behind the page (its opacity aside), here and in the thumbnail.
+    const ColorComponents& tint = display->background();
+    const auto unit = [](double v) { return static_cast<float>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0)); };
+    background_ = QColor(QColor::fromHsvF(unit(tint.hue()), unit(tint.saturation()), unit(tint.brightness())).rgb());
 
     preview_ = new QScrollArea(this);
     preview_->setGeometry(0, 0, previewWidth, previewHeight);
@@ -61,16 +65,20 @@ ThumbnailCaptureWindow::ThumbnailCaptureWindow(const QString& themeName, QString
     preview_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     preview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     preview_->setWidgetResizable(false);
-    QPalette grey = preview_->palette();
-    grey.setColor(QPalette::Window, QColor(0x4D, 0x4D, 0x4D));
-    preview_->setPalette(grey);
+    QPalette behind = preview_->palette();
+    behind.setColor(QPalette::Window, background_);
+    preview_->setPalette(behind);
     preview_->setBackgroundRole(QPalette::Window);
     preview_->setAutoFillBackground(true);
-    preview_->viewport()->setPalette(grey);
+    preview_->viewport()->setPalette(behind);
     preview_->viewport()->setAutoFillBackground(true);
 
+    // The page is drawn afresh over the background at every frame, so that an item the theme has
+    // moved on from leaves nothing behind.
     page_ = new QWidget();
-    page_->setAttribute(Qt::WA_TranslucentBackground);
+    page_->setObjectName(QStringLiteral("capturedPage"));
+    page_->setPalette(behind);
+    page_->setAutoFillBackground(true);
     page_->resize(previewWidth, previewHeight);
     auto* pageLayout = new QVBoxLayout(page_);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +227,7 @@ void ThumbnailCaptureWindow::capture() {
     const QImage image = snapshot();
     const auto png = image.isNull() ? std::variant<QByteArray, ThemeFeedback>(ThemeFeedback{
                                           ThemeFeedbackKind::error, QStringLiteral("Unable to create the thumbnail image.")})
-                                    : thumbnailPNGData(image);
+                                    : thumbnailPNGData(image, background_);
     QString failure;
     if (const auto* feedback = std::get_if<ThemeFeedback>(&png)) failure = feedback->message;
     else if (auto error = ThemeFiles::write(destination_, std::get<QByteArray>(png))) failure = error->description();

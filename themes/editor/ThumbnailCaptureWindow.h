@@ -32,6 +32,7 @@ public:
     QString statusText() const;
     bool canCapture() const;
     double magnification() const { return magnification_; }
+    QColor background() const { return background_; }
     // The framed area in the preview's coordinates at magnification 1 (800 × 450 in all).
     QRectF framedArea() const;
 
@@ -68,6 +69,8 @@ private:
     QPoint panOrigin_;
     QPoint dragStart_;
     double magnification_ = 1.0;
+    // The break's background behind the page, in the preview and the thumbnail.
+    QColor background_;
     bool capturing_ = false;
     bool finished_ = false;
 };

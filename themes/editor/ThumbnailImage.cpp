@@ -5,7 +5,7 @@
 
 namespace lumivex {
 
-std::variant<QByteArray, ThemeFeedback> thumbnailPNGData(const QImage& snapshot) {
+std::variant<QByteArray, ThemeFeedback> thumbnailPNGData(const QImage& snapshot, const QColor& background) {
     QImage bitmap(thumbnailWidth, thumbnailHeight, QImage::Format_ARGB32);
     if (bitmap.isNull()) return ThemeFeedback{ThemeFeedbackKind::error, QStringLiteral("Unable to create the thumbnail image.")};
     {
@@ -13,7 +13,7 @@ std::variant<QByteArray, ThemeFeedback> thumbnailPNGData(const QImage& snapshot)
         if (!painter.isActive())
             return ThemeFeedback{ThemeFeedbackKind::error, QStringLiteral("Unable to create the thumbnail image.")};
         const QRect frame(0, 0, thumbnailWidth, thumbnailHeight);
-        painter.fillRect(frame, QColor(0x4D, 0x4D, 0x4D));
+        painter.fillRect(frame, background);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (!snapshot.isNull()) painter.drawImage(frame, snapshot);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
     // Copies the theme's package under a new name and answers that name; none when there is no
     // such package or the copy failed.
     virtual std::optional<QString> duplicateThemeNamed(const QString& name) = 0;
+    // The break preview the editor asked for has come on the screen (true) or gone (false).
+    virtual void previewShowingChanged(bool showing) { Q_UNUSED(showing); }
 };
 
 }  // namespace lumivex

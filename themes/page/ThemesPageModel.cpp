@@ -228,14 +228,14 @@ void ThemesPageModel::setEffect(Break::Display::Effect effect) {
     reportChange();
 }
 
-void ThemesPageModel::preview(const QString& themeName) {
+std::shared_ptr<Break> ThemesPageModel::preview(const QString& themeName) {
     const auto data = breakItem_->json();
-    if (!data) return;
+    if (!data) return nullptr;
     std::shared_ptr<Break> copy;
     try {
         copy = AbstractJSON::decode<Break>(*data);
     } catch (const std::exception&) {
-        return;
+        return nullptr;
     }
     // The run state is not part of the document: the fields the break window reads come along.
     const auto& from = *breakItem_->state();
@@ -257,7 +257,9 @@ void ThemesPageModel::preview(const QString& themeName) {
     display->updateThemeNames({themeName});
     display->setUsage(Break::Display::Usage::single);
     // The scheduler's boundary break is the copy's for the request and the earlier one afterwards.
-    if (services_.scheduler) services_.scheduler->startBreak(std::make_shared<BreakBridge>(copy), true, true);
+    if (!services_.scheduler) return nullptr;
+    services_.scheduler->startBreak(std::make_shared<BreakBridge>(copy), true, true);
+    return copy;
 }
 
 void ThemesPageModel::reportChange() {

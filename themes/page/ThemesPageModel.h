@@ -93,8 +93,9 @@ public:
     void setBackgroundColor(const QColor& color);
     void setEffect(Break::Display::Effect effect);
     // Starts a preview of a copy of the break whose selected display shows only this theme; the
-    // break itself stays as it is.
-    void preview(const QString& themeName);
+    // break itself stays as it is. The copy the scheduler was given (its run state follows the
+    // preview), or none when nothing was asked of it.
+    std::shared_ptr<Break> preview(const QString& themeName);
 
     // Calls the change callback.
     void reportChange();

@@ -131,7 +131,10 @@ ThemeWebPage::ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope)
 }
 
 bool ThemeWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-    return allows(url, isMainFrame);
+    // Judged now, against the page of this moment; the engine's reports on it come later.
+    const bool allowed = allows(url, isMainFrame);
+    if (!allowed && isMainFrame && refused) refused(url);
+    return allowed;
 }
 
 bool ThemeWebPage::allows(const QUrl& url, bool isMainFrame) const {
@@ -178,6 +181,7 @@ WebEngineView::WebEngineView(const WebViewEnvironment& environment) {
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     view_->setPage(page_.get());
     log_ = environment.log;
+    page_->refused = [this](const QUrl& url) { loads_.refuse(url); };
     QObject::connect(page_.get(), &QWebEnginePage::loadingChanged, page_.get(),
                      [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
 }
@@ -232,10 +236,10 @@ void WebEngineView::setScope(PageScope scope) {
 
 void WebEngineView::beginLoad() {
     logged_.clear();
-    ownLoadPending_ = true;
+    loads_.begin();
 }
 
-void WebEngineView::refusedNavigation(const QUrl& url) {
+void WebEngineView::refusedNavigation(const QUrl& url, quint64 load) {
     // A link clicked again, or a page's script that keeps trying, writes no more.
     constexpr int mostLines = 10;
     if (!logged_.contains(url) && logged_.size() < mostLines && log_) {
@@ -244,19 +248,26 @@ void WebEngineView::refusedNavigation(const QUrl& url) {
         if (address.size() > 200) address = address.left(200) + QStringLiteral("\u2026");
         log_(QStringLiteral("A theme page may not go to %1: it stays as it was").arg(address));
     }
+    // A refusal that started over the page's own load ends it without a word from the engine:
+    // once nothing loads, the page that is there is the page's own. A load the view began since
+    // is not the one the refusal came in, and ends with its own report.
+    QTimer::singleShot(0, page_.get(), [this, load] {
+        if (loads_.isPending(load) && !page_->isLoading()) finished(true);
+    });
 }
 
 void WebEngineView::loadingChanged(const QWebEngineLoadingInfo& info) {
     // The engine reports a refused navigation as a load that started and stopped: no failure of
     // the page, which stays as it was. An address refused once is refused every time.
+    const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    if (loads_.isRefusal(info.url())) {
+        if (started) return;
+        if (const auto load = loads_.takeRefusal(info.url())) refusedNavigation(info.url(), *load);
+        return;
+    }
+    // A navigation the engine refused without asking the page: judged against the page now.
     if (!page_->allows(info.url(), true)) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-        refusedNavigation(info.url());
-        // A refusal that started over the page's own load ends it without a word from the engine:
-        // once nothing loads, the page that is there is the page's own.
-        QTimer::singleShot(0, page_.get(), [this] {
-            if (ownLoadPending_ && !page_->isLoading()) finished(true);
-        });
+        if (!started) refusedNavigation(info.url(), loads_.current());
         return;
     }
     switch (info.status()) {
@@ -268,7 +279,7 @@ void WebEngineView::loadingChanged(const QWebEngineLoadingInfo& info) {
 }
 
 void WebEngineView::finished(bool ok) {
-    ownLoadPending_ = false;
+    loads_.end();
     if (callbacks_.loadFinished) callbacks_.loadFinished(ok);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "themes/content/WebView.h"
+#include "themes/web/PageLoads.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,8 @@ public:
 
     // Whether a frame may go to the address (the same answer every time, within one scope).
     bool allows(const QUrl& url, bool isMainFrame) const;
+    // Told of each address the main frame may not go to, when it is refused.
+    std::function<void(const QUrl& url)> refused;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -89,9 +92,10 @@ private:
     void setScope(PageScope scope);
     void received(const QString& name, const QString& body);
     QUrl pageAddress() const;
-    // A load of the view's own begins: what was refused before is forgotten.
+    // A load of the view's own begins: what the log told of before is forgotten.
     void beginLoad();
-    void refusedNavigation(const QUrl& url);
+    // The engine's last report on a navigation the page refused during the view's load `load`.
+    void refusedNavigation(const QUrl& url, quint64 load);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void finished(bool ok);
 
@@ -107,8 +111,8 @@ private:
     std::function<void(const QString&)> log_;
     // The addresses refused since the view's own load began that the log has told of.
     QSet<QUrl> logged_;
-    // The view's own load has not ended yet.
-    bool ownLoadPending_ = false;
+    // The view's own loads and the refusals made during each.
+    PageLoads loads_;
 };
 
 }  // namespace lumivex

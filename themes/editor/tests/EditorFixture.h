@@ -89,7 +89,10 @@ protected:
         services.pickImageFiles = [this](QWidget*) { return pickedFiles; };
         services.pickPhotos = [this](QWidget*) { return pickedPhotos; };
         services.renderers = renderers;
-        services.previewShowing = [this] { return previewShowing; };
+        services.renameThemeInBreaks = [this](const QString& from, const QString& to) {
+            renames.append(from + " -> " + to);
+            if (renameInBreaks) renameInBreaks(from, to);
+        };
         services.queue = queue;
         return std::make_shared<ThemeEditorController>(services);
     }
@@ -117,8 +120,9 @@ protected:
     std::optional<QStringList> pickedFiles;
     QList<std::shared_ptr<ThemePhotoItem>> pickedPhotos;
     bool testingMode = false;
-    // Whether the break preview the editor asked for is on the screen.
-    bool previewShowing = false;
+    // The renames the editor handed on, and where they go on to.
+    QStringList renames;
+    std::function<void(const QString& from, const QString& to)> renameInBreaks;
     int reloads = 0;
     int beeps = 0;
     std::shared_ptr<ThemeEditorController> editor;

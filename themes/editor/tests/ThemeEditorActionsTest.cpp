@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <QMessageBox>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -100,33 +101,45 @@ TEST_F(ActionsTest, OpeningTwiceShowsOneEditorAndAnUnreadableThemeNone) {
     EXPECT_EQ(editor->fallbackThemeName(), "Sky");
 }
 
-TEST_F(ActionsTest, CancelRemovesOnlyANewThemeNobodyTouched) {
+// Cancel on a new theme gives the page its fallback back (the screen keeps its theme). A package
+// that was never saved cannot be shown and goes, whatever was typed; one that a preview (or a
+// capture, contribution or opened document) saved is a whole theme and stays in the library.
+TEST_F(ActionsTest, CancelOnANewThemeLeavesTheScreenAsItWasAndRemovesWhatWasNeverSaved) {
     const struct {
         const char* what;
         std::function<void(ThemeDraft&)> change;
+        bool previewed;
         bool removed;
     } cases[] = {
-        {"untouched", [](ThemeDraft&) {}, true},
-        {"type changed only", [](ThemeDraft& d) { d.kind = ThemeKind::text; }, true},
-        {"comment typed", [](ThemeDraft& d) { d.comments = "hello"; }, false},
-        {"thumbnail captured", [](ThemeDraft& d) { d.hasThumbnailChanges = true; }, false},
+        {"untouched", [](ThemeDraft&) {}, false, true},
+        {"type changed only", [](ThemeDraft& d) { d.kind = ThemeKind::text; }, false, true},
+        {"comment typed", [](ThemeDraft& d) { d.comments = "hello"; }, false, true},
+        {"name typed", [](ThemeDraft& d) { d.themeName = "Typed"; }, false, true},
+        {"previewed under a typed name", [](ThemeDraft& d) { d.themeName = "Shown"; }, true, false},
     };
     for (const auto& c : cases) {
         const QString name = *editor->createNewTheme();
         ASSERT_TRUE(open(name, "Sky")) << c.what;
         ThemeDraft draft = editor->editorView()->draft();
         c.change(draft);
+        if (c.previewed) {
+            ASSERT_EQ(editor->makeCallbacks().previewAction(draft).message, "Preview started.") << c.what;
+            draft.comments = "not saved";
+        }
+        const QString saved = editor->activeThemeName();
         posted.clear();
         editor->makeCallbacks().cancelAction(draft);
         EXPECT_EQ(editor->sheetWindow(), nullptr) << c.what;
-        EXPECT_EQ(QFileInfo::exists(package(name)), !c.removed) << c.what;
+        EXPECT_EQ(QFileInfo::exists(package(saved)), !c.removed) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(package("Typed"))) << c.what;
         ASSERT_EQ(posted.size(), 1) << c.what;
         EXPECT_EQ(posted[0].name, themeEditorDidFinishNotification);
-        EXPECT_EQ(posted[0].userInfo.value("selectedThemeName"), c.removed ? QString("Sky") : name) << c.what;
-        EXPECT_EQ(posted[0].userInfo.value("reloadThemes"), c.removed) << c.what;
-        // The comment was never saved.
+        EXPECT_EQ(posted[0].userInfo.value("selectedThemeName"), QString("Sky")) << c.what;
+        EXPECT_EQ(posted[0].userInfo.value("reloadThemes"), true) << c.what;
         if (!c.removed) {
-            EXPECT_EQ(info(name).comments, "");
+            EXPECT_EQ(info(saved).version, 1) << c.what;
+            EXPECT_EQ(info(saved).comments, "") << "what was not saved stays unsaved";
+            ThemeFiles::remove(package(saved));
         }
         QCoreApplication::processEvents();
     }
@@ -147,44 +160,58 @@ TEST_F(ActionsTest, CancelRemovesOnlyANewThemeNobodyTouched) {
     EXPECT_TRUE(posted.isEmpty());
 }
 
-// "Preview started." stays while the preview is on its way or on the screen, and goes once it
-// has stopped, or when it has not come at all.
-TEST_F(ActionsTest, TheStatusLineForgetsAPreviewOnceItHasStopped) {
+// The status line tells what the last action did. "Preview started." stays while the preview is
+// on its way and on the screen, then long enough to be read once the preview has gone (the break
+// covered the form), and only then the opening line comes back; nothing is asked of anyone on a
+// timer meanwhile. What the user did since stays on the line.
+TEST_F(ActionsTest, TheStatusLineKeepsAPreviewsStartReadableAfterItHasGone) {
     const QString name = *editor->createNewTheme();
     ThemeEditorView* view = open(name);
     ASSERT_TRUE(view);
     auto* status = view->findChild<QLabel*>("status");
     auto* preview = view->findChild<QPushButton*>("preview");
     const QString opening = "Edit the theme metadata, then save or preview it.";
+    const double reading = ThemeEditorController::statusReadingSeconds;
+    ASSERT_GE(reading, 3);
 
     preview->click();
     EXPECT_EQ(status->text(), "Preview started.");
-    queue->advance(3);
-    EXPECT_EQ(status->text(), "Preview started.");
-    previewShowing = true;
+    EXPECT_EQ(queue->pendingCount(), 0u) << "nothing polls for the preview";
+    queue->advance(60);
+    EXPECT_EQ(status->text(), "Preview started.") << "a preview on its way is no reason to forget its start";
+    editor->previewShowingChanged(true);
     queue->advance(60);
     EXPECT_EQ(status->text(), "Preview started.");
-    previewShowing = false;
-    queue->advance(1);
+    editor->previewShowingChanged(false);
+    queue->advance(reading - 0.5);
+    EXPECT_EQ(status->text(), "Preview started.") << "the start has not been readable long enough";
+    queue->advance(0.5);
     EXPECT_EQ(status->text(), opening);
+    EXPECT_EQ(queue->pendingCount(), 0u);
 
-    // A preview that never shows.
+    // A second preview asked for while the first one's line is being read keeps its own line.
     preview->click();
-    queue->advance(ThemeEditorController::previewStartWait - 1);
+    editor->previewShowingChanged(true);
+    editor->previewShowingChanged(false);
+    queue->advance(reading - 1);
+    preview->click();
+    editor->previewShowingChanged(true);
+    queue->advance(reading);
     EXPECT_EQ(status->text(), "Preview started.");
-    queue->advance(1);
+    editor->previewShowingChanged(false);
+    queue->advance(reading);
     EXPECT_EQ(status->text(), opening);
 
     // What the user did since stays on the line.
     preview->click();
-    previewShowing = true;
-    queue->advance(1);
-    view->findChild<QLineEdit*>("themeName")->setText("");
-    emit view->findChild<QLineEdit*>("themeName")->textEdited("");
+    editor->previewShowingChanged(true);
+    auto* themeName = view->findChild<QLineEdit*>("themeName");
+    themeName->setText("");
+    emit themeName->textEdited("");
     view->findChild<QPushButton*>("save")->click();
     EXPECT_EQ(status->text(), "Enter a unique theme name.");
-    previewShowing = false;
-    queue->advance(1);
+    editor->previewShowingChanged(false);
+    queue->advance(reading);
     EXPECT_EQ(status->text(), "Enter a unique theme name.");
 }
 
@@ -405,7 +432,7 @@ TEST_F(ActionsTest, LocalPagesOpenInTheEditorsThatOpenHTML) {
     EXPECT_EQ(defaults->stringForKey(ThemeEditorController::lastOpenedAppKey), zed.toString());
 
     EXPECT_EQ(callbacks.revealDocumentsAction(draft),
-              (ThemeFeedback{ThemeFeedbackKind::info, "Revealed the Documents folder in the file manager."}));
+              (ThemeFeedback{ThemeFeedbackKind::info, "Opened the Documents folder in the file manager."}));
     EXPECT_EQ(desktop->openedFolders.last(), package(name) + "/Documents");
 
     draft.kind = ThemeKind::image;
@@ -440,6 +467,10 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     stored.version = 1;
     writeInfo("Beach Day", stored);
     writeFile(package("Beach Day") + "/Documents/index.html", "page");
+    writeFile(package("Beach Day") + "/Thumbnail.png", "picture");
+    // The page made to show image and text themes is ours, not the user's: it stays out.
+    writeFile(package("Beach Day") + "/_BuiltInTheme.html", "generated");
+    writeFile(package("Beach Day") + "/Documents/_BuiltInTheme.html", "the user's own file of that name");
     QFile::link(QDir::homePath(), package("Beach Day") + "/Documents/home");
     ASSERT_TRUE(open("Beach Day"));
     const ThemeDraft draft = editor->editorView()->draft();
@@ -470,19 +501,37 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     bool hasLink = false;
     QStringList entries = zipEntries(archive, &hasLink);
     entries.sort();
-    EXPECT_EQ(entries, (QStringList{"Beach Day.lvtheme/", "Beach Day.lvtheme/Documents/", "Beach Day.lvtheme/Documents/index.html",
-                                    "Beach Day.lvtheme/Info.json"}));
+    EXPECT_EQ(entries, (QStringList{"Beach Day.lvtheme/", "Beach Day.lvtheme/Documents/",
+                                    "Beach Day.lvtheme/Documents/_BuiltInTheme.html", "Beach Day.lvtheme/Documents/index.html",
+                                    "Beach Day.lvtheme/Info.json", "Beach Day.lvtheme/Thumbnail.png"}));
     EXPECT_FALSE(hasLink);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(folder.filePath("cache/Contributions")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // Again: the earlier archive is replaced. A composer that fails, or none at all, is reported.
+    // Again: the earlier archive is replaced. A composer that fails, or none at all, is reported
+    // with where the ZIP is, which the status line offers to show in the file manager.
+    const QString where = " The theme\u2019s ZIP, \u201cBeach Day.zip\u201d, is in the folder " +
+                          folder.filePath("cache/Contributions") + ".";
     desktop->mailStatus = 1;
-    EXPECT_EQ(editor->makeCallbacks().contributeAction(draft).message, "Unable to open a pre-filled email.");
+    EXPECT_EQ(editor->makeCallbacks().contributeAction(draft),
+              (ThemeFeedback{ThemeFeedbackKind::error, "Unable to open a pre-filled email." + where, archive}));
     desktop->mailStatus = std::nullopt;
-    EXPECT_EQ(editor->makeCallbacks().contributeAction(draft).message, "Mail sharing is not available on this computer.");
+    ThemeEditorView* view = editor->editorView();
+    auto* reveal = view->findChild<QPushButton*>("revealFeedbackFile");
+    ASSERT_TRUE(reveal);
+    EXPECT_TRUE(reveal->isHidden());
+    view->showContributeConfirmation();
+    ASSERT_TRUE(view->contributeConfirmation());
+    for (QAbstractButton* button : view->contributeConfirmation()->buttons())
+        if (button->text() == "Contribute") button->click();
+    EXPECT_EQ(view->feedback().message, "Mail sharing is not available on this computer." + where);
+    EXPECT_FALSE(reveal->isHidden());
+    reveal->click();
+    EXPECT_EQ(desktop->revealed, QStringList{archive});
     EXPECT_TRUE(QFileInfo::exists(archive));
+    view->findChild<QPushButton*>("preview")->click();
+    EXPECT_TRUE(reveal->isHidden()) << "the next line tells of no file";
     environment.set("MAIL_STATUS", "4");
     EXPECT_EQ(real->runMail({"x"}), 4);
     environment.set("PATH", QFile::encodeName(folder.filePath("empty")));

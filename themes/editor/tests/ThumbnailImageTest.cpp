@@ -31,6 +31,8 @@ TEST(ThumbnailImage, DrawsTheSnapshotOverGreyAtTheStoredSize) {
     small.fill(Qt::blue);
     EXPECT_EQ(decoded(thumbnailPNGData(small)).pixelColor(400, 225), QColor(Qt::blue));
     EXPECT_EQ(decoded(thumbnailPNGData(QImage())).pixelColor(400, 225), QColor(0x4D, 0x4D, 0x4D));
+    // Or over the background it is given.
+    EXPECT_EQ(decoded(thumbnailPNGData(transparent, QColor(10, 20, 30))).pixelColor(0, 0), QColor(10, 20, 30));
 }
 
 }  // namespace

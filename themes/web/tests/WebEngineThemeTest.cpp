@@ -258,6 +258,107 @@ TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedLoadS
     unknown->tearDown();
 }
 
+// Every line of a text theme stays on the screen at every scale and offset the editor allows
+// (10 to 100 percent, -35 to 35 percent of the screen's height), on a wide and a tall screen: the
+// drawn text's box, read from the page, lies inside the window.
+TEST_F(WebEngineThemeTest, EveryLineOfATextThemeStaysOnTheScreenAtTheEditorsLimits) {
+    const QString sentence = QStringLiteral(
+        "Stand up, roll your shoulders back, look out of the window at something far away for a while, "
+        "breathe in slowly through your nose and out through your mouth, drink a glass of water, and "
+        "let your eyes rest before you sit down again to carry on with the work that is waiting.");
+    const QString measure = QStringLiteral(
+        "(function () {"
+        "  var text = document.getElementById('text');"
+        "  if (!text) { document.title = 'no text'; return; }"
+        "  var range = document.createRange(); range.selectNodeContents(text);"
+        "  var r = range.getBoundingClientRect();"
+        "  document.title = ['box', r.left, r.top, r.right, r.bottom, window.innerWidth, window.innerHeight,"
+        "                    parseFloat(text.style.fontSize)].join(' ');"
+        "})();");
+    const struct {
+        double scale;
+        double offset;
+    } cases[] = {{10, -35}, {10, 35}, {100, -35}, {100, 35}, {60, -18}, {100, 0}};
+    for (const QSize screen : {QSize(640, 400), QSize(360, 640)}) {
+        for (const auto& c : cases) {
+            const QString what = QStringLiteral("%1x%2 at %3%, offset %4")
+                                     .arg(screen.width()).arg(screen.height()).arg(c.scale).arg(c.offset);
+            writeInfo("Words", {{"kind", "text"},
+                                {"texts", QJsonArray{sentence}},
+                                {"order", "ordered"},
+                                {"scale", QJsonObject{{"mode", "percent"}, {"value", c.scale}}},
+                                {"textVerticalOffset", c.offset}});
+            auto content = show("Words", false);
+            window->layout()->setContentsMargins(0, 0, 0, 0);
+            window->resize(screen);
+            ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000)) << what.toStdString();
+            ASSERT_EQ(loaded, 1) << what.toStdString();
+            // Read until the page has settled on the window's size: the same box three times.
+            QStringList box;
+            QString last;
+            int same = 0;
+            ASSERT_TRUE(runEventLoopUntil([&] {
+                content->view()->runJavaScript(measure);
+                runEventLoopFor(100);
+                const QString now = title(*content);
+                box = now.split(' ');
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return same >= 2 && box.size() == 8 && box[5].toDouble() == screen.width() &&
+                       box[6].toDouble() == screen.height();
+            }, 30000)) << what.toStdString() << " " << title(*content).toStdString();
+            const double left = box[1].toDouble(), top = box[2].toDouble(), right = box[3].toDouble(),
+                         bottom = box[4].toDouble();
+            const std::string seen = what.toStdString() + ": " + box.join(' ').toStdString();
+            EXPECT_GE(left, 0) << seen;
+            EXPECT_GE(top, 0) << seen;
+            EXPECT_LE(right, screen.width()) << seen;
+            EXPECT_LE(bottom, screen.height()) << seen;
+            EXPECT_GT(bottom - top, 0) << seen;
+            EXPECT_GE(box[7].toDouble(), 1) << seen;
+            content->tearDown();
+            window.reset();
+        }
+    }
+}
+
+// A refused navigation's late "loaded" belongs to the load it came in: a load the view begins
+// before it comes (here, as the refusal is logged) is reported once, at its own end.
+TEST_F(WebEngineThemeTest, ALoadBegunAsAnotherIsRefusedIsReportedLoadedOnceAtItsOwnEnd) {
+    for (const QString& address : {QStringLiteral("https://example.invalid/"), QStringLiteral("lumivex://break/skip")}) {
+        WebViewEnvironment environment = WebViewModule::programEnvironment();
+        std::unique_ptr<WebView> view;
+        QStringList reports;
+        int refusals = 0;
+        environment.log = [&](const QString& line) {
+            if (!line.contains("may not go to") || refusals++ > 0) return;
+            view->loadHtml("<html><head><title>second</title></head><body>second</body></html>");
+        };
+        view = WebViewModule::factory(QStringLiteral(LUMIVEX_WEB_MODULE), environment)();
+        ASSERT_TRUE(view);
+        WebView::Callbacks callbacks;
+        callbacks.loadFinished = [&](bool ok) {
+            reports.append(QString(ok ? "loaded " : "failed ") + view->widget()->property("title").toString());
+        };
+        view->setCallbacks(callbacks);
+        QWidget window;
+        window.resize(320, 200);
+        window.setLayout(new QVBoxLayout);
+        window.layout()->addWidget(view->widget());
+        window.show();
+        view->loadHtml("<html><head><title>first</title></head><body>first</body></html>");
+        ASSERT_TRUE(runEventLoopUntil([&] { return !reports.isEmpty(); }, 30000));
+        ASSERT_EQ(reports, QStringList{"loaded first"});
+
+        view->runJavaScript("location.href = \"" + address + "\";");
+        ASSERT_TRUE(runEventLoopUntil([&] { return reports.size() >= 2; }, 30000)) << address.toStdString();
+        runEventLoopFor(500);
+        EXPECT_EQ(refusals, 1) << address.toStdString();
+        EXPECT_EQ(reports, (QStringList{"loaded first", "loaded second"})) << address.toStdString();
+        view.reset();
+    }
+}
+
 TEST_F(WebEngineThemeTest, ARemoteThemeIsAnsweredOnlyOnItsOwnOriginAndNeverReachesFiles) {
     settings->changes()->setLogChanges(true);
     const QByteArray asks = "<script>" + recorder + "window.webkit.messageHandlers.getLumivexInfo.postMessage({});</script>";
