@@ -169,9 +169,9 @@ void SchedulerCycle::runPass() {
         }
     }
 
-    // 11. Save flush; what a real absence (a sleep, a stopped process) changed is written at once.
+    // 11. Save flush.
     persistence.setDeferNaturalBreakSaves(false);
-    persistence.flushNaturalBreakSave(!defer || asleep > 0);
+    persistence.flushNaturalBreakSave(!defer);
 
     // 12. End of an idle period.
     if (effective < official && idle.idleDate()) {

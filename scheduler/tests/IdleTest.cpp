@@ -261,8 +261,8 @@ TEST_F(Idle, NaturalBreakSavesAreThrottledWhileIdle) {
     EXPECT_NE(stored(), idleWrite);
 }
 
-// While the user is away, saves wait for the throttle; the pass that takes in a real absence (here
-// a sleep, whose restore and natural-break reset change the break) writes at once.
+// While the user is away, saves wait for the throttle; what the pass that takes in a real absence
+// changes (here a sleep, with its restore and natural-break reset) is written at once.
 TEST_F(Idle, WhatARealAbsenceChangedIsWrittenAtOnce) {
     auto b = dueIn("Micro", 20 * 60);
     b->schedule()->setResetWhenIdle(true);

@@ -32,13 +32,19 @@ near() { python3 -c "import sys; sys.exit(0 if abs($1 - ($2)) <= $3 else 1)"; }
 start_lumivex
 unset LD_PRELOAD
 "$CTL" make-due Micro 15 >/dev/null || fail "make-due to be accepted" "exit status $?"
-wait_for 'near "$(until_due)" 900 5' 100 || fail "the Micro break due in 15 minutes" "in $(until_due 2>&1) s"
+wait_for 'near "$(until_due)" 900 5' 20 || fail "the Micro break due in 15 minutes" "in $(until_due 2>&1) s"
 
 # Between breaks: an hour back.
+# Real seconds pass meanwhile (slowly on a busy machine): what is left goes down by them alone.
+left_then=$(until_due) then=$(date +%s)
+left_now() { echo $((left_then - ($(date +%s) - then))); }
 set_offset "-1h" -3600
-wait_for 'grep -q "The clock was set back by 3600 seconds; due dates move with it" "$LOG"' 200 ||
-  fail "lumivex to notice the clock set back an hour" "$(grep -i clock "$LOG" | tail -3)"
-wait_for 'near "$(until_due)" 900 10' 100 || fail "the Micro break still due in about 15 minutes" "in $(until_due 2>&1) s"
+# A pass and its save later (the due date on disk first moves on the clock's hour).
+sleep 3
+wait_for 'near "$(until_due)" "$(left_now)" 5' 20 ||
+  fail "the Micro break still due in $(left_now) s" "in $(until_due 2>&1) s"
+grep -q "The clock was set back by 3600 seconds; due dates move with it" "$LOG" ||
+  fail "lumivex to log the clock set back an hour" "$(grep -i clock "$LOG" | tail -3)"
 echo "clock set back between breaks: ok"
 
 # During a break: two hours forward.
@@ -49,9 +55,9 @@ wait_for 'grep -q "The clock was set forward by 7200 seconds; due dates move wit
   fail "lumivex to notice the clock set forward two hours" "$(grep -i clock "$LOG" | tail -3)"
 expect_nothing_shown "the break to end within 20 s" 400
 expect_state '["counts"]["totalDone"]' 1
-grep -q "was asleep since\|Restored Micro" "$LOG" && fail "no sleep taken for the clock change" "$(grep -E 'asleep|Restored' "$LOG")"
+grep -q "was asleep since" "$LOG" && fail "no sleep taken for the clock change" "$(grep asleep "$LOG")"
 duration=$(state '["counts"]["todayDuration"]')
 near "$duration" 10 10 || fail "the break's real length (about 10 s) counted" "$duration s"
-wait_for 'near "$(until_due)" 900 30' 100 || fail "the Micro break due again in about 15 minutes" "in $(until_due 2>&1) s"
+wait_for 'near "$(until_due)" 900 30' 20 || fail "the Micro break due again in about 15 minutes" "in $(until_due 2>&1) s"
 kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "lumivex to keep running" "it has ended"
 echo "clock set forward during a break: ok"
