@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace lumivex {
 
@@ -111,11 +112,13 @@ void StatisticsManager::recordBreakStatistics(const Break& breakModel) {
               counts.todayDone, counts.todayDuration);
 }
 
-void StatisticsManager::scheduleSave() {
+void StatisticsManager::scheduleSave() { scheduleSave(saveDelay); }
+
+void StatisticsManager::scheduleSave(double delay) {
     const quint64 serial = ++saveSerial_;
     pendingSave_ = serial;
     const std::weak_ptr<StatisticsManager> weak = weak_from_this();
-    queue_->asyncAfter(saveDelay, [weak, serial] {
+    queue_->asyncAfter(delay, [weak, serial] {
         const auto self = weak.lock();
         // A later schedule, a flush or a save in between made this one moot.
         if (!self || self->pendingSave_ != serial) return;
@@ -138,7 +141,14 @@ void StatisticsManager::saveStatistics() {
         if (!ActivityStoreFiles::keepAside(*path, QStringLiteral("unreadable"), *keepFileAside_, clock_->now())) return;
         keepFileAside_.reset();
     }
-    if (const auto failure = ActivityStoreFiles::write(*path, StatisticsFile::encode(days_))) log::dump(*failure);
+    if (const auto failure = ActivityStoreFiles::write(*path, StatisticsFile::encode(days_))) {
+        if (!std::exchange(saveFailed_, true)) log::dump(*failure);
+        // The day's breaks are only in memory: try again until they reach the disk, also when no
+        // other break ends first (the day may end, or the program quit, before one does).
+        scheduleSave(retryDelay);
+        return;
+    }
+    if (std::exchange(saveFailed_, false)) log::line(QStringLiteral("Saved statistics after an earlier failure"));
 }
 
 QString StatisticsManager::headerDurationText(qint64 seconds) {

@@ -20,6 +20,8 @@ class MainQueue;
 class StatisticsManager : public std::enable_shared_from_this<StatisticsManager> {
 public:
     static constexpr double saveDelay = 0.25;
+    // After a failed write (a full disk) the list is written again this long later, until it is on disk.
+    static constexpr double retryDelay = 60.0;
 
     StatisticsManager(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> queue);
 
@@ -54,7 +56,8 @@ public:
     // A save 250 ms from now, replacing one still pending.
     void scheduleSave();
     void saveStatistics();
-    // Writes a pending save now (quitting, going to sleep); nothing when none is pending.
+    // Writes a pending save now (quitting, going to sleep); nothing when none is pending. A save that
+    // failed stays pending until one succeeds.
     void flushPendingSave();
     bool hasPendingSave() const { return pendingSave_ != 0; }
 
@@ -62,8 +65,12 @@ private:
     const std::shared_ptr<Clock> clock_;
     const std::shared_ptr<MainQueue> queue_;
     std::optional<QString> libraryFolder_;
+    void scheduleSave(double delay);
+
     // Which scheduled save is the live one; 0 when none is pending.
     quint64 pendingSave_ = 0;
+    // The last write failed; its error was logged, and the retries stay quiet until one succeeds.
+    bool saveFailed_ = false;
     quint64 saveSerial_ = 0;
     StatsDayList days_;
     std::optional<QString> summary_;

@@ -29,6 +29,9 @@ public:
     // At launch: a break that an earlier copy of the program left in a break window still running
     // is ended, before any break of ours is sent there.
     virtual void endStaleBreak() {}
+    // The wall clock was set forward (positive) or back by that many seconds while time ran on:
+    // dates kept for the running session move with it.
+    virtual void clockChanged(double seconds) { (void)seconds; }
 };
 
 }  // namespace lumivex

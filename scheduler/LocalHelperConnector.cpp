@@ -44,9 +44,16 @@ void LocalHelperConnector::start(Done done, bool mayLaunch) {
     queue_->asyncAfter(options_.deadlineSeconds, [attempt] {
         if (!attempt->done) return;
         attempt->context.reset();
-        if (attempt->connection) attempt->connection.release()->deleteLater();
+        // One that took the connection and then said nothing is stuck: stopped like one that died,
+        // so that the next try starts a new one instead of waiting on it again.
+        bool stopped = false;
+        if (attempt->connection) {
+            stopped = attempt->connection->stopPeerProcess();
+            attempt->connection.release()->deleteLater();
+        }
         auto done = std::move(attempt->done);
-        done(nullptr, QStringLiteral("The break window did not answer in time"));
+        done(nullptr, stopped ? QStringLiteral("The break window did not answer in time and was stopped")
+                              : QStringLiteral("The break window did not answer in time"));
     });
 }
 

@@ -53,6 +53,8 @@ void SchedulerCycle::alignWith(Date due, bool evenIfPast) {
 
 void SchedulerCycle::resetTimerIfStalled() {
     if (!lastCycleDate_) return;
+    // A clock set forward is no stalled timer.
+    followClockChange();
     const double since = scheduler_.now().timeIntervalSince(*lastCycleDate_);
     if (since <= stalledSeconds) return;
     if (scheduler_.logChanges()) {
@@ -87,10 +89,13 @@ void SchedulerCycle::runPass() {
     // 3. Logging summary.
     integration.startLoggingSummary();
 
-    // 4. Timing.
+    // 4. Timing, after any change of the wall clock has been followed.
+    followClockChange();
     const Date now = scheduler_.now();
+    const double continuousTime = scheduler_.services().clock->continuousTime();
     const double elapsed = lastCycleDate_ ? now.timeIntervalSince(*lastCycleDate_) : 0.0;
     lastCycleDate_ = now;
+    lastCycleContinuousTime_ = continuousTime;
     if (logging) {
         if (elapsed < 0.5 || elapsed > 1.5)
             log::line(QStringLiteral("Cycle significant variation (last %1 sec ago)").arg(text::cFixed(elapsed, 4)));

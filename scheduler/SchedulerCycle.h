@@ -21,6 +21,10 @@ public:
     static constexpr double stalledSeconds = 300.0;
     // How long after a due moment the pass meant for it runs, so that it sees the break due.
     static constexpr double dueMarginSeconds = 0.002;
+    // The wall clock moving this much more (or less) between two passes than the time counted
+    // through sleep is a change of the clock (by the user, the network, another system's boot),
+    // not time passing.
+    static constexpr double clockChangeSeconds = 5.0;
 
     explicit SchedulerCycle(Scheduler& scheduler) : scheduler_(scheduler) {}
 
@@ -37,13 +41,22 @@ public:
     // The same for the next break to come due.
     void alignWithNextDue();
 
+    // Compares the wall clock with the time counted through sleep since the previous pass. When
+    // only the wall clock jumped, the stored dates move with it (the breaks' due dates keep their
+    // distance from now, a running break its real length) and the jump counts as no time at all.
+    // Each pass does it first; so does anything that dates an event between two passes.
+    void followClockChange();
+
     const std::optional<Date>& lastCycleDate() const { return lastCycleDate_; }
     Timer* cycleTimer() const { return cycleTimer_.get(); }
     bool wasPaused() const { return wasPaused_; }
 
 private:
+
     Scheduler& scheduler_;
     std::optional<Date> lastCycleDate_;
+    // The continuous time (counting sleep) at the previous pass.
+    std::optional<double> lastCycleContinuousTime_;
     std::unique_ptr<Timer> cycleTimer_;
     std::unique_ptr<Timer> alignTimer_;
     // Replaced alignment timers, kept while one of them may still be running its block.

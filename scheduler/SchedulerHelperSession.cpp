@@ -11,8 +11,10 @@ SchedulerHelperSession::SchedulerHelperSession(QUuid identifier, MessageHandler 
     : identifier_(identifier), onMessage_(std::move(onMessage)), onLoss_(std::move(onLoss)) {}
 
 SchedulerHelperSession::~SchedulerHelperSession() {
+    // A session that never got its connection (the helper did not answer) has nothing to let go of.
+    if (!connection_) return;
     QObject::disconnect(connection_.get(), nullptr, &context_, nullptr);
-    if (connection_ && !connection_->isClosed()) connection_->close(QStringLiteral("The break session has ended."));
+    if (!connection_->isClosed()) connection_->close(QStringLiteral("The break session has ended."));
 }
 
 void SchedulerHelperSession::attach(std::unique_ptr<HelperConnection> connection) {
@@ -52,6 +54,8 @@ bool SchedulerHelperSession::request(ipc::Message message, std::function<void(st
 qint64 SchedulerHelperSession::helperProcessIdentifier() const {
     return connection_ ? connection_->peerProcessIdentifier() : 0;
 }
+
+bool SchedulerHelperSession::stopHelperProcess() { return connection_ && connection_->stopPeerProcess(); }
 
 void SchedulerHelperSession::close() {
     stopped_ = true;

@@ -41,6 +41,8 @@ public:
     bool request(ipc::Message message, std::function<void(std::optional<QString> error)> handler);
     // The helper's process, when the connection knows it (0 otherwise).
     qint64 helperProcessIdentifier() const;
+    // Kills a helper that has stopped answering, so that the next session starts a new one.
+    bool stopHelperProcess();
     // The session is over: losing the connection is no news any more (reports are still handed on,
     // for the scheduler to refuse).
     void stop() { stopped_ = true; }

@@ -55,6 +55,11 @@ void SchedulerIdle::noteInputEvent() {
     lastEventDate_ = scheduler_.now();
 }
 
+void SchedulerIdle::shiftDates(double seconds) {
+    for (auto* date : {&idleDate_, &awakeDate_, &treatedAsIdleDate_, &lastEventDate_})
+        if (*date) *date = (*date)->addingTimeInterval(seconds);
+}
+
 double SchedulerIdle::systemIdleSeconds() {
     const auto& source = scheduler_.services().idleSource;
     if (!source || !source->isAvailable()) return 0;

@@ -35,6 +35,9 @@ public:
     void becomeIdle(double tickSeconds);
     void checkNotYetIdle();
     void noteInputEvent();
+    // The wall clock was set forward (positive) or back by that many seconds: the marks of the
+    // idle period and of the last input move with it, so the change counts as neither idle nor asleep.
+    void shiftDates(double seconds);
 
     const std::optional<Date>& idleDate() const { return idleDate_; }
     void setIdleDate(std::optional<Date> date) { idleDate_ = date; }

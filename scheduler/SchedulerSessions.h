@@ -33,6 +33,9 @@ public:
     // A helper lost in the middle of a break (it crashed or was killed) is started again sooner,
     // but the wait doubles the same way until a session ends as it should.
     static constexpr double firstLostHelperBackoffSeconds = 5.0;
+    // A break window that was given a break and says nothing of it for this long (beyond the time
+    // it may ask the user first) has stopped answering: it is stopped and started again like one that died.
+    static constexpr double showDeadlineSeconds = 15.0;
     // A session is forgotten this long after it ended (a newer one is left alone).
     static constexpr double forgetSessionSeconds = 2.0;
     // Within this long of the request, a script rule answer is taken without asking the other rules again.
@@ -60,6 +63,7 @@ public:
     void sessionEnding() override;
     void stopSession(bool ended) override;
     void endStaleBreak() override;
+    void clockChanged(double seconds) override;
 
     // ---- Start ----
     bool canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const;
@@ -104,6 +108,8 @@ private:
     void connectionFailed(const QUuid& session, const std::shared_ptr<Break>& breakModel, bool isPreview,
                           const QString& error);
     void helperLost(const QUuid& session, const QString& reason);
+    // The running session's window has not reported the break it was given: it is stuck.
+    void checkShown(const QUuid& session, const QString& breakName, double deadline);
     // Counts one more failure of the helper in a row and holds new sessions back; the wait in seconds.
     double backOff(double firstBackoff);
     void prepareBreakState(const std::shared_ptr<Break>& breakModel, bool isPreview, double duration);
@@ -114,6 +120,7 @@ private:
     // The running break, when the report comes from the running session and names its break.
     std::shared_ptr<Break> validatedBreak(const QUuid& session, const QString& breakIdentifier) const;
     bool isRunningSession(const QUuid& session) const;
+    void recordStatistics(const std::shared_ptr<Break>& breakModel);
     void restorePresentationOptions();
     void handBackFrontApplication();
     void logLine(const QString& line);
@@ -131,6 +138,8 @@ private:
     // The wait (its end) that a waiting break has already been logged for.
     double waitLogged_ = 0;
     std::shared_ptr<StaleCheck> staleCheck_;
+    // The session whose window has been given its break and has not said a word since.
+    std::optional<QUuid> silentSession_;
     // Lets late callbacks (connections, delayed work) find out that this object is gone.
     std::shared_ptr<SchedulerSessions*> self_;
 };

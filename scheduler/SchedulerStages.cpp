@@ -11,6 +11,7 @@
 #include "model/settings/SettingsBridge.h"
 #include "platform/Log.h"
 #include "scheduler/Scheduler.h"
+#include "scheduler/SchedulerCycle.h"
 #include "scheduler/SchedulerDueDates.h"
 #include "scheduler/SchedulerHelperSession.h"
 #include "scheduler/SchedulerIntegration.h"
@@ -112,7 +113,6 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     const bool postponed = deferMinutes > 0;
     state.setLastPhase(state.currentPhase());
     if (breakModel->info()->labelImage().isValid()) breakModel->info()->setLabelImage(QVariant());
-    if (const auto& statistics = scheduler_->services().statistics) statistics->recordBreakStatistics(*breakModel);
     const double postponement = static_cast<double>(deferMinutes) * 60.0;
     if (logging) {
         if (state.currentPhase() == Phase::postponed)
@@ -136,6 +136,7 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
         dates.lastDone = scheduler_->now();
         state.setStatusString(QStringLiteral("ready"));
         if (started) state.addDuration(static_cast<qint64>(dates.lastDuration()));
+        recordStatistics(breakModel);
         persistence.saveBreak(breakModel);
         lifecycle.resetOtherBreaksAfterFinish(breakModel);
         const auto& schedule = *breakModel->schedule();
@@ -148,6 +149,7 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     } else {
         dates.lastDeferred = scheduler_->now();
         if (started) state.addDuration(static_cast<qint64>(dates.lastDuration()));
+        recordStatistics(breakModel);
         if (state.currentPhase() == Phase::skipped || kind == Kind::manually) {
             state.setStatusString(QStringLiteral("skipped"));
             persistence.saveBreak(breakModel);
@@ -178,6 +180,12 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
         if (const auto& messages = scheduler_->services().messages) messages->activatePreparedDetail(message);
         if (const auto& app = scheduler_->services().app) app->showSettings();
     }
+}
+
+// The day's counters go into the statistics once this break's time is in them, so the day's
+// record holds every break of the day as soon as it ends.
+void SchedulerSessions::recordStatistics(const std::shared_ptr<Break>& breakModel) {
+    if (const auto& statistics = scheduler_->services().statistics) statistics->recordBreakStatistics(*breakModel);
 }
 
 // ---- Failures and the helper's other requests ----
@@ -255,6 +263,9 @@ std::shared_ptr<Break> SchedulerSessions::validatedBreak(const QUuid& session, c
 
 void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& message,
                                       const std::function<void(qint64, const std::optional<QString>&)>& answer) {
+    if (silentSession_ == session) silentSession_.reset();
+    // A report dates the break: a change of the clock since the last pass is followed first.
+    scheduler_->schedulingCycle().followClockChange();
     if (const auto* m = std::get_if<ipc::StartingBreak>(&message)) {
         if (auto b = validatedBreak(session, m->breakIdentifier)) startingBreak(b);
     } else if (const auto* m = std::get_if<ipc::BeginningBreak>(&message)) {

@@ -429,7 +429,7 @@ void SchedulerSessions::connectionFailed(const QUuid& session, const std::shared
                                          bool isPreview, const QString& error) {
     const double backoff = backOff(firstBackoffSeconds);
     log::line(QStringLiteral("Failed to connect to the helper: %1; trying again in %2 seconds")
-                  .arg(error, text::numberObject(backoff)));
+                  .arg(text::clause(error), text::numberObject(backoff)));
     const bool running = isRunningSession(session);
     helperUnavailable(session);
     if (running && !isPreview) {
@@ -454,8 +454,26 @@ void SchedulerSessions::helperLost(const QUuid& session, const QString& reason) 
     // A helper that dies at every break must not be started again and again at once.
     const double backoff = backOff(firstLostHelperBackoffSeconds);
     log::line(QStringLiteral("Lost the break window: %1; trying again in %2 seconds")
-                  .arg(reason, text::numberObject(backoff)));
+                  .arg(text::clause(reason), text::numberObject(backoff)));
     helperUnavailable(session);
+}
+
+void SchedulerSessions::clockChanged(double seconds) {
+    if (!dueBeforeStart_ || dueBeforeStart_->isDistantFuture() || dueBeforeStart_->isDistantPast()) return;
+    // The due date a lost window's break gets back keeps its distance from now, as the break's own
+    // due date does, unless that follows a time of the clock.
+    const auto& running = scheduler_ ? scheduler_->lifecycle().currentBreak() : nullptr;
+    if (running && (running->isCalendarBased() || running->schedule()->isFixedTime())) return;
+    dueBeforeStart_ = dueBeforeStart_->addingTimeInterval(seconds);
+}
+
+void SchedulerSessions::checkShown(const QUuid& session, const QString& breakName, double deadline) {
+    if (silentSession_ != session || !isRunningSession(session)) return;
+    silentSession_.reset();
+    log::line(QStringLiteral("The break window has not shown the %1 break within %2 seconds")
+                  .arg(breakName, text::numberObject(std::ceil(deadline))));
+    if (session_) session_->stopHelperProcess();
+    helperLost(session, QStringLiteral("it stopped answering"));
 }
 
 void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSession>& session,
@@ -473,6 +491,18 @@ void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSessi
     start.settings = scheduler_->settings()->json();
     if (const auto& messages = scheduler_->services().messages) start.message = messages->teaserJSON(duration, isPreview);
     session->send(std::move(start));
+    // The window reports the break's start at once, or once it has asked the user for the time it may ask.
+    const auto& schedule = *breakModel->schedule();
+    const double ask = schedule.kind() != Kind::manually && schedule.due() == Break::Schedule::Due::ask
+                           ? std::max(0.0, schedule.dueAskInterval()->timeInterval())
+                           : 0.0;
+    const double deadline = ask + showDeadlineSeconds;
+    const QUuid identifier = session->identifier();
+    silentSession_ = identifier;
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    scheduler_->services().mainQueue->asyncAfter(deadline, [self, identifier, name = breakModel->info()->name(), deadline] {
+        if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(identifier, name, deadline);
+    });
     beginStartActions(breakModel, isManual, isPreview);
     if (scheduler_->settings()->advanced()->disableTermination()) {
         lifecycle.presentationOptionsBeforeBreak = QVariant::fromValue(presentationOptions_);

@@ -36,4 +36,10 @@ QString relativeDue(Date date, Date now, const QString& never) {
 }
 
 
+QString clause(const QString& sentence) {
+    QString text = sentence.trimmed();
+    while (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..."))) text.chop(1);
+    return text;
+}
+
 }  // namespace lumivex::text

@@ -19,5 +19,7 @@ QString shortDateTime(std::optional<Date> date);
 // How far the date lies from now, past or future alike, in at most two short units ("2 hrs, 5 mins");
 // `never` beyond ten 365-day years or when there is nothing to say.
 QString relativeDue(Date date, Date now, const QString& never = QStringLiteral("never"));
+// A sentence (an error's text) made a clause inside a longer line: its closing full stop dropped.
+QString clause(const QString& sentence);
 
 }  // namespace lumivex::text

@@ -4,6 +4,7 @@
 #include "model/break/Break.h"
 #include "model/break/Info.h"
 #include "model/break/State.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/ManualQueue.h"
 #include "platform/testing/Printers.h"
@@ -157,6 +158,41 @@ TEST_F(Statistics, APendingSaveIsFlushedAtQuitOrSleep) {
     EXPECT_FALSE(QFile::exists(path()));
     manager->flushPendingSave();
     EXPECT_FALSE(QFile::exists(path()));
+}
+
+// The disk is full when the day's last break is recorded: the file stays as it was, and the list is
+// written again on its own until it is on disk (no later break needs to end first), with the
+// failure logged once. A quit in between still has a save to flush.
+TEST_F(Statistics, AFailedSaveIsTriedAgainUntilTheDaysAreOnDisk) {
+    prepare();
+    manager->updateFor("B1", 1, 0, 0, 1, 60);
+    queue->advance(0.3);
+    const auto storedDuration = [this] {
+        return stored()[0].toObject().value("breaks").toObject().value("B1").toObject().value("duration").toInt();
+    };
+    ASSERT_EQ(storedDuration(), 60);
+
+    const auto run = testkit::runWithFileSizeLimit(64, [&] {
+        QStringList problems;
+        manager->updateFor("B1", 2, 0, 0, 2, 180);
+        queue->advance(0.3);
+        if (storedDuration() != 60) problems << "the file changed on a full disk";
+        if (!manager->hasPendingSave()) problems << "the failed save is not pending";
+        // The day ends, no other break does, and the disk is still full at the next try.
+        clock->advance(15 * 3600);
+        queue->advance(StatisticsManager::retryDelay);
+        if (storedDuration() != 60) problems << "the file changed on a full disk";
+        testkit::liftFileSizeLimit();
+        queue->advance(StatisticsManager::retryDelay);
+        if (storedDuration() != 180) problems << "the day's breaks did not reach the disk once there was room";
+        if (manager->hasPendingSave()) problems << "a save is still pending";
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    // The writer says each failed try; the store dumps the error once.
+    EXPECT_EQ(run.log.filter("FileWriteError").size(), 1) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(run.logged("Saved statistics after an earlier failure"));
 }
 
 TEST_F(Statistics, RecordsTheBreaksCountersForToday) {

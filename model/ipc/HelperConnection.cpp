@@ -5,6 +5,9 @@
 
 #include <QLocalSocket>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace lumivex {
 
 HelperConnection::HelperConnection(QString ownProgram, QString peerProgram, QObject* parent)
@@ -168,6 +171,7 @@ std::unique_ptr<HelperConnection> LocalHelperConnection::connectToServer(const Q
     std::unique_ptr<LocalHelperConnection> connection(new LocalHelperConnection(ownProgram, serverProgram, parent));
     auto* socket = new QLocalSocket;
     LocalHelperConnection* self = connection.get();
+    connection->expectedServerExecutable_ = expectedServerExecutable;
     connection->attach(socket);
     connect(socket, &QLocalSocket::connected, self, [self, expectedServerExecutable] {
         QString whyNot;
@@ -185,6 +189,19 @@ qint64 LocalHelperConnection::peerProcessIdentifier() const {
     if (!socket_) return 0;
     const auto peer = peerCredentials(socket_->socketDescriptor());
     return peer ? peer->pid : 0;
+}
+
+bool LocalHelperConnection::stopPeerProcess() {
+    if (!socket_ || expectedServerExecutable_.isEmpty()) return false;
+    const qintptr descriptor = socket_->socketDescriptor();
+    const auto peer = peerCredentials(descriptor);
+    // The same check as at connecting, again now: the process may have gone and its number been reused.
+    if (!peer || peer->pid <= 0 || peer->pid == ::getpid() || !isTrustedPeer(descriptor, expectedServerExecutable_))
+        return false;
+    // It does not answer, so it would not see a polite request to end either.
+    if (::kill(static_cast<pid_t>(peer->pid), SIGKILL) != 0) return false;
+    log::line(QStringLiteral("Stopped the break window program (process %1), which had stopped answering").arg(peer->pid));
+    return true;
 }
 
 void LocalHelperConnection::writeBytes(const QByteArray& bytes) {

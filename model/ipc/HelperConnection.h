@@ -48,6 +48,9 @@ public:
     const QString& closeReason() const { return closeReason_; }
     // The process at the other end, when the transport knows it (0 otherwise).
     virtual qint64 peerProcessIdentifier() const { return 0; }
+    // Kills the process at the other end when it has stopped answering: only a server this side
+    // connected to and checked, and only while it still runs that program. False when nothing was stopped.
+    virtual bool stopPeerProcess() { return false; }
 
 signals:
     // The peer's hello arrived.
@@ -106,6 +109,7 @@ public:
     ~LocalHelperConnection() override;
 
     qint64 peerProcessIdentifier() const override;
+    bool stopPeerProcess() override;
 
 protected:
     void writeBytes(const QByteArray& bytes) override;
@@ -116,6 +120,8 @@ private:
     void attach(QLocalSocket* socket);
 
     QPointer<QLocalSocket> socket_;
+    // The server's program, checked when it accepted; empty on the server side.
+    QString expectedServerExecutable_;
 };
 
 // Two connected ends in memory, for tests: bytes travel through the event loop as over a socket.

@@ -18,7 +18,7 @@ void FakeHelperConnector::open(Done done) {
     ++opens;
     if (!reachable) {
         QMetaObject::invokeMethod(
-            &context_, [done] { done(nullptr, QStringLiteral("Connection refused")); }, Qt::QueuedConnection);
+            &context_, [done, error = refusal] { done(nullptr, error); }, Qt::QueuedConnection);
         return;
     }
     handOut(std::move(done));

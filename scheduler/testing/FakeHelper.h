@@ -53,6 +53,8 @@ public:
     void openRunning(Done done) override;
 
     bool reachable = true;
+    // What an unreachable helper's opening says.
+    QString refusal = QStringLiteral("Connection refused");
     bool running = false;
     int opens = 0;
     int runningOpens = 0;

@@ -20,7 +20,8 @@ int harnessCount = 0;
 }
 
 SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, std::shared_ptr<MessageService> messages,
-                                   const IdleSourceMaker& makeIdleSource)
+                                   const IdleSourceMaker& makeIdleSource,
+                                   std::shared_ptr<StatisticsRecorder> statistics)
     : clock(std::make_shared<VirtualClock>(local(2025, 1, 6, 10))),
       queue(std::make_shared<ManualQueue>(clock)),
       timers(std::make_shared<ManualTimerFactory>(queue)),
@@ -62,7 +63,7 @@ SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, st
     services.workspace = workspace;
     services.makeRules = [this](const std::shared_ptr<SettingsBridge>&) { return rules; };
     services.activity = activity;
-    services.statistics = activity;
+    services.statistics = statistics ? std::move(statistics) : std::static_pointer_cast<StatisticsRecorder>(activity);
     services.calendar = calendar;
     services.focus = focus;
     services.messages = messages ? std::move(messages) : neighbours;

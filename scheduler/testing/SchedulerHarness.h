@@ -41,11 +41,13 @@ public:
     // through the recording starter; the teasers come from `messages` when given, else from the
     // recording neighbours.
     // `makeIdleSource`, when given, makes the idle source the scheduler reads (on the harness's
-    // clock) in place of the scripted one.
+    // clock) in place of the scripted one. `statistics`, when given, takes the break outcomes in
+    // place of the recording neighbour.
     using IdleSourceMaker = std::function<std::shared_ptr<IdleSource>(const std::shared_ptr<VirtualClock>&)>;
     explicit SchedulerHarness(std::shared_ptr<BreakStarter> realStarter = nullptr,
                               std::shared_ptr<MessageService> messages = nullptr,
-                              const IdleSourceMaker& makeIdleSource = {});
+                              const IdleSourceMaker& makeIdleSource = {},
+                              std::shared_ptr<StatisticsRecorder> statistics = nullptr);
     ~SchedulerHarness();
     SchedulerHarness(const SchedulerHarness&) = delete;
     SchedulerHarness& operator=(const SchedulerHarness&) = delete;

@@ -74,10 +74,10 @@ TEST_F(Cycle, AnOrdinaryPassGoesIntoTheSummaryWithTheLocaleNumber) {
 
 TEST_F(Cycle, AStalledTimerIsRebuiltWhenAnotherProgramComesToTheFront) {
     Timer* original = cycle().cycleTimer();
-    h.clock->setNow(h.now().addingTimeInterval(300));  // exactly 300 seconds since the last pass
+    h.clock->advance(300);  // exactly 300 seconds since the last pass, no timer fired
     h.workspace->activate({"Editor", "org.example.editor", "/usr/bin/editor", 1, false});
     EXPECT_EQ(cycle().cycleTimer(), original);
-    h.clock->setNow(h.now().addingTimeInterval(1));
+    h.clock->advance(1);
     h.workspace->activate({"Editor", "org.example.editor", "/usr/bin/editor", 1, false});
     EXPECT_NE(cycle().cycleTimer(), original);
     EXPECT_TRUE(h.logs.contains("Cycle massive variation (last 301.0000 sec ago); timer: "));

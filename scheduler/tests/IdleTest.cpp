@@ -9,6 +9,7 @@
 #include "platform/testing/Printers.h"
 #include "scheduler/SchedulerIdle.h"
 #include "scheduler/SchedulerLifecycle.h"
+#include "scheduler/SchedulerPersistence.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
 #include <gtest/gtest.h>
@@ -227,10 +228,10 @@ TEST_F(Idle, AStalledCycleCountsAsSleepFromAMinuteOn) {
     h.setLogging(true);
     h.tick();
     h.logs.clear();
-    h.clock->setNow(h.now().addingTimeInterval(49));  // no pass for 50 seconds: not a sleep
+    h.clock->advance(49);  // no pass for 50 seconds (the process was stopped): not a sleep
     h.tick();
     EXPECT_FALSE(h.logs.contains("was asleep since "));
-    h.clock->setNow(h.now().addingTimeInterval(89));  // 90 seconds: idle for 90 seconds
+    h.clock->advance(89);  // 90 seconds: idle for 90 seconds
     h.idle->input();
     h.scheduler->runPassInActivity();
     EXPECT_TRUE(h.logs.contains("was asleep since "));
@@ -258,6 +259,27 @@ TEST_F(Idle, NaturalBreakSavesAreThrottledWhileIdle) {
     h.idle->input();
     h.tick();
     EXPECT_NE(stored(), idleWrite);
+}
+
+// While the user is away, saves wait for the throttle; what the pass that takes in a real absence
+// changes (here a sleep, with its restore and natural-break reset) is written at once.
+TEST_F(Idle, WhatARealAbsenceChangedIsWrittenAtOnce) {
+    auto b = dueIn("Micro", 20 * 60);
+    b->schedule()->setResetWhenIdle(true);
+    b->schedule()->setResetWhenIdleInterval(std::make_shared<Interval>(1, Interval::Units::minute));
+    h.breakManager->save(b);
+    const auto stored = [&] {
+        QFile file(h.statePath("Micro"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    away(601);
+    away(2);
+    const QByteArray waiting = stored();
+    ASSERT_TRUE(h.scheduler->persistence().hasPendingNaturalBreakSave());
+    h.sleep(7200);
+    h.tick();
+    EXPECT_NE(stored(), waiting);
+    EXPECT_FALSE(h.scheduler->persistence().hasPendingNaturalBreakSave());
 }
 
 TEST_F(Idle, TheEventMonitorDetectorCountsFromTheLastEventItSaw) {

@@ -472,6 +472,45 @@ TEST_F(Sessions, AnUnreachableHelperIsRetriedAfterABackoffAndTheBreakStaysDue) {
     EXPECT_EQ(sessions->helperFailures(), 0);
 }
 
+namespace sessions_test {
+QStringList& qtMessages() {
+    static QStringList messages;
+    return messages;
+}
+void keepQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) { qtMessages() << message; }
+}  // namespace sessions_test
+
+// A connection that fails or is lost is one clean line each, and the session that never had a
+// connection goes without a word from Qt.
+TEST_F(Sessions, AFailedOrLostConnectionIsOneCleanLineWithoutQtWarnings) {
+    sessions_test::qtMessages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&sessions_test::keepQtMessage);
+    connector->reachable = false;
+    connector->refusal = "The break window did not answer: The other program closed the connection.";
+    auto b = dueBreak("Walk");
+    advance(1);
+    // The failed session is forgotten two seconds later.
+    advance(3);
+    EXPECT_FALSE(sessions->breakSession());
+    connector->reachable = true;
+    advance(27);
+    auto helper = connector->helper();
+    report(helper, b, {"starting", "beginning"});
+    helper->vanish();
+    settle();
+    advance(3);
+    qInstallMessageHandler(previous);
+
+    EXPECT_TRUE(h.logs.contains("Failed to connect to the helper: The break window did not answer: The other program "
+                                "closed the connection; trying again in 30 seconds"))
+        << h.logs.lines().join('\n').toStdString();
+    EXPECT_TRUE(h.logs.contains("Lost the break window: The other program closed the connection; trying again in 10 seconds"))
+        << h.logs.lines().join('\n').toStdString();
+    EXPECT_TRUE(h.logs.lines().filter(".;").isEmpty()) << h.logs.lines().join('\n').toStdString();
+    EXPECT_TRUE(sessions_test::qtMessages().filter("nullptr").isEmpty())
+        << sessions_test::qtMessages().join('\n').toStdString();
+}
+
 TEST_F(Sessions, AHelperLostInTheMiddleOfABreakEndsTheSession) {
     auto b = dueBreak("Walk", [](Break& b) { b.schedule()->setKind(Kind::once); });
     const Date due = b->state()->dates()->nextDue;
@@ -487,6 +526,43 @@ TEST_F(Sessions, AHelperLostInTheMiddleOfABreakEndsTheSession) {
     EXPECT_FALSE(b->state()->onceConsumed());
     EXPECT_EQ(b->state()->dates()->nextDue, due);
     EXPECT_EQ(savedState("Walk").value("statusString").toString(), "break helper unavailable");
+}
+
+// A window that takes the break and then says nothing (it spins) is treated as one that died: the
+// session ends, and after the short wait a new window is reached and shows the break. A break that
+// first asks the user gives the window the time it may ask on top.
+TEST_F(Sessions, AWindowThatTakesTheBreakAndNeverAnswersIsTreatedAsOneThatDied) {
+    for (const double ask : {0.0, 60.0}) {
+        SCOPED_TRACE(ask);
+        h.logs.clear();
+        const QString name = ask == 0 ? "Walk" : "Stretch";
+        auto b = dueBreak(name, [&](Break& b) {
+            if (ask == 0) return;
+            b.schedule()->setDue(Break::Schedule::Due::ask);
+            b.schedule()->setDueAskInterval(std::make_shared<Interval>(1, Interval::Units::minute));
+        });
+        const int opens = connector->opens;
+        auto silent = startByDueCheck();
+        ASSERT_TRUE(silent);
+        ASSERT_TRUE(silent->last<ipc::StartBreak>());
+        advance(ask + SchedulerSessions::showDeadlineSeconds - 1);
+        EXPECT_EQ(lifecycle().currentBreak(), b);
+        advance(1);
+        EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+        EXPECT_EQ(b->state()->statusString(), "break helper unavailable");
+        EXPECT_TRUE(h.logs.contains(QStringLiteral("The break window has not shown the %1 break within %2 seconds")
+                                        .arg(name)
+                                        .arg(ask + SchedulerSessions::showDeadlineSeconds)))
+            << h.logs.lines().join('\n').toStdString();
+        EXPECT_TRUE(h.logs.contains("Lost the break window: it stopped answering; trying again in 5 seconds"));
+
+        advance(5);
+        EXPECT_TRUE(silent->isClosed());
+        ASSERT_EQ(connector->opens, opens + 2);
+        EXPECT_EQ(lifecycle().currentBreak(), b);
+        report(connector->helper(), b, {"starting", "beginning", "ending", "ended"});
+        EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+    }
 }
 
 TEST_F(Sessions, AfterLosingTheHelperNewBreaksWaitLongerEachTimeUntilOneEndsProperly) {

@@ -126,6 +126,34 @@ TEST_F(HelperProcessSession, AHelperKilledInTheMiddleOfABreakLosesNothing) {
     EXPECT_FALSE(sessions->hasSession());
 }
 
+// The break window program stops answering (here it is stopped, as a program that spins): the
+// kernel still takes the connection, nothing says hello. At the deadline it is stopped for good and,
+// after the wait, a new one is started and shows the break.
+TEST_F(HelperProcessSession, AHelperThatTakesTheConnectionAndNeverAnswersIsReplaced) {
+    auto connector = std::make_shared<LocalHelperConnector>(h.clock, h.queue, options());
+    sessions->setConnector(connector);
+    auto b = dueBreak(1);
+    ASSERT_TRUE(waitUntil([&] { return b->state()->lastPhase() == Phase::done; }));
+    noteHelper();
+    ASSERT_EQ(helpers.size(), 1u);
+    const auto stuck = static_cast<pid_t>(helpers.front());
+    ASSERT_EQ(::kill(stuck, SIGSTOP), 0);
+
+    b->state()->dates()->nextDue = h.now();
+    const auto gone = [stuck] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(stuck));
+        // Gone, or a zombie nobody reaped.
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    };
+    ASSERT_TRUE(waitUntil(gone, 30000));
+    EXPECT_TRUE(waitUntil([&] { return h.logs.contains("did not answer in time and was stopped"); }));
+    ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }, 30000))
+        << b->state()->statusString().toStdString();
+    noteHelper();
+    EXPECT_EQ(connector->launches(), 2);
+    EXPECT_NE(helpers.back(), helpers.front());
+}
+
 // lumivex starts while the break window program still shows a break of an earlier lumivex.
 class HelperProcessLeftFromBefore : public HelperProcessSession {
 protected:

@@ -1,0 +1,163 @@
+// The wall clock set back or forward while time runs on (the user, the network, another system's
+// boot): neither time passing nor sleep. The virtual clock moves wall time alone.
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Settings.h"
+#include "scheduler/SchedulerIdle.h"
+#include "scheduler/SchedulerLifecycle.h"
+#include "scheduler/SchedulerSessions.h"
+#include "scheduler/testing/FakeHelper.h"
+#include "scheduler/testing/SchedulerHarness.h"
+
+#include "platform/testing/Printers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::testkit::FakeHelper;
+using lumivex::testkit::FakeHelperConnector;
+using lumivex::testkit::SchedulerHarness;
+using Phase = Break::State::Phase;
+
+namespace clock_change_test {
+
+struct Jump {
+    double seconds;
+    QString line;
+};
+const Jump jumps[] = {{-3600, "The clock was set back by 3600 seconds; due dates move with it"},
+                      {7200, "The clock was set forward by 7200 seconds; due dates move with it"}};
+
+class ClockChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sessions->attach(*h.scheduler);
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        h.settings().advanced()->setIdleDetector(Settings::Advanced::IdleDetector::eventSource);
+        h.settings().advanced()->setIdleSeconds(300);
+        h.setLogging(true);
+    }
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            h.runPending();
+        }
+    }
+    void advance(double seconds) {
+        h.advance(seconds);
+        settle();
+    }
+    // The wall clock alone moves; the next pass sees it.
+    void setClock(double seconds) { h.clock->setNow(h.now().addingTimeInterval(seconds)); }
+    double untilDue(const std::shared_ptr<Break>& b) const {
+        return b->state()->dates()->nextDue.timeIntervalSince(h.now());
+    }
+    QString storedDue(const QString& name) const {
+        QFile file(h.statePath(name));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value("dates").toObject().value("nextDue").toString();
+    }
+    SchedulerLifecycle& lifecycle() { return h.scheduler->lifecycle(); }
+
+    std::shared_ptr<FakeHelperConnector> connector = std::make_shared<FakeHelperConnector>();
+    std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
+    SchedulerHarness h{sessions};
+};
+
+// Between breaks a break due in 15 minutes is still due in 15 minutes, on disk too; nothing counts
+// as idle or asleep (a natural-break reset would make it due in an hour). A break due at minutes
+// past the hour stays at its time of the clock.
+TEST_F(ClockChange, BetweenBreaksTheTimeToEachBreakStays) {
+    for (const Jump& jump : jumps) {
+        SCOPED_TRACE(jump.seconds);
+        auto micro = h.addBreak("Micro" + QString::number(jump.seconds), [&](Break& b) {
+            b.schedule()->setResetWhenIdle(true);
+            b.schedule()->setResetWhenIdleInterval(testkit::minutes(10));
+            b.state()->dates()->nextDue = h.now().addingTimeInterval(15 * 60);
+        });
+        auto hourly = h.addBreak("Hourly" + QString::number(jump.seconds), [&](Break& b) {
+            b.schedule()->setAdjustment(Break::Schedule::Adjustment::fixedTime);
+            b.schedule()->setAdjustmentMinutes(15);
+            b.state()->dates()->nextDue = h.now().addingTimeInterval(40 * 60);
+        });
+        advance(1);
+        h.idle->input();
+        h.logs.clear();
+        const double before = untilDue(micro);
+        const Date hourlyDue = hourly->state()->dates()->nextDue;
+
+        setClock(jump.seconds);
+        advance(1);
+        EXPECT_DOUBLE_EQ(untilDue(micro), before - 1);
+        EXPECT_EQ(storedDue(micro->info()->name()), micro->state()->dates()->nextDue.toISOString());
+        EXPECT_EQ(hourly->state()->dates()->nextDue, hourlyDue);
+        EXPECT_TRUE(h.logs.contains(jump.line)) << h.logs.lines().join('\n').toStdString();
+        EXPECT_FALSE(h.logs.contains("was asleep since"));
+        EXPECT_FALSE(h.scheduler->idle().idleDate());
+        EXPECT_EQ(micro->state()->idle(), Break::State::Idle::inactive);
+        // The passes after it go on as before.
+        advance(60);
+        EXPECT_DOUBLE_EQ(untilDue(micro), before - 61);
+    }
+}
+
+// During a break the clock jumps: the break neither runs away nor counts as slept through; it
+// ends when the window says so and counts its real length, and is due again an interval after its
+// real start. A window that never reports the end is given up on after the break's real length.
+TEST_F(ClockChange, ARunningBreakKeepsItsRealLength) {
+    for (const Jump& jump : jumps) {
+        SCOPED_TRACE(jump.seconds);
+        const QString name = "Walk" + QString::number(jump.seconds);
+        h.idle->input();
+        auto b = h.addBreak(name, [&](Break& b) { b.state()->dates()->nextDue = h.now(); });
+        advance(1);
+        auto helper = connector->helper();
+        const QString id = b->info()->identifier();
+        helper->report(ipc::StartingBreak{id});
+        helper->report(ipc::BeginningBreak{id});
+        settle();
+        advance(60);
+        h.logs.clear();
+        setClock(jump.seconds);
+        advance(1);
+        EXPECT_TRUE(h.logs.contains(jump.line));
+        EXPECT_FALSE(h.logs.contains("was asleep since"));
+        advance(238);
+        ASSERT_EQ(lifecycle().currentBreak(), b);
+        helper->report(ipc::EndingBreak{id, true});
+        helper->report(ipc::EndedBreak{id, 0});
+        settle();
+        EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+        EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+        EXPECT_EQ(b->state()->counts()->todayDone, 1);
+        EXPECT_EQ(b->state()->counts()->todayDuration, 299);
+        EXPECT_DOUBLE_EQ(untilDue(b), 3600 - 299);
+    }
+    for (const Jump& jump : jumps) {
+        SCOPED_TRACE(jump.seconds);
+        const QString name = "Silent" + QString::number(jump.seconds);
+        h.idle->input();
+        auto b = h.addBreak(name, [&](Break& b) { b.state()->dates()->nextDue = h.now(); });
+        advance(1);
+        auto helper = connector->helper();
+        helper->report(ipc::StartingBreak{b->info()->identifier()});
+        settle();
+        advance(60);
+        setClock(jump.seconds);
+        // Five minutes long, given up on a minute after that.
+        advance(300 + SchedulerLifecycle::runawayMarginSeconds - 60);
+        EXPECT_EQ(lifecycle().currentBreak(), b);
+        advance(1);
+        EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+        EXPECT_EQ(b->state()->statusString(), "ready");
+    }
+}
+
+}  // namespace clock_change_test

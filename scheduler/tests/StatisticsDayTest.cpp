@@ -1,0 +1,125 @@
+// What the statistics store holds of each day's breaks, as the breaks end, through the real store on
+// its files, with a fake break window on virtual time.
+#include "activity/SchedulerActivityAdapter.h"
+#include "activity/StatisticsManager.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "scheduler/SchedulerSessions.h"
+#include "scheduler/testing/FakeHelper.h"
+#include "scheduler/testing/SchedulerHarness.h"
+
+#include "platform/testing/Printers.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::testkit::FakeHelperConnector;
+using lumivex::testkit::SchedulerHarness;
+
+namespace statistics_day_test {
+
+// The store the scheduler records into, made once the harness's clock and queue exist.
+class StoreRecorder final : public StatisticsRecorder {
+public:
+    void prepare(const QUrl& folder) override { store->prepareWithFolderURL(folder); }
+    void recordBreakStatistics(const Break& breakModel) override { store->recordBreakStatistics(breakModel); }
+    std::shared_ptr<StatisticsManager> store;
+};
+
+class StatisticsDay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recorder->store = std::make_shared<StatisticsManager>(h.clock, h.queue);
+        sessions->attach(*h.scheduler);
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    }
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            h.runPending();
+        }
+    }
+    void advance(double seconds) {
+        h.advance(seconds);
+        settle();
+    }
+
+    // The break is due now; the window shows it for `seconds`, then it ends with `deferMinutes`.
+    void takeBreak(const std::shared_ptr<Break>& b, double seconds, qint64 deferMinutes) {
+        b->state()->dates()->nextDue = h.now();
+        const std::size_t before = connector->helpers.size();
+        advance(1);
+        ASSERT_EQ(connector->helpers.size(), before + 1);
+        auto helper = connector->helper();
+        const QString id = b->info()->identifier();
+        helper->report(ipc::StartingBreak{id});
+        helper->report(ipc::BeginningBreak{id});
+        settle();
+        advance(seconds);
+        helper->report(ipc::EndingBreak{id, deferMinutes == 0});
+        helper->report(ipc::EndedBreak{id, deferMinutes});
+        settle();
+        ASSERT_EQ(h.scheduler->lifecycle().currentBreak(), nullptr);
+    }
+
+    // The seconds of break time a store holds for the break on the given day (noon); -1 for none.
+    static qint64 durationOn(const StatisticsManager& store, const Break& b, Date noon) {
+        for (const auto& day : store.days())
+            if (day->date() == noon) return day->breaks().value(b.info()->identifier()).duration;
+        return -1;
+    }
+    // A store loaded anew from the files, as after a restart.
+    std::shared_ptr<StatisticsManager> reloaded() {
+        auto store = std::make_shared<StatisticsManager>(h.clock, h.queue);
+        store->prepareWithFolderURL(QUrl::fromLocalFile(h.groupPath() + "/Library"));
+        return store;
+    }
+
+    std::shared_ptr<FakeHelperConnector> connector = std::make_shared<FakeHelperConnector>();
+    std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
+    std::shared_ptr<StoreRecorder> recorder = std::make_shared<StoreRecorder>();
+    SchedulerHarness h{sessions, nullptr, {}, recorder};
+};
+
+// Each break's time is in its day's record as soon as it ends (finished, skipped or postponed
+// alike), in memory and, once the store has written, in the file a restart reads.
+TEST_F(StatisticsDay, EachDayHoldsAllItsBreakTimeRightAfterEachBreak) {
+    auto walk = h.addBreak("Walk");
+    const Date firstDay = SchedulerHarness::local(2025, 1, 6, 12);
+    const Date secondDay = SchedulerHarness::local(2025, 1, 7, 12);
+    const auto expectDays = [&](qint64 first, qint64 second) {
+        const auto& store = *recorder->store;
+        EXPECT_EQ(durationOn(store, *walk, firstDay), first);
+        EXPECT_EQ(durationOn(store, *walk, secondDay), second);
+        // The store writes a quarter of a second after the recording.
+        advance(1);
+        const auto restarted = reloaded();
+        EXPECT_EQ(durationOn(*restarted, *walk, firstDay), first);
+        EXPECT_EQ(durationOn(*restarted, *walk, secondDay), second);
+    };
+
+    {
+        SCOPED_TRACE("finished after two minutes");
+        takeBreak(walk, 120, 0);
+        expectDays(120, -1);
+    }
+    {
+        SCOPED_TRACE("skipped after 45 seconds");
+        takeBreak(walk, 45, -1);
+        expectDays(165, -1);
+    }
+    // The machine sleeps through the night.
+    h.sleep(SchedulerHarness::local(2025, 1, 7, 9).timeIntervalSince(h.now()));
+    advance(2);
+    {
+        SCOPED_TRACE("postponed after a minute, the next day");
+        takeBreak(walk, 60, 5);
+        expectDays(165, 60);
+    }
+}
+
+}  // namespace statistics_day_test

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The wall clock set back and forward under the real programs, run inside tests/e2e-env.sh: both run
+# on libfaketime, whose offset the script changes through a file while they run (the clocks that
+# count uptime and sleep stay real). Set back an hour between breaks, the Micro break is still due in
+# about 15 minutes; set forward two hours during a break, the break is not taken for a sleep: it
+# ends, counts once with its real length, and is due again an interval later.
+# usage: clock-change.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
+set -euo pipefail
+LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
+FAKETIME_LIBRARY=$(find /usr/lib /usr/lib64 -name libfaketime.so.1 2>/dev/null | head -1)
+[ -n "$FAKETIME_LIBRARY" ] || { echo "SKIP: libfaketime is not installed (Debian package faketime)"; exit 77; }
+# shellcheck source=../../../app/tests/e2e/lib.sh
+. "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
+
+OFFSET_FILE=$E2E_ENV_DIR/faketime
+set_offset() { echo "$1" >"$OFFSET_FILE"; OFFSET=$2; }
+set_offset "+0" 0
+export LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$OFFSET_FILE FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1
+# Under the address sanitizer the preloaded library comes before its runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+# Seconds until the Micro break is due, on the programs' clock.
+until_due() {
+  python3 - "$GROUP/Items/Micro.lumivexbreak/State.json" "$OFFSET" <<'PY'
+import datetime, json, sys, time
+due = json.load(open(sys.argv[1]))["dates"]["nextDue"]
+due = datetime.datetime.strptime(due, "%Y-%m-%dT%H:%M:%SZ").replace(tzinfo=datetime.timezone.utc).timestamp()
+print(round(due - (time.time() + float(sys.argv[2]))))
+PY
+}
+near() { python3 -c "import sys; sys.exit(0 if abs($1 - ($2)) <= $3 else 1)"; }
+
+start_lumivex
+unset LD_PRELOAD
+"$CTL" make-due Micro 15 >/dev/null || fail "make-due to be accepted" "exit status $?"
+wait_for 'near "$(until_due)" 900 5' 20 || fail "the Micro break due in 15 minutes" "in $(until_due 2>&1) s"
+
+# Between breaks: an hour back.
+# Real seconds pass meanwhile (slowly on a busy machine): what is left goes down by them alone.
+left_then=$(until_due) then=$(date +%s)
+left_now() { echo $((left_then - ($(date +%s) - then))); }
+set_offset "-1h" -3600
+# A pass and its save later (the due date on disk first moves on the clock's hour).
+sleep 3
+wait_for 'near "$(until_due)" "$(left_now)" 5' 20 ||
+  fail "the Micro break still due in $(left_now) s" "in $(until_due 2>&1) s"
+grep -q "The clock was set back by 3600 seconds; due dates move with it" "$LOG" ||
+  fail "lumivex to log the clock set back an hour" "$(grep -i clock "$LOG" | tail -3)"
+echo "clock set back between breaks: ok"
+
+# During a break: two hours forward.
+"$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
+expect_break_shown "the break"
+set_offset "+1h" 3600
+wait_for 'grep -q "The clock was set forward by 7200 seconds; due dates move with it" "$LOG"' 200 ||
+  fail "lumivex to notice the clock set forward two hours" "$(grep -i clock "$LOG" | tail -3)"
+expect_nothing_shown "the break to end within 20 s" 400
+expect_state '["counts"]["totalDone"]' 1
+grep -q "was asleep since" "$LOG" && fail "no sleep taken for the clock change" "$(grep asleep "$LOG")"
+duration=$(state '["counts"]["todayDuration"]')
+near "$duration" 10 10 || fail "the break's real length (about 10 s) counted" "$duration s"
+wait_for 'near "$(until_due)" 900 30' 20 || fail "the Micro break due again in about 15 minutes" "in $(until_due 2>&1) s"
+kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "lumivex to keep running" "it has ended"
+echo "clock set forward during a break: ok"
