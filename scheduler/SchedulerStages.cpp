@@ -196,6 +196,8 @@ void SchedulerSessions::helperUnavailable(const QUuid& session) {
     const auto breakModel = lifecycle.currentBreak();
     const bool preview = lifecycle.currentBreakIsPreview;
     if (breakModel && !preview && dueBeforeStart_) breakModel->state()->dates()->nextDue = *std::exchange(dueBeforeStart_, {});
+    // A preview that never showed or lost its window is over, as one that ended is: who watches it sees the end.
+    if (breakModel && preview) breakModel->state()->setCurrentPhase(Phase::pending);
     lifecycle.endSession(false);
     if (breakModel && !preview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
     scheduler_->integration().trackFrontApplication();
