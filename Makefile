@@ -3,6 +3,11 @@ PRESET ?= default
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
+# The programs a user runs: the main program, the break window program and lumivexctl. Building
+# them builds what they load at run time too (the web module, the shared library); `make run`,
+# `make install` and `make package` build these alone, not the test programs.
+PROGRAM_TARGETS = lumivex lumivex-break lumivexctl
+
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 
@@ -25,7 +30,8 @@ test: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@scripts/run-tests build-asan
 
-run: build
+run: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target $(PROGRAM_TARGETS)
 	@scripts/run-app $(BUILD_DIR)
 
 # Builds the fuzz programs with clang (build-fuzz/) and runs each for FUZZ_SECONDS, FUZZ_JOBS at once.
@@ -48,17 +54,16 @@ bench:
 # `make uninstall` removes what the last install from it put. `make package` builds the Debian package
 # ./lumivex_<version>_<arch>.deb for /usr (`sudo apt install ./lumivex_*.deb`).
 PREFIX ?= $(HOME)/.local
-INSTALLED_TARGETS = lumivex lumivex-break lumivexctl
 
 install: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target $(PROGRAM_TARGETS)
 	@cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 uninstall:
 	@cmake --build $(BUILD_DIR) --target uninstall
 
 package: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target $(PROGRAM_TARGETS)
 	@cd $(BUILD_DIR) && cpack -B package >/dev/null
 	@cp $(BUILD_DIR)/package/lumivex_*.deb .
 	@ls lumivex_*.deb

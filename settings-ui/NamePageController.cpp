@@ -1,6 +1,7 @@
 #include "settings-ui/NamePageController.h"
 
 #include "core/ColorComponents.h"
+#include "core/widgets/ButtonHelpers.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakInfo.h"
 #include "model/break/BreakLocal.h"
@@ -29,8 +30,9 @@ void NamePageController::buildView(QWidget* view) {
     labelColorWell_->setObjectName(QStringLiteral("labelColorWell"));
     labelColorWell_->setFixedSize(44, 22);
     labelColorWell_->setAccessibleName(QStringLiteral("Label colour"));
+    labelColorWell_->setToolTip(QStringLiteral("The colour of this break’s label in the tray and the sidebar."));
     form->addRow(QStringLiteral("Label:"), labelColorWell_);
-    labelShowPieCheck_ = new QCheckBox(QStringLiteral("Show the label as a pie of the time until the break"), view);
+    labelShowPieCheck_ = new QCheckBox(QStringLiteral("Pie of today’s taken, skipped and postponed breaks"), view);
     labelShowPieCheck_->setObjectName(QStringLiteral("labelShowPieCheck"));
     form->addRow(QString(), labelShowPieCheck_);
     startShortcutView_ = new ShortcutRecorder(view);
@@ -40,9 +42,7 @@ void NamePageController::buildView(QWidget* view) {
 
 void NamePageController::showColor(const QColor& color) {
     labelColorWell_->setProperty("color", color);
-    labelColorWell_->setStyleSheet(color.isValid() ? QStringLiteral("background-color: %1; border: 1px solid palette(mid);")
-                                                         .arg(color.name(QColor::HexArgb))
-                                                   : QString());
+    zarvo_setColorWellColor(labelColorWell_, color);
 }
 
 void NamePageController::viewDidLoad() {

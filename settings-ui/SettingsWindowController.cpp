@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QHideEvent>
+#include <QLayout>
 
 namespace lumivex {
 
@@ -50,11 +51,9 @@ void SettingsWindowController::windowDidLoad() {
 }
 
 void SettingsWindowController::horribleHackToWorkAroundAutoLayoutIssue() {
-    auto& defaults = *services_.context->defaults;
-    // Alternates one pixel from launch to launch, so the width never drifts.
-    const double change = defaults.doubleForKey(sizeOffsetKey) > 0 ? -1.0 : 1.0;
-    resize(width() + int(change), height());
-    defaults.setDouble(change, sizeOffsetKey);
+    // One layout pass at the restored size. The size itself stays: a one-pixel nudge would be saved
+    // with the frame when the window closes and come back added to the next launch's.
+    if (QLayout* layout = this->layout()) layout->activate();
 }
 
 void SettingsWindowController::showWindow() {

@@ -17,14 +17,13 @@ class SettingsSplitViewController;
 class Storyboard;
 
 // The settings window, "Lumivex Settings": the sidebar and the detail container side by side. It
-// keeps its frame, forwards the menus' break and page commands to the sidebar, and on closing
+// keeps its frame (the size the user left it at, from launch to launch), forwards the menus' break and page commands to the sidebar, and on closing
 // writes the saves still waiting for their delay.
 class SettingsWindowController final : public QMainWindow {
     Q_OBJECT
 public:
     static inline const QString frameKey = QStringLiteral("NSWindow Frame settingsWindow");
     static inline const QString visibleKey = QStringLiteral("settingsWindowVisible");
-    static inline const QString sizeOffsetKey = QStringLiteral("settingsWindowSizeOffset");
 
     explicit SettingsWindowController(SettingsServices services, QWidget* parent = nullptr);
     ~SettingsWindowController() override;

@@ -118,9 +118,7 @@ protected:
         const auto& geometry = chart_->currentGeometry();
         if (!geometry) return;
         QPainter painter(this);
-        QFont font = this->font();
-        font.setPixelSize(12);
-        painter.setFont(font);
+        painter.setFont(chart_->guideLabelFont());
         for (const Geometry::Guide& guide : geometry->guides) {
             QPen pen(textColor(), 0.5);
             if (guide.dashed) pen.setDashPattern({8, 8});  // 4 on, 4 off, in units of the 0.5 width
@@ -246,8 +244,10 @@ std::optional<LineChartView::Geometry> LineChartView::geometry(const QList<Entry
         guide.labelRect = QRectF(4, guide.y + 2, 50, 16);
         g.guides.append(guide);
     }
+    // The x labels pass under the fixed bottom guide label as the plot scrolls: they start where
+    // that label's 16 end, never beside it.
     for (qsizetype i = 0; i < entries.size(); ++i)
-        g.labelRects.append(QRectF(pointGap * static_cast<double>(i) - 25 + 40, height - 12 - 16, 50, 16));
+        g.labelRects.append(QRectF(pointGap * static_cast<double>(i) - 25 + 40, height - bottomSpace + 2 + 16, 50, 16));
     return g;
 }
 
@@ -303,6 +303,18 @@ QFont LineChartView::xLabelFont() const {
     QFont font = this->font();
     font.setPixelSize(11);
     return font;
+}
+
+QFont LineChartView::guideLabelFont() const {
+    QFont font = this->font();
+    font.setPixelSize(12);
+    return font;
+}
+
+QSize LineChartView::minimumSizeHint() const {
+    // Four gaps between the five guide lines, each as high as a label.
+    const int guides = static_cast<int>(topSpace + bottomSpace) + 4 * 16;
+    return QSize(0, guides + scrollArea_->horizontalScrollBar()->sizeHint().height());
 }
 
 int LineChartView::plotWidthFor(const QList<Entry>& entries) const {

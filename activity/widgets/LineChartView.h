@@ -90,11 +90,15 @@ public:
     QScrollArea* scrollArea() const { return scrollArea_; }
     QWidget* plotView() const { return plot_; }
     QWidget* gridView() const { return grid_; }
-    // The x labels' font, and the plot's width: the entries' 50 each, and room for the last label.
+    // The x labels' and the guide lines' label fonts, and the plot's width: the entries' 50 each,
+    // and room for the last label.
     QFont xLabelFont() const;
+    QFont guideLabelFont() const;
     int plotWidthFor(const QList<Entry>& entries) const;
     // The tool tip of the dot under a point of the plot.
     std::optional<QString> tooltipAt(const QPointF& plotPoint) const;
+    // High enough for the guide lines' labels to keep apart, with the scroll bar below.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -10,6 +10,7 @@ namespace lumivex {
 namespace {
 
 const char* const textColorProperty = "lumivex.textColor";
+const char* const colorWellProperty = "lumivexColorWell";
 
 // The title is drawn in ButtonText by push buttons and in WindowText by check boxes and radios.
 constexpr QPalette::ColorRole titleRoles[] = {QPalette::ButtonText, QPalette::WindowText};
@@ -52,6 +53,16 @@ void zarvo_setTextColor(QAbstractButton* button, const std::optional<QColor>& co
     }
     button->setPalette(palette);
     button->setProperty(textColorProperty, color ? QVariant(*color) : QVariant());
+}
+
+void zarvo_setColorWellColor(QAbstractButton* well, const QColor& color) {
+    // A rule with no selector would reach every widget that takes its style from the button: the
+    // tool tip (drawn on the button's colour, hard to read) and a colour dialog parented to it.
+    // The property picks out this button alone.
+    well->setProperty(colorWellProperty, true);
+    well->setStyleSheet(color.isValid() ? QStringLiteral("*[%1=\"true\"] { background-color: %2; border: 1px solid palette(mid); }")
+                                              .arg(QLatin1String(colorWellProperty), color.name(QColor::HexArgb))
+                                        : QString());
 }
 
 void zarvo_displayMenu(QAbstractButton* button, QMenu* menu) {

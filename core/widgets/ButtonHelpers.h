@@ -1,5 +1,5 @@
 #pragma once
-// Title colours, menus popped up under a button, and radio groups.
+// Title colours, colour wells, menus popped up under a button, and radio groups.
 //
 // A radio group is formed by the buttons among the receiver's parent widget's direct children
 // whose action (TargetAction.h) is the receiver's action, receiver included, in child order.
@@ -21,6 +21,11 @@ namespace lumivex {
 std::optional<QColor> zarvo_textColor(const QAbstractButton* button);
 // Sets the title colour, or with none goes back to the inherited colour.
 void zarvo_setTextColor(QAbstractButton* button, const std::optional<QColor>& color);
+
+// Shows the colour on a colour well (a button whose face is its colour) and on nothing else: its
+// tool tip, and any dialog it parents, keep their own colours. An invalid colour gives the button
+// back its usual face.
+void zarvo_setColorWellColor(QAbstractButton* well, const QColor& color);
 
 // Pops the menu up (without blocking) with its top-left corner under the button's bottom-left
 // corner, moved right by the horizontal offset and down by the vertical one.

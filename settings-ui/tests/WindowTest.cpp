@@ -1,5 +1,5 @@
-// The settings window: its visibility default and width nudge, the split view's remembered width,
-// the delete command, the pending saves on closing, and screenshots of every pane.
+// The settings window: its visibility default, its size from launch to launch, the split view's
+// remembered width, the delete command, the pending saves on closing, and screenshots of every pane.
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "platform/testing/LogCapture.h"
 #include "settings-ui/BreakDetailController.h"
@@ -34,16 +34,11 @@ TEST(SettingsWindow, aClosedWindowGivesBackItsPixelsAndPaintsWholeWhenShownAgain
     EXPECT_EQ(window.backingStore()->size(), window.size());
 }
 
-TEST(SettingsWindow, visibilityIsRememberedExceptWhileQuittingAndTheWidthNudgeAlternates) {
+TEST(SettingsWindow, visibilityIsRememberedExceptWhileQuitting) {
     SettingsFixture f;
     auto& window = f.open();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumivex Settings"));
     EXPECT_TRUE(f.defaults->boolForKey(QStringLiteral("settingsWindowVisible")));
-    EXPECT_EQ(f.defaults->doubleForKey(QStringLiteral("settingsWindowSizeOffset")), 1.0);
-    const int width = window.width();
-    window.horribleHackToWorkAroundAutoLayoutIssue();
-    EXPECT_EQ(window.width(), width - 1);
-    EXPECT_EQ(f.defaults->doubleForKey(QStringLiteral("settingsWindowSizeOffset")), -1.0);
 
     f.host->isQuitting = true;
     window.close();
@@ -53,6 +48,26 @@ TEST(SettingsWindow, visibilityIsRememberedExceptWhileQuittingAndTheWidthNudgeAl
     window.close();
     EXPECT_FALSE(f.defaults->boolForKey(QStringLiteral("settingsWindowVisible")));
     EXPECT_TRUE(f.defaults->dataForKey(QStringLiteral("NSWindow Frame settingsWindow")));
+}
+
+// Each launch makes a new window over the same defaults: it opens at the size the last one closed
+// at, the first size included, however many launches follow.
+TEST(SettingsWindow, keepsItsSizeFromOneLaunchToTheNext) {
+    SettingsFixture f;
+    const auto relaunch = [&f] {
+        f.window->close();
+        QApplication::processEvents();
+        delete f.window;
+        f.window = nullptr;
+        return f.open().size();
+    };
+    const QSize first = f.open().size();
+    EXPECT_EQ(first, QSize(780, 560));
+    for (int launch = 2; launch <= 4; ++launch) EXPECT_EQ(relaunch(), first) << "launch " << launch;
+    f.window->resize(903, 611);
+    QApplication::processEvents();
+    EXPECT_EQ(relaunch(), QSize(903, 611));
+    EXPECT_EQ(relaunch(), QSize(903, 611));
 }
 
 TEST(SettingsWindow, closingWritesThePendingSavesAtOnce) {
@@ -71,14 +86,15 @@ TEST(SettingsWindow, hidingTheDetailTwiceKeepsTheFirstWidthAndDeleteOnlyLogs) {
     SettingsFixture f;
     auto& window = f.open();
     auto& split = *window.splitViewController();
-    split.splitView()->setSizes({300, 480});
+    // The detail takes the rest (at least its 480).
+    split.splitView()->setSizes({280, 500});
     split.hideDetailPane(false);
-    EXPECT_EQ(split.expandedDividerPosition(), 300);
+    EXPECT_EQ(split.expandedDividerPosition(), 280);
     split.splitView()->setSizes({200, 0});
     split.hideDetailPane(false);
-    EXPECT_EQ(split.expandedDividerPosition(), 300);
+    EXPECT_EQ(split.expandedDividerPosition(), 280);
     split.showDetailPane(false);
-    EXPECT_EQ(split.currentDividerPosition(), 300);
+    EXPECT_EQ(split.currentDividerPosition(), 280);
 
     LogCapture logs;
     EXPECT_TRUE(window.performCommand(QStringLiteral("delete:"), nullptr));

@@ -5,10 +5,13 @@
 #include "activity/widgets/LineChartView.h"
 #include "activity/widgets/tests/WidgetTestSupport.h"
 
+#include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace lumivex {
 namespace {
@@ -51,7 +54,7 @@ TEST(LineChartGeometry, PointsStackTheSeriesOnTheScaleOfTheLargestSum) {
         ASSERT_EQ(geometry->labelRects.size(), c.entries.size());
         EXPECT_DOUBLE_EQ(geometry->labelRects[0].center().x(), 40);
         EXPECT_DOUBLE_EQ(geometry->labelRects[1].center().x(), 90);
-        EXPECT_DOUBLE_EQ(geometry->labelRects[0].bottom(), c.height - 12);
+        EXPECT_DOUBLE_EQ(geometry->labelRects[0].bottom(), c.height - 6);
     }
     EXPECT_FALSE(LineChartView::geometry({entry({5})}, QSizeF(600, 300)));
 }
@@ -90,9 +93,9 @@ TEST(LineChartWidget, ScrollsToItsEndOnceFillsColoursAndClearsUnderTwoEntries) {
     QList<Entry> many;
     for (int i = 0; i < 40; ++i) many.append(entry({i % 7, 2, 1}, "1 Jan"));
     chart.setEntries(many);
-    // 50 for each entry, and room past the end for the last label.
-    EXPECT_GT(chart.plotView()->width(), 2000);
-    EXPECT_LT(chart.plotView()->width(), 2050);
+    // 50 for each entry, and room past the end for the last label, centred 10 before it, and 4 more.
+    const double lastLabel = QFontMetricsF(chart.xLabelFont()).horizontalAdvance(QStringLiteral("1 Jan"));
+    EXPECT_EQ(chart.plotView()->width(), int(std::ceil(40 + 50 * 39 + lastLabel / 2 + 4)));
     QScrollBar* bar = chart.scrollArea()->horizontalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -112,6 +115,58 @@ TEST(LineChartWidget, ScrollsToItsEndOnceFillsColoursAndClearsUnderTwoEntries) {
     chart.setEntries(QList<Entry>{entry({3, 3, 3})});
     EXPECT_FALSE(chart.currentGeometry());
     EXPECT_EQ(chart.plotView()->width(), 0);
+}
+
+// At its smallest the chart keeps every label apart: the guide lines' labels stay in place while
+// the date labels scroll under them, so no label may overlap another at any scroll position.
+TEST(LineChartWidget, LabelsNeverOverlapAtTheSmallestSizeWhereverItScrolls) {
+    LineChartView chart;
+    chart.resize(320, chart.minimumSizeHint().height());
+    chart.show();
+    QList<Entry> days;
+    for (int day = 1; day <= 14; ++day) {
+        const QByteArray label = QByteArray::number(day) + " Dec";
+        days.append(entry({3700 * day, 3700}, label.constData()));
+    }
+    chart.setValueLabelBlock([](qint64 v) { return std::optional<QString>(v == 0 ? QStringLiteral("0 sec") : QStringLiteral("%1 hours").arg(v / 3600)); });
+    chart.setEntries(days);
+    const auto& geometry = chart.currentGeometry();
+    ASSERT_TRUE(geometry);
+    // The text each label draws, in the chart (guide labels) or in the plot (date labels).
+    const QFontMetricsF guideMetrics(chart.guideLabelFont());
+    QList<QRectF> guides;
+    for (const auto& guide : geometry->guides)
+        guides.append(guideMetrics.boundingRect(guide.labelRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                                                chart.valueText(guide.value)));
+    const QFontMetricsF dateMetrics(chart.xLabelFont());
+    QList<QRectF> dates;
+    for (qsizetype i = 0; i < days.size(); ++i)
+        dates.append(dateMetrics.boundingRect(geometry->labelRects[i], Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+                                              days[i].label));
+    ASSERT_EQ(guides.size(), 5);
+    EXPECT_EQ(chart.valueText(geometry->guides.last().value), QStringLiteral("0 sec"));
+    for (qsizetype i = 0; i < guides.size(); ++i) {
+        EXPECT_GE(guides[i].top(), 0);
+        for (qsizetype j = i + 1; j < guides.size(); ++j)
+            EXPECT_FALSE(guides[i].intersects(guides[j])) << "guide labels " << i << " and " << j;
+    }
+    for (qsizetype i = 0; i + 1 < dates.size(); ++i) EXPECT_FALSE(dates[i].intersects(dates[i + 1])) << "date label " << i;
+    for (const QRectF& date : dates) EXPECT_LE(date.bottom(), chart.plotView()->height());
+    QScrollBar* bar = chart.scrollArea()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget* viewport = chart.scrollArea()->viewport();
+    for (int at = 0; at <= bar->maximum(); ++at) {
+        bar->setValue(at);
+        for (qsizetype i = 0; i < dates.size(); ++i) {
+            const QRectF shown = dates[i].translated(chart.plotView()->mapTo(&chart, QPoint(0, 0)));
+            if (!shown.intersects(QRectF(viewport->geometry()))) continue;
+            for (qsizetype g = 0; g < guides.size(); ++g)
+                ASSERT_FALSE(shown.intersects(guides[g]))
+                    << days[i].label.toStdString() << " under " << chart.valueText(geometry->guides[g].value).toStdString()
+                    << " scrolled to " << at;
+        }
+    }
+    testkit::keepScreenshot(chart, QStringLiteral("statistics-chart-smallest"));
 }
 
 class TimelineSpans : public ::testing::Test {

@@ -9,6 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <zlib.h>
+
+#include <atomic>
+
+// Every body Qt decodes goes through zlib's inflate: this one, ahead of zlib's own in the lookup,
+// counts what comes out and hands the work on.
+namespace {
+std::atomic<qint64> httpsClientTestInflated{0};
+}  // namespace
+
+extern "C" int inflate(z_streamp stream, int flush) {
+    using Inflate = int (*)(z_streamp, int);
+    static const auto zlibInflate = reinterpret_cast<Inflate>(dlsym(RTLD_NEXT, "inflate"));
+    const uLong before = stream->total_out;
+    const int result = zlibInflate(stream, flush);
+    httpsClientTestInflated += qint64(stream->total_out - before);
+    return result;
+}
+
 using namespace lumivex;
 using namespace lumivex::testkit;
 
@@ -204,8 +224,15 @@ TEST(HttpsClient, AGzipBombIsStoppedAtTheLimitWhileItIsDecoded) {
     f.server.answer("/bomb", {200, bomb, {{"Content-Encoding", "gzip"}}});
     ASSERT_TRUE(resetResidentPeak());
     before = residentPeak();
+    httpsClientTestInflated = 0;
     const HttpsClient::Response response = f.get("/bomb", limit);
     const qint64 held = residentPeak() - before;
+    // Decoding stops too, not only keeping: Qt would otherwise decode the whole gigabyte once just
+    // to count it, which costs seconds and holds none of it. What it decodes ahead of us is what
+    // arrived before the stop (some tens of MB here), a small part of the gigabyte.
+    const qint64 inflated = httpsClientTestInflated;
+    EXPECT_GT(inflated, limit);
+    EXPECT_LT(inflated, (qint64(1) << 30) / 4) << "decoded " << inflated / 1024 << " KB";
     EXPECT_EQ(response.failure, HttpsClient::Failure::transport);
     EXPECT_EQ(response.errorString, QStringLiteral("The decoded body is larger than 1048576 bytes."));
     EXPECT_LE(response.body.size(), limit + 64 * 1024);
