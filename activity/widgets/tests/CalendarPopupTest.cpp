@@ -178,13 +178,17 @@ TEST_F(CalendarPopupTest, AddingCalendarFilesKeepsThemAndFillsThePopupWithTheirC
 }
 
 TEST_F(CalendarPopupTest, EveryFillEndsWithMoreFilesAndAWayToTakeEachAway) {
-    QTemporaryDir dir;
-    QTemporaryDir elsewhere;
-    auto defaults = std::make_shared<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
+    // Two folders, each an account of its own, named so that they sort the same way every run.
+    QTemporaryDir root;
+    const QString first = root.filePath(QStringLiteral("a"));
+    const QString second = root.filePath(QStringLiteral("b"));
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    auto defaults = std::make_shared<UserDefaults>(root.filePath(QStringLiteral("defaults.json")));
     manager->setCalendarFilesHandling(defaults, [](const QStringList& paths) { return std::make_shared<IcsEventStore>(paths); });
     manager->setStore(std::make_shared<IcsEventStore>(QStringList()));
-    const QString team = dir.filePath(QStringLiteral("team.ics"));
-    const QString home = elsewhere.filePath(QStringLiteral("home.ics"));
+    const QString team = first + QStringLiteral("/team.ics");
+    const QString home = second + QStringLiteral("/home.ics");
     activitytest::writeFile(team, "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:Team\nEND:VCALENDAR\n");
     activitytest::writeFile(home, "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:Home\nEND:VCALENDAR\n");
     QStringList answer;
@@ -207,25 +211,24 @@ TEST_F(CalendarPopupTest, EveryFillEndsWithMoreFilesAndAWayToTakeEachAway) {
     choose(calendarPopup::addCalendarFilesTitle);
     const QString teamId = manager->store()->calendars().value(0).calendarIdentifier;
     fill(teamId);
-    EXPECT_EQ(shownItems(popup), (QStringList{QStringLiteral("*Team"), QStringLiteral("Add Calendar Files…"),
-                                         QStringLiteral("Remove “team.ics”")}));
+    EXPECT_EQ(shownItems(popup),
+              (QStringList{QStringLiteral("*Team"), QStringLiteral("Add Calendar Files…"), QStringLiteral("Remove “team.ics”")}));
 
     // A second file from another folder: the dialog starts beside the first; the chosen calendar stays.
     answer = {home};
     choose(calendarPopup::addCalendarFilesTitle);
-    EXPECT_EQ(shownItems(popup), (QStringList{QStringLiteral("Home"), QStringLiteral("*Team"), QStringLiteral("Add Calendar Files…"), QStringLiteral("Remove “team.ics”"),
-                                         QStringLiteral("Remove “home.ics”")}));
+    EXPECT_EQ(shownItems(popup), (QStringList{QStringLiteral("*Team"), QStringLiteral("Home"), QStringLiteral("Add Calendar Files…"),
+                                              QStringLiteral("Remove “team.ics”"), QStringLiteral("Remove “home.ics”")}));
     // Cancelled: the calendar chosen before is shown again, not the item.
     answer.clear();
     choose(calendarPopup::addCalendarFilesTitle);
     EXPECT_EQ(popup.currentText(), QStringLiteral("Team"));
-    EXPECT_EQ(startedIn, (QStringList{QDir::homePath(), dir.path(), elsewhere.path()}));
+    EXPECT_EQ(startedIn, (QStringList{QDir::homePath(), first, second}));
 
     // Taking the chosen calendar's file away leaves the rule or break with the unavailable warning.
     choose(QStringLiteral("Remove “team.ics”"));
     EXPECT_EQ(shownItems(popup), (QStringList{QStringLiteral("*(⚠️ Calendar unavailable — select a calendar)"), QStringLiteral("Home"),
-                                              QStringLiteral("Add Calendar Files…"),
-                                         QStringLiteral("Remove “home.ics”")}));
+                                              QStringLiteral("Add Calendar Files…"), QStringLiteral("Remove “home.ics”")}));
     EXPECT_EQ(CalendarManager::calendarFiles(*defaults), QStringList{home});
     // The last one gone: the menu offers to add some, as at first.
     choose(QStringLiteral("Remove “home.ics”"));
