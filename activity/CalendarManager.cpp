@@ -6,6 +6,9 @@
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace lumivex {
 namespace {
 
@@ -55,9 +58,32 @@ bool CalendarManager::addCalendarFiles(const QStringList& paths) {
     QStringList chosen = calendarFiles(*calendarDefaults_);
     for (const QString& path : paths)
         if (!path.isEmpty() && !chosen.contains(path)) chosen.append(path);
+    keepCalendarFiles(chosen);
+    return true;
+}
+
+bool CalendarManager::removeCalendarFile(const QString& path) {
+    if (!calendarDefaults_ || !openStore_) return false;
+    QStringList chosen = calendarFiles(*calendarDefaults_);
+    if (chosen.removeAll(path) == 0) return false;
+    keepCalendarFiles(chosen);
+    return true;
+}
+
+void CalendarManager::keepCalendarFiles(const QStringList& chosen) {
     calendarDefaults_->setObject(chosen, calendarFilesKey);
     setStore(openStore_(chosen));
-    return true;
+}
+
+QStringList CalendarManager::chosenCalendarFiles() const {
+    return calendarDefaults_ ? calendarFiles(*calendarDefaults_) : QStringList();
+}
+
+QString CalendarManager::calendarFilesFolder() const {
+    const QStringList chosen = chosenCalendarFiles();
+    if (!chosen.isEmpty())
+        if (const QFileInfo last(chosen.last()); last.absoluteDir().exists()) return last.absolutePath();
+    return QDir::homePath();
 }
 
 void CalendarManager::requestFullAccess(std::function<void(const EventStoreAccess& access)> completion) const {

@@ -52,6 +52,16 @@ public:
     // Adds files and folders to the choice (each once), keeps it and opens the calendars again.
     // False when nothing could be kept.
     bool addCalendarFiles(const QStringList& paths);
+    // Takes one file or folder out of the choice, keeps it and opens the calendars again. False when
+    // it was not chosen or nothing could be kept.
+    bool removeCalendarFile(const QString& path);
+    // Whether files can be chosen here (the program said where the choice is kept).
+    bool handlesCalendarFiles() const { return calendarDefaults_ && openStore_; }
+    // The files and folders chosen so far, in the order they were added; none until handled.
+    QStringList chosenCalendarFiles() const;
+    // Where a dialog for more calendar files starts: the folder of the last one chosen while it
+    // exists, else the home folder.
+    QString calendarFilesFolder() const;
 
     // The answer comes on the main queue, always after this call has returned.
     void requestFullAccess(std::function<void(const EventStoreAccess& access)> completion) const;
@@ -80,6 +90,8 @@ public:
     static bool eventMatchesFilter(const CalendarEvent& event, const std::optional<QString>& filter);
 
 private:
+    void keepCalendarFiles(const QStringList& chosen);
+
     std::shared_ptr<EventStore> store_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<MainQueue> queue_;

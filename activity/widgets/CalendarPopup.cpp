@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,14 +22,26 @@ namespace {
 // The authorize item's activation is wired through this child of the pop-up, so each fill
 // replaces the wiring of the previous one.
 const char* const authorizeHookName = "lumivexCalendarAuthorizeHook";
+// The calendar the pop-up stands for: the one it was filled for, then each one the user picks. The
+// items of the menu's own fill the pop-up again for it.
+const char* const chosenCalendarProperty = "lumivexChosenCalendar";
 
 calendarPopup::FilesChooser& filesChooser() {
     static calendarPopup::FilesChooser chooser;
     return chooser;
 }
 
-QStringList askForCalendarFiles(QWidget* parent) {
+// The keys of the calendar-files items' data.
+const QString filesKey = QStringLiteral("calendarFiles");
+const QString addValue = QStringLiteral("add");
+const QString removeValue = QStringLiteral("remove");
+const QString pathKey = QStringLiteral("path");
+const QString identifierKey = QStringLiteral("identifier");
+
+QStringList askForCalendarFiles(QWidget* parent, const QString& directory) {
     QFileDialog dialog(parent, QStringLiteral("Add Calendar Files"));
+    // Always where calendars were chosen before, never where another dialog was left.
+    dialog.setDirectory(directory);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters({QStringLiteral("Calendars (*.ics)")});
@@ -56,13 +69,30 @@ void wireAuthorizeItem(const std::shared_ptr<CalendarManager>& manager, QComboBo
     hook->setObjectName(QString::fromLatin1(authorizeHookName));
     std::weak_ptr<CalendarManager> weakManager = manager;
     QObject::connect(popup, &QComboBox::activated, hook, [weakManager, popup](int index) {
-        const QVariant data = popup->itemData(index);
-        if (data.typeId() != QMetaType::QVariantMap) return;
-        const QVariantMap object = data.toMap();
-        const auto strongManager = weakManager.lock();
-        if (!strongManager || object.value(QStringLiteral("identifier")).typeId() != QMetaType::QString) return;
-        openCalendarPrivacySystemSettings(strongManager, popup, object.value(QStringLiteral("identifier")).toString());
+        if (const QVariant data = popup->itemData(index); data.typeId() == QMetaType::QString)
+            popup->setProperty(chosenCalendarProperty, data);
+        else if (const auto strongManager = weakManager.lock())
+            performCalendarFilesItem(strongManager, popup, index);
     });
+}
+
+// Ends the menu with the item that adds files and one per chosen file that takes it away.
+void addCalendarFilesItems(const std::shared_ptr<CalendarManager>& manager, QComboBox* popup, const QString& identifier) {
+    if (popup->count() > 0) popup->insertSeparator(popup->count());
+    QVariantMap add;
+    add.insert(QStringLiteral("popup"), QVariant::fromValue(static_cast<QObject*>(popup)));
+    add.insert(identifierKey, identifier);
+    add.insert(filesKey, addValue);
+    addItem(popup, calendarPopup::addCalendarFilesTitle, add, true);
+    const QStringList chosen = manager->chosenCalendarFiles();
+    for (const QString& path : chosen) {
+        QVariantMap remove;
+        remove.insert(identifierKey, identifier);
+        remove.insert(filesKey, removeValue);
+        remove.insert(pathKey, path);
+        if (QStandardItem* item = addItem(popup, calendarPopup::removeCalendarFileTitle(path, chosen), remove, true))
+            item->setToolTip(path);
+    }
 }
 
 }  // namespace
@@ -70,6 +100,13 @@ void wireAuthorizeItem(const std::shared_ptr<CalendarManager>& manager, QComboBo
 namespace calendarPopup {
 
 void setFilesChooser(FilesChooser chooser) { filesChooser() = std::move(chooser); }
+
+QString removeCalendarFileTitle(const QString& path, const QStringList& chosen) {
+    const QString name = QFileInfo(path).fileName();
+    const bool shared = std::count_if(chosen.begin(), chosen.end(),
+                                      [&](const QString& other) { return QFileInfo(other).fileName() == name; }) > 1;
+    return QStringLiteral("Remove “%1”").arg(shared || name.isEmpty() ? path : name);
+}
 
 QIcon swatch(const QColor& color) {
     QImage image(swatchSize, swatchSize, QImage::Format_ARGB32_Premultiplied);
@@ -112,18 +149,13 @@ void preparePopupBody(const std::shared_ptr<CalendarManager>& manager, const Eve
     popup->clear();
     popup->setIconSize(QSize(calendarPopup::swatchSize, calendarPopup::swatchSize));
 
-    if (access.error) {
-        addItem(popup, *access.error, QVariant(), false);
+    wireAuthorizeItem(manager, popup);
+    popup->setProperty(chosenCalendarProperty, identifier);
+    // A file that cannot be read is taken away, or another added, from the same menu.
+    if (access.error || !access.granted) {
+        if (access.error) addItem(popup, *access.error, QVariant(), false);
+        if (!access.error || manager->handlesCalendarFiles()) addCalendarFilesItems(manager, popup, identifier);
         popup->setCurrentIndex(-1);
-        return;
-    }
-    if (!access.granted) {
-        QVariantMap object;
-        object.insert(QStringLiteral("popup"), QVariant::fromValue(static_cast<QObject*>(popup)));
-        object.insert(QStringLiteral("identifier"), identifier);
-        addItem(popup, calendarPopup::addCalendarFilesTitle, object, true);
-        popup->setCurrentIndex(-1);
-        wireAuthorizeItem(manager, popup);
         return;
     }
 
@@ -160,6 +192,7 @@ void preparePopupBody(const std::shared_ptr<CalendarManager>& manager, const Eve
             if (!identifier.isEmpty() && calendar.calendarIdentifier == identifier) selected = popup->count() - 1;
         }
     }
+    if (manager->handlesCalendarFiles()) addCalendarFilesItems(manager, popup, identifier);
     if (selected < 0 && !identifier.isEmpty()) {
         popup->insertItem(0, calendarPopup::warningTitle);
         if (auto* model = qobject_cast<QStandardItemModel*>(popup->model()))
@@ -172,19 +205,36 @@ void preparePopupBody(const std::shared_ptr<CalendarManager>& manager, const Eve
 }
 
 void openCalendarPrivacySystemSettings(const std::shared_ptr<CalendarManager>& manager, QComboBox* popup,
-                                       const QString& identifier) {
+                                       const QString& identifier, QWidget* window) {
+    // The pop-up may go while the dialog runs.
     QPointer<QComboBox> target(popup);
+    QWidget* parent = window ? window : popup ? popup->window() : nullptr;
+    const QString directory = manager->calendarFilesFolder();
     const auto& chooser = filesChooser();
-    const QStringList chosen = chooser ? chooser(popup ? popup->window() : nullptr) : askForCalendarFiles(popup ? popup->window() : nullptr);
-    if (chosen.isEmpty() || !manager->addCalendarFiles(chosen)) {
-        // Nothing chosen: the pop-up stays as it was, with nothing selected.
-        if (target) {
-            const QSignalBlocker blocker(target.data());
-            target->setCurrentIndex(-1);
-        }
-        return;
-    }
+    const QStringList chosen = chooser ? chooser(parent, directory) : askForCalendarFiles(parent, directory);
+    if (!chosen.isEmpty()) manager->addCalendarFiles(chosen);
+    // Filled again either way: a cancelled choice shows the calendar chosen before, not this item.
     if (target) preparePopup(manager, target, identifier);
+}
+
+bool performCalendarFilesItem(const std::shared_ptr<CalendarManager>& manager, QComboBox* popup, int index,
+                              QWidget* window) {
+    if (!popup || !manager) return false;
+    const QVariant data = popup->itemData(index);
+    if (data.typeId() != QMetaType::QVariantMap) return false;
+    const QVariantMap object = data.toMap();
+    QVariant identifier = popup->property(chosenCalendarProperty);
+    if (identifier.typeId() != QMetaType::QString) identifier = object.value(identifierKey);
+    if (identifier.typeId() != QMetaType::QString) return false;
+    const QString what = object.value(filesKey).toString();
+    if (what == addValue) {
+        openCalendarPrivacySystemSettings(manager, popup, identifier.toString(), window);
+        return true;
+    }
+    if (what != removeValue) return false;
+    manager->removeCalendarFile(object.value(pathKey).toString());
+    preparePopup(manager, popup, identifier.toString());
+    return true;
 }
 
 }  // namespace lumivex

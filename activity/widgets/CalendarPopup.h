@@ -2,6 +2,7 @@
 // Fills a pop-up (a QComboBox over its QStandardItemModel) with the user's calendars, grouped by
 // account, each with a colour swatch and its identifier as item data. With no calendar files
 // chosen, its one item offers to add some; when none of the chosen files can be read, it shows why.
+// Once files are chosen, the menu ends with an item to add more and one to take each away.
 
 #include "platform/EventStore.h"
 
@@ -28,8 +29,11 @@ inline const QString defaultSourceTitle = QStringLiteral("Default");
 inline const QString defaultSourceDisplayTitle = QStringLiteral("On This Computer");
 constexpr int swatchSize = 13;
 
-// Asks the user for .ics files and folders; empty when the user cancels.
-using FilesChooser = std::function<QStringList(QWidget* parent)>;
+// Takes one chosen file or folder away: "Remove “team.ics”" (the whole path when two share a name).
+QString removeCalendarFileTitle(const QString& path, const QStringList& chosen);
+
+// Asks the user for .ics files and folders, starting in `directory`; empty when the user cancels.
+using FilesChooser = std::function<QStringList(QWidget* parent, const QString& directory)>;
 // Tests replace the file dialog; an empty chooser puts the dialog back.
 void setFilesChooser(FilesChooser chooser);
 
@@ -45,8 +49,13 @@ void preparePopup(const std::shared_ptr<CalendarManager>& manager, QComboBox* po
 // yet, nothing selected). A stale identifier gets the warning item first, selected.
 void preparePopupBody(const std::shared_ptr<CalendarManager>& manager, const EventStoreAccess& access,
                       QComboBox* popup, const QString& identifier);
-// The "Add Calendar Files…" item: asks for files, keeps them and fills the pop-up again.
+// The "Add Calendar Files…" item: asks for files (the dialog over `window`, else over the pop-up's
+// window), keeps them and fills the pop-up again.
 void openCalendarPrivacySystemSettings(const std::shared_ptr<CalendarManager>& manager, QComboBox* popup,
-                                       const QString& identifier);
+                                       const QString& identifier, QWidget* window = nullptr);
+// The pop-up's item at `index` when it adds calendar files or takes one away: does so and fills the
+// pop-up again. False (and nothing done) for any other item.
+bool performCalendarFilesItem(const std::shared_ptr<CalendarManager>& manager, QComboBox* popup, int index,
+                              QWidget* window = nullptr);
 
 }  // namespace lumivex

@@ -183,6 +183,8 @@ void RulesDetailController::refreshCalendarsAndRulesView() {
         if (data.typeId() == QMetaType::QString) first = data.toString();
     }
     if (first.isEmpty()) {
+        // No calendar yet, but the menu may offer to add some: the rules show what it offers now.
+        if (calendarMenuTexts() != shownCalendarMenuTexts_) rebuildRulesView();
         if (pendingCalendarRefreshAttempts_ < calendarRefreshRuns) {
             QPointer<RulesDetailController> self = this;
             calendarRefresh_.schedule(0.2, [self] {
@@ -206,6 +208,12 @@ void RulesDetailController::refreshCalendarsAndRulesView() {
     } else {
         rebuildRulesView();
     }
+}
+
+QStringList RulesDetailController::calendarMenuTexts() const {
+    QStringList texts;
+    for (int i = 0; i < calendarPopup_->count(); ++i) texts << calendarPopup_->itemText(i);
+    return texts;
 }
 
 void RulesDetailController::storeRules() {
@@ -236,6 +244,7 @@ void RulesDetailController::rebuildRulesView() {
     for (QWidget* old : pane->findChildren<QWidget*>(rulesHostViewIdentifier, Qt::FindDirectChildrenOnly)) old->deleteLater();
     QList<QVariantMap> rows;
     for (const RulePtr& r : allRulesSorted_) rows.append(ruleRows::rowForRule(*r, scripts_.get()));
+    shownCalendarMenuTexts_ = calendarMenuTexts();
     QWidget* host = RulesListBridge::makeHostingView(rows, ruleRows::makeCalendarEntries(*calendarPopup_), this, this);
     host->setObjectName(rulesHostViewIdentifier);
     host->setParent(pane);
@@ -293,6 +302,23 @@ void RulesDetailController::setRuleFilter(const QString& identifier, const QStri
         previousCalendarFilter_ = filter;
         commitRules(false);
     }
+}
+
+void RulesDetailController::chooseCalendarFilesItem(const QString& title) {
+    // Never inside the menu's own signal: the dialog's event loop may rebuild the list, and the
+    // menu with it, under the choice still being delivered.
+    QPointer<RulesDetailController> self = this;
+    context()->queue->async([self, title] {
+        if (!self || !self->calendars_) return;
+        QComboBox* popup = self->calendarPopup_;
+        int index = -1;
+        for (int i = 0; i < popup->count() && index < 0; ++i)
+            if (popup->itemText(i) == title && popup->itemData(i).typeId() == QMetaType::QVariantMap) index = i;
+        const auto calendars = self->calendars_;
+        if (!performCalendarFilesItem(calendars, popup, index, self->view() ? self->view()->window() : nullptr)) return;
+        // The pane may have gone while the dialog ran.
+        if (self) self->scheduleCalendarRefresh();
+    });
 }
 
 void RulesDetailController::deleteRule(const QString& identifier) {

@@ -3,6 +3,7 @@
 #include "model/settings/Rule.h"
 #include "platform/Subscription.h"
 #include "rules/widgets/RulesModel.h"
+#include "rules/widgets/RulesView.h"
 #include "settings-ui/base/AbstractDetailController.h"
 #include "settings-ui/base/DelayedCall.h"
 
@@ -26,7 +27,9 @@ class ScriptsManager;
 // The Rules pane: a header, the add button and the rules list. Every change of a rule is written
 // into the settings and saved at once, besides the panes' debounced save; calendar rules without
 // a calendar get the first one as soon as the calendar menu is ready.
-class RulesDetailController final : public AbstractDetailController, public RulesListActionHandling {
+class RulesDetailController final : public AbstractDetailController,
+                                    public RulesListActionHandling,
+                                    public RulesCalendarFilesHandling {
     Q_OBJECT
 public:
     using Rule = Settings::Rules::Rule;
@@ -62,6 +65,9 @@ public:
     void setRuleFilter(const QString& identifier, const QString& filter) override;
     void deleteRule(const QString& identifier) override;
     void openRuleScript(const QString& identifier) override;
+    // RulesCalendarFilesHandling: done once the menu has delivered its choice, with the dialog over
+    // the pane's window; then the calendars and the list are shown again.
+    void chooseCalendarFilesItem(const QString& title) override;
 
     void commitRules(bool reloadView);
     void rebuildRulesView();
@@ -107,6 +113,8 @@ private:
     void sortRules();
     void prepareCalendarPopup();
     void scheduleCalendarRefresh();
+    // The calendar menu's items as titles, to tell whether the list shows them.
+    QStringList calendarMenuTexts() const;
     void storeRules();
     void layoutPane();
 
@@ -119,6 +127,7 @@ private:
     QToolButton* addButton_ = nullptr;
     QPointer<QWidget> rulesHostView_;
     int pendingCalendarRefreshAttempts_ = 0;
+    QStringList shownCalendarMenuTexts_;
     QString previousCalendarIdentifier_;
     QString previousCalendarFilter_;
     DelayedCall calendarRefresh_;

@@ -172,8 +172,15 @@ QWidget* RulesView::makeRow(const RulesRow& row) {
                                           : row.location.isEmpty() ? chooseCalendarTitle
                                                                    : calendarPopup::warningTitle);
         connect(calendars, &QComboBox::activated, this, [model, id, calendars](int index) {
-            const QVariant value = calendars->itemData(index);
-            if (model && value.typeId() == QMetaType::QString) model->setLocation(id, value.toString());
+            if (!model) return;
+            const QString value = calendars->itemData(index).toString();
+            if (!value.isEmpty()) return model->setLocation(id, value);
+            // An item of the menu's own (more calendar files, or one fewer): the menu goes on
+            // showing the rule's calendar.
+            const QString title = calendars->itemText(index);
+            for (const RulesRow& shown : model->rows())
+                if (shown.identifier == id) calendars->setCurrentIndex(shown.location.isEmpty() ? -1 : calendars->findData(shown.location));
+            if (auto* files = dynamic_cast<RulesCalendarFilesHandling*>(model->handler())) files->chooseCalendarFilesItem(title);
         });
         add(calendars, RuleLineLayout::Role::body);
         auto* match = smallPopup(line, {{QStringLiteral("contains"), QStringLiteral("conditionIs")},

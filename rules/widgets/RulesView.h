@@ -9,6 +9,14 @@ class QVBoxLayout;
 
 namespace lumivex {
 
+// What a calendar menu's own items (adding calendar files, taking one away) ask of the pane that
+// made the list, by the item's title.
+class RulesCalendarFilesHandling {
+public:
+    virtual ~RulesCalendarFilesHandling() = default;
+    virtual void chooseCalendarFilesItem(const QString& title) = 0;
+};
+
 // The rules list: one line per rule reading like a sentence (checkbox, "If", the rule's condition
 // controls, the action, a remove button), wrapping onto a further line where the width runs out.
 // Every control writes through the model; the list is rebuilt from the model's rows when they

@@ -2,6 +2,8 @@
 
 #include "actions/ActionsManager.h"
 #include "actions/ScriptsManager.h"
+#include "model/break/Action.h"
+#include "model/break/BreakAction.h"
 #include "model/break/BreakScriptAction.h"
 #include "model/break/BreakSpeechAction.h"
 #include "model/break/FadeAction.h"
@@ -31,6 +33,19 @@ public:
 ActionOptions::ActionOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent)
     : QWidget(parent), model_(model), action_(std::move(action)) {
     setObjectName(QStringLiteral("actionOptions"));
+    action_->action()->encode(seen_);
+    // Every edit of an action ends in the page model's upkeep, which bumps the revision before the
+    // pane asks the break whether it changed. The kinds' own fields notify nobody, so the break's
+    // change check would find nothing new: it learns of the edit here, just in time for that save.
+    if (model_) connect(model_, &ActionsPageModel::revisionChanged, this, &ActionOptions::noteChanges);
+}
+
+void ActionOptions::noteChanges() {
+    QJsonObject now;
+    action_->action()->encode(now);
+    if (now == seen_) return;
+    seen_ = now;
+    if (const auto& document = action_->breakModel()) document->setHaveSeenChanges(true);
 }
 
 ActionOptions* ActionOptions::make(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QWidget>
 
 #include <memory>
@@ -26,6 +27,11 @@ protected:
     ActionsPageModel* model_;
     std::shared_ptr<BreakAction> action_;
     bool applying_ = false;
+
+private:
+    // Tells the break that its action changed when the action's encoding differs from the last seen.
+    void noteChanges();
+    QJsonObject seen_;
 };
 
 }  // namespace lumivex

@@ -1,3 +1,4 @@
+#include "platform/testing/Printers.h"
 #include "activity/CalendarManager.h"
 #include "activity/tests/ActivityTestSupport.h"
 #include "activity/widgets/CalendarPopup.h"
@@ -7,6 +8,7 @@
 #include "platform/testing/VirtualClock.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -33,6 +35,13 @@ QStringList shown(const QComboBox& popup) {
         if (i == popup.currentIndex()) row.prepend(QLatin1Char('*'));
         rows.append(row);
     }
+    return rows;
+}
+
+// The same without the account headers and separators (files of two folders are two accounts).
+QStringList shownItems(const QComboBox& popup) {
+    QStringList rows = shown(popup);
+    rows.removeIf([](const QString& row) { return row == QLatin1String("-") || row.startsWith(QLatin1Char('(')); });
     return rows;
 }
 
@@ -141,30 +150,96 @@ TEST_F(CalendarPopupTest, AddingCalendarFilesKeepsThemAndFillsThePopupWithTheirC
 
     // The user cancels: nothing changes.
     QStringList answer;
-    calendarPopup::setFilesChooser([&](QWidget*) { return answer; });
+    calendarPopup::setFilesChooser([&](QWidget*, const QString&) { return answer; });
     emit popup.activated(0);
     queue->runPending();
     EXPECT_EQ(shown(popup), QStringList{QStringLiteral("Add Calendar Files…")});
     EXPECT_TRUE(CalendarManager::calendarFiles(*defaults).isEmpty());
 
-    // Only a broken file: the error shows.
+    // Only a broken file: the error shows, and the same menu adds another or takes it away.
     answer = {bad};
     emit popup.activated(0);
     queue->runPending();
-    ASSERT_EQ(popup.count(), 1);
+    ASSERT_EQ(popup.count(), 4);
     EXPECT_TRUE(popup.itemText(0).contains(QStringLiteral("not an iCalendar file")));
+    EXPECT_EQ(shown(popup).mid(1), (QStringList{QStringLiteral("-"), QStringLiteral("Add Calendar Files…"),
+                                                QStringLiteral("Remove “broken.ics”")}));
 
     // Then a good one as well: its calendar, with its own colour, and both files kept.
-    manager->setStore(std::make_shared<IcsEventStore>(QStringList()));
-    fill(QString());
     answer = {good, bad};
-    emit popup.activated(0);
+    emit popup.activated(2);
     queue->runPending();
-    EXPECT_EQ(shown(popup), QStringList{QStringLiteral("Team")});
+    EXPECT_EQ(shown(popup), (QStringList{QStringLiteral("Team"), QStringLiteral("-"), QStringLiteral("Add Calendar Files…"),
+                                         QStringLiteral("Remove “broken.ics”"), QStringLiteral("Remove “team.ics”")}));
     EXPECT_EQ(CalendarManager::calendarFiles(*defaults), (QStringList{bad, good}));
     EXPECT_EQ(opened, (QStringList{bad, good}));
     EXPECT_EQ(manager->store()->calendars().value(0).color, QStringLiteral("#11aa22"));
     EXPECT_EQ(popup.itemIcon(0).pixmap(13, 13).toImage().pixelColor(6, 6), QColor(0x11, 0xaa, 0x22));
+}
+
+TEST_F(CalendarPopupTest, EveryFillEndsWithMoreFilesAndAWayToTakeEachAway) {
+    // Two folders, each an account of its own, named so that they sort the same way every run.
+    QTemporaryDir root;
+    const QString first = root.filePath(QStringLiteral("a"));
+    const QString second = root.filePath(QStringLiteral("b"));
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    auto defaults = std::make_shared<UserDefaults>(root.filePath(QStringLiteral("defaults.json")));
+    manager->setCalendarFilesHandling(defaults, [](const QStringList& paths) { return std::make_shared<IcsEventStore>(paths); });
+    manager->setStore(std::make_shared<IcsEventStore>(QStringList()));
+    const QString team = first + QStringLiteral("/team.ics");
+    const QString home = second + QStringLiteral("/home.ics");
+    activitytest::writeFile(team, "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:Team\nEND:VCALENDAR\n");
+    activitytest::writeFile(home, "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:Home\nEND:VCALENDAR\n");
+    QStringList answer;
+    QStringList startedIn;
+    calendarPopup::setFilesChooser([&](QWidget*, const QString& directory) {
+        startedIn << directory;
+        return answer;
+    });
+    const auto choose = [&](const QString& title) {
+        const int index = popup.findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        popup.setCurrentIndex(index);
+        emit popup.activated(index);
+        queue->runPending();
+    };
+
+    // The first dialog starts at home, whatever folder another dialog was left in.
+    fill(QString());
+    answer = {team};
+    choose(calendarPopup::addCalendarFilesTitle);
+    const QString teamId = manager->store()->calendars().value(0).calendarIdentifier;
+    fill(teamId);
+    EXPECT_EQ(shownItems(popup),
+              (QStringList{QStringLiteral("*Team"), QStringLiteral("Add Calendar Files…"), QStringLiteral("Remove “team.ics”")}));
+
+    // A second file from another folder: the dialog starts beside the first; the chosen calendar stays.
+    answer = {home};
+    choose(calendarPopup::addCalendarFilesTitle);
+    EXPECT_EQ(shownItems(popup), (QStringList{QStringLiteral("*Team"), QStringLiteral("Home"), QStringLiteral("Add Calendar Files…"),
+                                              QStringLiteral("Remove “team.ics”"), QStringLiteral("Remove “home.ics”")}));
+    // Cancelled: the calendar chosen before is shown again, not the item.
+    answer.clear();
+    choose(calendarPopup::addCalendarFilesTitle);
+    EXPECT_EQ(popup.currentText(), QStringLiteral("Team"));
+    EXPECT_EQ(startedIn, (QStringList{QDir::homePath(), first, second}));
+
+    // Taking the chosen calendar's file away leaves the rule or break with the unavailable warning.
+    choose(QStringLiteral("Remove “team.ics”"));
+    EXPECT_EQ(shownItems(popup), (QStringList{QStringLiteral("*(⚠️ Calendar unavailable — select a calendar)"), QStringLiteral("Home"),
+                                              QStringLiteral("Add Calendar Files…"), QStringLiteral("Remove “home.ics”")}));
+    EXPECT_EQ(CalendarManager::calendarFiles(*defaults), QStringList{home});
+    // The last one gone: the menu offers to add some, as at first.
+    choose(QStringLiteral("Remove “home.ics”"));
+    EXPECT_EQ(shown(popup), QStringList{QStringLiteral("Add Calendar Files…")});
+    EXPECT_TRUE(manager->store()->calendars().isEmpty());
+}
+
+TEST(CalendarPopupTitleTest, TwoChosenFilesOfOneNameAreTakenAwayByTheirPaths) {
+    const QStringList chosen{QStringLiteral("/a/team.ics"), QStringLiteral("/b/team.ics"), QStringLiteral("/c/Calendars")};
+    EXPECT_EQ(calendarPopup::removeCalendarFileTitle(chosen[0], chosen), QStringLiteral("Remove “/a/team.ics”"));
+    EXPECT_EQ(calendarPopup::removeCalendarFileTitle(chosen[2], chosen), QStringLiteral("Remove “Calendars”"));
 }
 
 TEST_F(CalendarPopupTest, TheSwatchIsAFilledRoundedSquareInsetByOnePoint) {

@@ -1,0 +1,496 @@
+// Every editable control of the settings window, changed as a user would change it, shows its new
+// value in a window opened again over the files the first window saved (a new scheduler, new
+// stores, the same user defaults).
+#include "platform/testing/Printers.h"
+#include "activity/CalendarManager.h"
+#include "model/break/Action.h"
+#include "model/break/NotificationAction.h"
+#include "model/break/ScriptAction.h"
+#include "model/break/ShortcutAction.h"
+#include "model/break/SoundAction.h"
+#include "model/settings/Rule.h"
+#include "model/settings/Rules.h"
+#include "model/settings/Settings.h"
+#include "platform/testing/FakeDesktopServices.h"
+#include "settings-ui/BreakDetailController.h"
+#include "settings-ui/base/AbstractPageController.h"
+#include "settings-ui/sidebar/SidebarListController.h"
+#include "core/widgets/ZarvoContainerViewController.h"
+#include "settings-ui/tests/SettingsFixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeySequenceEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace lumivex {
+namespace controlskept {
+
+using testkit::SchedulerHarness;
+
+// The program's face: what the window asks to save is written at once by the scheduler.
+class SavingHost final : public SettingsHost {
+public:
+    SavingHost(std::shared_ptr<Scheduler> scheduler, bool& loginItem) : scheduler_(std::move(scheduler)), loginItem_(loginItem) {}
+    std::shared_ptr<SettingsBridge> settings() const override { return scheduler_->settings(); }
+    bool settingsHasChanges() const override { return settings() && settings()->hasChanges(); }
+    std::vector<std::shared_ptr<BreakBridge>> breaks() const override { return scheduler_->breaks(); }
+    void saveSettings() override { scheduler_->saveSettings(); }
+    void saveBreak(const std::shared_ptr<BreakBridge>& item) override { scheduler_->saveBreak(item); }
+    void activate() override {}
+    void rebuildFileMenu() override {}
+    void showHideDock() override {}
+    void showHideAdvancedMenuItems() override {}
+    void reloadThemes() override {}
+    bool quitting() const override { return false; }
+    // The autostart entry outlives the window as the file would.
+    bool launchAtLogin() const override { return loginItem_; }
+    void setLaunchAtLogin(bool on) override { loginItem_ = on; }
+    SettingsUpdater* settingsUpdater() override { return &updater_; }
+    QString makerSiteAddress() const override { return QStringLiteral("https://lumivex.example"); }
+
+private:
+    std::shared_ptr<Scheduler> scheduler_;
+    bool& loginItem_;
+    testkit::RecordingUpdater updater_;
+};
+
+const QString breakId = QStringLiteral("WORK-ID");
+
+// One action of every kind, and a rule of every kind.
+void addEverything(SchedulerHarness& h) {
+    h.addBreak(QStringLiteral("Work"), [](Break& b) {
+        using Kind = Break::Action::Kind;
+        int n = 0;
+        for (const Kind kind : {Kind::fade, Kind::flashScreen, Kind::notification, Kind::script, Kind::shortcut, Kind::sound,
+                                Kind::soundVolume, Kind::speech}) {
+            auto action = Break::Action::make(kind, QStringLiteral("ACTION-%1").arg(++n),
+                                              std::make_shared<Interval>(0, Interval::Units::second), Break::Action::Stage::afterStart);
+            if (auto* shortcut = dynamic_cast<Break::ShortcutAction*>(action.get())) {
+                shortcut->shortcutIdentifier = QStringLiteral("tea");
+                shortcut->shortcutName = QStringLiteral("Tea");
+            }
+            if (auto* sound = dynamic_cast<Break::SoundAction*>(action.get())) {
+                sound->source = Break::SoundAction::Source::groupContainer;
+                sound->filename = QStringLiteral("Chime.wav");
+            }
+            b.addAction(action);
+        }
+    });
+    using Rule = Settings::Rules::Rule;
+    Settings::Rules::RuleList rules;
+    for (const Rule::Kind kind : {Rule::Kind::app, Rule::Kind::calendar, Rule::Kind::focus, Rule::Kind::fullscreen,
+                                  Rule::Kind::screensaver, Rule::Kind::sleep, Rule::Kind::script}) {
+        auto rule = std::make_shared<Rule>();
+        rule->identifier = QStringLiteral("RULE-%1").arg(Rule::rawValue(kind));
+        rule->kind = kind;
+        rule->isEnabled = true;
+        if (kind == Rule::Kind::app) rule->location = QStringLiteral("file:///usr/bin/true");
+        if (kind == Rule::Kind::script) rule->location = QStringLiteral("check.sh");
+        rules.append(rule);
+    }
+    h.settings().rules()->setItems(rules);
+}
+
+void copyFiles(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        // The instance lock belongs to the program that ran.
+        if (path.contains(QLatin1String("lock"), Qt::CaseInsensitive)) continue;
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        QFile::copy(path, target);
+    }
+}
+
+// A settings window over a scheduler of its own: over the test's break and rules, or over the
+// files another window saved.
+struct WindowRun {
+    WindowRun(const QString& savedFiles, const QString& defaultsPath, bool& loginItem) {
+        // Two calendars for the calendar menus.
+        auto store = std::make_shared<testkit::FakeEventStore>();
+        for (const char* title : {"Team", "Home"})
+            store->addCalendar({QLatin1String(title).toString().toLower(), QLatin1String(title).toString(), QStringLiteral("Default"),
+                                QStringLiteral("#336699")});
+        auto calendars = std::make_shared<CalendarManager>(store, h.clock);
+        calendars->setQueue(h.queue);
+        CalendarManager::setShared(calendars);
+        if (savedFiles.isEmpty()) addEverything(h);
+        else copyFiles(savedFiles, h.groupPath());
+        EXPECT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        // What the user starts from is on disk before the window opens.
+        if (savedFiles.isEmpty()) {
+            h.scheduler->saveSettings();
+            h.scheduler->saveBreaks();
+        }
+        host = std::make_unique<SavingHost>(h.scheduler, loginItem);
+        defaults = std::make_shared<UserDefaults>(defaultsPath, h.clock);
+        services.context = SettingsContext::make(host.get(), h.queue, h.clock, defaults, h.notifications,
+                                                 std::make_shared<FixedReducedMotion>());
+        services.scheduler = h.scheduler;
+        services.timers = h.timers;
+        services.info = testkit::testInfo(QStringLiteral("direct"));
+        window = new SettingsWindowController(services);
+        window->show();
+        settle();
+    }
+    ~WindowRun() {
+        delete window;
+        CalendarManager::setShared(nullptr);
+    }
+
+    void settle(double seconds = 0.2) {
+        h.advance(seconds);
+        QApplication::processEvents();
+    }
+    // The pane (and for a break, its page by segment) as the user picks them; the widget it shows.
+    QWidget* show(const QString& pane, int segment) {
+        window->sidebarController()->handleRowAction(QStringLiteral("select"), pane, nullptr);
+        settle();
+        ViewController* shown = window->detailContainer()->currentViewController();
+        if (segment < 0) return shown ? shown->view() : nullptr;
+        auto* breakPane = qobject_cast<BreakDetailController*>(shown);
+        if (!breakPane) return nullptr;
+        breakPane->segment(segment)->click();
+        settle();
+        AbstractPageController* page = breakPane->pageController();
+        return page ? page->view() : nullptr;
+    }
+
+    SchedulerHarness h;
+    std::unique_ptr<SavingHost> host;
+    std::shared_ptr<UserDefaults> defaults;
+    SettingsServices services;
+    SettingsWindowController* window = nullptr;
+};
+
+// ---- Controls: which, where, what they show, and a user's change ----
+
+bool insideOtherControl(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QKeySequenceEdit*>(p))
+            return true;
+    return false;
+}
+
+bool isEditable(QWidget* w) {
+    // A scroll bar moves the view, it sets nothing.
+    if (insideOtherControl(w) || qobject_cast<QScrollBar*>(w)) return false;
+    if (qobject_cast<QKeySequenceEdit*>(w)) return true;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->isCheckable();
+    if (auto* tool = qobject_cast<QToolButton*>(w)) return tool->menu() != nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return !text->isReadOnly();
+    return qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w);
+}
+
+// A name that finds the control again in another window: object names (or class names) from the
+// page down, a rule's or action's identifier for its line, and the place among same-named siblings.
+QString pathOf(const QWidget* w, const QWidget* root) {
+    QStringList parts;
+    for (const QWidget* p = w; p && p != root; p = p->parentWidget()) {
+        QString key = p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName();
+        for (const char* property : {"actionIdentifier", "ruleIdentifier"})
+            if (const QVariant id = p->property(property); id.isValid()) key += QLatin1Char('=') + id.toString();
+        int place = 0;
+        if (const QWidget* parent = p->parentWidget())
+            for (const QObject* sibling : parent->children()) {
+                if (sibling == p) break;
+                const auto* widget = qobject_cast<const QWidget*>(sibling);
+                if (widget && widget->objectName() == p->objectName() &&
+                    widget->metaObject()->className() == p->metaObject()->className() && !widget->property("actionIdentifier").isValid() &&
+                    !widget->property("ruleIdentifier").isValid())
+                    ++place;
+            }
+        parts.prepend(place > 0 ? key + QStringLiteral("#%1").arg(place) : key);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+std::map<QString, QWidget*> controlsOf(QWidget* root) {
+    std::map<QString, QWidget*> found;
+    if (!root) return found;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisibleTo(root) && isEditable(w)) found.emplace(pathOf(w, root), w);
+    return found;
+}
+
+QString shownValue(QWidget* w) {
+    if (auto* keys = qobject_cast<QKeySequenceEdit*>(w)) return keys->keySequence().toString();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        if (button->isCheckable()) return button->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+        return button->text();
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+    if (auto* slider = qobject_cast<QAbstractSlider*>(w)) return QString::number(slider->value());
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) return spin->text();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return text->toPlainText();
+    return {};
+}
+
+// The items that open a dialog, reveal a folder or take a file away are no value to keep.
+bool isValueItem(const QComboBox& combo, int index) {
+    const auto* items = qobject_cast<const QStandardItemModel*>(combo.model());
+    const QString text = combo.itemText(index);
+    if (text.isEmpty() || (items && items->item(index) && !items->item(index)->isEnabled())) return false;
+    return !text.endsWith(QStringLiteral("…")) && !text.startsWith(QStringLiteral("Remove “")) &&
+           !text.startsWith(QStringLiteral("Reveal")) && !text.startsWith(QStringLiteral("Open"));
+}
+
+QString newText(const QLineEdit& line) {
+    bool number = false;
+    const double value = QLocale().toDouble(line.text(), &number);
+    if (number || line.validator()) return QLocale().toString(number ? value + 7 : 7.0);
+    return line.text() + QStringLiteral(" kept");
+}
+
+// Changes the control as a user would; false when it offers no other value.
+bool changeAsUser(QWidget* w) {
+    if (!w->isEnabled() || !w->isVisible()) return false;
+    w->setFocus(Qt::TabFocusReason);
+    if (auto* tool = qobject_cast<QToolButton*>(w); tool && !tool->isCheckable()) {
+        QMenu* menu = tool->menu();
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->isCheckable() && !action->isChecked() && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        return false;
+    }
+    if (auto* keys = qobject_cast<QKeySequenceEdit*>(w)) {
+        // Each its own chord: a chord taken by another shortcut is taken from it.
+        static int chord = 0;
+        QTest::keyClick(keys, Qt::Key(Qt::Key_A + chord++ % 26), Qt::ControlModifier | Qt::AltModifier);
+        return true;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        // A chosen option is left by choosing another.
+        if (qobject_cast<QRadioButton*>(w) && button->isChecked()) return false;
+        button->click();
+        return true;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        for (int step = 1; step < combo->count(); ++step) {
+            const int index = (std::max(combo->currentIndex(), 0) + step) % combo->count();
+            if (!isValueItem(*combo, index) || index == combo->currentIndex()) continue;
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+            return true;
+        }
+        return false;
+    }
+    if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
+        QTest::keyClick(slider, slider->value() < slider->maximum() ? Qt::Key_PageUp : Qt::Key_PageDown);
+        return true;
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+        QTest::keyClick(spin, spin->text() == spin->specialValueText() ? Qt::Key_Up : Qt::Key_Down);
+        QTest::keyClick(spin, Qt::Key_Up);
+        QTest::keyClick(spin, Qt::Key_Up);
+        spin->clearFocus();
+        return true;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        line->selectAll();
+        QTest::keyClicks(line, newText(*line));
+        QTest::keyClick(line, Qt::Key_Return);
+        line->clearFocus();
+        return true;
+    }
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+        QTest::keyClicks(text, QStringLiteral(" kept"));
+        text->clearFocus();
+        return true;
+    }
+    return false;
+}
+
+// Controls left out of the checks on purpose, by a part of their path, and why.
+const std::vector<std::pair<QString, QString>> notKept = {
+    {QStringLiteral("ScheduleWeekdaysView/weekday7"),
+     QStringLiteral("the walk turns the weekdays off in order; the last one left on stays on (a break needs a day)")},
+};
+
+QString whyNotKept(const QString& place) {
+    for (const auto& [part, reason] : notKept)
+        if (place.contains(part)) return reason;
+    return {};
+}
+
+struct Place {
+    QString pane;
+    int segment;
+};
+
+const Place places[] = {{breakId, 0}, {breakId, 1}, {breakId, 3}, {breakId, 4},
+                        {QStringLiteral("generalDetail"), -1}, {QStringLiteral("rulesDetail"), -1},
+                        {QStringLiteral("advancedDetail"), -1}, {QStringLiteral("shortcutsDetail"), -1}};
+
+QJsonObject readJsonFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+QJsonObject encoded(const AbstractJSON& document) {
+    const auto bytes = document.json();
+    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+}
+
+// What the window shows but has not written: the documents in memory against their files, a
+// moment after the window's saves were due.
+QStringList unsavedDocuments(SchedulerHarness& h) {
+    QStringList unsaved;
+    if (encoded(h.settings()) != readJsonFile(h.groupPath() + QStringLiteral("/Library/Settings.lumivexsettings")))
+        unsaved << QStringLiteral("settings");
+    for (const auto& item : h.scheduler->breaks()) {
+        QJsonObject onDisk;
+        QDirIterator it(h.groupPath() + QStringLiteral("/Items"), {QStringLiteral("Config.json")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QJsonObject file = readJsonFile(it.next());
+            if (file.value(QStringLiteral("info")).toObject().value(QStringLiteral("identifier")).toString() == item->info()->identifier())
+                onDisk = file;
+        }
+        if (encoded(*item->document()) != onDisk) unsaved << QStringLiteral("break ") + item->info()->identifier();
+    }
+    return unsaved;
+}
+
+QString placeName(const Place& place) { return place.segment < 0 ? place.pane : QStringLiteral("break page %1").arg(place.segment); }
+
+TEST(ControlsKeptTest, everyControlChangedInTheWindowShowsItsValueAfterARestart) {
+    QTemporaryDir files;
+    const QString defaultsPath = files.filePath(QStringLiteral("defaults.json"));
+    const QString saved = files.filePath(QStringLiteral("saved"));
+    // Sounds of the program's own group folder, which the sound menus list.
+    QDir().mkpath(files.filePath(QStringLiteral("group/Sounds")));
+    for (const char* name : {"Chime.wav", "Gong.wav"}) QFile(files.filePath(QStringLiteral("group/Sounds/") + QLatin1String(name))).open(QIODevice::WriteOnly);
+    const QString group = files.filePath(QStringLiteral("group"));
+
+    Break::SoundAction::setGroupFolderProvider([group] { return std::optional<QString>(group); });
+    // A dialog or menu a control opens is closed at once: it is no value of the control.
+    QTimer closer;
+    QStringList dialogs;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogs << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    closer.start(20);
+
+    bool loginItem = false;
+    std::map<QString, QString> before, after;
+    QStringList unchanged;
+    QStringList notSaved;
+    {
+        WindowRun first(QString(), defaultsPath, loginItem);
+        for (const Place& place : places) {
+            QWidget* root = first.show(place.pane, place.segment);
+            ASSERT_NE(root, nullptr) << placeName(place).toStdString();
+            root->window()->activateWindow();
+            // Changes show, hide, enable or undo others: rounds reach a control again until it shows
+            // another value than at first.
+            std::map<QString, int> tries;
+            for (int round = 0; round < 4; ++round) {
+                bool changedAny = false;
+                for (const auto& entry : controlsOf(root)) {
+                    const QString& path = entry.first;
+                    const QString key = placeName(place) + QLatin1String(": ") + path;
+                    before.emplace(key, shownValue(entry.second));
+                    // Found again: an earlier change may have rebuilt it.
+                    const auto now = controlsOf(root);
+                    const auto again = now.find(path);
+                    if (again == now.end() || shownValue(again->second) != before[key] || tries[key] >= 3) continue;
+                    ++tries[key];
+                    if (!changeAsUser(again->second)) continue;
+                    changedAny = true;
+                    // Saved on its own, not only along with a later change of something else.
+                    first.settle(1.5);
+                    if (const QStringList unsaved = unsavedDocuments(first.h); !unsaved.isEmpty())
+                        notSaved << QStringLiteral("%1: %2 not written").arg(key, unsaved.join(QLatin1String(", ")));
+                }
+                if (!changedAny) break;
+            }
+        }
+        // What each page shows once every change is made (a later pane can change an earlier page).
+        for (const Place& place : places) {
+            QWidget* root = first.show(place.pane, place.segment);
+            ASSERT_NE(root, nullptr) << placeName(place).toStdString();
+            for (const auto& [path, control] : controlsOf(root)) {
+                const QString key = placeName(place) + QLatin1String(": ") + path;
+                after[key] = shownValue(control);
+                if (before.count(key) && before[key] == after[key] && whyNotKept(key).isEmpty())
+                    unchanged << key + QStringLiteral(" (\"%1\")").arg(after[key]);
+            }
+        }
+        first.settle(2);
+        copyFiles(first.h.groupPath(), saved);
+    }
+
+    WindowRun second(saved, defaultsPath, loginItem);
+    QStringList lost;
+    int compared = 0;
+    for (const Place& place : places) {
+        QWidget* root = second.show(place.pane, place.segment);
+        ASSERT_NE(root, nullptr) << placeName(place).toStdString();
+        second.settle(1);
+        const auto shown = controlsOf(root);
+        for (const auto& [key, value] : after) {
+            if (!key.startsWith(placeName(place) + QLatin1String(": "))) continue;
+            const QString path = key.mid(placeName(place).size() + 2);
+            const auto found = shown.find(path);
+            const QString now = found == shown.end() ? QStringLiteral("(gone)") : shownValue(found->second);
+            ++compared;
+            if (now != value && whyNotKept(key).isEmpty())
+                lost << QStringLiteral("%1: shown \"%2\", after a restart \"%3\"").arg(key, value, now);
+        }
+    }
+    closer.stop();
+    Break::SoundAction::setGroupFolderProvider({});
+    EXPECT_GT(compared, 60);
+    // Among them the options that once showed a new value and wrote nothing.
+    const std::pair<const char*, const char*> named[] = {
+        {"=ACTION-6/", "/sound"}, {"=ACTION-6/", "/loops"}, {"=ACTION-3/", "/soundName"}, {"=ACTION-5/", "/shortcutPicker"}};
+    for (const auto& [action, name] : named) {
+        const auto found = std::find_if(after.begin(), after.end(), [&](const auto& entry) {
+            return entry.first.contains(QLatin1String(action)) && entry.first.endsWith(QLatin1String(name));
+        });
+        ASSERT_NE(found, after.end()) << name;
+        EXPECT_NE(before[found->first], found->second) << name;
+    }
+    EXPECT_TRUE(notSaved.isEmpty()) << notSaved.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(QLatin1Char('\n')).toStdString();
+    // A control that other changes left disabled, or that refused the walk's change, proves nothing
+    // either way: named here so that a reader sees what the walk did not reach.
+    if (!unchanged.isEmpty()) std::cout << "not changed by the walk:\n" << unchanged.join(QLatin1Char('\n')).toStdString() << "\n";
+}
+
+}  // namespace controlskept
+}  // namespace lumivex
