@@ -4,6 +4,7 @@
 #include "actions/ScriptFiles.h"
 #include "actions/ScriptsManager.h"
 #include "actions/SpeechActionPerformer.h"
+#include "core/widgets/ButtonHelpers.h"
 #include "core/widgets/SymbolIcons.h"
 #include "core/widgets/WindowHelpers.h"
 #include "model/break/BreakScriptAction.h"
@@ -146,7 +147,7 @@ void FlashScreenOptions::apply() {
     const auto& flash = modelOf<Break::FlashScreenAction>(action_);
     duration_->setValue(double(flash.milliseconds));
     const QColor color = QColor::fromHsvF(flash.flash.hue(), flash.flash.saturation(), flash.flash.brightness(), flash.flash.alpha());
-    colorWell_->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid palette(mid);").arg(color.name(QColor::HexArgb)));
+    zarvo_setColorWellColor(colorWell_, color);
     colorWell_->setEnabled(flash.effect != DisplayEffect::blur);
     setComboIndex(effect_, int(flash.effect));
 }

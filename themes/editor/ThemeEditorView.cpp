@@ -1,5 +1,6 @@
 #include "themes/editor/ThemeEditorView.h"
 
+#include "core/widgets/ButtonHelpers.h"
 #include "core/widgets/SymbolIcons.h"
 #include "themes/ThemeFiles.h"
 #include "themes/editor/ThemeImageThumbnail.h"
@@ -607,7 +608,8 @@ QWidget* ThemeEditorView::styleControls() {
     well->setFixedSize(44, 24);
     const QColor shown = draft_.foregroundColor().value_or(QColor(Qt::white));
     well->setProperty("color", shown);
-    well->setStyleSheet(QStringLiteral("background-color: %1;").arg(shown.name()));
+    zarvo_setColorWellColor(well, shown);
+    well->setToolTip(QStringLiteral("Choose the colour of the text."));
     connect(well, &QPushButton::clicked, this, [this, shown] {
         const QColor chosen = QColorDialog::getColor(shown, this, QString());
         if (chosen.isValid()) setForegroundColor(chosen);

@@ -1,5 +1,6 @@
 #include "themes/page/ThemeBackgroundControls.h"
 
+#include "core/widgets/ButtonHelpers.h"
 #include "model/break/Display.h"
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "themes/page/ThemesPageModel.h"
@@ -85,8 +86,7 @@ void ThemeBackgroundControls::refresh() {
     const ColorComponents& c = display->background();
     shownColor_ = QColor::fromHsvF(float(c.hue()), float(c.saturation()), float(c.brightness()), float(c.alpha()));
     colorWell_->setProperty("color", shownColor_);
-    colorWell_->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid palette(mid);")
-                                  .arg(shownColor_.name(QColor::HexArgb)));
+    zarvo_setColorWellColor(colorWell_, shownColor_);
 }
 
 ThemeBackgroundHost::ThemeBackgroundHost(ThemesPageModel* model, std::shared_ptr<SettingsHighlighter> highlighter,
