@@ -9,10 +9,15 @@
 
 namespace lumivex {
 
-WheelGuard::WheelGuard(QWidget* root) : QObject(root) { watch(root); }
+WheelGuard::WheelGuard(QWidget* root) {
+    // Not the root's child, and no mark on it: either is an event to the root's own filters, which
+    // may ask for the view while it is still being made.
+    connect(root, &QObject::destroyed, this, &QObject::deleteLater);
+    watch(root);
+}
 
 void WheelGuard::install(QWidget* root) {
-    if (root && !root->findChild<WheelGuard*>(QString(), Qt::FindDirectChildrenOnly)) new WheelGuard(root);
+    if (root) new WheelGuard(root);
 }
 
 bool WheelGuard::changesByWheel(const QObject* widget) {

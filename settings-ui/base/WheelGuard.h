@@ -11,9 +11,10 @@ namespace lumivex {
 // does); until then the wheel goes on to the scroll area it lies in. Covers the controls a page
 // holds and those it makes later (rows and options that come and go).
 class WheelGuard final : public QObject {
+    Q_OBJECT
 public:
-    // Guards every control in the widget's tree, now and later; the guard lives as long as the
-    // widget.
+    // Guards every control in the widget's tree, now and later (once per tree); the guard lives
+    // as long as the widget.
     static void install(QWidget* root);
     // Whether the widget is a kind of control whose value the wheel changes.
     static bool changesByWheel(const QObject* widget);

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,10 @@ TEST(ActionsPage, TheWheelScrollsThePageOverAControlWithoutFocus) {
         const QPointF centre = QRectF(w->rect()).center();
         QWheelEvent event(centre, w->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w, &event);
+        // As from the window system (sendEvent() would make it the program's own): Qt hands on
+        // only such a wheel that is not taken.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(w, &event);
         QApplication::processEvents();
     };
     QStringList kinds;
