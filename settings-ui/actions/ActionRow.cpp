@@ -86,6 +86,7 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
     // second line under it; it takes the line's spare width, so the menus of all rows line up at
     // its end, and is shortened only when even a line of its own is too narrow.
     auto* headerRow = new FlowLayout(header_, 6, 6);
+    headerRow->setWrappedLinesUnderTrailing(true);
     headerRow->setContentsMargins(16, 12, 16, 12);
     icon_ = new QLabel(header_);
     icon_->setFixedWidth(20);
@@ -98,7 +99,14 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
     headerRow->addWidget(icon_, FlowLayout::Role::lead);
     headerRow->addWidget(title_, FlowLayout::Role::body);
 
-    offsetSlot_ = new QWidget(header_);
+    // The offset and the stage read as one phrase ("5 minutes Before Due") and so stay together,
+    // beside the title or on the line under it.
+    auto* timing = new QWidget(header_);
+    timing->setObjectName(QStringLiteral("timing"));
+    auto* timingLayout = new QHBoxLayout(timing);
+    timingLayout->setContentsMargins(0, 0, 0, 0);
+    timingLayout->setSpacing(6);
+    offsetSlot_ = new QWidget(timing);
     offsetSlot_->setObjectName(QStringLiteral("offsetPicker"));
     offsetSlot_->setToolTip(QStringLiteral("How long before or after the stage to use this action."));
     auto* offsetLayout = new QHBoxLayout(offsetSlot_);
@@ -115,9 +123,9 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
                                             offsetOptions, offsetSlot_);
     offsetPicker_->setToolTip(QStringLiteral("How long before or after the stage to use this action."));
     offsetLayout->addWidget(offsetPicker_);
-    headerRow->addWidget(offsetSlot_, FlowLayout::Role::body);
+    timingLayout->addWidget(offsetSlot_);
 
-    stage_ = new QComboBox(header_);
+    stage_ = new QComboBox(timing);
     stage_->setObjectName(QStringLiteral("stageMenu"));
     stage_->setAccessibleName(QStringLiteral("When to use this action"));
     stage_->setToolTip(QStringLiteral("When to use this action."));
@@ -138,7 +146,8 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
         if (stage == Stage::whenButtonClicked && a->buttonTitle().isEmpty()) a->setButtonTitle(model_->title(*action_));
         model_->maintainControls();
     });
-    headerRow->addWidget(stage_, FlowLayout::Role::body);
+    timingLayout->addWidget(stage_);
+    headerRow->addWidget(timing, FlowLayout::Role::body);
 
     preview_ = new QToolButton(header_);
     preview_->setObjectName(QStringLiteral("previewButton"));

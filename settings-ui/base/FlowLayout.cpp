@@ -60,6 +60,11 @@ void FlowLayout::setWrappedLinesToTheRight(bool right) {
     invalidate();
 }
 
+void FlowLayout::setWrappedLinesUnderTrailing(bool under) {
+    wrappedUnderTrailing_ = under;
+    invalidate();
+}
+
 int FlowLayout::count() const { return int(entries_.size()); }
 
 QLayoutItem* FlowLayout::itemAt(int index) const {
@@ -99,19 +104,22 @@ int FlowLayout::firstLineHeight(int width) const { return measured(width).firstL
 
 QSize FlowLayout::minimumSize() const {
     if (minimumSize_.isValid()) return minimumSize_;
-    // The lead, the widest of the others at its least and the trailing items side by side; as
-    // tall as the lines are at that width.
+    // The lead, then the widest of the others at its least, and on the first line the first of
+    // them beside the trailing items; as tall as the lines are at that width.
     const int trailingGap = trailingSpacing_ < 0 ? spacing_ : trailingSpacing_;
-    int lead = 0, body = 0, trailing = 0;
+    int lead = 0, first = -1, body = 0, trailing = 0;
     for (const Entry& entry : entries_) {
         if (entry.item->isEmpty()) continue;
         const int least = entry.item->minimumSize().width();
         if (entry.role == Role::lead) lead += least + spacing_;
         else if (entry.role == Role::trailing) trailing += trailingGap + least;
+        else if (first < 0) first = least;
         else body = std::max(body, least);
     }
+    first = std::max(first, 0);
+    const int widest = wrappedUnderTrailing_ ? std::max(first + trailing, body) : std::max(first, body) + trailing;
     const QMargins m = contentsMargins();
-    const int width = m.left() + lead + body + trailing + m.right();
+    const int width = m.left() + lead + widest + m.right();
     minimumSize_ = {width, heightForWidth(width)};
     return minimumSize_;
 }
@@ -168,28 +176,37 @@ FlowLayout::Measure FlowLayout::arrange(const QRect& rect, bool apply) const {
     }
     const int bodyLeft = area.left() + leadWidth;
     const int bodyWidth = std::max(0, area.width() - leadWidth - trailingWidth);
+    const auto lineWidth = [&](qsizetype line) {
+        return line > 0 && wrappedUnderTrailing_ ? std::max(0, area.width() - leadWidth) : bodyWidth;
+    };
 
     // Fill the lines in order: an item goes to the next line when its own has no room for it.
     QList<QList<Placed>> lines(1);
     int used = 0;
     for (const Entry& entry : entries_) {
         if (entry.item->isEmpty() || entry.role == Role::lead || entry.role == Role::trailing) continue;
-        const int least = std::min(entry.item->minimumSize().width(), bodyWidth);
-        const int preferred = std::clamp(entry.item->sizeHint().boundedTo(entry.item->maximumSize()).width(), least, std::max(least, bodyWidth));
-        const int width = entry.role == Role::body ? preferred : least;
+        const auto widthOn = [&](qsizetype line) {
+            const int room = lineWidth(line);
+            const int least = std::min(entry.item->minimumSize().width(), room);
+            const int preferred = std::clamp(entry.item->sizeHint().boundedTo(entry.item->maximumSize()).width(), least, std::max(least, room));
+            return entry.role == Role::body ? preferred : least;
+        };
+        int width = widthOn(lines.size() - 1);
         const int gap = lines.last().isEmpty() ? 0 : spacing_;
-        if (!lines.last().isEmpty() && used + gap + width > bodyWidth) {
+        if (!lines.last().isEmpty() && used + gap + width > lineWidth(lines.size() - 1)) {
             lines.append(QList<Placed>());
             used = 0;
+            width = widthOn(lines.size() - 1);
         }
         used += (lines.last().isEmpty() ? 0 : spacing_) + width;
         lines.last().append({entry.item, width, grows(entry.item, entry.role)});
     }
     // What a line leaves goes to what grows on it, shared out evenly up to each one's most.
-    for (QList<Placed>& line : lines) {
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QList<Placed>& line = lines[n];
         int taken = spacing_ * std::max<int>(0, int(line.size()) - 1);
         for (const Placed& placed : line) taken += placed.width;
-        int spare = std::max(0, bodyWidth - taken);
+        int spare = std::max(0, lineWidth(n) - taken);
         QList<Placed*> growing;
         for (Placed& placed : line)
             if (placed.grows) growing.append(&placed);
@@ -199,7 +216,7 @@ FlowLayout::Measure FlowLayout::arrange(const QRect& rect, bool apply) const {
             placed.width += share;
             spare -= share;
         }
-        if (wrappedRight_ && growing.isEmpty() && !line.isEmpty() && &line != &lines.first()) line.first().offset = spare;
+        if (wrappedRight_ && growing.isEmpty() && !line.isEmpty() && n > 0) line.first().offset = spare;
         for (Placed& placed : line) placed.height = heightAt(placed.item, placed.width);
     }
 

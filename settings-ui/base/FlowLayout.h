@@ -46,6 +46,9 @@ public:
     // A further line with nothing to grow keeps to the right, so that controls that wrap stand in
     // one column at the end of the row.
     void setWrappedLinesToTheRight(bool right);
+    // Further lines reach under the trailing items instead of ending where the first line's
+    // others end.
+    void setWrappedLinesUnderTrailing(bool under);
 
     int horizontalSpacing() const { return spacing_; }
     // The gap between items on a line.
@@ -89,6 +92,7 @@ private:
     int trailingSpacing_ = -1;
     bool alignTop_ = false;
     bool wrappedRight_ = false;
+    bool wrappedUnderTrailing_ = false;
     int lines_ = 0;
     mutable QHash<int, Measure> byWidth_;
     mutable QSize sizeHint_;

@@ -166,9 +166,14 @@ TEST_P(PageLayout, theSegmentsStayPutAndActionRowsFitThePaneShorteningTitlesOnly
         auto* title = row->findChild<ElidedLabel*>(QStringLiteral("title"));
         ASSERT_NE(title, nullptr);
         if (!title->isShortened()) continue;
-        // Shortened: only when the title has a line of its own beside the header's buttons and
-        // still no room.
+        // Shortened: only when the offset and the stage have gone under it and a line of its own
+        // beside the header's buttons is still too narrow.
         const QWidget* header = row->header();
+        const QWidget* timing = header->findChild<QWidget*>(QStringLiteral("timing"));
+        ASSERT_NE(timing, nullptr);
+        EXPECT_GE(timing->y(), title->y() + title->height())
+            << l.where(QStringLiteral("actions page")).toStdString() << ": \"" << title->text().toStdString()
+            << "\" shortened beside its offset and stage";
         const QMargins margins = header->layout()->contentsMargins();
         int others = 0;
         for (QWidget* child : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
