@@ -7,6 +7,8 @@
 #include <optional>
 
 class QComboBox;
+class QIcon;
+class QMimeType;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -17,8 +19,12 @@ namespace lumivex {
 class ActionOptions;
 class ActionsPageModel;
 class ActionsView;
+class ElidedLabel;
 class BreakAction;
 class IntervalPickerField;
+
+// The desktop's icon for a file type, as the add menu and the rows show a script.
+QIcon fileTypeIcon(const QMimeType& type);
 
 // The header of an action row. A press that no control takes (title, icon, padding, or a disabled
 // preview button) lands here and starts a drag after 4 pixels.
@@ -60,7 +66,7 @@ private:
     std::shared_ptr<BreakAction> action_;
     ActionHeader* header_ = nullptr;
     QLabel* icon_ = nullptr;
-    QLabel* title_ = nullptr;
+    ElidedLabel* title_ = nullptr;
     QWidget* offsetSlot_ = nullptr;
     IntervalPickerField* offsetPicker_ = nullptr;
     QComboBox* stage_ = nullptr;

@@ -11,6 +11,7 @@
 #include "model/break/BreakScriptAction.h"
 #include "model/break/BreakState.h"
 #include "platform/UuidSource.h"
+#include "settings-ui/actions/ActionRow.h"
 #include "settings-ui/actions/ActionsPageServices.h"
 #include "settings-ui/actions/ActionsView.h"
 #include "settings-ui/actions/SoundPathsCache.h"
@@ -39,10 +40,8 @@ std::optional<Break::Action::Kind> kindOfBridgeClass(const QString& className) {
     return std::nullopt;
 }
 
-QIcon fileTypeIcon(const QString& filename) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("text-x-script"));
+QIcon menuIcon(const QString& filename) {
+    const QIcon icon = fileTypeIcon(QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchExtension));
     return icon.isNull() ? icon : QIcon(icon.pixmap(16, 16));
 }
 
@@ -139,7 +138,7 @@ void ActionsPageController::makeAddMenu() {
     if (!scripts.isEmpty()) {
         addMenu_->addSeparator();
         for (const QString& name : scripts) {
-            QAction* item = addMenu_->addAction(fileTypeIcon(name), services_->scripts->displayNameForFilename(name));
+            QAction* item = addMenu_->addAction(menuIcon(name), services_->scripts->displayNameForFilename(name));
             item->setData(name);
             connect(item, &QAction::triggered, this, [this, name] { addScriptAction(name); });
         }

@@ -3,6 +3,7 @@
 #include "settings-ui/base/AbstractDetailController.h"
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/base/SettingsHost.h"
+#include "settings-ui/base/WheelGuard.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,6 +29,8 @@ std::shared_ptr<SettingsBridge> AbstractPageController::settings() const {
 QWidget* AbstractPageController::loadView() {
     auto* view = new QWidget;
     buildView(view);
+    // The wheel scrolls the pane's pages; their controls take it once they have focus.
+    WheelGuard::install(view);
     view->installEventFilter(this);
     return view;
 }

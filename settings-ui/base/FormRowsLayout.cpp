@@ -1,6 +1,6 @@
 #include "settings-ui/base/FormRowsLayout.h"
 
-#include "settings-ui/base/WrappingRowLayout.h"
+#include "settings-ui/base/FlowLayout.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -25,7 +25,7 @@ int itemHeight(const QLayoutItem* item, int width) {
 int firstLineHeight(const QLayoutItem* item, int width, int height) {
     const QWidget* widget = item->widget();
     const QLayout* layout = widget ? widget->layout() : const_cast<QLayoutItem*>(item)->layout();
-    if (const auto* row = dynamic_cast<const WrappingRowLayout*>(layout)) return std::min(height, row->firstLineHeight(width));
+    if (const auto* row = dynamic_cast<const FlowLayout*>(layout)) return std::min(height, row->firstLineHeight(width));
     if (const auto* column = qobject_cast<const QBoxLayout*>(layout);
         column && (column->direction() == QBoxLayout::TopToBottom)) {
         const QMargins m = column->contentsMargins();
@@ -128,7 +128,11 @@ Qt::Orientations FormRowsLayout::expandingDirections() const { return Qt::Horizo
 
 bool FormRowsLayout::hasHeightForWidth() const { return true; }
 
-int FormRowsLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int FormRowsLayout::heightForWidth(int width) const {
+    if (const auto found = heights_.constFind(width); found != heights_.constEnd()) return *found;
+    if (heights_.size() >= 8) heights_.clear();
+    return *heights_.insert(width, arrange(QRect(0, 0, width, 0), false));
+}
 
 bool FormRowsLayout::shown(const Row& row) const { return row.field ? !row.field->isEmpty() : labelShown(row); }
 
@@ -184,7 +188,10 @@ void FormRowsLayout::setGeometry(const QRect& rect) {
     arrange(rect, true);
 }
 
-void FormRowsLayout::invalidate() { QLayout::invalidate(); }
+void FormRowsLayout::invalidate() {
+    heights_.clear();
+    QLayout::invalidate();
+}
 
 int FormRowsLayout::arrange(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());

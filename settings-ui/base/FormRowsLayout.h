@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLayout>
 #include <QList>
 
@@ -52,6 +53,8 @@ private:
     int arrange(const QRect& rect, bool apply) const;
 
     QList<Row> rows_;
+    // Heights for a width, kept until invalidate().
+    mutable QHash<int, int> heights_;
     int horizontalSpacing_;
     int verticalSpacing_;
     mutable bool stacked_ = false;

@@ -25,12 +25,14 @@ inline int pastRightEdge(QWidget* widget, QWidget* window) {
     return widget->mapTo(frame, QPoint(widget->width(), 0)).x() - frame->width();
 }
 
-// Everything shown in the window that reaches past the right edge of what it is seen through, and
-// every scroll area that shows a horizontal scroll bar.
-inline QStringList cutOff(QWidget* window, const QString& where) {
+// Everything shown in the window (or pane) that reaches past the right edge of what it is seen
+// through, and every scroll area that shows a horizontal scroll bar; `scrolling` is a view whose
+// content scrolls sideways by design (a chart), left out with all it holds.
+inline QStringList cutOff(QWidget* window, const QString& where, const QWidget* scrolling = nullptr) {
     QStringList found;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (widget->isWindow() || !widget->isVisibleTo(window)) continue;
+        if (scrolling && (widget == scrolling || scrolling->isAncestorOf(widget))) continue;
         if (const auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->horizontalScrollBar()->isVisible())
             found << where + QStringLiteral(": a horizontal scroll bar in ") + describeControl(area);
         const int past = pastRightEdge(widget, window);

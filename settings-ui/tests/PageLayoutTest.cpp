@@ -11,7 +11,9 @@
 #include "settings-ui/SettingsWindowController.h"
 #include "settings-ui/actions/ActionRow.h"
 #include "settings-ui/actions/ActionsPageController.h"
+#include "settings-ui/actions/ActionOptions.h"
 #include "settings-ui/actions/ActionsView.h"
+#include "settings-ui/base/ElidedLabel.h"
 #include "settings-ui/sidebar/SidebarContentController.h"
 #include "settings-ui/sidebar/SidebarHostingView.h"
 #include "settings-ui/sidebar/SidebarListController.h"
@@ -71,7 +73,8 @@ struct LayoutFixture {
     void look(const QString& what) {
         QApplication::processEvents();
         problems << testkit::cutOff(&window(), where(what));
-        window().grab().save(folder + QStringLiteral("/layout-%1-%2.png").arg(sizeName(size), QString(what).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        const QString file = folder + QStringLiteral("/layout-%1-%2.png").arg(sizeName(size), QString(what).replace(QLatin1Char(' '), QLatin1Char('-')));
+        EXPECT_TRUE(window().grab().save(file)) << file.toStdString();
     }
 
     SettingsFixture f;
@@ -139,33 +142,46 @@ TEST_P(PageLayout, theSegmentsStayPutAndActionRowsFitThePaneShorteningTitlesOnly
     }
     for (int segment = 1; segment < 5; ++segment) EXPECT_EQ(firstSegmentX[segment], firstSegmentX[0]) << "page " << segment;
 
-    // Two actions of every kind the add menu offers: more than the pane shows at once.
+    // Two actions of every kind the add menu offers and a script: more than the pane shows at
+    // once, each with its options shown.
     auto* actions = qobject_cast<ActionsPageController*>(pane->pageController());
     ASSERT_NE(actions, nullptr);
     actions->makeAddMenu();
     for (int round = 0; round < 2; ++round)
         for (QAction* action : actions->addMenu()->actions())
             if (action->data().typeId() == QMetaType::Int) action->trigger();
+    ASSERT_TRUE(actions->makeBrowsedScriptAction(l.f.bridge(QStringLiteral("Eye Rest")), QStringLiteral("Break Actions/Dim the Lights.sh")));
     l.f.settle();
     QScrollArea* scroll = actions->actionsView()->scrollArea();
-    ASSERT_GE(actions->actionsView()->rows().size(), 14);
+    ASSERT_GE(actions->actionsView()->rows().size(), 15);
+    for (ActionRow* row : actions->actionsView()->rows()) EXPECT_TRUE(row->options()->isVisibleTo(row) || row->options()->isEmpty());
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width()) << l.where(QStringLiteral("actions page")).toStdString();
     l.look(QStringLiteral("actions page end"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    l.look(QStringLiteral("actions page middle"));
     scroll->verticalScrollBar()->setValue(0);
     l.look(QStringLiteral("actions page top"));
     for (ActionRow* row : actions->actionsView()->rows()) {
-        auto* title = row->findChild<QLabel*>(QStringLiteral("title"));
+        auto* title = row->findChild<ElidedLabel*>(QStringLiteral("title"));
         ASSERT_NE(title, nullptr);
-        if (title->text() == title->toolTip()) continue;
-        // Shortened: only when the header gives the title all the width it can spare.
+        if (!title->isShortened()) continue;
+        // Shortened: only when the offset and the stage have gone under it and a line of its own
+        // beside the header's buttons is still too narrow.
         const QWidget* header = row->header();
+        const QWidget* timing = header->findChild<QWidget*>(QStringLiteral("timing"));
+        ASSERT_NE(timing, nullptr);
+        EXPECT_GE(timing->y(), title->y() + title->height())
+            << l.where(QStringLiteral("actions page")).toStdString() << ": \"" << title->text().toStdString()
+            << "\" shortened beside its offset and stage";
         const QMargins margins = header->layout()->contentsMargins();
         int others = 0;
         for (QWidget* child : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child != title && child->isVisibleTo(header)) others += child->width() + header->layout()->spacing();
+            if (child != title && child->isVisibleTo(header) && child->y() < title->y() + title->height())
+                others += child->width() + header->layout()->spacing();
         EXPECT_GE(title->width(), header->width() - margins.left() - margins.right() - others)
-            << l.where(QStringLiteral("actions page")).toStdString() << ": \"" << title->toolTip().toStdString()
-            << "\" shortened to \"" << title->text().toStdString() << "\" with room to spare";
+            << l.where(QStringLiteral("actions page")).toStdString() << ": \"" << title->text().toStdString()
+            << "\" shortened to \"" << title->shownText().toStdString() << "\" with room to spare";
     }
     EXPECT_TRUE(l.problems.isEmpty()) << l.problems.join(QLatin1Char('\n')).toStdString();
 }

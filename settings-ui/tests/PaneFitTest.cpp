@@ -11,17 +11,24 @@
 #include "platform/testing/FakeDesktopServices.h"
 #include "rules/widgets/RulesDetailController.h"
 #include "rules/widgets/RulesView.h"
+#include "settings-ui/BreakDetailController.h"
+#include "settings-ui/actions/ActionRow.h"
+#include "settings-ui/actions/ActionsPageController.h"
+#include "settings-ui/actions/ActionsView.h"
 #include "settings-ui/activity/ActivityDetailController.h"
 #include "settings-ui/activity/StatisticsPageController.h"
+#include "settings-ui/tests/LayoutChecks.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -73,25 +80,9 @@ QString describe(const QWidget* widget) {
 }
 
 // What reaches past the right edge of the pane or of the scroll area it lies in, and every scroll
-// area of the pane that scrolls sideways; `scrolling` is a view whose content scrolls by design.
+// area of the pane that scrolls sideways.
 QStringList pastTheRightEdge(QWidget* pane, const QWidget* scrolling = nullptr) {
-    QStringList faults;
-    for (QWidget* widget : pane->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(pane) || widget->width() == 0) continue;
-        if (scrolling && (widget == scrolling || scrolling->isAncestorOf(widget))) continue;
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->horizontalScrollBar()->isVisible())
-            faults << describe(widget) + QStringLiteral(" scrolls sideways");
-        QWidget* frame = pane;
-        for (QWidget* up = widget->parentWidget(); up && up != pane; up = up->parentWidget())
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget()); area && area->viewport() == up) {
-                frame = up;
-                break;
-            }
-        const int right = widget->mapTo(frame, QPoint(widget->width(), 0)).x();
-        if (right > frame->width())
-            faults << QStringLiteral("%1 ends at %2, past %3").arg(describe(widget)).arg(right).arg(frame->width());
-    }
-    return faults;
+    return testkit::cutOff(pane, QString::fromLatin1(pane->metaObject()->className()), scrolling);
 }
 
 // A pop-up squeezed under the width its title needs.
@@ -206,6 +197,41 @@ TEST_P(PaneFit, theRulesPaneWithARuleOfEachKind) {
         EXPECT_GE(filter->width(), filter->fontMetrics().averageCharWidth() * 12);
         CalendarManager::setShared(nullptr);
     }
+}
+
+// Every kind of action on the Actions page, with the options of each shown, a script's too.
+TEST_P(PaneFit, theActionsPageWithEveryKindOfAction) {
+    SettingsFixture f({QStringLiteral("Eye Rest")});
+    auto& window = openAt(f, GetParam());
+    const auto item = f.bridge(QStringLiteral("Eye Rest"));
+    f.sidebar().handleRowAction(QStringLiteral("select"), item->info()->identifier(), nullptr);
+    f.settle();
+    auto* pane = qobject_cast<BreakDetailController*>(window.detailContainer()->currentViewController());
+    ASSERT_NE(pane, nullptr);
+    pane->segment(4)->click();
+    f.settle();
+    auto* page = qobject_cast<ActionsPageController*>(pane->pageController());
+    ASSERT_NE(page, nullptr);
+    page->makeAddMenu();
+    for (QAction* action : page->addMenu()->actions())
+        if (action->data().typeId() == QMetaType::Int) action->trigger();
+    ASSERT_TRUE(page->makeBrowsedScriptAction(item, QStringLiteral("Break Actions/Dim the Lights.sh")));
+    f.settle(1);
+    ASSERT_GE(page->actionsView()->rows().size(), 8);
+    QScrollBar* bar = page->actionsView()->scrollArea()->verticalScrollBar();
+    for (const int step : {0, 1, 2}) {
+        bar->setValue(bar->maximum() * step / 2);
+        QApplication::processEvents();
+        keepScreenshot(window, QStringLiteral("pane-fit-actions-%1-%2").arg(QLatin1String(nameOf(GetParam()))).arg(step));
+    }
+    EXPECT_EQ(listed(pastTheRightEdge(pane->view())), "");
+    EXPECT_EQ(listed(cutPopups(pane->view())), "");
+    EXPECT_EQ(listed(cutLabels(pane->view())), "");
+    // A script's row shows the icon the add menu shows for it.
+    ActionRow* script = page->actionsView()->rows().constLast();
+    auto* icon = script->header()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).value(0);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull()) << "no icon on the script's row";
 }
 
 // Statistics of two weeks in December, with counts that make a long header.

@@ -2,6 +2,8 @@
 #include "model/settings/Rules.h"
 #include "model/settings/SettingsBridge.h"
 #include "platform/testing/FakeDesktopServices.h"
+#include "platform/testing/ModalWatchdog.h"
+#include "rules/widgets/RuleLineLayout.h"
 #include "rules/widgets/RulesDetailController.h"
 #include "rules/widgets/RulesView.h"
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
@@ -217,8 +219,8 @@ TEST_F(RulesPane, TheApplicationsDialogOpensInAnApplicationsFolderThatExists) {
     RulesDetailController& p = open({});
     const auto opened = [&] {
         QString folder, typed = QStringLiteral("(no dialog)");
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        testkit::ModalWatchdog watchdog([&](QWidget* open) {
+            auto* dialog = qobject_cast<QFileDialog*>(open);
             if (!dialog) return;
             folder = dialog->directory().absolutePath();
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -234,20 +236,36 @@ TEST_F(RulesPane, TheApplicationsDialogOpensInAnApplicationsFolderThatExists) {
     EXPECT_TRUE(rules().items().isEmpty());
 }
 
-// A rule's line wraps only where the width runs out: wide, each rule is one line; narrow, the
-// controls go onto further lines, inside the list, over nothing else, and the list never scrolls
-// sideways.
+// A rule's line wraps only where the width runs out: at every width, a rule is on one line
+// exactly when its controls fit side by side (its title and filter at their least), the lines
+// lie inside the list and over nothing else, and the list never scrolls sideways.
 TEST_F(RulesPane, RuleLinesWrapToTheListsWidth) {
     store->addCalendar({QStringLiteral("cal-a"), QStringLiteral("Team"), QStringLiteral("Files"), QStringLiteral("#ff9500")});
     RulesDetailController& p = open({ruleOf(Rule::Kind::app, "/usr/bin/env"), ruleOf(Rule::Kind::calendar, "cal-a"),
                                      ruleOf(Rule::Kind::focus), ruleOf(Rule::Kind::script, "check.sh")});
     ctx.queue->advance(0.2);
     p.view()->show();
+    // The width a line needs to hold its controls side by side.
+    const auto oneLineWidth = [](QWidget* line) {
+        const QMargins m = line->layout()->contentsMargins();
+        int width = m.left() + m.right();
+        bool first = true;
+        for (QWidget* part : line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!part->isVisibleTo(line)) continue;
+            const bool squeezes = part->objectName() == QLatin1String("titles") || part->objectName() == QLatin1String("filter");
+            const int least = squeezes ? part->minimumSizeHint().expandedTo(part->minimumSize()).width()
+                                       : part->sizeHint().expandedTo(part->minimumSize()).width();
+            const bool trailing = part->objectName() == QLatin1String("removeButton");
+            width += least + (first ? 0 : trailing ? RuleLineLayout::trailingGap : RuleLineLayout::spacing);
+            first = false;
+        }
+        return width;
+    };
     struct Case {
         int width;
-        std::optional<bool> oneLineEach;
+        bool wrapsAny, wrapsAll;
     };
-    for (const Case& c : {Case{1100, true}, Case{560, {}}, Case{420, {}}, Case{340, false}}) {
+    for (const Case& c : {Case{1100, false, false}, Case{560, true, false}, Case{420, true, false}, Case{340, true, true}}) {
         SCOPED_TRACE(c.width);
         p.view()->resize(c.width, 480);
         QApplication::processEvents();
@@ -255,12 +273,12 @@ TEST_F(RulesPane, RuleLinesWrapToTheListsWidth) {
         ASSERT_TRUE(list);
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
         QRect previous;
-        bool allOneLine = true;
+        bool anyWrapped = false, allWrapped = true;
         for (const RulesRow& row : list->model()->rows()) {
             SCOPED_TRACE(row.kind.toStdString());
             QWidget* line = list->rowWidget(row.identifier);
             ASSERT_TRUE(line);
-            EXPECT_LE(line->geometry().right(), list->viewport()->width());
+            EXPECT_LE(line->x() + line->width(), list->viewport()->width());
             EXPECT_FALSE(previous.intersects(line->geometry()));
             previous = line->geometry();
             QList<QWidget*> parts;
@@ -274,9 +292,13 @@ TEST_F(RulesPane, RuleLinesWrapToTheListsWidth) {
             }
             const QRect checkbox = line->findChild<QWidget*>(QStringLiteral("enabled"))->geometry();
             const QRect action = line->findChild<QWidget*>(QStringLiteral("actionMenu"))->geometry();
-            allOneLine = allOneLine && action.top() <= checkbox.bottom();
+            const bool wrapped = action.top() > checkbox.bottom();
+            EXPECT_EQ(wrapped, oneLineWidth(line) > line->width()) << "needs " << oneLineWidth(line) << " of " << line->width();
+            anyWrapped = anyWrapped || wrapped;
+            allWrapped = allWrapped && wrapped;
         }
-        EXPECT_TRUE(!c.oneLineEach || allOneLine == *c.oneLineEach);
+        EXPECT_EQ(anyWrapped, c.wrapsAny);
+        EXPECT_EQ(allWrapped, c.wrapsAll);
     }
 }
 

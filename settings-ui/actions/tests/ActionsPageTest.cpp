@@ -17,6 +17,8 @@
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
 #include "settings-ui/controls/LocaleNumberField.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -26,8 +28,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -179,10 +183,68 @@ TEST(ActionsPage, AHeaderTooNarrowForOneLinePutsTheOffsetAndStageUnderTheTitle) 
         EXPECT_LE(header->width(), scroll->viewport()->width());
         for (QWidget* child : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (child->isVisible()) {
-                EXPECT_LE(child->geometry().right(), header->width()) << child->objectName().toStdString();
+                EXPECT_LE(child->x() + child->width(), header->width()) << child->objectName().toStdString();
             }
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     }
+}
+
+// Over the page, the wheel scrolls the page whatever control lies under the pointer: a pop-up,
+// slider or number field changes by the wheel only once it has focus.
+TEST(ActionsPage, TheWheelScrollsThePageOverAControlWithoutFocus) {
+    ActionsFixture f;
+    for (int kind = 0; kind < int(Break::Action::kindNames.size()); ++kind) f.page->addBuiltInAction(Break::Action::Kind(kind));
+    f.window.resize(820, 480);
+    QApplication::processEvents();
+    QScrollArea* scroll = f.page->actionsView()->scrollArea();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto valueOf = [](QWidget* w) -> QVariant {
+        if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentIndex();
+        if (auto* slider = qobject_cast<QAbstractSlider*>(w)) return slider->value();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) return spin->text();
+        return {};
+    };
+    const auto wheel = [](QWidget* w, int delta) {
+        const QPointF centre = QRectF(w->rect()).center();
+        QWheelEvent event(centre, w->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the window system (sendEvent() would make it the program's own): Qt hands on
+        // only such a wheel that is not taken.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(w, &event);
+        QApplication::processEvents();
+    };
+    QStringList kinds;
+    for (QWidget* control : scroll->widget()->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(scroll->widget()) || !valueOf(control).isValid() || !control->isEnabled()) continue;
+        SCOPED_TRACE(control->metaObject()->className() + std::string(" ") + control->objectName().toStdString());
+        kinds << QString::fromLatin1(control->metaObject()->className());
+        scroll->ensureWidgetVisible(control, 0, 60);
+        // Room to scroll either way.
+        bar->setValue(std::clamp(bar->value(), 1, bar->maximum() - 1));
+        QApplication::processEvents();
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        const QVariant before = valueOf(control);
+        const int scrolled = bar->value();
+        wheel(control, bar->value() > bar->maximum() / 2 ? 120 : -120);
+        EXPECT_EQ(valueOf(control), before) << "changed by the wheel without focus";
+        EXPECT_NE(bar->value(), scrolled) << "the page did not scroll";
+    }
+    kinds.removeDuplicates();
+    EXPECT_GE(kinds.size(), 2) << kinds.join(QLatin1Char(' ')).toStdString();
+    // With focus the control takes the wheel, and the page stays.
+    auto* stage = f.row(0)->findChild<QComboBox*>(QStringLiteral("stageMenu"));
+    scroll->ensureWidgetVisible(stage);
+    QApplication::processEvents();
+    f.window.activateWindow();
+    stage->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(stage->hasFocus());
+    const int index = stage->currentIndex();
+    const int scrolled = bar->value();
+    wheel(stage, -120);
+    EXPECT_NE(stage->currentIndex(), index);
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST(ActionsPage, TheScriptBrowserOpensOnceAndAddsOnlyToTheBreakItOpenedFor) {

@@ -1,6 +1,7 @@
 // The two layouts that keep settings pages inside a narrow pane: a row of controls that goes on
 // over further lines, and labelled rows whose labels go above their controls when the pane is too
 // narrow for both side by side.
+#include "settings-ui/base/FlowLayout.h"
 #include "settings-ui/base/FormRowsLayout.h"
 #include "settings-ui/base/WrappingRowLayout.h"
 
@@ -13,7 +14,7 @@
 
 using namespace lumivex;
 
-namespace {
+namespace layouts_test {
 
 QWidget* fixed(QWidget* parent, int width, int height = 20) {
     auto* widget = new QWidget(parent);
@@ -87,4 +88,130 @@ TEST(FormRows, labelsStandBesideTheirControlsUntilTheWidestControlNoLongerFits) 
     EXPECT_EQ(form->minimumSize().width(), std::max({first->sizeHint().width(), 60, spanning->minimumSizeHint().width()}));
 }
 
-}  // namespace
+// An item that counts how often it is measured and whether it was deleted.
+struct CountedItem final : QLayoutItem {
+    CountedItem(QSize size, int* deleted, int* measured) : size(size), deleted(deleted), measured(measured) {}
+    ~CountedItem() override { ++*deleted; }
+    QSize sizeHint() const override { return ++*measured, size; }
+    QSize minimumSize() const override { return size; }
+    QSize maximumSize() const override { return size; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    void setGeometry(const QRect& r) override { placed = r; }
+    QRect geometry() const override { return placed; }
+    bool isEmpty() const override { return false; }
+    QSize size;
+    int* deleted;
+    int* measured;
+    QRect placed;
+};
+
+TEST(FlowLayout, keepsTheLayoutContractOnItsItems) {
+    int deleted = 0, measured = 0;
+    auto layout = std::make_unique<FlowLayout>();
+    QList<CountedItem*> items;
+    for (int i = 0; i < 4; ++i) {
+        items << new CountedItem(QSize(40, 20), &deleted, &measured);
+        layout->addItem(items.last(), i == 0 ? FlowLayout::Role::lead : i == 3 ? FlowLayout::Role::trailing : FlowLayout::Role::body);
+    }
+    // Qt's own loops walk itemAt() until it answers null: they must see count() items, in order.
+    int walked = 0;
+    while (layout->itemAt(walked)) ++walked;
+    EXPECT_EQ(walked, layout->count());
+    ASSERT_EQ(layout->count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(layout->itemAt(i), items[i]);
+    EXPECT_EQ(layout->itemAt(-1), nullptr);
+    EXPECT_EQ(layout->itemAt(4), nullptr);
+    EXPECT_EQ(layout->role(3), FlowLayout::Role::trailing);
+
+    // Taken: the caller's, not deleted, and the others move up.
+    QLayoutItem* taken = layout->takeAt(1);
+    EXPECT_EQ(taken, items[1]);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(layout->count(), 3);
+    EXPECT_EQ(layout->itemAt(1), items[2]);
+    EXPECT_EQ(layout->role(1), FlowLayout::Role::body);
+    EXPECT_EQ(layout->takeAt(3), nullptr);
+    delete taken;
+    EXPECT_EQ(deleted, 1);
+
+    // A widget removed by Qt's own removeWidget goes with its item; the widget stays.
+    QWidget parent;
+    auto* widget = new QWidget(&parent);
+    layout->addWidget(widget);
+    EXPECT_EQ(layout->indexOf(widget), 3);
+    layout->removeWidget(widget);
+    EXPECT_EQ(layout->count(), 3);
+    EXPECT_EQ(layout->indexOf(widget), -1);
+
+    // What the layout still holds goes with it, and only that.
+    layout.reset();
+    EXPECT_EQ(deleted, 4);
+}
+
+TEST(FlowLayout, keepsItsHeightForAWidthUntilInvalidated) {
+    int deleted = 0, measured = 0;
+    FlowLayout layout(nullptr, 6, 4);
+    auto* first = new CountedItem(QSize(100, 20), &deleted, &measured);
+    layout.addItem(first);
+    layout.addItem(new CountedItem(QSize(100, 30), &deleted, &measured));
+    EXPECT_EQ(layout.heightForWidth(300), 30);
+    EXPECT_EQ(layout.heightForWidth(150), 20 + 4 + 30);
+    measured = 0;
+    EXPECT_EQ(layout.heightForWidth(300), 30);
+    EXPECT_EQ(layout.heightForWidth(150), 54);
+    EXPECT_EQ(measured, 0) << "a height asked again is not measured again";
+    // An item that changed tells its layout through invalidate(): the next answer is new.
+    first->size = QSize(100, 40);
+    layout.invalidate();
+    EXPECT_EQ(layout.heightForWidth(300), 40);
+    EXPECT_GT(measured, 0);
+}
+
+// The roles of a rule's line and an action's header: the lead and the trailing items stay on
+// the first line, further lines start after the lead, what fills never pushes what follows onto
+// another line, and only what is too wide for a line of its own is squeezed.
+TEST(FlowLayout, wrapsItsRolesWhereTheLineIsFull) {
+    QWidget row;
+    auto* layout = new FlowLayout(&row, 5, 4);
+    layout->setTrailingSpacing(10);
+    QWidget* lead = fixed(&row, 30);
+    auto* title = new QLabel(QStringLiteral("A title of some length"), &row);
+    title->setMinimumWidth(40);
+    QWidget* a = fixed(&row, 80);
+    QWidget* b = fixed(&row, 80);
+    QWidget* trailing = fixed(&row, 20);
+    layout->addWidget(lead, FlowLayout::Role::lead);
+    layout->addWidget(title, FlowLayout::Role::fill);
+    layout->addWidget(a, FlowLayout::Role::body);
+    layout->addWidget(b, FlowLayout::Role::body);
+    layout->addWidget(trailing, FlowLayout::Role::trailing);
+    const int body = 35;  // the lead and its spacing
+    const int end = 30;   // the trailing gap and item
+    struct Case {
+        int width, lines, aLeft, aTop, bLeft, bTop, titleWidth;
+    };
+    const int wide = body + 40 + 5 + 80 + 5 + 80 + end;  // everything on one line, the title at its least
+    const Case cases[] = {
+        {wide + 100, 1, body + 140 + 5, 0, body + 140 + 90, 0, 140},
+        {wide, 1, body + 45, 0, body + 130, 0, 40},
+        {wide - 1, 2, body + 124 + 5, 0, body, 24, 124},
+        {body + 80 + end, 3, body, 24, body, 48, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const int height = layout->heightForWidth(c.width);
+        layout->setGeometry(QRect(0, 0, c.width, height));
+        EXPECT_EQ(layout->lineCount(), c.lines);
+        EXPECT_EQ(lead->geometry().topLeft(), QPoint(0, 0));
+        EXPECT_EQ(trailing->geometry().topLeft(), QPoint(c.width - 20, 0));
+        EXPECT_EQ(title->geometry().left(), body);
+        EXPECT_EQ(title->width(), c.titleWidth);
+        EXPECT_EQ(a->geometry().topLeft(), QPoint(c.aLeft, c.aTop));
+        EXPECT_EQ(b->geometry().topLeft(), QPoint(c.bLeft, c.bTop));
+        for (QWidget* w : row.findChildren<QWidget*>()) EXPECT_LE(w->geometry().x() + w->width(), c.width);
+        EXPECT_EQ(height, b->geometry().bottom() + 1);
+    }
+    EXPECT_EQ(layout->minimumSize().width(), body + 80 + end);
+}
+
+}  // namespace layouts_test
