@@ -197,7 +197,10 @@ void SchedulerSessions::helperUnavailable(const QUuid& session) {
     const bool preview = lifecycle.currentBreakIsPreview;
     if (breakModel && !preview && dueBeforeStart_) breakModel->state()->dates()->nextDue = *std::exchange(dueBeforeStart_, {});
     // A preview that never showed or lost its window is over, as one that ended is: who watches it sees the end.
-    if (breakModel && preview) breakModel->state()->setCurrentPhase(Phase::pending);
+    if (breakModel && preview) {
+        breakModel->state()->setCurrentPhase(Phase::pending);
+        breakModel->resetRemainingActions();
+    }
     lifecycle.endSession(false);
     if (breakModel && !preview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
     scheduler_->integration().trackFrontApplication();

@@ -192,6 +192,24 @@ TEST_F(Sessions, APreviewChangesNothingOfTheBreak) {
     EXPECT_EQ(lifecycle().currentBreak(), nullptr);
 }
 
+// Who follows a preview (the theme editor) learns its end from the phase, also when its window is lost.
+TEST_F(Sessions, APreviewWhoseWindowIsLostIsOverWithoutCountingAnything) {
+    auto b = h.addBreak("Walk");
+    const Date due = b->state()->dates()->nextDue;
+    h.scheduler->startBreak(bridge(b), true, true);
+    settle();
+    auto helper = connector->helper();
+    report(helper, b, {"starting", "beginning"});
+    ASSERT_NE(b->state()->currentPhase(), Phase::pending);
+    helper->vanish();
+    settle();
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+    EXPECT_EQ(b->state()->currentPhase(), Phase::pending);
+    EXPECT_EQ(b->state()->dates()->nextDue, due);
+    EXPECT_EQ(b->state()->counts()->todayDone + b->state()->counts()->todaySkip, 0);
+    EXPECT_NE(b->state()->statusString(), "break helper unavailable");
+}
+
 TEST_F(Sessions, OnceBreaksAreRetiredUnlessPostponed) {
     for (const qint64 deferMinutes : {0, -1, 10}) {
         SCOPED_TRACE(deferMinutes);

@@ -2,9 +2,9 @@
 
 #include "core/widgets/SymbolIcons.h"
 #include "model/break/Controls.h"
+#include "settings-ui/base/FlowLayout.h"
 #include "settings-ui/base/FormRowsLayout.h"
 #include "settings-ui/base/SettingsHighlighter.h"
-#include "settings-ui/base/WrappingRowLayout.h"
 #include "settings-ui/controls/ControlsPageModel.h"
 #include "settings-ui/controls/LocaleNumberField.h"
 #include "settings-ui/interval/IntervalPickerField.h"
@@ -32,7 +32,7 @@ const QString guardrailsPath = QStringLiteral("break.selected.controls.guardrail
 // Controls side by side that go on over further lines when the pane is narrow.
 QWidget* row(QWidget* parent, const QList<QWidget*>& widgets) {
     auto* box = new QWidget(parent);
-    auto* layout = new WrappingRowLayout(box);
+    auto* layout = new FlowLayout(box);
     for (QWidget* widget : widgets) {
         widget->setParent(box);
         layout->addWidget(widget);

@@ -1,6 +1,6 @@
 #include "settings-ui/schedule/ScheduleAvailabilityView.h"
 
-#include "settings-ui/base/WrappingRowLayout.h"
+#include "settings-ui/base/FlowLayout.h"
 #include "settings-ui/schedule/ScheduleHighlightViews.h"
 #include "settings-ui/schedule/ScheduleNativePickers.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
@@ -49,7 +49,7 @@ ScheduleAvailabilityView::ScheduleAvailabilityView(SchedulePageModel* model, QWi
     tagScheduleHighlightRow(this, {QStringLiteral("break.selected.schedule.availability"),
                                    QStringLiteral("break.selected.schedule.weekdays")});
     // The times and the weekdays each stay together, and go below the menu in a narrow pane.
-    auto* layout = new WrappingRowLayout(this);
+    auto* layout = new FlowLayout(this);
     layout->setContentsMargins(0, 0, 16, 0);
     const auto phrase = [this] {
         auto* box = new QWidget(this);

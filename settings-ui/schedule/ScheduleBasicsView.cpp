@@ -4,8 +4,8 @@
 #include "model/break/BreakBridge.h"
 #include "model/break/State.h"
 #include "scheduler/Scheduler.h"
+#include "settings-ui/base/FlowLayout.h"
 #include "settings-ui/base/FormRowsLayout.h"
-#include "settings-ui/base/WrappingRowLayout.h"
 #include "settings-ui/schedule/ScheduleAvailabilityView.h"
 #include "settings-ui/schedule/ScheduleHighlightViews.h"
 #include "settings-ui/schedule/ScheduleNativePickers.h"
@@ -37,8 +37,8 @@ QLabel* basicsNote(const QString& text, QWidget* parent) {
 }
 
 // A row's controls go on over further lines in a narrow pane.
-WrappingRowLayout* basicsRowLayout(QWidget* row) {
-    auto* layout = new WrappingRowLayout(row);
+FlowLayout* basicsRowLayout(QWidget* row) {
+    auto* layout = new FlowLayout(row);
     layout->setContentsMargins(0, 0, 16, 0);
     return layout;
 }
@@ -123,7 +123,7 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
     auto* fromColumn = new QVBoxLayout(fromRow_);
     fromColumn->setContentsMargins(0, 0, 16, 0);
     auto* fromLine = new QWidget(fromRow_);
-    auto* fromLineLayout = new WrappingRowLayout(fromLine);
+    auto* fromLineLayout = new FlowLayout(fromLine);
     adjustment_ = new QComboBox(fromRow_);
     adjustment_->setObjectName(QStringLiteral("adjustmentPopUp"));
     adjustment_->setAccessibleName(QStringLiteral("From"));
@@ -152,7 +152,7 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
     fromLineLayout->addWidget(adjustment_);
     fromLineLayout->addWidget(minutesDetails_);
     calendarDetails_ = new QWidget(fromRow_);
-    auto* calendarLayout = new WrappingRowLayout(calendarDetails_);
+    auto* calendarLayout = new FlowLayout(calendarDetails_);
     calendarPicker_ = new ScheduleCalendarPicker(model, calendarDetails_);
     calendarPicker_->setObjectName(QStringLiteral("calendarPopUp"));
     // "contains: [text]" stays together, its field taking the rest of the line.

@@ -1,6 +1,6 @@
 #include "settings-ui/schedule/ScheduleNaturalView.h"
 
-#include "settings-ui/base/WrappingRowLayout.h"
+#include "settings-ui/base/FlowLayout.h"
 #include "settings-ui/schedule/ScheduleHighlightViews.h"
 #include "settings-ui/schedule/ScheduleNativePickers.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
@@ -21,7 +21,7 @@ QWidget* naturalRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     tagScheduleHighlightRow(row, {QStringLiteral("break.selected.schedule.natural")});
     // The interval goes below its check box in a narrow pane.
-    auto* layout = new WrappingRowLayout(row);
+    auto* layout = new FlowLayout(row);
     layout->setContentsMargins(0, 0, 16, 0);
     return row;
 }
@@ -131,7 +131,7 @@ ScheduleDueView::ScheduleDueView(SchedulePageModel* model, QWidget* parent) : QW
     // The auto-start row goes below the menu when the two do not fit on one line.
     picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ask_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* layout = new WrappingRowLayout(this);
+    auto* layout = new FlowLayout(this);
     layout->setContentsMargins(0, 0, 16, 0);
     layout->addWidget(picker_);
     layout->addWidget(ask_);

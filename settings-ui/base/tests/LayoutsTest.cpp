@@ -3,7 +3,6 @@
 // narrow for both side by side.
 #include "settings-ui/base/FlowLayout.h"
 #include "settings-ui/base/FormRowsLayout.h"
-#include "settings-ui/base/WrappingRowLayout.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,7 +23,7 @@ QWidget* fixed(QWidget* parent, int width, int height = 20) {
 
 TEST(WrappingRow, wrapsWhereTheLineIsFullAndGivesTheRestToAFieldThatGrows) {
     QWidget row;
-    auto* layout = new WrappingRowLayout(&row, 6, 4);
+    auto* layout = new FlowLayout(&row, 6, 4);
     QWidget* a = fixed(&row, 100);
     QWidget* b = fixed(&row, 100);
     QWidget* hidden = fixed(&row, 500);
