@@ -56,7 +56,30 @@ std::shared_ptr<StatusItem> AppDelegate::statusItemController() {
         trayUnavailable_ = true;
         showHideDock();
     };
+    // The tray's host is followed on the session bus where Qt shows the item to one; the desktop's
+    // own answer holds otherwise.
+    trayHosts_ = std::make_unique<TrayHostWatcher>();
+    if (trayHosts_->tracking()) tray.trayAvailable = [hosts = trayHosts_.get()] { return hosts->available(); };
+    tray.revealWindow = [this] {
+        // In the taskbar without taking the front from what the user is doing.
+        QWidget* window = services_.settingsWindow ? services_.settingsWindow->window() : nullptr;
+        if (!window || window->isVisible()) return;
+        showSettings();
+        window->showMinimized();
+        revealedWindow_ = window;
+    };
+    tray.trayReturned = [this] {
+        trayUnavailable_ = false;
+        // The window that stood in goes again unless the user has taken it up.
+        if (revealedWindow_ && revealedWindow_->isMinimized()) revealedWindow_->close();
+        revealedWindow_ = nullptr;
+        showHideDock();
+    };
     statusItem_ = std::make_shared<StatusItem>(services_.scheduler, std::move(tray));
+    QObject::connect(trayHosts_.get(), &TrayHostWatcher::availableChanged, trayHosts_.get(),
+                     [item = std::weak_ptr(statusItem_)](bool available) {
+                         if (auto shown = item.lock()) shown->trayHostChanged(available);
+                     });
     if (!services_.neighbours.dismissStatusItemWindow)
         services_.neighbours.dismissStatusItemWindow = [item = std::weak_ptr(statusItem_)] {
             if (auto shown = item.lock()) shown->dismissStatusItemWindow();

@@ -3,6 +3,7 @@
 #include "app/SchedulerControl.h"
 #include "app/ShellServices.h"
 #include "app/StatusItem.h"
+#include "app/TrayHostWatcher.h"
 #include "app/ZarvoAppDelegate.h"
 #include "core/ShortcutInfo.h"
 #include "model/settings/SettingsManager.h"
@@ -194,6 +195,9 @@ private:
     std::unique_ptr<IntentService> intentService_;
     // No tray to sit in: the window keeps its taskbar entry whatever the settings say.
     bool trayUnavailable_ = false;
+    std::unique_ptr<TrayHostWatcher> trayHosts_;
+    // The settings window shown in the taskbar while the tray host was gone.
+    QPointer<QWidget> revealedWindow_;
     bool waitingForSetupAssistant_ = false;
     bool didShowSetupAssistant_ = false;
     bool autolaunchedFlagPending_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/IntentLimits.h"
 #include "app/SchedulerControl.h"
 #include "platform/Clock.h"
 #include "platform/Date.h"
@@ -71,7 +72,7 @@ public:
         QStringLiteral("There is no applicable break. Choose a break or configure one in Lumivex.");
     static inline const QString breakGone = QStringLiteral("This break no longer exists in Lumivex. Choose another break.");
 
-    static constexpr qint64 maximumMinutes = 525600;
+    static constexpr qint64 maximumMinutes = intentlimits::maximumMinutes;
     static constexpr int waitTries = 100;
     static constexpr double waitPause = 0.1;
     // Parameter defaults.

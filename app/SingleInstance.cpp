@@ -4,6 +4,7 @@
 #include "platform/PeerCredentials.h"
 #include "platform/ipc/HelperSocket.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,12 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumivex {
 
@@ -33,11 +40,38 @@ std::optional<QByteArray> takeFrame(QByteArray& buffer, bool* bad) {
     return json;
 }
 
+// Why no lock file can be made beside `lockPath`: the system's reason for a file that cannot be
+// created in its folder (or, when the folder is missing and cannot be made, in the nearest folder
+// above it that exists). QLockFile only says "permission" or "unknown".
+QString whyNoLockFile(const QString& lockPath) {
+    QString folder = QFileInfo(lockPath).absolutePath();
+    while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).absolutePath()) folder = QFileInfo(folder).absolutePath();
+    const QByteArray probe =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".lumivex-probe-%1").arg(QCoreApplication::applicationPid())));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return QStringLiteral("the lock file cannot be written");
+}
+
+// Takes `lock` at `path` without waiting; false with its error set when another copy holds it or
+// when it cannot be made.
+bool takeLock(std::unique_ptr<QLockFile>& lock, const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    lock = std::make_unique<QLockFile>(path);
+    // Never stale by age: only a lock whose process is gone is taken over.
+    lock->setStaleLockTime(0);
+    return lock->tryLock(0);
+}
+
 }  // namespace
 
-SingleInstance::SingleInstance(QString lockPath, QString socketPath, QString expectedPeerExecutable, QObject* parent)
+SingleInstance::SingleInstance(QString sessionLockPath, QString dataLockPath, QString socketPath,
+                               QString expectedPeerExecutable, QObject* parent)
     : QObject(parent),
-      lockPath_(std::move(lockPath)),
+      sessionLockPath_(std::move(sessionLockPath)),
+      dataLockPath_(std::move(dataLockPath)),
       socketPath_(std::move(socketPath)),
       expectedExecutable_(std::move(expectedPeerExecutable)) {}
 
@@ -60,15 +94,27 @@ std::optional<QString> SingleInstance::runtimeFolder(QString* error) {
 }
 
 SingleInstance::Role SingleInstance::start(const QString& url, QString* error) {
-    QDir().mkpath(QFileInfo(lockPath_).absolutePath());
-    lock_ = std::make_unique<QLockFile>(lockPath_);
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) return listen(error) ? Role::primary : Role::failed;
-    if (lock_->error() != QLockFile::LockFailedError) {
-        *error = QStringLiteral("cannot create the lock file %1").arg(lockPath_);
+    // The session's lock first: a copy with another data folder is still the same user's copy, and
+    // it drives the same break window program.
+    if (!takeLock(sessionLock_, sessionLockPath_)) {
+        if (sessionLock_->error() == QLockFile::LockFailedError) {
+            otherCopyRunning_ = true;
+            return forward(url, error) ? Role::forwarded : Role::failed;
+        }
+        *error = QStringLiteral("cannot create the lock file %1: %2").arg(sessionLockPath_, whyNoLockFile(sessionLockPath_));
         return Role::failed;
     }
-    return forward(url, error) ? Role::forwarded : Role::failed;
+    if (!takeLock(dataLock_, dataLockPath_)) {
+        if (dataLock_->error() == QLockFile::LockFailedError) {
+            // A copy of another session (another runtime folder) uses this data folder; an older
+            // copy that holds only this lock still listens on our socket.
+            otherCopyRunning_ = true;
+            return forward(url, error) ? Role::forwarded : Role::failed;
+        }
+        dataLock_.reset();
+        dataFolderProblem_ = QStringLiteral("%1 (%2)").arg(QFileInfo(dataLockPath_).absolutePath(), whyNoLockFile(dataLockPath_));
+    }
+    return listen(error) ? Role::primary : Role::failed;
 }
 
 bool SingleInstance::listen(QString* error) {

@@ -14,9 +14,13 @@ class QLocalSocket;
 
 namespace lumivex {
 
-// One copy of the program per user. The first copy holds a lock file in the group folder and
-// listens on "$XDG_RUNTIME_DIR/lumivex/app.sock"; a later copy forwards its URL (or "activate")
+// One copy of the program per user session, whatever its data folder. The first copy holds a lock
+// file in the runtime folder ("$XDG_RUNTIME_DIR/lumivex/app.lock", where the break window program's
+// socket lives too) and one in the group folder (a copy of another session may share that folder),
+// and listens on "$XDG_RUNTIME_DIR/lumivex/app.sock"; a later copy forwards its URL (or "activate")
 // there and exits. Both ends accept only a peer that runs as our user from our own executable.
+// A group folder in which no lock can be made (read-only, say) does not stop the program: it runs
+// as it does when the disk turns read-only under it, and dataFolderProblem() says why.
 //
 // Messages are frames: a 4-byte big-endian length, then a JSON object
 // {"type": "open", "url": ...} or {"type": "activate"}; the first copy answers {"type": "reply"}.
@@ -29,12 +33,19 @@ public:
     static constexpr int connectTimeoutMs = 3000;
 
     // expectedPeerExecutable: the executable both ends must run (normally our own).
-    SingleInstance(QString lockPath, QString socketPath, QString expectedPeerExecutable, QObject* parent = nullptr);
+    SingleInstance(QString sessionLockPath, QString dataLockPath, QString socketPath, QString expectedPeerExecutable,
+                   QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock and listens (primary), or hands the message to the copy that holds the lock
     // (forwarded). failed: neither; error says why.
     Role start(const QString& url, QString* error);
+
+    // After start(): another copy holds a lock (whether or not it could be reached).
+    bool otherCopyRunning() const { return otherCopyRunning_; }
+    // After a primary start(): empty, or why this copy runs without the group folder's lock,
+    // naming the folder and the system's reason.
+    const QString& dataFolderProblem() const { return dataFolderProblem_; }
 
     // Called in the first copy with each message: a URL, or empty for "activate".
     std::function<void(const QString& url)> onMessage;
@@ -52,10 +63,14 @@ private:
     void accept();
     void readFrom(QLocalSocket* socket);
 
-    QString lockPath_;
+    QString sessionLockPath_;
+    QString dataLockPath_;
     QString socketPath_;
     QString expectedExecutable_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QLockFile> sessionLock_;
+    std::unique_ptr<QLockFile> dataLock_;
+    bool otherCopyRunning_ = false;
+    QString dataFolderProblem_;
     QLocalServer* server_ = nullptr;
 };
 

@@ -20,19 +20,56 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace lumivex {
 
 namespace {
 
-// A silhouette of the image in one colour, for the monochrome icon kinds.
+// The image in one colour, its transparency kept: for pictures drawn in one ink (symbols).
 QImage tinted(const QImage& source, const QColor& color) {
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     return image;
+}
+
+// The icon in one colour with its light parts cut out, so the black and white pictures keep its
+// shape (the disc with its wedge): each pixel's ink is how far it is from white, measured against
+// the icon's most coloured pixel.
+QImage inked(const QImage& source, const QColor& color) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const auto distance = [](QRgb pixel) { return 255 - std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}); };
+    int strongest = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) == 255) strongest = std::max(strongest, distance(line[x]));
+    }
+    QImage result(image.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int ink = std::min(255, distance(in[x]) * 255 / strongest);
+            out[x] = qRgba(color.red(), color.green(), color.blue(), qAlpha(in[x]) * ink / 255);
+        }
+    }
+    return result;
+}
+
+// A symbolic picture in the text colour of the program's palette (which follows the desktop's
+// colour scheme), as the desktop draws its symbolic icons: dark on a light panel, light on a dark one.
+QIcon symbolic(const QIcon& icon) {
+    const QColor ink = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    QIcon result;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        const QPixmap pixmap = icon.pixmap(QSize(side, side));
+        if (!pixmap.isNull()) result.addPixmap(QPixmap::fromImage(tinted(pixmap.toImage(), ink)));
+    }
+    return result;
 }
 
 // The image in shades of grey, its transparency kept (a grey-scale format has none).
@@ -125,7 +162,20 @@ private:
 }  // namespace
 
 StatusItem::StatusItem(std::shared_ptr<SchedulerControl> scheduler, StatusItemServices services)
-    : scheduler_(std::move(scheduler)), services_(std::move(services)) {}
+    : scheduler_(std::move(scheduler)), services_(std::move(services)) {
+    // Symbols follow the palette: a new colour scheme draws the shown one again.
+    if (qApp) qApp->installEventFilter(this);
+}
+
+bool StatusItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && shownImage_ &&
+        shownImage_->kind == StatusItemDisplay::Image::Kind::named) {
+        const StatusItemDisplay::Image image = *shownImage_;
+        shownImage_.reset();
+        applyImage(image);
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 StatusItem::~StatusItem() {
     deletePopover();
@@ -137,12 +187,13 @@ QIcon StatusItem::iconNamed(const QString& name) {
     static const QImage app = applicationImage();
     if (name == QStringLiteral("Lumivex-color")) return QIcon(QPixmap::fromImage(app));
     if (name == QStringLiteral("Lumivex-gray")) return QIcon(QPixmap::fromImage(greyed(app)));
-    if (name == QStringLiteral("Lumivex-mono")) return QIcon(QPixmap::fromImage(tinted(app, Qt::black)));
-    if (name == QStringLiteral("LumivexPalmTemplate")) return QIcon(QPixmap::fromImage(palmImage()));
-    if (name == QStringLiteral("Lumivex-white")) return QIcon(QPixmap::fromImage(tinted(app, Qt::white)));
-    if (name == QStringLiteral("StatusPausedTemplate")) return QIcon(QPixmap::fromImage(pausedImage()));
+    if (name == QStringLiteral("Lumivex-mono")) return QIcon(QPixmap::fromImage(inked(app, Qt::black)));
+    if (name == QStringLiteral("Lumivex-white")) return QIcon(QPixmap::fromImage(inked(app, Qt::white)));
+    // Template pictures and symbols take the palette's text colour.
+    if (name == QStringLiteral("LumivexPalmTemplate")) return symbolic(QIcon(QPixmap::fromImage(palmImage())));
+    if (name == QStringLiteral("StatusPausedTemplate")) return symbolic(QIcon(QPixmap::fromImage(pausedImage())));
     const QIcon themed = zarvo_symbolImage(name);
-    return themed.isNull() ? QIcon(QPixmap::fromImage(app)) : themed;
+    return themed.isNull() ? QIcon(QPixmap::fromImage(app)) : symbolic(themed);
 }
 
 bool StatusItem::logChanges() const {
@@ -205,6 +256,27 @@ void StatusItem::present() {
     else tray_->setIcon(icon_);
     tray_->setToolTip(QStringLiteral("Lumivex"));
     tray_->show();
+}
+
+void StatusItem::trayHostChanged(bool available) {
+    // An item not shown yet reads the tray's state when it is.
+    if (!prepared_ || hostGone_ == !available) return;
+    hostGone_ = !available;
+    if (!available) {
+        log::line(QStringLiteral("The tray host went away: Lumivex keeps a window in the taskbar"));
+        if (popover_) popover_->close();
+        if (services_.useTaskbarEntry) services_.useTaskbarEntry();
+        if (services_.revealWindow) services_.revealWindow();
+        return;
+    }
+    log::line(QStringLiteral("A tray host is back: the tray item is shown again"));
+    // A new item registers afresh with whatever watcher and host are there now.
+    remove();
+    present();
+    // What the item showed comes back with it, not only at the next refresh.
+    if (last_.image) applyImage(*last_.image);
+    if (tray_ && !last_.toolTip.isEmpty()) tray_->setToolTip(shownToolTip());
+    if (services_.trayReturned) services_.trayReturned();
 }
 
 void StatusItem::remove() {

@@ -45,6 +45,10 @@ struct StatusItemServices {
     std::function<QWidget*()> statusContent;
     // Whether a tray host exists; the desktop's answer when empty.
     std::function<bool()> trayAvailable;
+    // The tray host went away while the item was shown: a window the user can reach stands in.
+    std::function<void()> revealWindow;
+    // A tray host is back after one went away: the item is the way in again.
+    std::function<void()> trayReturned;
 };
 
 // The tray item: an icon whose image and tool tip follow the next break, a click that toggles the
@@ -62,6 +66,8 @@ public:
 
     // The launch has just finished: a show or hide asked for before it is done now.
     void launchFinished();
+    // The tray host went away (a panel restarting) or came back while the program runs.
+    void trayHostChanged(bool available);
 
     bool prepared() const { return prepared_; }
     bool isDismissingStatus() const { return isDismissingStatus_; }
@@ -107,6 +113,9 @@ public:
     Q_INVOKABLE void quickStopSound(QAction* sender);
     Q_INVOKABLE void terminate(QAction* sender);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void present();
     void retryWaitingShow();
@@ -133,6 +142,8 @@ private:
     std::optional<bool> waitingShow_;
     bool isDismissingStatus_ = false;
     bool loggedNoTray_ = false;
+    // The host went away while the item was shown, and has not come back.
+    bool hostGone_ = false;
     QPointer<QSystemTrayIcon> tray_;
     QPointer<QMenu> menu_;
     QPointer<QWidget> popover_;

@@ -303,20 +303,35 @@ int main(int argc, char** argv) {
         log::error(QStringLiteral("Unable to start: %1").arg(group ? error : QStringLiteral("no application group")));
         return 1;
     }
-    SingleInstance instance(group->toLocalFile() + QStringLiteral("Lumivex.lock"), *runtime + QStringLiteral("/app.sock"),
-                            QCoreApplication::applicationFilePath());
+    SingleInstance instance(*runtime + QStringLiteral("/app.lock"), group->toLocalFile() + QStringLiteral("Lumivex.lock"),
+                            *runtime + QStringLiteral("/app.sock"), QCoreApplication::applicationFilePath());
     switch (instance.start(url, &error)) {
     case SingleInstance::Role::forwarded:
         return 0;
     case SingleInstance::Role::failed: {
-        const QString message = QStringLiteral("Another copy of Lumivex is already running.");
+        const QString message = instance.otherCopyRunning()
+                                    ? QStringLiteral("Another copy of Lumivex is already running.")
+                                    : QStringLiteral("Lumivex cannot start: %1.").arg(error);
         log::error(QStringLiteral("%1 (%2)").arg(message, error));
+        // The program ends when it is closed, so waiting on it keeps nothing from being reached.
         if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
             QMessageBox::critical(nullptr, QStringLiteral("Lumivex"), message);
         return 1;
     }
     case SingleInstance::Role::primary:
         break;
+    }
+    if (!instance.dataFolderProblem().isEmpty()) {
+        // As when the disk turns read-only under a running copy: each save fails and is logged, and
+        // nothing on disk is touched. Said once, without stopping the launch.
+        const QString message = QStringLiteral("Lumivex cannot write to its data folder %1. It runs, but changes are "
+                                               "not saved until the folder can be written.")
+                                    .arg(instance.dataFolderProblem());
+        log::error(message);
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lumivex"), message);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
     }
 
     auto queue = MainQueue::system();

@@ -1,6 +1,7 @@
 // lumivexctl: runs one automation intent in the running Lumivex over the session bus, prints the
 // intent's answer, and exits non-zero with the refusal's text when it is refused.
 #include "app/IntentBus.h"
+#include "app/IntentLimits.h"
 
 #include <QCoreApplication>
 #include <QDBusInterface>
@@ -13,13 +14,14 @@
 #include <optional>
 
 using lumivex::intentbus::BreakRecord;
+using lumivex::intentlimits::maximumMinutes;
 namespace bus = lumivex::intentbus;
 
 namespace {
 
 enum Exit { ok = 0, refused = 1, usage = 2, unreachable = 3 };
 
-const char* const usageText =
+const QString usageText = QStringLiteral(
     "usage: lumivexctl <command> [arguments]\n"
     "  start [BREAK]                      start BREAK, or the break due next\n"
     "  pause [BREAK] [MINUTES|forever]    pause BREAK, or all breaks (30 minutes unless given)\n"
@@ -31,8 +33,8 @@ const char* const usageText =
     "  status [BREAK]                     the state of BREAK, or of the current or next break\n"
     "  list                               every break\n"
     "  search TEXT                        the breaks whose names contain TEXT\n"
-    "BREAK is a break's name or identifier. MINUTES is a whole number from 1 to 525600 (365 days);\n"
-    "make-due also takes 0.\n";
+    "BREAK is a break's name or identifier. MINUTES is a whole number from 1 to %1 (365 days);\n"
+    "make-due also takes 0.\n").arg(maximumMinutes);
 
 QTextStream& out() {
     static QTextStream stream(stdout);
@@ -93,9 +95,6 @@ public:
 private:
     QDBusInterface interface_;
 };
-
-// The longest pause, postponement or wait the intents take: 365 days.
-constexpr qint64 maximumMinutes = 525600;
 
 bool isWholeNumber(const QString& text, qint64* value) {
     bool ok = false;
@@ -174,7 +173,8 @@ int main(int argc, char** argv) {
 
     // A break's name may hold spaces, so the break is a run of leading arguments; after it may come
     // the minutes. What follows a break that cannot be read as the command's minutes is a usage
-    // error about that argument, not a break that "no longer exists".
+    // error about that argument, not a break that "no longer exists"; words that name no break are
+    // answered first as a break that does not exist, whatever follows them.
     const QString named = args.join(QLatin1Char(' '));
     std::optional<qint64> minutes;
     QString minutesArgument;
@@ -216,8 +216,10 @@ int main(int argc, char** argv) {
             minutesArgument = rest.first();
         }
         if (!found) {
-            if (takesMinutes && looksLikeNumber(args.last())) return badMinutes(command, args.last());
-            // The service answers for a break that does not exist.
+            // A lone number where the minutes go names no break: it is the minutes, wrongly written.
+            if (takesMinutes && args.size() == 1 && looksLikeNumber(args.last())) return badMinutes(command, args.last());
+            // Leading words that name no break: the service answers that the break does not
+            // exist, whatever follows them.
             breakId = named;
         }
     }

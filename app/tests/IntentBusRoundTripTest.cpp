@@ -93,7 +93,7 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         {{"reset"}, 0, "All break schedules reset.", ""},
         {{"status", "micro"}, 0, "Micro Break is due in 25 minutes.", ""},
         {{"search", "CAFE"}, 0, "Café Pause\tcafe\tenabled\t-", ""},
-        {{"frobnicate"}, 2, "", ""},
+        {{"frobnicate"}, 2, "", "unknown command: frobnicate"},
         // A break that exists, followed by what is not its minutes or is one argument too many: a
         // usage error naming that argument, never a break that no longer exists.
         {{"pause", "micro", "abc"}, 2, "", "\"abc\" is not a number of minutes: pause takes a whole number from 1 to 525600."},
@@ -120,17 +120,23 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         {{"postpone", "micro", "525600"}, 0,
          "Requested postponing Micro Break for " + LumivexIntents::durationText(525600) + ".", ""},
         {{"pause", "nothing", "abc"}, 1, "", LumivexIntents::breakGone},
+        {{"make-due", "Nope", "0"}, 1, "", LumivexIntents::breakGone},
+        {{"pause", "Nope", "5"}, 1, "", LumivexIntents::breakGone},
+        {{"postpone", "Nope", "5"}, 1, "", LumivexIntents::breakGone},
+        {{"postpone", "Nope", "Break", "99999999999999999999"}, 1, "", LumivexIntents::breakGone},
+        {{"make-due", "Nope", "0.5"}, 1, "", LumivexIntents::breakGone},
         {{"status", "Micro", "Breaks"}, 1, "", LumivexIntents::breakGone},
     };
+    // A usage error goes on with the usage text that --help prints.
+    const Outcome help = ctl({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    ASSERT_TRUE(help.out.startsWith("usage: lumivexctl")) << help.out.toStdString();
     for (const auto& c : cases) {
         const Outcome outcome = ctl(c.arguments);
         const std::string what = c.arguments.join(' ').toStdString();
         EXPECT_EQ(outcome.exitCode, c.exitCode) << what << ": " << outcome.err.toStdString();
         EXPECT_EQ(outcome.out, c.out) << what;
-        if (!c.err.isEmpty()) {
-            // A usage error goes on with the usage text.
-            EXPECT_EQ(outcome.err.section(QLatin1Char('\n'), 0, 0), c.err) << what;
-        }
+        EXPECT_EQ(outcome.err, c.exitCode == 2 ? c.err + '\n' + help.out : c.err) << what;
     }
     EXPECT_TRUE(scheduler->calls.contains(QStringLiteral("requestStart Micro Break 1 0")));
     EXPECT_TRUE(scheduler->calls.contains(QStringLiteral("pauseBreak Café Pause 9223372036854775807")));
@@ -145,7 +151,10 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
     service.reset();
     const Outcome gone = ctl({"status"});
     EXPECT_EQ(gone.exitCode, 3);
-    EXPECT_TRUE(gone.err.startsWith("Lumivex is not running")) << gone.err.toStdString();
+    // One line, the bus's own reason inside it.
+    EXPECT_TRUE(gone.err.startsWith("Lumivex is not running or cannot be reached (") && gone.err.endsWith(").") &&
+                !gone.err.contains('\n'))
+        << gone.err.toStdString();
 }
 
 }  // namespace

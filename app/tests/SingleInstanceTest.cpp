@@ -9,9 +9,12 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -104,9 +107,10 @@ protected:
     bool firstSays(const QByteArray& text, int timeoutMs = 20000) {
         return testkit::runEventLoopUntil([&] { return firstOutput.contains(text); }, timeoutMs);
     }
-    int runSecond(const QStringList& arguments, QByteArray* output = nullptr) {
+    int runSecond(const QStringList& arguments, QByteArray* output = nullptr,
+                  const std::optional<QProcessEnvironment>& environment = std::nullopt) {
         QProcess second;
-        second.setProcessEnvironment(env);
+        second.setProcessEnvironment(environment.value_or(env));
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(QStringLiteral(LUMIVEX_EXECUTABLE), arguments);
         if (!second.waitForFinished(20000)) return -1;
@@ -147,6 +151,49 @@ TEST_F(TwoProcessTest, SecondLaunchForwardsItsURLToTheFirst) {
     QFile settings(home.filePath(".local/share/com.zarvo.lumivex/Library/Settings.lumivexsettings"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QJsonDocument::fromJson(settings.readAll()).object()["changes"].toObject()["logChanges"].toBool());
+}
+
+TEST_F(TwoProcessTest, ASecondCopyWithAnotherDataFolderHandsOverToTheFirst) {
+    first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(firstSays("Loading statistics: no file yet")) << firstOutput.toStdString();
+
+    // The same session (runtime folder), another data folder: still the first copy's session.
+    QProcessEnvironment other = env;
+    other.insert("XDG_DATA_HOME", home.filePath("other-data"));
+    QByteArray secondOutput;
+    EXPECT_EQ(runSecond({"lumivex://scheduler/logging/on"}, &secondOutput, other), 0) << secondOutput.toStdString();
+    EXPECT_TRUE(firstSays("Scheduler logging turned on via URL")) << firstOutput.toStdString();
+    // It read and wrote nothing of its own: no scheduler, no break window program of its own.
+    EXPECT_FALSE(QDir(home.filePath("other-data/com.zarvo.lumivex/Items")).exists());
+    EXPECT_FALSE(secondOutput.contains("Loading statistics")) << secondOutput.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// A data folder on a read-only file system (a tmpfs of the child's own mount namespace): the
+// program says why and where, and runs.
+TEST_F(TwoProcessTest, AReadOnlyDataFolderIsNamedWithItsReasonAndTheProgramRuns) {
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty() || QProcess::execute(unshare, {"-m", "true"}) != 0)
+        GTEST_SKIP() << "needs unshare and the right to mount";
+    const QString data = env.value("XDG_DATA_HOME");
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=1m tmpfs \"$XDG_DATA_HOME\" && mkdir \"$XDG_DATA_HOME/com.zarvo.lumivex\" && "
+        "mount -o remount,ro \"$XDG_DATA_HOME\" && exec \"$0\"");
+    first.start(unshare, {"-m", "sh", "-c", script, QStringLiteral(LUMIVEX_EXECUTABLE)});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QByteArray said = ("Lumivex cannot write to its data folder " + data + "/com.zarvo.lumivex (Read-only file system)")
+                                .toUtf8();
+    ASSERT_TRUE(firstSays(said)) << firstOutput.toStdString();
+    EXPECT_FALSE(firstOutput.contains("Another copy")) << firstOutput.toStdString();
+    // The launch goes on and the copy answers a later one.
+    ASSERT_TRUE(firstSays("Loading statistics")) << firstOutput.toStdString();
+    EXPECT_EQ(runSecond({"lumivex://scheduler/logging/on"}), 0);
+    EXPECT_TRUE(firstSays("Scheduler logging turned on via URL")) << firstOutput.toStdString();
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << firstOutput.toStdString();
+    EXPECT_EQ(first.exitCode(), 0) << firstOutput.toStdString();
 }
 
 }  // namespace

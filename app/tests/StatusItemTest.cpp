@@ -242,6 +242,51 @@ TEST_F(StatusFixture, ItemWithoutTrayLogsOnceAndKeepsATaskbarEntry) {
     EXPECT_TRUE(early.prepared()) << "the second's retry finds nothing left to do";
 }
 
+// A panel restarting: the item that was in the tray loses its host, then a host comes back.
+TEST_F(StatusFixture, TrayHostGoingAwayPutsAWindowInTheTaskbarAndComingBackShowsTheItemAgain) {
+    StatusItemServices services;
+    services.clock = queue->clock();
+    services.queue = queue;
+    bool host = true;
+    QStringList calls;
+    services.trayAvailable = [&] { return host; };
+    services.useTaskbarEntry = [&] { calls << "taskbar"; };
+    services.revealWindow = [&] { calls << "window"; };
+    services.trayReturned = [&] { calls << "returned"; };
+    StatusItem item(scheduler, services);
+    LogCapture log;
+    // Not shown yet: nothing to stand in for.
+    item.trayHostChanged(false);
+    item.trayHostChanged(true);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
+    item.showHide(true);
+    ASSERT_TRUE(item.trayIcon());
+    addBreak("Micro", 600);
+    item.updateForBreaks(scheduler->list);
+
+    for (int round = 1; round <= 2; ++round) {
+        host = false;
+        item.trayHostChanged(false);
+        item.trayHostChanged(false);
+        EXPECT_EQ(calls, QStringList({"taskbar", "window"}));
+        EXPECT_EQ(log.lines().filter("The tray host went away: Lumivex keeps a window in the taskbar").size(), round);
+        calls.clear();
+        const QString toolTip = item.trayIcon()->toolTip();
+        host = true;
+        item.trayHostChanged(true);
+        item.trayHostChanged(true);
+        EXPECT_EQ(calls, QStringList({"returned"}));
+        calls.clear();
+        EXPECT_EQ(log.lines().filter("A tray host is back: the tray item is shown again").size(), round);
+        // A new item, registered afresh with the host that is there now, showing what the old one did.
+        ASSERT_TRUE(item.trayIcon());
+        EXPECT_TRUE(item.prepared());
+        EXPECT_TRUE(toolTip.contains("Micro break due in about 10 minutes")) << toolTip.toStdString();
+        EXPECT_EQ(item.trayIcon()->toolTip(), toolTip);
+        EXPECT_EQ(log.lines().filter("No system tray is available").size(), 0);
+    }
+}
+
 TEST_F(StatusFixture, ClickTogglesTheSettingsWithTaskbarEntryElseOpensThePopup) {
     StatusItemServices services;
     services.clock = queue->clock();

@@ -16,7 +16,10 @@
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,54 @@ bool sameShapeIn(const QImage& picture, const QImage& model, std::optional<QColo
             if (!inked) return false;
         }
     return true;
+}
+
+// Whether `picture` is the program's icon `model` (one colour and a white wedge) in one `ink` with
+// its light part cut out: ink where the icon has its colour, clear where it is white or clear. The
+// pixels that blend the two at the wedge's edges may be either.
+bool keepsTheIconsShape(const QImage& picture, const QImage& model, const QColor& ink) {
+    const QImage a = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = model.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size()) return false;
+    const auto near = [](int x, int y) { return std::abs(x - y) <= 8; };
+    // The icon's own colour is its least light opaque pixel.
+    int darkest = 255;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            if (const QRgb m = b.pixel(x, y); qAlpha(m) == 255)
+                darkest = std::min({darkest, qRed(m), qGreen(m), qBlue(m)});
+    int coloured = 0, cut = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb m = b.pixel(x, y);
+            if (qAlpha(p) > qAlpha(m) + 8) return false;
+            if (qAlpha(m) < 250) continue;
+            const int lightest = std::min({qRed(m), qGreen(m), qBlue(m)});
+            if (lightest > 250) {
+                if (qAlpha(p) > 8) return false;
+                ++cut;
+            } else if (lightest <= darkest + 8) {
+                if (qAlpha(p) < 247 || !near(qRed(p), ink.red()) || !near(qGreen(p), ink.green()) ||
+                    !near(qBlue(p), ink.blue()))
+                    return false;
+                ++coloured;
+            }
+        }
+    return cut > 0 && coloured > 0;
+}
+
+// The mean lightness (0-255) of the picture's opaque pixels; -1 when it has none.
+int inkLightness(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    qint64 sum = 0, count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QRgb p = image.pixel(x, y); qAlpha(p) > 200) {
+                sum += qGray(p);
+                ++count;
+            }
+    return count ? int(sum / count) : -1;
 }
 
 // Two breaks with labels of their own: Micro comes next, Normal was done last.
@@ -154,7 +205,8 @@ TEST_F(TrayMenus, everyTitleShowsWhatItsItemSays) {
 TEST_F(TrayMenus, everyPictureShowsWhatItsItemSays) {
     choose(pane->statusTitlePopup(), QStringLiteral("None"));
     const auto named = [](const char* name) { return pixels(StatusItem::iconNamed(QString::fromUtf8(name))); };
-    const auto symbol = [](const char* name) { return pixels(zarvo_symbolImage(QString::fromUtf8(name))); };
+    // Symbols in the palette's text colour.
+    const auto symbol = [](const char* name) { return pixels(StatusItem::iconNamed(QString::fromUtf8(name))); };
     struct Case {
         const char* item;
         QImage shown;
@@ -197,10 +249,10 @@ TEST_F(TrayMenus, everyPictureShowsWhatItsItemSays) {
         EXPECT_FALSE(seen.contains(shown)) << "the picture of an item above";
         seen.append(shown);
     }
-    // The one-colour pictures are the colour one's shape in grey, black and white.
+    // The grey picture is the colour one's shape in grey; black and white keep its wedge as a cut.
     EXPECT_TRUE(sameShapeIn(seen[3], seen[2], std::nullopt)) << "grey";
-    EXPECT_TRUE(sameShapeIn(seen[4], seen[2], QColor(Qt::black))) << "black";
-    EXPECT_TRUE(sameShapeIn(seen[5], seen[2], QColor(Qt::white))) << "white";
+    EXPECT_TRUE(keepsTheIconsShape(seen[4], seen[2], QColor(Qt::black))) << "black";
+    EXPECT_TRUE(keepsTheIconsShape(seen[5], seen[2], QColor(Qt::white))) << "white";
 
     // No picture: a tray item cannot be empty, so the program's icon stands in beside the title.
     choose(pane->statusTitlePopup(), QStringLiteral("Start time of the next break"));
@@ -219,6 +271,32 @@ TEST_F(TrayMenus, everyPictureShowsWhatItsItemSays) {
     EXPECT_EQ(pane->statusIconPopup()->currentText(), QStringLiteral("Label of the next break"));
     refresh();
     EXPECT_TRUE(shownPicture() == label(QStringLiteral("Micro")));
+}
+
+// Symbol pictures are drawn in the palette's text colour, as symbolic icons are, and follow a new
+// colour scheme at once: dark on a light panel, light on a dark one.
+TEST_F(TrayMenus, symbolPicturesFollowTheLightOrDarkStyle) {
+    const QPalette saved = QApplication::palette();
+    QPalette light = saved;
+    light.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+    light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+    QPalette dark = saved;
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    QApplication::setPalette(light);
+    choose(pane->statusTitlePopup(), QStringLiteral("None"));
+    for (const char* picture : {"Leaf", "Palm", "Walk"}) {
+        SCOPED_TRACE(picture);
+        QApplication::setPalette(light);
+        choose(pane->statusIconPopup(), QString::fromUtf8(picture));
+        refresh();
+        EXPECT_LT(inkLightness(shownPicture()), 64) << "a light panel";
+        // The tray item follows the new scheme without waiting for a refresh.
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        EXPECT_GT(inkLightness(shownPicture()), 200) << "a dark panel";
+    }
+    QApplication::setPalette(saved);
 }
 
 // A title stored as lastDoneDuration has no kind of its own: the pane and the tray show none.
