@@ -3,6 +3,7 @@
 #include "actions/ScriptActionHandoff.h"
 #include "actions/ScriptActionPerformer.h"
 #include "actions/SoundActionPerformer.h"
+#include "actions/SpeechActionPerformer.h"
 #include "model/break/BreakAction.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakControls.h"
@@ -112,8 +113,11 @@ void ActionsManager::performManualAction(const std::shared_ptr<BreakAction>& act
     stoppedObserver->cancel();
     auto done = std::exchange(*pending, nullptr);
     const auto sound = std::dynamic_pointer_cast<BreakSoundAction>(action);
+    const auto speech = std::dynamic_pointer_cast<BreakSpeechAction>(action);
     if (sound && sound->source() != 0 && sound->source() != 1 && !sound->filename().value_or(QString()).isEmpty())
         done(SoundActionPerformer::unableToPlay());
+    else if (speech && !speech->message().isEmpty())
+        done(SpeechActionPerformer::unableToSpeak());
     else
         done(std::nullopt);
 }

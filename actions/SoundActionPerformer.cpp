@@ -67,6 +67,10 @@ void SoundActionPerformer::startSound(std::shared_ptr<Sound> sound, const QStrin
     sound_ = std::move(sound);
     initialVolume_ = sound_->volume();
     if (!sound_->play()) {
+        // A sound server that went away costs this sound alone: the next one asks again.
+        log::error(QStringLiteral("Unable to play the sound of action %1: it did not start (no audio output, or the "
+                                  "player refused it)")
+                       .arg(actionIdentifier));
         stop();
         return;
     }

@@ -1,12 +1,12 @@
 #include "actions/SpeechActionPerformer.h"
 
 #include "model/break/BreakSpeechAction.h"
+#include "platform/Log.h"
 
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
-#include <functional>
 
 namespace lumivex {
 
@@ -98,33 +98,12 @@ std::optional<QVariantMap> SpeechActionPerformer::preferredIdentifiers(const QLi
     return table;
 }
 
-std::optional<SpeechVoice> SpeechActionPerformer::newActionVoice(const QList<SpeechVoice>& voices,
-                                                                 const std::optional<SpeechVoice>& engineDefault,
-                                                                 const QLocale& locale) {
-    const QLocale wanted = desktopLocale(locale);
-    const auto sameLanguage = [&](const SpeechVoice& voice) { return languageOfTag(voice.language) == wanted.language(); };
-    const auto sameCountry = [&](const SpeechVoice& voice) { return sameLanguage(voice) && QLocale(voice.language) == wanted; };
-    // The engine's default as listed, where it is marked a variant or not.
-    std::optional<SpeechVoice> fallback;
-    for (const SpeechVoice& voice : voices)
-        if (engineDefault && voice.identifier == engineDefault->identifier && !voice.isVariant) fallback = voice;
-    if (fallback && sameLanguage(*fallback)) return fallback;
-    using Test = std::function<bool(const SpeechVoice&)>;
-    for (const Test& fits : {Test(sameCountry), Test(sameLanguage)})
-        for (const SpeechVoice& voice : voices)
-            if (!voice.isVariant && fits(voice)) return voice;
-    if (fallback) return fallback;
-    for (const SpeechVoice& voice : voices)
-        if (!voice.isVariant) return voice;
-    return std::nullopt;
-}
-
 QList<QVariantMap> SpeechActionPerformer::availableVoiceAttributesIncludeAll(bool includeAll) const {
     QList<QVariantMap> list;
     const QList<SpeechVoice> voices = synthesizer_->voices();
     const QLocale desktop;
     const std::optional<QVariantMap> visible = visibleIdentifiers_ ? visibleIdentifiers_ : preferredIdentifiers(voices, desktop);
-    const auto first = newActionVoice(voices, synthesizer_->defaultVoice(desktopLocale(desktop).bcp47Name()), desktop);
+    const auto first = synthesizer_->defaultVoice(desktopLocale(desktop).bcp47Name());
     for (const SpeechVoice& voice : voices) {
         if (!includeAll && visible && visible->value(voice.identifier).toInt() != 1) continue;
         QVariantMap attributes{{QStringLiteral("VoiceName"), voice.name},
@@ -167,10 +146,19 @@ void SpeechActionPerformer::speakAction(BreakSpeechAction& action) {
         if (!utterance.voice->identifier.isEmpty()) action.setVoiceIdentifier(utterance.voice->identifier);
         if (!utterance.voice->name.isEmpty()) action.setVoiceName(utterance.voice->name);
     }
+    if (!synthesizer_->speak(utterance)) {
+        // Nothing else tells of it: the break goes on in silence, and the next action tries again.
+        const ActionError error = unableToSpeak();
+        const QString reason = synthesizer_->errorString();
+        log::error(QStringLiteral("Speak Text \"%1\": %2; %3 error %4: %5")
+                       .arg(action.message(), reason.isEmpty() ? QStringLiteral("the speech engine cannot speak") : reason,
+                            error.domain)
+                       .arg(error.code)
+                       .arg(error.description));
+        return;
+    }
     actionIdentifier_ = action.identifier();
     postActionNotice(*center_, startedNotification, actionIdentifier_);
-    // A synthesizer that cannot speak at all ends the action at once, so nobody waits for it.
-    if (!synthesizer_->speak(utterance)) finishSpeech();
 }
 
 void SpeechActionPerformer::stop() {

@@ -24,6 +24,10 @@ public:
     static constexpr double defaultPitch = 40.0;
     static constexpr double defaultInflection = 50.0;
 
+    // A message the synthesizer could not speak (no speech server, no audio output): the action did
+    // not start, and a manual one completes with this.
+    static ActionError unableToSpeak() { return ActionError::action(6, QStringLiteral("Unable to speak this text.")); }
+
     SpeechActionPerformer(std::shared_ptr<SpeechSynthesizer> synthesizer, std::shared_ptr<NotificationCenter> center);
     ~SpeechActionPerformer() override;
 
@@ -44,18 +48,14 @@ public:
     // "VoiceGender"), sorted by language, then gender. Unless all are asked for, a voice hidden in
     // the visible-voices table (identifier -> 1 shown) is left out; without a table all are listed.
     // Without a table set, the table is that of the preferred voices of the desktop's language.
-    // The voice a new action starts with (newActionVoice) also has "VoiceIsDefault" = true.
+    // The voice a new action starts with (the synthesizer's default voice for the desktop's language)
+    // also has "VoiceIsDefault" = true.
     QList<QVariantMap> availableVoiceAttributesIncludeAll(bool includeAll) const;
     static inline const QString isDefaultKey = QStringLiteral("VoiceIsDefault");
     // The desktop's speech settings keep no list of preferred voices: the plain voices (not the
     // engine's variants) that speak the locale's language stand in for it (the C and POSIX locales
     // are English text); when none speaks it, every plain voice. None when there are no voices.
     static std::optional<QVariantMap> preferredIdentifiers(const QList<SpeechVoice>& voices, const QLocale& locale);
-    // A plain voice of the locale's language: the engine's default when it is one, else the first of
-    // the locale's country, else of its language; when the language has none, the engine's default
-    // if plain, else the first plain voice.
-    static std::optional<SpeechVoice> newActionVoice(const QList<SpeechVoice>& voices,
-                                                     const std::optional<SpeechVoice>& engineDefault, const QLocale& locale);
     void setVisibleIdentifiers(std::optional<QVariantMap> table) { visibleIdentifiers_ = std::move(table); }
 
     static void resetDefaultsForAction(BreakSpeechAction& action);

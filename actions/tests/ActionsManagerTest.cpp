@@ -221,6 +221,18 @@ TEST(ManualAction, FadesAndSpeechWithNothingToDoCompleteAtOnce) {
     EXPECT_TRUE(f.notices.isEmpty());
 }
 
+TEST(ManualAction, SpeechThatCannotBeSpokenCompletesAtOnceWithItsError) {
+    ActionsFixture f;
+    auto bridge = ActionsFixture::makeBreak();
+    auto speech = ActionsFixture::addAction<BreakSpeechAction>(bridge, 40, 0, "speech");
+    f.speech->canSpeak = false;
+    std::vector<std::optional<ActionError>> results;
+    f.manager->performManualAction(speech, [&](std::optional<ActionError> e) { results.push_back(e); });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], SpeechActionPerformer::unableToSpeak());
+    EXPECT_TRUE(f.notices.isEmpty());
+}
+
 TEST(ManualAction, SpeechCompletesWhenItsOwnUtteranceEnds) {
     ActionsFixture f;
     auto bridge = ActionsFixture::makeBreak();

@@ -65,6 +65,22 @@ TEST(SoundPerformer, ASoundThatDoesNotStartPostsNothing) {
     EXPECT_FALSE(f.sound->playing());
 }
 
+TEST(SoundPerformer, ASoundServerThatIsGoneCostsThatSoundAloneWithOneLine) {
+    SoundFixture f;
+    LogCapture log;
+    f.player->soundsRefuseToPlay = true;
+    f.manager->performAction(f.soundAction("silent"));
+    EXPECT_TRUE(f.notices.isEmpty());
+    EXPECT_FALSE(f.sound->playing());
+    ASSERT_EQ(log.errors().size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.errors()[0].contains("Unable to play the sound of action silent")) << log.errors()[0].toStdString();
+
+    f.player->soundsRefuseToPlay = false;
+    f.manager->performAction(f.soundAction("heard"));
+    EXPECT_EQ(f.notices, QStringList{"started heard"});
+    EXPECT_EQ(log.errors().size(), 1);
+}
+
 TEST(SoundPerformer, AFadeLowersTheVolumeInQuarterSecondStepsAndEndsBoth) {
     SoundFixture f;
     f.manager->performAction(f.soundAction("music", 0.8));

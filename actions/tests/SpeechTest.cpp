@@ -3,6 +3,7 @@
 
 #include "model/break/BreakSpeechAction.h"
 
+#include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
@@ -83,12 +84,23 @@ TEST(SpeechPerformer, ASecondMessageEndsTheFirstAndAnEmptyOneSaysNothing) {
     EXPECT_EQ(f.speech->spoken.size(), 2u);
 }
 
-TEST(SpeechPerformer, ASynthesizerThatCannotSpeakEndsTheActionAtOnce) {
+TEST(SpeechPerformer, AMessageThatCannotBeSpokenFailsThatActionAloneWithOneLine) {
     SpeechFixture f;
+    LogCapture log;
     f.speech->canSpeak = false;
     f.performer->performAction(f.action("a"));
-    EXPECT_EQ(f.notices, (QStringList{"started a", "stopped a"}));
+    EXPECT_EQ(f.notices, QStringList()) << "the action did not start";
     EXPECT_FALSE(f.performer->performing());
+    const QString error = SpeechActionPerformer::unableToSpeak().description;
+    ASSERT_EQ(log.errors().size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.errors()[0].contains("Speak Text \"Prepare for a break!\": the speech server has gone; LumivexAction error 6: " + error))
+        << log.errors()[0].toStdString();
+
+    // The next action asks the synthesizer again.
+    f.speech->canSpeak = true;
+    f.performer->performAction(f.action("b"));
+    EXPECT_EQ(f.notices, QStringList{"started b"});
+    EXPECT_EQ(log.errors().size(), 1);
 }
 
 TEST(SpeechPerformer, ListsVoicesByLanguageThenGender) {
@@ -156,11 +168,7 @@ TEST(SpeechPerformer, ANewActionsVoiceIsAPlainVoiceOfTheDesktopsLanguage) {
     for (const auto& c : cases) {
         f.speech->defaultIdentifier = QString::fromLatin1(c.engineDefault);
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
-        const auto voices = f.speech->voices();
-        const auto voice = SpeechActionPerformer::newActionVoice(voices, f.speech->defaultVoice({}), QLocale());
-        ASSERT_TRUE(voice) << c.locale << " " << c.engineDefault;
-        EXPECT_EQ(voice->name, c.expected) << c.locale << " " << c.engineDefault;
-        // The listing marks it, whether it lists every voice or the preferred ones.
+        // The listing marks the synthesizer's default voice, whether it lists every voice or the preferred ones.
         for (const bool all : {false, true}) {
             QStringList marked;
             for (const QVariantMap& each : f.performer->availableVoiceAttributesIncludeAll(all))
@@ -169,5 +177,4 @@ TEST(SpeechPerformer, ANewActionsVoiceIsAPlainVoiceOfTheDesktopsLanguage) {
         }
     }
     QLocale::setDefault(before);
-    EXPECT_FALSE(SpeechActionPerformer::newActionVoice({}, std::nullopt, QLocale::c()));
 }

@@ -128,6 +128,8 @@ bool setMute(PulseConnection& connection, const QByteArray& sink, bool mute) {
 
 }  // namespace
 
+bool PulseOutputVolume::serverReachable() { return PulseConnection().ready(); }
+
 std::optional<OutputVolumeSnapshot> PulseOutputVolume::currentSnapshot() {
     PulseConnection connection;
     if (!connection.ready()) return std::nullopt;

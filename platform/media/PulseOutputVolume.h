@@ -11,6 +11,10 @@ class PulseOutputVolume final : public OutputVolume {
 public:
     std::optional<OutputVolumeSnapshot> currentSnapshot() override;
     bool apply(const OutputVolumeSnapshot& snapshot) override;
+
+    // Whether a sound server answers now. Qt's list of audio outputs is read once and stays after
+    // the server has gone.
+    static bool serverReachable();
 };
 
 }  // namespace lumivex

@@ -1,6 +1,7 @@
 #include "platform/media/QtSoundPlayer.h"
 
 #include "platform/Log.h"
+#include "platform/media/PulseOutputVolume.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -30,7 +31,8 @@ public:
             if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) finish();
         });
         QObject::connect(&player_, &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString& text) {
-            log::line(QStringLiteral("Unable to play sound: %1").arg(text));
+            // The back end may report one failure several times.
+            if (playing_) log::line(QStringLiteral("Unable to play sound: %1").arg(text));
             finish();
         });
     }
@@ -67,7 +69,9 @@ private:
 
 }  // namespace
 
-bool QtSoundPlayer::hasAudioOutput() { return !QMediaDevices::audioOutputs().isEmpty(); }
+bool QtSoundPlayer::hasAudioOutput() {
+    return !QMediaDevices::audioOutputs().isEmpty() && PulseOutputVolume::serverReachable();
+}
 
 std::shared_ptr<Sound> QtSoundPlayer::soundWithContentsOfFile(const QString& path, double volume, bool loops) {
     QFile file(path);

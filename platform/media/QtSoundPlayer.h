@@ -15,6 +15,7 @@ public:
     // The file of a theme sound, searched in the data folders of the freedesktop sound theme;
     // empty when there is none. A name that is not one plain file name finds nothing.
     static QString themeSoundPath(const QString& name);
+    // Qt plays through PulseAudio (or a server that speaks its protocol): none while it cannot be reached.
     static bool hasAudioOutput();
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace lumivex {
 
@@ -32,37 +33,68 @@ SpeechVoice::Gender genderOf(QVoice::Gender gender) {
 
 QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine) : engine_(pickEngine(engine)) {
     if (engine_.isEmpty()) {
+        error_ = QStringLiteral("no speech engine is installed");
         log::line(QStringLiteral("Unable to speak: no speech engine is installed"));
         return;
     }
-    speech_ = std::make_unique<QTextToSpeech>(engine_);
+    open();
     // What the engine would speak with before we choose: its default, once the voices are listed.
     engineDefault_ = speech_->locale().name() + QLatin1Char('.') + speech_->voice().name();
+}
+
+QtSpeechSynthesizer::~QtSpeechSynthesizer() {
+    if (!speech_) return;
+    speech_->disconnect();
+    if (speaking_ && unusableReason().isEmpty()) speech_->stop();
+}
+
+void QtSpeechSynthesizer::open() {
+    speech_ = std::make_unique<QTextToSpeech>(engine_);
+    if (engine_ == QLatin1String("speechd")) {
+        serverSocket_ = SpeechServer::socketPath();
+        // Read after the engine connected: libspeechd may have started the server just now.
+        if (!serverSocket_.isEmpty()) server_ = SpeechServer::listening(serverSocket_);
+    }
     QObject::connect(speech_.get(), &QTextToSpeech::stateChanged, [this](QTextToSpeech::State state) {
-        if (!speaking_ || state == QTextToSpeech::Speaking || state == QTextToSpeech::Paused) return;
+        if (!speaking_ || starting_ || state == QTextToSpeech::Speaking || state == QTextToSpeech::Paused) return;
         speaking_ = false;
         if (onFinished) onFinished();
     });
 }
 
-QtSpeechSynthesizer::~QtSpeechSynthesizer() {
-    if (speech_) {
-        speech_->disconnect();
-        speech_->stop();
+QString QtSpeechSynthesizer::unusableReason() const {
+    if (!speech_) return QStringLiteral("no speech engine is installed");
+    if (speech_->state() == QTextToSpeech::Error) {
+        const QString text = speech_->errorString();
+        return text.isEmpty() ? QStringLiteral("the speech engine failed") : text;
     }
+    // Checked only where the engine had a server to begin with; one it never reached is in error.
+    if (server_ && SpeechServer::listening(serverSocket_) != server_) return QStringLiteral("the speech server has gone");
+    return {};
 }
 
-bool QtSpeechSynthesizer::isAvailable() const { return speech_ && speech_->state() != QTextToSpeech::Error; }
+bool QtSpeechSynthesizer::isAvailable() const { return unusableReason().isEmpty(); }
 
-QString QtSpeechSynthesizer::errorString() const {
-    if (!speech_) return QStringLiteral("No speech engine is installed.");
-    return speech_->errorString();
+bool QtSpeechSynthesizer::keepUsableEngine(bool announce) {
+    if (!speech_) return false;
+    const QString reason = unusableReason();
+    if (reason.isEmpty()) return true;
+    // Not stopped: that would talk to the server that is gone. Closing its connection is safe.
+    speech_->disconnect();
+    speech_.reset();
+    server_.reset();
+    error_ = reason;
+    if (announce) log::line(QStringLiteral("Speech engine %1 set aside: %2").arg(engine_, reason));
+    if (std::exchange(speaking_, false) && onFinished) onFinished();
+    return false;
 }
 
 void QtSpeechSynthesizer::loadVoices() {
-    if (voicesLoaded_ || !speech_) return;
+    if (voicesLoaded_ || !keepUsableEngine()) return;
     voicesLoaded_ = true;
     const QLocale original = speech_->locale();
+    const QHash<QString, QString> serverTags =
+        server_ ? SpeechServer::voiceLanguages(serverSocket_) : QHash<QString, QString>();
     for (const QLocale& locale : speech_->availableLocales()) {
         speech_->setLocale(locale);
         for (const QVoice& voice : speech_->availableVoices()) {
@@ -72,6 +104,8 @@ void QtSpeechSynthesizer::loadVoices() {
             // Voices whose tag Qt cannot read are filed under the C locale, whose tag reads "en":
             // they speak no language we know of, not English.
             entry.language = locale.language() == QLocale::C ? QString() : locale.bcp47Name();
+            // The server's own tag where it gave one: it keeps the region Qt could not read.
+            entry.language = serverTags.value(voice.name(), entry.language);
             entry.gender = genderOf(voice.gender());
             if (qtVoices_.contains(entry.identifier)) continue;
             qtVoices_.insert(entry.identifier, voice);
@@ -90,40 +124,25 @@ QList<SpeechVoice> QtSpeechSynthesizer::voices() {
 
 std::optional<SpeechVoice> QtSpeechSynthesizer::defaultVoice(const QString& language) {
     loadVoices();
-    QLocale wanted(language.isEmpty() ? QLocale::system().name() : language);
-    // The "C" locale has no language of its own: English is what most voices are made for.
-    if (wanted.language() == QLocale::C) wanted = QLocale(QLocale::English);
-    // A voice without a language would read as the default locale's.
-    const auto sameLanguage = [&](const SpeechVoice& voice) {
-        return !voice.language.isEmpty() && QLocale(voice.language).language() == wanted.language();
-    };
-    const auto sameLocale = [&](const SpeechVoice& voice) {
-        return !voice.language.isEmpty() && QLocale(voice.language) == wanted;
-    };
-    const auto english = [](const SpeechVoice& voice) {
-        return !voice.language.isEmpty() && QLocale(voice.language).language() == QLocale::English;
-    };
-    const auto any = [](const SpeechVoice&) { return true; };
-    using Test = std::function<bool(const SpeechVoice&)>;
-    // The engine's own choice counts only for the language it was made for: speech-dispatcher under
-    // the C locale starts with the first voice it has, whatever it speaks.
-    for (const SpeechVoice& voice : voices_)
-        if (voice.identifier == engineDefault_ && !voice.isVariant && sameLanguage(voice)) return voice;
-    // Then the closest plain voice; a language nobody speaks here gets English.
-    for (const Test& fits : {Test(sameLocale), Test(sameLanguage), Test(english), Test(any)})
-        for (const SpeechVoice& voice : voices_)
-            if (!voice.isVariant && fits(voice)) return voice;
-    return std::nullopt;
+    return SpeechVoice::defaultFor(voices_, engineDefault_, language.isEmpty() ? QLocale() : QLocale(language));
 }
 
 bool QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
-    if (!speech_ || speech_->state() == QTextToSpeech::Error) return false;
-    // Without an audio output some engines stay "speaking" for ever, so nobody would hear the end.
+    if (engine_.isEmpty()) return false;
+    // Without an audio output some engines stay "speaking" for ever, so nobody would hear the end;
+    // and a speech server started now could not play either.
     if (!QtSoundPlayer::hasAudioOutput()) {
-        log::line(QStringLiteral("Unable to speak: there is no audio output"));
+        error_ = QStringLiteral("there is no audio output");
         return false;
     }
     stop();
+    if (!keepUsableEngine()) {
+        // Whoever asked for the speech says why it failed.
+        open();
+        if (!keepUsableEngine(false)) return false;
+        log::line(QStringLiteral("Speech engine %1 opened again").arg(engine_));
+    }
+    error_.clear();
     if (utterance.voice && qtVoices_.contains(utterance.voice->identifier)) {
         speech_->setLocale(voiceLocales_.value(utterance.voice->identifier));
         speech_->setVoice(qtVoices_.value(utterance.voice->identifier));
@@ -133,14 +152,21 @@ bool QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
     speech_->setPitch(std::clamp(std::log2(std::clamp(utterance.pitchMultiplier, 0.5, 2.0)), -1.0, 1.0));
     speech_->setVolume(std::clamp(utterance.volume, 0.0, 1.0));
     speaking_ = true;
+    starting_ = true;
     speech_->say(utterance.text);
+    starting_ = false;
+    if (speech_->state() == QTextToSpeech::Error) {
+        speaking_ = false;
+        error_ = unusableReason();
+        return false;
+    }
     return true;
 }
 
 void QtSpeechSynthesizer::stop() {
-    if (!speech_) return;
+    if (!speaking_) return;
     speaking_ = false;
-    speech_->stop();
+    if (keepUsableEngine()) speech_->stop();
 }
 
 bool QtSpeechSynthesizer::isSpeaking() const { return speaking_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QSet>
 #include <QString>
 
@@ -24,6 +25,16 @@ struct SpeechVoice {
     bool isVariant = false;
 
     bool operator==(const SpeechVoice&) const = default;
+
+    // The voice for a locale when none is chosen: the engine's own default when it is a plain voice of
+    // the locale's language, else the plain voice of the language whose region is the locale's, else
+    // the first plain voice of the language. When none speaks it: the engine's default if plain, else
+    // the first plain voice. The C and POSIX locales are English text.
+    static std::optional<SpeechVoice> defaultFor(const QList<SpeechVoice>& voices, const QString& engineDefaultIdentifier,
+                                                 const QLocale& locale);
+    // The language and the region of a tag ("en", "US" of "en-US-NYC"); empty when it has none.
+    static QString languageOf(const QString& tag);
+    static QString regionOf(const QString& tag);
 
     // Marks as variants the voices named "<name>+<variant>" where a voice "<name>" is listed too; a
     // "+" in a name without such a voice is part of the name.
@@ -54,21 +65,23 @@ public:
 
     // Every installed voice, of every language.
     virtual QList<SpeechVoice> voices() = 0;
-    // The voice used for a language when none is chosen: the engine's own default when it is a plain
-    // voice (not a variant) of that language, else a plain voice of it where there is one.
+    // The voice used for a language (a tag such as "en-US"; empty: the desktop's) when none is
+    // chosen: SpeechVoice::defaultFor over voices() with the engine's own default voice.
     virtual std::optional<SpeechVoice> defaultVoice(const QString& language) = 0;
     virtual double minimumRate() const { return -1.0; }
     virtual double maximumRate() const { return 1.0; }
     virtual double defaultRate() const { return 0.0; }
 
     // Starts speaking, ending any utterance in progress (without onFinished for it).
-    // False when the synthesizer cannot speak at all.
+    // False when it cannot speak now (errorString says why); onFinished is then not called.
     virtual bool speak(const SpeechUtterance& utterance) = 0;
+    // Why the last speak() failed, for the log; empty when it did not or nobody knows.
+    virtual QString errorString() const { return {}; }
     // Ends speaking at once; onFinished is not called.
     virtual void stop() = 0;
     virtual bool isSpeaking() const = 0;
 
-    // Called when an utterance ends by itself or fails.
+    // Called when an utterance ends by itself or fails, never from inside speak().
     std::function<void()> onFinished;
 
     // QtTextToSpeech, preferring speech-dispatcher; made on first use.

@@ -2,7 +2,10 @@
 
 #include "actions/SpeechActionPerformer.h"
 #include "model/break/BreakSpeechAction.h"
+#include "platform/media/SpeechSynthesizer.h"
 
+#include <QCollator>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -37,7 +40,11 @@ QString groupTitle(const QString& localeIdentifier, const QString& gender) {
     if (!localeIdentifier.isEmpty() && locale.language() != QLocale::C) {
         const QString language = plainLanguageName(locale);
         const QString country = locale.nativeTerritoryName();
-        const bool hasCountry = localeIdentifier.contains(QLatin1Char('_')) || localeIdentifier.contains(QLatin1Char('-'));
+        // Only a region the tag names and Qt reads: it files "en-029" (the Caribbean) under the
+        // United States.
+        const QString region = SpeechVoice::regionOf(localeIdentifier);
+        const bool hasCountry =
+            !region.isEmpty() && QLocale::territoryToCode(locale.territory()).compare(region, Qt::CaseInsensitive) == 0;
         if (!language.isEmpty()) title = hasCountry && !country.isEmpty() ? language + QStringLiteral(" (") + country + QLatin1Char(')') : language;
     }
     if (gender != QLatin1String("VoiceGenderNeuter"))
@@ -47,13 +54,20 @@ QString groupTitle(const QString& localeIdentifier, const QString& gender) {
 
 QList<ActionVoiceGroup> group(const QList<QVariantMap>& voices) {
     QList<ActionVoiceGroup> groups;
+    QHash<QString, qsizetype> byTitle;
     for (const QVariantMap& voice : voices) {
         const QString locale = text(voice, "VoiceLocaleIdentifier");
         const QString gender = text(voice, "VoiceGender");
-        const QString id = locale + gender;
+        // Tags that read alike ("en-GB", "en-GB-SCOTLAND") are one group under one title.
+        const QString title = groupTitle(locale, gender);
         const ActionVoice entry{text(voice, "VoiceName"), text(voice, "VoiceIdentifier"), voice};
-        if (!groups.isEmpty() && groups.last().id == id) groups.last().voices << entry;
-        else groups << ActionVoiceGroup{id, groupTitle(locale, gender), {entry}};
+        const auto found = byTitle.constFind(title);
+        if (found != byTitle.constEnd()) {
+            groups[*found].voices << entry;
+            continue;
+        }
+        byTitle.insert(title, groups.size());
+        groups << ActionVoiceGroup{locale + gender, title, {entry}};
     }
     return groups;
 }
@@ -103,8 +117,14 @@ QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool in
         }
         return flat;
     }
+    // By the names shown, so that the title of a range of them says which languages it holds.
+    QList<ActionVoiceGroup> byName = groups;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](const ActionVoiceGroup& a, const ActionVoiceGroup& b) { return collator.compare(a.title, b.title) < 0; });
     QList<VoiceMenuEntry> byGroup;
-    for (const ActionVoiceGroup& group : groups) {
+    for (const ActionVoiceGroup& group : byName) {
         QList<VoiceMenuEntry> voices;
         for (const ActionVoice& voice : group.voices) voices << VoiceMenuEntry{VoiceMenuEntry::Kind::voice, voice.name, voice, {}};
         byGroup << submenuEntry(group.title, fitEntries(voices, rows));

@@ -32,15 +32,16 @@ struct VoiceMenuEntry {
 
 namespace ActionVoices {
 
-// Consecutive voices of one locale and gender form a group titled with the language and country
-// in their own language, then " — Female" or " — Male" (nothing for neuter voices).
+// Voices of one language, country and gender form a group, in the order of their first voice,
+// titled with the language and country in their own language, then " — Female" or " — Male"
+// (nothing for neuter voices). A country the tag names but Qt cannot read is left out.
 QList<ActionVoiceGroup> group(const QList<QVariantMap>& voices);
 QString groupTitle(const QString& localeIdentifier, const QString& gender);
 // The entries above the menu's separator and "Show More" button, for menus that show at most
 // `rows` entries each (a separator counts as one). A list that fits is shown as built, each group's
 // heading followed by its voices, unless inSubmenus; otherwise each group is a submenu titled as
-// the group. A menu that would hold more than fits is split into submenus of consecutive entries,
-// each titled with its first and last entry's titles.
+// the group, in the order of those titles. A menu that would hold more than fits is split into
+// submenus of consecutive entries, each titled with its first and last entry's titles.
 QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool inSubmenus, int rows);
 // Sets the voice of the attribute dictionary (both name and identifier must be texts) and resets
 // rate, pitch and inflection; false when the dictionary cannot be chosen.

@@ -40,14 +40,29 @@ public:
         return {};
     }
 
-    // speech-dispatcher in the foreground on its default socket.
+    // speech-dispatcher in the foreground on its default socket, with the system's configuration.
     QString startSpeech() {
         if (QStandardPaths::findExecutable("speech-dispatcher").isEmpty()) return "speech-dispatcher is not installed";
         const QString folder = runtime() + "/speech-dispatcher";
         QDir().mkpath(folder);
-        start("speech-dispatcher", {"-s", "-t", "0", "-c", "unix_socket", "-S", folder + "/speechd.sock", "-P", folder + "/pid"});
+        QFile::remove(folder + "/speechd.sock");
+        speech_ = start("speech-dispatcher", {"-s", "-t", "0", "-C", "/etc/speech-dispatcher", "-c", "unix_socket", "-S",
+                                              folder + "/speechd.sock", "-P", folder + "/pid"});
         if (!waitFor([folder] { return QFile::exists(folder + "/speechd.sock"); })) return "speech-dispatcher did not start";
         return {};
+    }
+    // Kills the speech server as a crash would; its socket file stays.
+    void killSpeech() {
+        if (!speech_) return;
+        speech_->kill();
+        speech_->waitForFinished(5000);
+    }
+    // Clients may not start a server of their own: one killed stays gone until startSpeech.
+    static void disableSpeechAutospawn() {
+        const QString folder = QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) + "/speech-dispatcher";
+        QDir().mkpath(folder);
+        QFile file(folder + "/speechd.conf");
+        if (file.open(QIODevice::WriteOnly)) file.write("DisableAutoSpawn\n");
     }
 
     // Xvfb, a private session bus without service activation, and dunst on both.
@@ -88,4 +103,5 @@ private:
     std::unique_ptr<lumivex::testkit::VirtualDisplay> display_;
     std::unique_ptr<lumivex::testkit::PrivateBus> bus_;
     std::vector<std::unique_ptr<QProcess>> processes_;
+    QProcess* speech_ = nullptr;
 };

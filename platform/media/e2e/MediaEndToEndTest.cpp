@@ -114,6 +114,9 @@ TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
     const auto voice = speech.defaultVoice(QStringLiteral("en-US"));
     ASSERT_TRUE(voice);
     EXPECT_TRUE(voice->language.startsWith("en"));
+    // The server's own tags keep the region that Qt reads as the United States for every English
+    // voice: the American voice, not the Caribbean one listed first.
+    EXPECT_EQ(SpeechVoice::regionOf(voice->language), "US") << voice->name.toStdString() << " " << voice->language.toStdString();
     // Not one of espeak's variants ("English (America)+Max"), which the engine lists beside each voice.
     EXPECT_FALSE(voice->isVariant);
     EXPECT_FALSE(voice->name.contains(QLatin1Char('+'))) << voice->name.toStdString();
@@ -122,6 +125,35 @@ TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
     ASSERT_TRUE(speech.speak({QStringLiteral("Time for a short break."), voice, 0.3, 1.2, 0.8}));
     EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
     EXPECT_FALSE(speech.isSpeaking());
+}
+
+TEST(MediaEndToEnd, AKilledSpeechServerCostsOneUtteranceAndOneStartedAgainSpeaks) {
+    DesktopSession session;
+    DesktopSession::disableSpeechAutospawn();
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
+    bool finished = false;
+    speech.onFinished = [&] { finished = true; };
+    const SpeechUtterance utterance{QStringLiteral("Break."), speech.defaultVoice(QStringLiteral("en-US")), 0.5, 1.0, 1.0};
+    ASSERT_TRUE(speech.speak(utterance));
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+
+    // The engine's connection is broken now; libspeechd crashed on the next setting sent over it.
+    session.killSpeech();
+    EXPECT_FALSE(speech.isAvailable());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(speech.speak(utterance)) << attempt;
+        EXPECT_FALSE(speech.errorString().isEmpty()) << attempt;
+        EXPECT_FALSE(speech.isSpeaking());
+    }
+
+    ASSERT_EQ(session.startSpeech(), QString());
+    finished = false;
+    ASSERT_TRUE(speech.speak(utterance)) << speech.errorString().toStdString();
+    EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    EXPECT_TRUE(speech.isAvailable());
 }
 
 TEST(MediaEndToEnd, ANotificationReachesTheServer) {

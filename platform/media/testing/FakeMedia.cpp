@@ -7,6 +7,7 @@ namespace lumivex::testkit {
 std::shared_ptr<Sound> FakeSoundPlayer::soundWithContentsOfFile(const QString& path, double volume, bool loops) {
     if (!existingFiles.contains(path)) return nullptr;
     auto sound = std::make_shared<FakeSound>(path, volume, loops);
+    sound->refusesToPlay = soundsRefuseToPlay;
     made.push_back(sound);
     return sound;
 }
@@ -14,16 +15,13 @@ std::shared_ptr<Sound> FakeSoundPlayer::soundWithContentsOfFile(const QString& p
 std::shared_ptr<Sound> FakeSoundPlayer::soundNamed(const QString& name) {
     if (!themeSounds.contains(name)) return nullptr;
     auto sound = std::make_shared<FakeSound>(name);
+    sound->refusesToPlay = soundsRefuseToPlay;
     made.push_back(sound);
     return sound;
 }
 
-std::optional<SpeechVoice> FakeSpeechSynthesizer::defaultVoice(const QString&) {
-    const QList<SpeechVoice> list = voices();
-    for (const SpeechVoice& voice : list)
-        if (voice.identifier == defaultIdentifier) return voice;
-    if (list.isEmpty()) return std::nullopt;
-    return list.first();
+std::optional<SpeechVoice> FakeSpeechSynthesizer::defaultVoice(const QString& language) {
+    return SpeechVoice::defaultFor(voices(), defaultIdentifier, language.isEmpty() ? QLocale() : QLocale(language));
 }
 
 bool FakeSpeechSynthesizer::speak(const SpeechUtterance& utterance) {

@@ -58,6 +58,8 @@ public:
     QStringList existingFiles;
     // Theme sound names that exist.
     QStringList themeSounds;
+    // The sounds made refuse to play, as without a sound server.
+    bool soundsRefuseToPlay = false;
     int beeps = 0;
     std::vector<std::shared_ptr<FakeSound>> made;
     std::shared_ptr<FakeSound> last() const { return made.empty() ? nullptr : made.back(); }
@@ -71,9 +73,10 @@ public:
         SpeechVoice::markVariants(list);
         return list;
     }
-    // The voice named by defaultIdentifier, else the first installed, whatever the language.
+    // The one rule over the installed voices, with defaultIdentifier as the engine's own default.
     std::optional<SpeechVoice> defaultVoice(const QString& language) override;
     bool speak(const SpeechUtterance& utterance) override;
+    QString errorString() const override { return canSpeak ? QString() : failure; }
     void stop() override { speaking_ = false; }
     bool isSpeaking() const override { return speaking_; }
     void finishSpeaking() {
@@ -81,10 +84,13 @@ public:
         if (onFinished) onFinished();
     }
 
+    // As the real engine lists them: every voice of every language, each with its engine's tag.
     QList<SpeechVoice> installed;
     QString defaultIdentifier;
     std::vector<SpeechUtterance> spoken;
     bool canSpeak = true;
+    // Why it cannot speak while canSpeak is false.
+    QString failure = QStringLiteral("the speech server has gone");
 
 private:
     bool speaking_ = false;

@@ -15,7 +15,15 @@
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -25,38 +33,94 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
 #include <functional>
-#include <string>
-#include <unistd.h>
+#include <memory>
 
 using namespace lumivex;
 using namespace lumivex::testkit;
 
-namespace {
+namespace voice_menu_test {
 
-// A second offscreen screen of 1024x768 beside the usual 800x600 one, which the other tests of
-// this program keep as their primary screen. The platform reads its screens when the application
-// starts, so they are chosen while the program loads.
-struct SmallScreen {
-    std::string path;
-    SmallScreen() {
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (platform && std::string(platform) != "offscreen") return;
-        const char* folder = std::getenv("TMPDIR");
-        path = std::string(folder && *folder ? folder : "/tmp") + "/lumivex-voice-screens-" + std::to_string(::getpid()) + ".json";
-        std::ofstream(path) << R"({ "screens": [
-            { "name": "MAIN", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 },
-            { "name": "SMALL", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })";
-        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).c_str(), 1);
-    }
-    ~SmallScreen() {
-        if (!path.empty()) std::remove(path.c_str());
+// Set in the child that runs a two-screen test.
+constexpr const char* twoScreensVariable = "LUMIVEX_VOICE_MENU_TWO_SCREENS";
+
+// The tests that need a 1024x768 screen beside the usual 800x600 offscreen one. The platform reads
+// its screens when the application starts, so each such test runs in a child of this program started
+// on both screens, and passes or fails with it; the other tests keep the one screen they started on.
+class VoiceMenuOnTwoScreens : public ::testing::Test {
+protected:
+    // True in the child, where the test's own body runs; in the test program itself it runs the child
+    // and checks its result.
+    bool onTwoScreens() {
+        if (qEnvironmentVariableIsSet(twoScreensVariable)) return true;
+        const QString config = QDir::tempPath() + QStringLiteral("/voice-menu-screens.json");
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const auto screen = [](const char* name, int x, int width, int height) {
+            return QJsonObject{{"name", name},  {"x", x},         {"y", 0},           {"width", width},
+                               {"height", height}, {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}};
+        };
+        file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screen("MAIN", 0, 800, 600), screen("SMALL", 800, 1024, 768)}}})
+                       .toJson());
+        file.close();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QString::fromLatin1(twoScreensVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        if (!child.waitForFinished(90000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            ADD_FAILURE() << "the two-screen run did not end within 90 s";
+        }
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return false;
     }
 };
-const SmallScreen smallScreen;
+
+// What the pop-up that a click opened showed.
+struct OpenedVoiceMenu {
+    bool seen = false;
+    QRect geometry;
+    int columns = 0;
+};
+
+// Reads and closes the pop-up that the next click opens, from a timer that keeps looking for it:
+// a pop-up that does not come, or is not the menu, fails the test after a few seconds and is closed,
+// so the click's event loop always ends.
+std::unique_ptr<QTimer> closeVoiceMenuWhenOpen(OpenedVoiceMenu& into) {
+    auto timer = std::make_unique<QTimer>();
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    timer->setInterval(20);
+    QObject::connect(timer.get(), &QTimer::timeout, [&into, waited, self = timer.get()] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (auto* menu = qobject_cast<QMenu*>(popup)) {
+            into.seen = true;
+            into.geometry = menu->geometry();
+            QSet<int> lefts;
+            for (QAction* each : menu->actions()) lefts.insert(menu->actionGeometry(each).left());
+            into.columns = int(lefts.size());
+            menu->close();
+            self->stop();
+        } else if (waited->elapsed() > 3000) {
+            self->stop();
+            if (popup) popup->close();
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            ADD_FAILURE() << "no voice menu opened within 3 s" << (popup ? " (another pop-up did)" : "");
+        }
+    });
+    timer->start();
+    return timer;
+}
 
 QScreen* screenOf(int width, int height) {
     for (QScreen* screen : QGuiApplication::screens())
@@ -64,8 +128,9 @@ QScreen* screenOf(int width, int height) {
     return nullptr;
 }
 
-// An engine like espeak's behind speech-dispatcher: plain voices, each with a run of variants named
-// "<voice>+<variant>", the first voice of a language nobody here speaks, and voices of no language.
+// An engine like espeak's behind speech-dispatcher, with the tags the server gives: plain voices,
+// each with a run of variants named "<voice>+<variant>", the first voice of a language nobody here
+// speaks, and voices of tags Qt cannot read.
 QList<SpeechVoice> voicesWithVariants() {
     QList<SpeechVoice> voices;
     const auto add = [&](const QString& tag, const QString& name, int variants) {
@@ -80,13 +145,40 @@ QList<SpeechVoice> voicesWithVariants() {
                              "fi", "fr", "ga", "gd", "gu", "he", "hi", "hr", "hu", "hy", "id", "is", "it", "ja", "ka",
                              "kk", "kn", "ko", "lt", "lv", "mk", "ml", "mr", "ms", "nl"})
         add(QString::fromLatin1(code), QStringLiteral("Language ") + QLatin1String(code), 10);
-    for (const char* name : {"English (Caribbean)", "English (America)", "English (America, New York City)"})
-        add("en", QString::fromLatin1(name), 100);
-    for (const char* name : {"English (Great Britain)", "English (Scotland)", "English (Lancaster)",
-                             "English (West Midlands)", "English (Received Pronunciation)"})
-        add("en-GB", QString::fromLatin1(name), 60);
-    for (const char* name : {"Klingon", "Quenya"}) add("", QString::fromLatin1(name), 5);
+    const std::pair<const char*, const char*> english[] = {
+        {"en-029", "English (Caribbean)"},
+        {"en-US", "English (America)"},
+        {"en-US-NYC", "English (America, New York City)"},
+    };
+    for (const auto& [tag, name] : english) add(QString::fromLatin1(tag), QString::fromLatin1(name), 100);
+    const std::pair<const char*, const char*> british[] = {
+        {"en-GB", "English (Great Britain)"},          {"en-GB-SCOTLAND", "English (Scotland)"},
+        {"en-GB-X-GBCLAN", "English (Lancaster)"},     {"en-GB-X-GBCWMD", "English (West Midlands)"},
+        {"en-GB-X-RP", "English (Received Pronunciation)"},
+    };
+    for (const auto& [tag, name] : british) add(QString::fromLatin1(tag), QString::fromLatin1(name), 60);
+    add("piqd", "Klingon", 5);
+    add("qya", "Quenya", 5);
     return voices;
+}
+
+// The language submenus of "Show More" in menu order, through the ranges that hold them; each
+// range's title is checked against the first and last language it holds.
+QStringList languageSubmenus(QMenu* menu, QStringList& wrongRanges) {
+    QStringList languages;
+    for (QAction* action : menu->actions()) {
+        if (!action->menu()) continue;
+        const QString title = action->text();
+        if (!title.contains(QStringLiteral(" – "))) {
+            languages << title;
+            continue;
+        }
+        const QStringList inside = languageSubmenus(action->menu(), wrongRanges);
+        if (inside.isEmpty() || title != inside.first() + QStringLiteral(" – ") + inside.last())
+            wrongRanges << title + QStringLiteral(" holds ") + inside.join(QStringLiteral(", "));
+        languages << inside;
+    }
+    return languages;
 }
 
 struct VoiceMenuFixture {
@@ -165,9 +257,12 @@ QAction* actionTitled(QMenu* menu, const QString& title) {
     return nullptr;
 }
 
-}  // namespace
+}  // namespace voice_menu_test
 
-TEST(VoiceMenu, ANewSpeechActionStartsWithAPlainVoiceOfTheDesktopsLanguageAndEveryMenuFitsTheScreen) {
+using namespace voice_menu_test;
+
+TEST_F(VoiceMenuOnTwoScreens, ANewSpeechActionStartsWithAPlainVoiceOfTheDesktopsLanguageAndEveryMenuFitsTheScreen) {
+    if (!onTwoScreens()) return;
     QScreen* small = screenOf(1024, 768);
     ASSERT_TRUE(small) << "the test's 1024x768 screen is missing";
     const QRect screen = small->availableGeometry();
@@ -181,37 +276,35 @@ TEST(VoiceMenu, ANewSpeechActionStartsWithAPlainVoiceOfTheDesktopsLanguageAndEve
         QToolButton* button = f.voiceButton();
         ASSERT_TRUE(button);
         ASSERT_EQ(button->screen(), small);
-        EXPECT_EQ(action->voiceName(), QStringLiteral("English (Caribbean)")) << "the first plain voice of the desktop's country";
+        EXPECT_EQ(action->voiceName(), QStringLiteral("English (America)")) << "the plain voice of the desktop's country";
         EXPECT_EQ(button->text(), action->voiceName());
         EXPECT_EQ(action->rate(), SpeechActionPerformer::defaultRate);
 
         // Opened the user's way, the menu lies on the small screen in one column.
-        QRect opened;
-        int columns = 0;
-        QTimer::singleShot(0, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                opened = menu->geometry();
-                QSet<int> lefts;
-                for (QAction* each : menu->actions()) lefts.insert(menu->actionGeometry(each).left());
-                columns = int(lefts.size());
-                menu->close();
-            }
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(screen.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width() << "x" << opened.height();
-        EXPECT_EQ(columns, 1);
+        OpenedVoiceMenu opened;
+        {
+            const auto watchdog = closeVoiceMenuWhenOpen(opened);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        EXPECT_TRUE(opened.seen);
+        EXPECT_TRUE(screen.contains(opened.geometry))
+            << opened.geometry.x() << "," << opened.geometry.y() << " " << opened.geometry.width() << "x" << opened.geometry.height();
+        EXPECT_EQ(opened.columns, 1);
 
         // Preferred: the English voices without their variants, under their language headings.
         QMenu* menu = button->menu();
         MenuWalk preferred;
         walk(menu, screen, preferred, "Voice");
         EXPECT_EQ(preferred.problems, QStringList());
-        EXPECT_EQ(preferred.voices, (QStringList{"English (Caribbean)", "English (America)", "English (America, New York City)",
-                                                 "English (Great Britain)", "English (Scotland)", "English (Lancaster)",
-                                                 "English (West Midlands)", "English (Received Pronunciation)"}));
-        EXPECT_EQ(preferred.checked, QStringList{"English (Caribbean)"});
+        EXPECT_EQ(preferred.voices, (QStringList{"English (Caribbean)", "English (Great Britain)", "English (Scotland)",
+                                                 "English (Lancaster)", "English (West Midlands)",
+                                                 "English (Received Pronunciation)", "English (America)",
+                                                 "English (America, New York City)"}));
+        EXPECT_EQ(preferred.checked, QStringList{"English (America)"});
+        // The Caribbean's region has no name in Qt, which would call it the United States.
         EXPECT_TRUE(actionTitled(menu, "English"));
         EXPECT_TRUE(actionTitled(menu, "English (United Kingdom)"));
+        EXPECT_TRUE(actionTitled(menu, "English (United States)"));
 
         // Show More: every voice, in submenus by language, none taller than the screen.
         ASSERT_TRUE(actionTitled(menu, "Show More"));
@@ -221,8 +314,18 @@ TEST(VoiceMenu, ANewSpeechActionStartsWithAPlainVoiceOfTheDesktopsLanguageAndEve
         EXPECT_EQ(all.problems, QStringList());
         EXPECT_EQ(all.voices.size(), f.speech->installed.size());
         EXPECT_EQ(QSet<QString>(all.voices.begin(), all.voices.end()).size(), f.speech->installed.size());
-        EXPECT_EQ(all.checked, QStringList{"English (Caribbean)"});
+        EXPECT_EQ(all.checked, QStringList{"English (America)"});
         EXPECT_GT(all.menus, 40);
+        // Languages by the names shown, so a range's title says which languages it holds.
+        QStringList wrongRanges;
+        const QStringList languages = languageSubmenus(menu, wrongRanges);
+        EXPECT_EQ(wrongRanges, QStringList());
+        QStringList sorted = languages;
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+        EXPECT_EQ(languages, sorted);
+        EXPECT_EQ(languages.size(), 46) << languages.join(", ").toStdString();
         QStringList topTitles;
         for (QAction* each : menu->actions()) topTitles << each->text();
         EXPECT_EQ(topTitles.last(), "Show Preferred");
@@ -265,9 +368,9 @@ TEST(VoiceMenu, TheEnginesDefaultIsTakenWhenItIsAPlainVoiceOfTheDesktopsLanguage
         const char* expected;
     } cases[] = {
         {"", "English (Great Britain)"},  // the first of the desktop's country
-        {"en-GB.English (Scotland)", "English (Scotland)"},
-        {"en.English (America)", "English (America)"},
-        {"en.English (America)+v007", "English (Great Britain)"},  // a variant is not a new action's voice
+        {"en-GB-SCOTLAND.English (Scotland)", "English (Scotland)"},
+        {"en-US.English (America)", "English (America)"},
+        {"en-US.English (America)+v007", "English (Great Britain)"},  // a variant is not a new action's voice
         {"de.Language de", "English (Great Britain)"},             // nor a voice of another language
     };
     for (const auto& c : cases) {
@@ -280,6 +383,7 @@ TEST(VoiceMenu, TheEnginesDefaultIsTakenWhenItIsAPlainVoiceOfTheDesktopsLanguage
 
 
 TEST(VoiceMenu, AnOpenMenuIsFilledAgainOnlyWhenNextOpened) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 1) << "the one screen this program started on";
     VoiceMenuFixture f;
     const auto action = f.addSpeech();
     QMenu* menu = f.voiceButton()->menu();
