@@ -25,6 +25,7 @@ public:
         if (engine_) engine_->stop();
     }
     bool isSpeaking() const override { return engine_ && engine_->isSpeaking(); }
+    QString errorString() const override { return engine_ ? engine_->errorString() : QString(); }
 
 private:
     SpeechSynthesizer& engine() const {
