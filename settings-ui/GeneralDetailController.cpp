@@ -105,6 +105,7 @@ void GeneralDetailController::buildView(QWidget* view) {
     addKindItems(statusTitlePopup_, statusTitles);
     form->addRow(QStringLiteral("Tray title:"), statusTitlePopup_);
     statusOnlyLongCheck_ = new QCheckBox(QStringLiteral("Only for breaks of a minute or longer"), view);
+    statusOnlyLongCheck_->setObjectName(QStringLiteral("statusOnlyLongCheck"));
     form->addRow(QString(), statusOnlyLongCheck_);
 
     auto* format = new QWidget(view);

@@ -41,7 +41,7 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -166,6 +166,9 @@ struct WindowRun {
     void settle(double seconds = 0.2) {
         h.advance(seconds);
         QApplication::processEvents();
+        // What the program's event loop would have deleted by now: a view replaced by a rebuilt one
+        // is gone, not a second copy of its controls under the same name.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The pane (and for a break, its page by segment) as the user picks them; the widget it shows.
     QWidget* show(const QString& pane, int segment) {
@@ -337,6 +340,21 @@ const std::vector<std::pair<QString, QString>> notKept = {
      QStringLiteral("the walk turns the weekdays off in order; the last one left on stays on (a break needs a day)")},
 };
 
+// Controls another change of their page turns off, changed while they are still on: "Only for
+// breaks of a minute or longer" before the tray icon is hidden, "Idle after" before natural breaks
+// are turned off, "Open the settings window where the tray popup was" before its animation is.
+const QString walkedFirst[] = {QStringLiteral("statusOnlyLongCheck"), QStringLiteral("idleSecondsPopup"),
+                               QStringLiteral("resetStatusToSettingsCheck")};
+
+std::vector<QString> walkOrder(const std::map<QString, QWidget*>& controls) {
+    std::vector<QString> order;
+    for (const auto& entry : controls) order.push_back(entry.first);
+    std::stable_partition(order.begin(), order.end(), [](const QString& path) {
+        return std::any_of(std::begin(walkedFirst), std::end(walkedFirst), [&](const QString& name) { return path.endsWith(name); });
+    });
+    return order;
+}
+
 QString whyNotKept(const QString& place) {
     for (const auto& [part, reason] : notKept)
         if (place.contains(part)) return reason;
@@ -415,15 +433,19 @@ TEST(ControlsKeptTest, everyControlChangedInTheWindowShowsItsValueAfterARestart)
             QWidget* root = first.show(place.pane, place.segment);
             ASSERT_NE(root, nullptr) << placeName(place).toStdString();
             root->window()->activateWindow();
+            // What the page shows before any change to it: an option of a group is proven by
+            // choosing it, not undone by choosing its sibling after it.
+            for (const auto& [path, control] : controlsOf(root))
+                before.emplace(placeName(place) + QLatin1String(": ") + path, shownValue(control));
             // Changes show, hide, enable or undo others: rounds reach a control again until it shows
             // another value than at first.
             std::map<QString, int> tries;
             for (int round = 0; round < 4; ++round) {
                 bool changedAny = false;
-                for (const auto& entry : controlsOf(root)) {
-                    const QString& path = entry.first;
+                const auto controls = controlsOf(root);
+                for (const QString& path : walkOrder(controls)) {
                     const QString key = placeName(place) + QLatin1String(": ") + path;
-                    before.emplace(key, shownValue(entry.second));
+                    before.emplace(key, shownValue(controls.at(path)));
                     // Found again: an earlier change may have rebuilt it.
                     const auto now = controlsOf(root);
                     const auto again = now.find(path);
@@ -487,9 +509,9 @@ TEST(ControlsKeptTest, everyControlChangedInTheWindowShowsItsValueAfterARestart)
     }
     EXPECT_TRUE(notSaved.isEmpty()) << notSaved.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lost.isEmpty()) << lost.join(QLatin1Char('\n')).toStdString();
-    // A control that other changes left disabled, or that refused the walk's change, proves nothing
-    // either way: named here so that a reader sees what the walk did not reach.
-    if (!unchanged.isEmpty()) std::cout << "not changed by the walk:\n" << unchanged.join(QLatin1Char('\n')).toStdString() << "\n";
+    // A control that other changes left disabled, or that refused the walk's change, would prove
+    // nothing either way.
+    EXPECT_TRUE(unchanged.isEmpty()) << "not changed by the walk:\n" << unchanged.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace controlskept
