@@ -103,6 +103,7 @@ run_break() {
   local began=$SECONDS
   until [ "$(state '["counts"]["totalDone"]' 2>/dev/null)" = "$DONE" ] && { [ "${1:-}" != speech ] || [ -n "$HEARD" ]; }; do
     pactl list sink-inputs 2>/dev/null | grep -qi 'speech-dispatcher' && HEARD=yes
+    alive
     [ $((SECONDS - began)) -gt $LIMIT ] && fail "break $DONE to end and count${1:+ and to be spoken} within $LIMIT s" \
       "totalDone $(state '["counts"]["totalDone"]' 2>&1), spoken: ${HEARD:-no}; $(grep -F -e "Speech engine" -e "Speak Text" "$LOG" | tail -3)"
     sleep 0.05
