@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Desktop services that die under the running program, inside tests/e2e-env.sh. The Micro break of the
+# shared home, one second long, speaks, plays a sound and shows a notification as it starts. The speech
+# server is killed: two breaks run, each logs its speech failure, lumivex goes on; a speech server is
+# started again and the next break speaks. Then the sound server (and the notification server) go: two
+# breaks again, each failure logged; with them back the next break logs no failure.
+# usage: desktop-services-die.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
+set -euo pipefail
+# As scripts/run-tests has it, also when run by hand: the checked strstr makes the speech server's
+# client library take minutes over its long voice list.
+case ${ASAN_OPTIONS:-} in *intercept_strstr=0*) ;; *)
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}:intercept_strstr=0 ;; esac
+LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
+# shellcheck source=../../../app/tests/e2e/lib.sh
+. "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
+
+FIXTURE=$E2E_ENV_DIR/services-home
+cp -r "$E2E_HOME_FIXTURE" "$FIXTURE"
+E2E_HOME_FIXTURE=$FIXTURE
+python3 - "$FIXTURE/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["schedule"]["durationInterval"] = {"amount": 1, "units": "second"}
+config["controls"]["beginningSeconds"] = 0
+config["controls"]["endingSeconds"] = 0
+def action(kind, identifier, **fields):
+    return dict(kind=kind, version=1, identifier=identifier, offsetInterval={"amount": 0, "units": "second"},
+                stage="afterStart", buttonTitle="", **fields)
+config["actions"] = [
+    action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
+           message="Time for a short break."),
+    action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
+    action("notification", "NOTE", title="Micro break", message="Look away from the screen."),
+]
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+PY
+# Autospawn off, as a user may have it: a killed server stays gone until the test starts one again.
+mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+SPEECH_SOCKET=$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock
+
+STARTED=()
+# The program and the servers started here end with the script, whichever way it ends.
+# A child that ended but was not waited for yet still answers kill -0.
+running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
+stop_started() {
+  local p
+  for p in $LUMIVEX_PID "${STARTED[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in $LUMIVEX_PID "${STARTED[@]}"; do
+    wait_for '! running '"$p" 100 || kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+}
+start_lumivex
+trap stop_started EXIT
+
+# The process of this desktop's server of that name (as the kernel keeps it, 15 characters at most):
+# the one whose runtime folder is ours.
+server_pid() {
+  local p
+  for p in $(pgrep -x "${1:0:15}"); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && { echo "$p"; return 0; }
+  done
+  return 1
+}
+stop_server() {
+  local pid
+  pid=$(server_pid "$1") || fail "a $1 of the test desktop to stop" "none"
+  kill -KILL "$pid"
+  wait_for '! running '"$pid" 200 || fail "$1 ($pid) to end" "still running"
+}
+start_speech() {
+  rm -f "$SPEECH_SOCKET"
+  speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
+    -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
+  wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+}
+start_sound() {
+  pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --log-target=file:"$E2E_ENV_DIR/pulse-again.log" --load="module-native-protocol-unix auth-anonymous=1" \
+    --load="module-null-sink sink_name=test_sink sink_properties=device.description=TestSink" & STARTED+=($!)
+  wait_for 'pactl info' || fail "pulseaudio to start again" "$(tail -5 "$E2E_ENV_DIR/pulse-again.log")"
+}
+start_notifications() {
+  dunst >>"$E2E_ENV_DIR/dunst-again.log" 2>&1 & STARTED+=($!)
+  wait_for 'dunstctl count displayed' || fail "dunst to start again" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
+}
+alive() { running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"; }
+count() { grep -cF "$1" "$LOG" || true; }
+SPEECH_FAILED='Speak Text "Time for a short break.":'
+SOUND_FAILED='Unable to play the sound of action SOUND'
+NOTE_FAILED='Unable to display notification action:'
+DONE=0
+# One break through to its end; with "speech", also until the speech server played into the sink.
+# The first speech lists the engine's voices (more than a thousand), which takes a while under the
+# sanitizers: a minute is allowed for it, half a minute for the others.
+LIMIT=60
+run_break() {
+  DONE=$((DONE + 1))
+  HEARD=
+  "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
+  local began=$SECONDS
+  until [ "$(state '["counts"]["totalDone"]' 2>/dev/null)" = "$DONE" ] && { [ "${1:-}" != speech ] || [ -n "$HEARD" ]; }; do
+    pactl list sink-inputs 2>/dev/null | grep -qi 'speech-dispatcher' && HEARD=yes
+    alive
+    [ $((SECONDS - began)) -gt $LIMIT ] && fail "break $DONE to end and count${1:+ and to be spoken} within $LIMIT s" \
+      "totalDone $(state '["counts"]["totalDone"]' 2>&1), spoken: ${HEARD:-no}; $(grep -F -e "Speech engine" -e "Speak Text" "$LOG" | tail -3)"
+    sleep 0.05
+  done
+  LIMIT=30
+  echo "break $DONE done$([ -n "$HEARD" ] && echo ", spoken,") after $((SECONDS - began)) s"
+  alive
+}
+expect_count() {
+  local seen; seen=$(count "$2")
+  [ "$seen" = "$1" ] || fail "$1 log lines with \"$2\" $3" "$seen: $(grep -F -e "$2" -e "Speech engine" "$LOG" | tail -5)"
+}
+
+run_break speech
+expect_count 0 "$SPEECH_FAILED" "with every service running"
+echo "break 1, every service running: spoken"
+
+stop_server speech-dispatcher
+run_break
+expect_count 1 "$SPEECH_FAILED" "after the first break without a speech server"
+run_break
+expect_count 2 "$SPEECH_FAILED" "after the second break without a speech server"
+expect_count 0 "$SOUND_FAILED" "while the sound server runs"
+expect_count 0 "$NOTE_FAILED" "while the notification server runs"
+echo "breaks 2 and 3 without a speech server: lumivex runs, each failure logged"
+
+start_speech
+run_break speech
+expect_count 2 "$SPEECH_FAILED" "once the speech server is back"
+echo "break 4, the speech server back: spoken"
+
+stop_server pulseaudio
+stop_server dunst
+run_break
+run_break
+expect_count 4 "$SPEECH_FAILED" "after two breaks without a sound server"
+expect_count 2 "$SOUND_FAILED" "after two breaks without a sound server"
+expect_count 2 "$NOTE_FAILED" "after two breaks without a notification server"
+echo "breaks 5 and 6 without sound and notification servers: lumivex runs, each failure logged"
+
+start_sound
+start_notifications
+# speech-dispatcher may have ended with the sound server, as it does without one to play to.
+server_pid speech-dispatcher >/dev/null || start_speech
+run_break
+expect_count 4 "$SPEECH_FAILED" "once the servers are back"
+expect_count 2 "$SOUND_FAILED" "once the servers are back"
+expect_count 2 "$NOTE_FAILED" "once the servers are back"
+echo "break 7, the servers back: no failure logged"
