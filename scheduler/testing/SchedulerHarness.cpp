@@ -10,7 +10,9 @@
 #include "model/settings/Synced.h"
 #include "platform/BundleInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace lumivex::testkit {
@@ -142,6 +144,18 @@ std::shared_ptr<Break> SchedulerHarness::breakNamed(const QString& name) const {
 
 QString SchedulerHarness::statePath(const QString& breakName) const {
     return groupPath_ + QStringLiteral("/Items/") + breakName + QStringLiteral(".lumivexbreak/State.json");
+}
+
+QByteArray SchedulerHarness::storedState(const QString& breakName) const {
+    QFile file(statePath(breakName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void SchedulerHarness::settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        runPending();
+    }
 }
 
 }  // namespace lumivex::testkit

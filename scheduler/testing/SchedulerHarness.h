@@ -62,6 +62,8 @@ public:
     void tick(int passes = 1) { advance(passes); }
     // Runs the queued blocks that are due now.
     void runPending() { queue->runPending(); }
+    // Delivers what travels over local connections and what then waits on the main queue.
+    void settle();
     // The machine sleeps for that long: will-sleep, wall and continuous time move, did-wake.
     void sleep(double seconds);
     // The wall clock shows this moment (uptime stays).
@@ -80,6 +82,8 @@ public:
     std::shared_ptr<Break> breakNamed(const QString& name) const;
     QString groupPath() const { return groupPath_; }
     QString statePath(const QString& breakName) const;
+    // A break's State.json as it is on disk (empty when there is none).
+    QByteArray storedState(const QString& breakName) const;
     // Counts posts of a notification name from now on.
     int posts(const QString& name) const { return postCounts_.value(name); }
 

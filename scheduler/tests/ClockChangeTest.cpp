@@ -44,12 +44,7 @@ protected:
         h.settings().advanced()->setIdleSeconds(300);
         h.setLogging(true);
     }
-    void settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            h.runPending();
-        }
-    }
+    void settle() { h.settle(); }
     void advance(double seconds) {
         h.advance(seconds);
         settle();

@@ -243,10 +243,7 @@ TEST_F(Idle, NaturalBreakSavesAreThrottledWhileIdle) {
     b->schedule()->setResetWhenIdle(true);
     b->schedule()->setResetWhenIdleInterval(std::make_shared<Interval>(1, Interval::Units::minute));
     h.breakManager->save(b);
-    const auto stored = [&] {
-        QFile file(h.statePath("Micro"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    const auto stored = [&] { return h.storedState("Micro"); };
     away(601);  // officially idle: the countdown changes every pass
     const QByteArray first = stored();
     away(30);
@@ -268,10 +265,7 @@ TEST_F(Idle, WhatARealAbsenceChangedIsWrittenAtOnce) {
     b->schedule()->setResetWhenIdle(true);
     b->schedule()->setResetWhenIdleInterval(std::make_shared<Interval>(1, Interval::Units::minute));
     h.breakManager->save(b);
-    const auto stored = [&] {
-        QFile file(h.statePath("Micro"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    const auto stored = [&] { return h.storedState("Micro"); };
     away(601);
     away(2);
     const QByteArray waiting = stored();

@@ -47,12 +47,7 @@ protected:
 
     SchedulerLifecycle& lifecycle() { return h.scheduler->lifecycle(); }
     // Delivers what travels over the connections and what waits on the main queue.
-    void settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            h.runPending();
-        }
-    }
+    void settle() { h.settle(); }
     void advance(double seconds) {
         h.advance(seconds);
         settle();

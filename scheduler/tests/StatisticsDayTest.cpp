@@ -37,12 +37,7 @@ protected:
         sessions->attach(*h.scheduler);
         ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
     }
-    void settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            h.runPending();
-        }
-    }
+    void settle() { h.settle(); }
     void advance(double seconds) {
         h.advance(seconds);
         settle();

@@ -225,6 +225,8 @@ const char pageTail[] = R"HTML(;
     }, config.cycleInterval * 1000);
   }
   window.addEventListener("resize", function () { if (!isImage) fitText(); });
+  // A font that arrives after the first fit draws the lines anew at other widths.
+  if (document.fonts) document.fonts.addEventListener("loadingdone", function () { if (!isImage) fitText(); });
 })();
 </script>
 </body>

@@ -266,15 +266,17 @@ TEST_F(WebEngineThemeTest, EveryLineOfATextThemeStaysOnTheScreenAtTheEditorsLimi
         "Stand up, roll your shoulders back, look out of the window at something far away for a while, "
         "breathe in slowly through your nose and out through your mouth, drink a glass of water, and "
         "let your eyes rest before you sit down again to carry on with the work that is waiting.");
+    // Read two frames on, so the page's own resize handling of that frame has run; the reading
+    // carries its number, so an earlier one is never taken for it.
     const QString measure = QStringLiteral(
-        "(function () {"
+        "(function (reading) { requestAnimationFrame(function () { requestAnimationFrame(function () {"
         "  var text = document.getElementById('text');"
-        "  if (!text) { document.title = 'no text'; return; }"
+        "  if (!text) { document.title = 'no text ' + reading; return; }"
         "  var range = document.createRange(); range.selectNodeContents(text);"
         "  var r = range.getBoundingClientRect();"
         "  document.title = ['box', r.left, r.top, r.right, r.bottom, window.innerWidth, window.innerHeight,"
-        "                    parseFloat(text.style.fontSize)].join(' ');"
-        "})();");
+        "                    parseFloat(text.style.fontSize), reading].join(' ');"
+        "}); }); })(%1);");
     const struct {
         double scale;
         double offset;
@@ -297,11 +299,16 @@ TEST_F(WebEngineThemeTest, EveryLineOfATextThemeStaysOnTheScreenAtTheEditorsLimi
             QStringList box;
             QString last;
             int same = 0;
+            int reading = 0;
             ASSERT_TRUE(runEventLoopUntil([&] {
-                content->view()->runJavaScript(measure);
-                runEventLoopFor(100);
-                const QString now = title(*content);
-                box = now.split(' ');
+                ++reading;
+                content->view()->runJavaScript(measure.arg(reading));
+                if (!runEventLoopUntil([&] { return title(*content).endsWith(' ' + QString::number(reading)); }, 5000))
+                    return false;
+                runEventLoopFor(50);
+                box = title(*content).split(' ');
+                box.removeLast();
+                const QString now = box.join(' ');
                 same = now == last ? same + 1 : 0;
                 last = now;
                 return same >= 2 && box.size() == 8 && box[5].toDouble() == screen.width() &&
