@@ -171,6 +171,11 @@ add_test(NAME lumivex_install_e2e
   COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e-env.sh ${PROJECT_SOURCE_DIR}/tests/install/install-e2e.sh
           ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/screenshots/install)
 set_tests_properties(lumivex_install_e2e PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 180)
-# The Debian package of this build folder (under `make test`, a sanitizer build's).
-add_test(NAME lumivex_package COMMAND ${PROJECT_SOURCE_DIR}/tests/install/package-check.sh ${PROJECT_BINARY_DIR})
-set_tests_properties(lumivex_package PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 600)
+# The Debian package of this build folder: minutes of packing on two cores, so it runs in
+# .ci/periodic beside the bare install (package-check.sh on the normal build), and in a build
+# folder configured with -DLUMIVEX_PACKAGE_TEST=ON.
+option(LUMIVEX_PACKAGE_TEST "Register the Debian package check as a test of this build folder" OFF)
+if(LUMIVEX_PACKAGE_TEST)
+  add_test(NAME lumivex_package COMMAND ${PROJECT_SOURCE_DIR}/tests/install/package-check.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(lumivex_package PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()

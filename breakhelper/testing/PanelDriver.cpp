@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
@@ -35,9 +36,13 @@ QJsonArray describePanels() {
         QJsonArray buttons;
         for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
             if (!button->isVisibleTo(panel)) continue;
+            const QPoint at = button->mapToGlobal(QPoint(0, 0));
             buttons.append(QJsonObject{{QStringLiteral("text"), button->text()},
                                        {QStringLiteral("enabled"), button->isEnabled()},
-                                       {QStringLiteral("focused"), button->hasFocus()}});
+                                       {QStringLiteral("focused"), button->hasFocus()},
+                                       {QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()},
+                                       {QStringLiteral("width"), button->width()},
+                                       {QStringLiteral("height"), button->height()}});
         }
         const QRect g = panel->geometry();
         list.append(QJsonObject{{QStringLiteral("screen"), panel->screen ? panel->screen->name : QString()},
@@ -45,6 +50,8 @@ QJsonArray describePanels() {
                                 {QStringLiteral("width"), g.width()}, {QStringLiteral("height"), g.height()},
                                 {QStringLiteral("visible"), panel->isVisible()},
                                 {QStringLiteral("alpha"), panel->alpha()},
+                                {QStringLiteral("window"), QString::number(panel->winId())},
+                                {QStringLiteral("active"), panel->isActiveWindow()},
                                 {QStringLiteral("buttons"), buttons}});
     }
     return list;
@@ -60,6 +67,18 @@ QString click(int index, const QString& text) {
         return QStringLiteral("clicked");
     }
     return QStringLiteral("no such button");
+}
+
+// A key typed where the keyboard is: the focused widget of the active window.
+QString type(const QString& name) {
+    static const QMap<QString, Qt::Key> keys{{QStringLiteral("Tab"), Qt::Key_Tab},
+                                            {QStringLiteral("Space"), Qt::Key_Space},
+                                            {QStringLiteral("Return"), Qt::Key_Return}};
+    if (!keys.contains(name)) return QStringLiteral("no such key");
+    QWidget* target = QApplication::focusWidget();
+    if (!target) return QStringLiteral("no focus");
+    QTest::keyClick(target, keys.value(name));
+    return QStringLiteral("typed");
 }
 
 void answer(const QByteArray& line) {
@@ -94,6 +113,8 @@ void PanelDriver::readCommand() {
             const QString rest = line.mid(6);
             const qsizetype space = rest.indexOf(QLatin1Char(' '));
             answer(click(rest.left(space).toInt(), rest.mid(space + 1)).toUtf8());
+        } else if (line.startsWith(QLatin1String("key "))) {
+            answer(type(line.mid(4)).toUtf8());
         } else {
             answer("unknown command");
         }

@@ -11,6 +11,7 @@ namespace lumivex {
 //   panels                  -> a JSON array: per panel its screen, frame, visibility and buttons
 //   click <panel> <button>  -> "clicked", or "no such button"; a mouse click on the button whose
 //                              text is (or ends with) <button>, on the panel at that index
+//   key <Tab|Space|Return>  -> "typed", or "no focus"; the key given to the focused widget
 class PanelDriver final : public QObject {
 public:
     explicit PanelDriver(QObject* parent = nullptr);

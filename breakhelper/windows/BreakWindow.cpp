@@ -19,20 +19,71 @@ bool platformStacksWindows() {
     return takes;
 }
 
-// On X11, the workspace "all" (0xFFFFFFFF) keeps the window in view when the user switches
-// workspaces; set before the window is mapped, as window managers read it then.
-void showOnEveryWorkspace(QWidget& widget) {
+xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return;
-    const QByteArray name = "_NET_WM_DESKTOP";
-    auto* atom = xcb_intern_atom_reply(
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name) {
+    auto* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    if (!atom) return;
-    const uint32_t all = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget.winId()), atom->atom,
-                        XCB_ATOM_CARDINAL, 32, 1, &all);
-    free(atom);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+constexpr uint32_t everyWorkspace = 0xFFFFFFFF;
+
+// On X11, the workspace "all" (0xFFFFFFFF) and the sticky state keep the window in view when the
+// user switches workspaces; set before the window is mapped (each time: a window manager forgets
+// them when a window is unmapped), as window managers read them then.
+void showOnEveryWorkspace(QWidget& widget) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return;
+    const auto window = static_cast<xcb_window_t>(widget.winId());
+    const xcb_atom_t desktop = atomNamed(connection, "_NET_WM_DESKTOP");
+    if (desktop != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &everyWorkspace);
+    const xcb_atom_t state = atomNamed(connection, "_NET_WM_STATE");
+    const xcb_atom_t sticky = atomNamed(connection, "_NET_WM_STATE_STICKY");
+    if (state == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE) return;
+    // Added to the states Qt keeps there (it adds its own to what it finds).
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool present = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) present = present || atoms[i] == sticky;
+    }
+    free(reply);
+    if (!present) xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+}
+
+// Once mapped, the window manager owns the property: some (mutter) put a window on the workspace
+// it was mapped on whatever it said before, and change it only when asked by a message to the root.
+void askForEveryWorkspace(QWidget& widget) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return;
+    const xcb_atom_t atom = atomNamed(connection, "_NET_WM_DESKTOP");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (atom == XCB_ATOM_NONE || !screen) return;
+    // The root of the window's own X screen, when the server has several.
+    xcb_window_t root = screen->root;
+    if (auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, static_cast<xcb_window_t>(widget.winId())),
+                                          nullptr)) {
+        root = tree->root;
+        free(tree);
+    }
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(widget.winId());
+    event.type = atom;
+    event.data.data32[0] = everyWorkspace;
+    // As a pager asks: mutter follows that, and not the same from an application.
+    event.data.data32[1] = 2;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
 }
 
 }  // namespace
@@ -66,7 +117,52 @@ void AlphaWindow::stayAbove(AlphaWindow& owner) {
     if (shown) {
         show();
         if (platformStacksWindows()) raise();
+        if (mapped) mapped();
     }
+}
+
+void AlphaWindow::restackAbove(AlphaWindow& owner) {
+    if (!isVisible()) return stayAbove(owner);
+    winId();
+    owner.winId();
+    if (windowHandle()) windowHandle()->setTransientParent(owner.windowHandle());
+    // The owner written again on the mapped window (window managers follow a change of it): one
+    // that took this window for an owner-less one (its owner was not on screen yet) now keeps it
+    // above the owner; with no window manager, the raise puts it back on top.
+    if (xcb_connection_t* connection = x11Connection()) {
+        const auto ownerId = static_cast<xcb_window_t>(owner.winId());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                            XCB_ATOM_WINDOW, 32, 1, &ownerId);
+        xcb_flush(connection);
+    }
+    if (platformStacksWindows()) raise();
+}
+
+void AlphaWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!platformStacksWindows()) return;
+    // Before the map that follows this event, and asked again once the window manager has had
+    // the time to take the window in.
+    showOnEveryWorkspace(*this);
+    for (const int delay : {0, 300})
+        QTimer::singleShot(delay, this, [this] {
+            if (isVisible()) askForEveryWorkspace(*this);
+        });
+}
+
+void AlphaWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A window manager may minimise a window of ours when another one goes full screen (KWin does
+    // with a second keep-above window): while ordered in, it comes straight back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && orderedIn_ &&
+        platformStacksWindows())
+        QTimer::singleShot(0, this, [this] {
+            if (!orderedIn_ || !(windowState() & Qt::WindowMinimized)) return;
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            raise();
+            if (mapped) mapped();
+        });
 }
 
 void AlphaWindow::orderFront() {
@@ -108,6 +204,7 @@ void AlphaWindow::updateVisibility() {
     if (wanted && !isVisible()) {
         present();
         if (platformStacksWindows()) raise();
+        if (mapped) mapped();
     } else if (!wanted && isVisible()) {
         hide();
     }

@@ -36,9 +36,16 @@ public:
     // stacked above `owner` and taking clicks there, also where `owner` is full screen. A window
     // already shown is shown again.
     void stayAbove(AlphaWindow& owner);
+    // The same for a window that may have been on screen before its owner was.
+    void restackAbove(AlphaWindow& owner);
+    // Called each time the window is put on screen (mapped): windows that must stay above it
+    // follow it there.
+    std::function<void()> mapped;
 
 protected:
     virtual void present();
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateVisibility();

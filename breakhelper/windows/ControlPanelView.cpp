@@ -102,8 +102,14 @@ void ControlPanelView::build() {
     openButton_ = new QPushButton(card_);
     openButton_->setFlat(true);
     // A style sheet takes the button out of the panel's palette: its text colour is set with it.
-    openButton_->setStyleSheet(QStringLiteral("text-align: left; color: %1;")
-                                   .arg(darkPalette().color(QPalette::ButtonText).name()));
+    // Its focus mark is drawn by the style sheet too, as a flat button has none of its own.
+    openButton_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; border: 2px solid transparent; "
+                                              "border-radius: 6px; padding: 2px; } QPushButton:focus { border-color: %2; }")
+                                   .arg(darkPalette().color(QPalette::ButtonText).name(),
+                                        darkPalette().color(QPalette::Highlight).name()));
+    // The card takes the keyboard only when Tab brings it there: Space or Return right after the
+    // panel shows must reach a break button, not queue the message.
+    openButton_->setFocusPolicy(Qt::TabFocus);
     openButton_->setToolTip(tr("Opens the complete Message after the break"));
     openButton_->setAccessibleDescription(tr("Opens the complete Message after the break"));
     openButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -113,6 +119,10 @@ void ControlPanelView::build() {
     dismissButton_->setAccessibleName(tr("Dismiss Message"));
     dismissButton_->setToolTip(tr("Dismiss Message"));
     dismissButton_->setAutoRaise(true);
+    dismissButton_->setFocusPolicy(Qt::TabFocus);
+    dismissButton_->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 6px; } "
+                                                 "QToolButton:focus { border-color: %1; }")
+                                      .arg(darkPalette().color(QPalette::Highlight).name()));
     dismissButton_->setVisible(false);
     cardLayout->addWidget(dismissButton_);
     messageLayout->addWidget(card_);
@@ -398,8 +408,9 @@ void ControlPanelView::focusFirstButton() {
     // In Tab's order.
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         auto* button = qobject_cast<QAbstractButton*>(w);
-        if (button && isAncestorOf(button) && button->isVisibleTo(this) && button->isEnabled() &&
-            (button->focusPolicy() & Qt::TabFocus)) {
+        // A break button (start, stop preview, postpone, skip, end), never the message card's.
+        if (button && isAncestorOf(button) && !card_->isAncestorOf(button) && button->isVisibleTo(this) &&
+            button->isEnabled() && (button->focusPolicy() & Qt::TabFocus)) {
             button->setFocus(Qt::ActiveWindowFocusReason);
             return;
         }

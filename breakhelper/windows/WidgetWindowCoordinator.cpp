@@ -51,9 +51,13 @@ QString rectString(const QRect& r) {
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// Kept inside the screen: on a small one (or one made small by a scale factor) 200 points below
+// its middle may be past its bottom edge.
 QPoint firstPlacement(const QRect& screen, const QSize& size) {
-    return QPoint(screen.center().x() + 1 - size.width() / 2,
-                  screen.y() + screen.height() / 2 + WidgetWindowCoordinator::firstPlacementDrop - size.height());
+    const int x = screen.center().x() + 1 - size.width() / 2;
+    const int y = screen.y() + screen.height() / 2 + WidgetWindowCoordinator::firstPlacementDrop - size.height();
+    return QPoint(std::max(screen.left(), std::min(x, screen.x() + screen.width() - size.width())),
+                  std::max(screen.top(), std::min(y, screen.y() + screen.height() - size.height())));
 }
 
 }  // namespace
@@ -124,6 +128,12 @@ void WidgetWindowCoordinator::stackPanelsOverBreakWindows() {
     }
 }
 
+ControlPanelWindow* WidgetWindowCoordinator::panelOn(const ScreenDescription& screen) const {
+    for (const auto& panel : controlWindows_)
+        if (panel->screen && *panel->screen == screen) return panel.get();
+    return nullptr;
+}
+
 ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
     if (controlWindows_.empty()) return nullptr;
     const auto onScreen = [&](const auto& matches) -> ControlPanelWindow* {
@@ -160,8 +170,26 @@ void WidgetWindowCoordinator::makeBreakWindows() {
         if (resolved->themeIsNone()) continue;
         breakWindows_.push_back(std::make_unique<BreakScreenWindowController>(services_, screen, session_, resolved));
         breakWindowScreens_.push_back(screen.description);
-        // A click on a break window leaves the keyboard with the panels.
-        breakWindows_.back()->window().activated = [this] { giveKeyboardToPanel(); };
+        BreakWindow& window = breakWindows_.back()->window();
+        const ScreenDescription description = screen.description;
+        // A click on a break window gives the keyboard to the panel of its screen (the pointer is
+        // there); a break window made active by other means leaves it with the panel under the
+        // pointer.
+        window.activated = [this, description] {
+            ControlPanelWindow* panel = nullptr;
+            if (services_.pointer && description.geometry.contains(services_.pointer())) panel = panelOn(description);
+            if (!panel) panel = keyboardPanel();
+            for (const auto& other : controlWindows_) other->takesKeyboard = other.get() == panel;
+            giveKeyboardToPanel();
+        };
+        // Whenever the window comes on screen (which may be after its panel did, or again after the
+        // window manager hid it), its panel goes back above it.
+        window.mapped = [this, description, &window] {
+            ControlPanelWindow* panel = panelOn(description);
+            if (!panel || !panel->isVisible()) return;
+            panel->restackAbove(window);
+            giveKeyboardToPanel();
+        };
         breakWindows_.back()->show();
     }
     if (controlWindows_.empty()) return;

@@ -84,6 +84,7 @@ private:
     // Each panel stays above the break window of its screen (window managers keep a transient
     // above its parent, also over a full-screen one).
     void stackPanelsOverBreakWindows();
+    ControlPanelWindow* panelOn(const ScreenDescription& screen) const;
     // The panel of the screen under the pointer, else of the main screen, else the first.
     ControlPanelWindow* keyboardPanel() const;
     void giveKeyboardToPanel();

@@ -2,6 +2,7 @@
 // which window they stay above, the keyboard, and texts that can be read whole.
 #include "breakhelper/windows/tests/WindowsFixture.h"
 
+#include "breakhelper/BreakMessageTeaser.h"
 #include "model/break/Action.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
@@ -175,6 +176,79 @@ TEST_F(WindowsTest, TheKeyboardWorksThePanelOfThePointersScreen) {
     windows().breakWindows()[1]->window().activateWindow();
     auto& panel = *windows().controlWindows()[0];
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &panel; }, 2000));
+    windows().tearDown();
+}
+
+// A panel with a message card: the keyboard starts on a break button, the card's button is
+// reached only by Tab and shows its focus; a click on a monitor's break window gives the keyboard
+// to that monitor's panel.
+TEST_F(WindowsTest, TheKeyboardStartsOnABreakButtonAndFollowsAClickedBreakWindow) {
+    pointer = QPoint(100, 100);
+    auto item = makeBreak();
+    item->controls()->setShowSkip(true);
+    BreakMessageTeaser teaser{QStringLiteral("welcome"), QStringLiteral("announcement"), QStringLiteral("hand.wave"),
+                              std::nullopt, QStringLiteral("#8FE3B0"), QStringLiteral("Welcome"), QStringLiteral("Sub")};
+    makeSession(item, false, teaser);
+    windows().show();
+    session->start();
+    time.advance(4);
+    auto& panel = *windows().controlWindows()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel, 2000));
+    auto* first = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text(), QStringLiteral("Skip Break"));
+    QPushButton* card = nullptr;
+    for (QPushButton* b : shownButtons(panel.view()))
+        if (b->text().contains(QStringLiteral("Welcome"))) card = b;
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->focusPolicy(), Qt::TabFocus) << "a click must not leave the keyboard on the card";
+    const QImage unfocused = card->grab().toImage();
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), card);
+    EXPECT_NE(card->grab().toImage(), unfocused) << "no visible focus on the card";
+    QTest::keyClick(card, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+
+    // The right-hand monitor's break window is clicked (the pointer is there), then the left one's.
+    for (const size_t screen : {size_t(1), size_t(0)}) {
+        SCOPED_TRACE(screen);
+        pointer = screen == 1 ? QPoint(1500, 300) : QPoint(100, 100);
+        windows().breakWindows()[screen]->window().activateWindow();
+        auto& own = *windows().controlWindows()[screen];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &own; }, 2000));
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(own.isAncestorOf(focused));
+        EXPECT_EQ(focused->text(), QStringLiteral("Skip Break"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(delegate->reports.last(), QStringLiteral("ended -1"));
+    windows().tearDown();
+}
+
+// Screens made small (a scale factor of 2 halves them): the first placement, 200 points below the
+// middle, would hang past the bottom edge; each panel stays whole on its screen.
+TEST_F(WindowsTest, EveryPanelIsInsideItsScreenAtAnySize) {
+    ScreenDescription left, right;
+    left.name = QStringLiteral("LEFT");
+    right.name = QStringLiteral("RIGHT");
+    left.geometry = QRect(0, 0, 640, 400);
+    right.geometry = QRect(1280, 0, 512, 384);
+    services.screens = std::make_shared<FakeScreens>(QList<ScreenDescription>{left, right});
+    auto item = makeBreak();
+    item->controls()->setShowSkip(true);
+    item->controls()->setShowPostpone1(true);
+    item->controls()->setShowDeferCounters(true);
+    makeSession(item);
+    windows().show();
+    session->start();
+    time.advance(1);
+    ASSERT_EQ(windows().controlWindows().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const QRect screen = i == 0 ? left.geometry : right.geometry;
+        const QRect frame = windows().controlWindows()[i]->geometry();
+        EXPECT_TRUE(screen.contains(frame)) << i << ": " << frame.y() << "+" << frame.height();
+    }
     windows().tearDown();
 }
 

@@ -116,3 +116,48 @@ TEST(QtScreens, ScreensOfTheDisplayServerKeepOrderGeometryAndIdentities) {
     EXPECT_EQ(result.value("main").toObject().value("name").toString(), "DP-1");
     EXPECT_EQ(result.value("main").toObject().value("occurrence").toInt(), 1);
 }
+
+// The same two monitors as a Wayland client sees them and as an XWayland client does: once named
+// after the compositor's outputs, both give each monitor the same number and identifier.
+TEST(QtScreens, BothSidesOfXWaylandNameAMonitorAfterTheCompositorsOutput) {
+    const QList<lumivex::WaylandOutput> outputs{
+        {QStringLiteral("Virtual-1"), QStringLiteral("MetaProducts Inc."), QStringLiteral("MetaMonitor"), QPoint(0, 0), QSize(1280, 800)},
+        {QStringLiteral("Virtual-2"), QStringLiteral("MetaProducts Inc."), QStringLiteral("MetaMonitor"), QPoint(1280, 0), QSize(1024, 768)},
+    };
+    const auto screen = [](const char* name, QRect geometry, const char* make = "", const char* serial = "") {
+        ScreenDescription s;
+        s.name = QString::fromLatin1(name);
+        s.manufacturer = QString::fromLatin1(make);
+        s.serialNumber = QString::fromLatin1(serial);
+        s.geometry = geometry;
+        return s;
+    };
+    // XWayland's outputs, listed the other way round; Qt's Wayland screens, with a serial of Qt's.
+    QList<ScreenDescription> x11{screen("XWAYLAND1", QRect(1280, 0, 1024, 768)), screen("XWAYLAND0", QRect(0, 0, 1280, 800))};
+    QList<ScreenDescription> wayland{screen("Virtual-1", QRect(0, 0, 1280, 800), "MetaProducts Inc.", "0x1"),
+                                     screen("Virtual-2", QRect(1280, 0, 1024, 768), "MetaProducts Inc.", "0x2")};
+    QtScreens::nameAfterOutputs(x11, outputs);
+    QtScreens::nameAfterOutputs(wayland, outputs);
+    EXPECT_EQ(x11[0].name, QStringLiteral("Virtual-2"));
+    EXPECT_EQ(x11[1].name, QStringLiteral("Virtual-1"));
+    for (const auto& [a, b] : {std::pair{x11[1], wayland[0]}, std::pair{x11[0], wayland[1]}}) {
+        EXPECT_EQ(Screens::displayNumber(a), Screens::displayNumber(b));
+        EXPECT_EQ(Screens::displayUUID(a), Screens::displayUUID(b));
+    }
+
+    // Halved by a scale factor, a screen keeps its place: matched by its corner. A screen no output
+    // is at keeps its own name, unless it and one output are the only ones left.
+    QList<ScreenDescription> scaled{screen("XWAYLAND0", QRect(0, 0, 640, 400)), screen("XWAYLAND1", QRect(1280, 0, 512, 384))};
+    QtScreens::nameAfterOutputs(scaled, outputs);
+    EXPECT_EQ(scaled[0].name, QStringLiteral("Virtual-1"));
+    EXPECT_EQ(scaled[1].name, QStringLiteral("Virtual-2"));
+    QList<ScreenDescription> moved{screen("XWAYLAND0", QRect(0, 0, 1280, 800)), screen("XWAYLAND1", QRect(1300, 0, 1024, 768))};
+    QtScreens::nameAfterOutputs(moved, outputs);
+    EXPECT_EQ(moved[1].name, QStringLiteral("Virtual-2"));
+    QList<ScreenDescription> extra{screen("XWAYLAND0", QRect(0, 0, 1280, 800)), screen("XWAYLAND1", QRect(1300, 0, 1024, 768)),
+                                   screen("XWAYLAND2", QRect(2400, 0, 800, 600))};
+    QtScreens::nameAfterOutputs(extra, outputs.mid(0, 1));
+    EXPECT_EQ(extra[0].name, QStringLiteral("Virtual-1"));
+    EXPECT_EQ(extra[1].name, QStringLiteral("XWAYLAND1"));
+    EXPECT_EQ(extra[2].name, QStringLiteral("XWAYLAND2"));
+}
