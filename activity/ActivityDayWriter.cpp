@@ -1,6 +1,7 @@
 #include "activity/ActivityDayWriter.h"
 
 #include "activity/ActivityStoreFiles.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ void ActivityDayWriter::write(quint64 ticket, const QString& path, const QJsonOb
         asides_.erase(aside);
     }
     if (const auto failure = ActivityStoreFiles::write(path, QJsonDocument(json).toJson(QJsonDocument::Indented))) {
-        log::dump(*failure);
+        if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
         return;
     }
     writtenTickets_.insert(path, ticket);

@@ -14,9 +14,11 @@
 #include "model/settings/SettingsChanges.h"
 #include "model/settings/SettingsOptions.h"
 #include "platform/Log.h"
+#include "platform/desktop/XEmbedTray.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QEvent>
 #include <QMainWindow>
 #include <QThread>
 #include <QWidget>
@@ -32,6 +34,30 @@ AppDelegate::AppDelegate(AppEnvironment env, AppDelegateServices services)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+namespace {
+
+// While no tray item can be shown, the window that stands in for it is minimised when closed, so
+// the program stays in the taskbar; Quit stays in its menu.
+class StandInGuard final : public QObject {
+public:
+    explicit StandInGuard(std::function<bool()> keep) : keep_(std::move(keep)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || !keep_()) return false;
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow()) return false;
+        event->ignore();
+        window->showMinimized();
+        return true;
+    }
+
+private:
+    std::function<bool()> keep_;
+};
+
+}  // namespace
 
 std::shared_ptr<StatusItem> AppDelegate::statusItemController() {
     if (statusItem_) return statusItem_;
@@ -56,15 +82,23 @@ std::shared_ptr<StatusItem> AppDelegate::statusItemController() {
         trayUnavailable_ = true;
         showHideDock();
     };
-    // The tray's host is followed on the session bus where Qt shows the item to one; the desktop's
-    // own answer holds otherwise.
+    // Status-notifier hosts are followed on the session bus, whenever they come; an XEmbed tray is
+    // asked of the X server. Without a bus only the latter can be known.
     trayHosts_ = std::make_unique<TrayHostWatcher>();
-    if (trayHosts_->tracking()) tray.trayAvailable = [hosts = trayHosts_.get()] { return hosts->available(); };
+    tray.trayAvailable = [this]() -> std::optional<bool> {
+        if (xembedTrayPresent()) return true;
+        if (!services_.sessionBus) return false;
+        return trayHosts_->available();
+    };
     tray.revealWindow = [this] {
         // In the taskbar without taking the front from what the user is doing.
         QWidget* window = services_.settingsWindow ? services_.settingsWindow->window() : nullptr;
-        if (!window || window->isVisible()) return;
-        showSettings();
+        if (!window) return;
+        if (!standInGuard_) {
+            standInGuard_ = std::make_unique<StandInGuard>([this] { return trayUnavailable_ && !isQuitting(); });
+            window->installEventFilter(standInGuard_.get());
+        }
+        if (window->isVisible()) return;
         window->showMinimized();
         revealedWindow_ = window;
     };
@@ -78,8 +112,19 @@ std::shared_ptr<StatusItem> AppDelegate::statusItemController() {
     statusItem_ = std::make_shared<StatusItem>(services_.scheduler, std::move(tray));
     QObject::connect(trayHosts_.get(), &TrayHostWatcher::availableChanged, trayHosts_.get(),
                      [item = std::weak_ptr(statusItem_)](bool available) {
-                         if (auto shown = item.lock()) shown->trayHostChanged(available);
+                         if (auto shown = item.lock()) shown->trayHostChanged(available || xembedTrayPresent());
                      });
+    if (auto bus = services_.sessionBus) {
+        // Followed on the connection of the moment: a bus that comes back is a new connection.
+        // Nothing is decided while the first connection is still being made.
+        auto follow = [this] {
+            const auto& current = services_.sessionBus;
+            if (current && (current->isConnected() || current->isMissing())) trayHosts_->attach(current->connection());
+        };
+        QObject::connect(bus.get(), &SessionBus::connected, trayHosts_.get(), follow);
+        QObject::connect(bus.get(), &SessionBus::disconnected, trayHosts_.get(), follow);
+        follow();
+    }
     if (!services_.neighbours.dismissStatusItemWindow)
         services_.neighbours.dismissStatusItemWindow = [item = std::weak_ptr(statusItem_)] {
             if (auto shown = item.lock()) shown->dismissStatusItemWindow();
@@ -93,10 +138,19 @@ QVariant AppDelegate::pieImage(const Break& breakModel) {
 
 bool AppDelegate::startIntentService() {
     if (intentService_) return true;
+    if (!services_.sessionBus) return false;
     intents_ = std::make_shared<LumivexIntents>(services_.scheduler, environment().clock, environment().queue);
-    auto service = std::make_unique<IntentService>(intents_);
-    if (!service->registerOn(QDBusConnection::sessionBus())) return false;
-    intentService_ = std::move(service);
+    intentService_ = std::make_unique<IntentService>(intents_);
+    auto bus = services_.sessionBus;
+    // Registered on every connection: the first, and each one after the bus came back.
+    auto registerNow = [this] {
+        if (intentService_ && services_.sessionBus && services_.sessionBus->isConnected())
+            intentService_->registerOn(services_.sessionBus->connection());
+    };
+    QObject::connect(bus.get(), &SessionBus::connected, intentService_.get(), registerNow);
+    QObject::connect(bus.get(), &SessionBus::disconnected, intentService_.get(), [this] { intentService_->unregister(); });
+    if (bus->isConnected()) registerNow();
+    else bus->start();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SchedulerControl.h"
+#include "platform/desktop/SessionBus.h"
 #include "app/ShellServices.h"
 #include "app/StatusItem.h"
 #include "app/TrayHostWatcher.h"
@@ -52,6 +53,9 @@ struct AppDelegateServices {
     bool autolaunchedFlag = false;
     // Serve the automation intents on the session bus from the start of the launch.
     bool automation = false;
+    // The session bus as it comes and goes; without it the tray's host is not followed and the
+    // automation is not served.
+    std::shared_ptr<SessionBus> sessionBus;
 };
 
 class IntentService;
@@ -155,8 +159,11 @@ public:
     std::shared_ptr<StatusItem> statusItemController();
     // A break's 16 by 16 label (a QImage).
     static QVariant pieImage(const Break& breakModel);
-    // Claims "com.zarvo.lumivex" on the session bus; logged and left out when that fails.
+    // Claims "com.zarvo.lumivex" on the session bus, and again whenever the bus comes back;
+    // logged and left out when that fails.
     bool startIntentService();
+    // No tray item can be shown: a window of ours stands in, in the taskbar.
+    bool trayUnavailable() const { return trayUnavailable_; }
 
 protected:
     QStringList preferenceClasses() const override { return {}; }
@@ -198,6 +205,8 @@ private:
     std::unique_ptr<TrayHostWatcher> trayHosts_;
     // The settings window shown in the taskbar while the tray host was gone.
     QPointer<QWidget> revealedWindow_;
+    // Keeps the window that stands in for the tray from being closed away (minimised instead).
+    std::unique_ptr<QObject> standInGuard_;
     bool waitingForSetupAssistant_ = false;
     bool didShowSetupAssistant_ = false;
     bool autolaunchedFlagPending_ = false;

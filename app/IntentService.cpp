@@ -4,6 +4,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace lumivex {
 
@@ -23,28 +25,60 @@ IntentService::IntentService(std::shared_ptr<LumivexIntents> intents, QObject* p
 
 IntentService::~IntentService() { unregister(); }
 
-bool IntentService::registerOn(QDBusConnection connection) {
+bool IntentService::registerOn(QDBusConnection connection, std::function<void(bool)> done) {
+    // A connection of before (the bus came back since) is left for the new one.
+    unregister();
     if (!connection.isConnected()) {
         log::line(QStringLiteral("Automation is not available: no session bus (%1)").arg(connection.lastError().message()));
+        if (done) done(false);
         return false;
     }
     if (!connection.registerObject(intentbus::objectPath, this, QDBusConnection::ExportAllSlots)) {
         log::line(QStringLiteral("Automation is not available: %1 is taken").arg(intentbus::objectPath));
-        return false;
-    }
-    if (!connection.registerService(intentbus::serviceName)) {
-        connection.unregisterObject(intentbus::objectPath);
-        log::line(QStringLiteral("Automation is not available: %1 is owned by another program")
-                      .arg(intentbus::serviceName));
+        if (done) done(false);
         return false;
     }
     connection_ = connection;
+    // The name is asked for without waiting for the bus's answer (the program goes on starting);
+    // a caller that comes first is told the service is unknown, as before it started.
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("RequestName"));
+    // Not queued behind another owner: a second program would wait for ever.
+    constexpr uint doNotQueue = 4;
+    request << intentbus::serviceName << doNotQueue;
+    auto* call = new QDBusPendingCallWatcher(connection.asyncCall(request), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, call, connection, done] {
+        call->deleteLater();
+        const QDBusPendingReply<uint> reply = *call;
+        // 1: now the owner; 4: already was.
+        const bool owned = !reply.isError() && (reply.value() == 1 || reply.value() == 4);
+        if (!owned) {
+            if (reply.isError())
+                log::line(QStringLiteral("Automation is not available: %1").arg(reply.error().message()));
+            else
+                log::line(QStringLiteral("Automation is not available: %1 is owned by another program")
+                              .arg(intentbus::serviceName));
+            if (connection_ && connection_->name() == connection.name()) {
+                connection_->unregisterObject(intentbus::objectPath);
+                connection_.reset();
+            }
+        }
+        if (done) done(owned);
+    });
     return true;
 }
 
 void IntentService::unregister() {
     if (!connection_) return;
-    connection_->unregisterService(intentbus::serviceName);
+    if (connection_->isConnected()) {
+        // Given back without waiting for the answer.
+        QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+        release << intentbus::serviceName;
+        connection_->send(release);
+    }
     connection_->unregisterObject(intentbus::objectPath);
     connection_.reset();
 }

@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace lumivex {
@@ -22,8 +23,10 @@ public:
     explicit IntentService(std::shared_ptr<LumivexIntents> intents, QObject* parent = nullptr);
     ~IntentService() override;
 
-    // Claims the name and exports the object; false (logged) when the bus or the name is taken.
-    bool registerOn(QDBusConnection connection);
+    // Exports the object and asks for the name (leaving any connection of before); false (logged)
+    // when there is no bus or the object is taken. `done` hears whether the name was granted
+    // (refused: logged, and the object withdrawn).
+    bool registerOn(QDBusConnection connection, std::function<void(bool)> done = {});
     void unregister();
 
 public slots:

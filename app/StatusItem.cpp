@@ -230,15 +230,18 @@ void StatusItem::launchFinished() { retryWaitingShow(); }
 
 void StatusItem::present() {
     prepared_ = true;
-    const bool available = services_.trayAvailable ? services_.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
-    if (!available) {
-        // Without a tray the item could never be clicked: the program keeps its window reachable.
-        if (!loggedNoTray_) {
-            log::line(QStringLiteral("No system tray is available: Lumivex keeps a window in the taskbar"));
-            loggedNoTray_ = true;
-        }
-        if (services_.useTaskbarEntry) services_.useTaskbarEntry();
-    }
+    const std::optional<bool> available =
+        services_.trayAvailable ? services_.trayAvailable() : std::optional(QSystemTrayIcon::isSystemTrayAvailable());
+    // Decided when the host's state is known: an icon made now would fix which kind of tray Qt
+    // shows it in before the host has been asked.
+    waitingForHost_ = !available;
+    if (!available) return;
+    if (*available) makeIcon();
+    else noTray();
+}
+
+void StatusItem::makeIcon() {
+    deleteIcon();
     tray_ = new QSystemTrayIcon;
     menu_ = new QMenu;
     tray_->setContextMenu(menu_);
@@ -252,40 +255,65 @@ void StatusItem::present() {
     icon_ = iconNamed(QStringLiteral("Lumivex-color"));
     shownImage_.reset();
     const auto settings = scheduler_->settings();
-    if (settings) applyImage(StatusItemDisplay::appIcon(settings->options()->statusIcon()));
+    if (last_.image) applyImage(*last_.image);
+    else if (settings) applyImage(StatusItemDisplay::appIcon(settings->options()->statusIcon()));
     else tray_->setIcon(icon_);
-    tray_->setToolTip(QStringLiteral("Lumivex"));
+    tray_->setToolTip(last_.toolTip.isEmpty() ? QStringLiteral("Lumivex") : shownToolTip());
     tray_->show();
+}
+
+void StatusItem::deleteIcon() {
+    delete tray_;
+    delete menu_;
+}
+
+void StatusItem::noTray() {
+    hostGone_ = true;
+    if (!tray_) {
+        // Without a tray the item could never be clicked: the program keeps its window reachable.
+        if (!loggedNoTray_) {
+            log::line(QStringLiteral("No system tray is available: Lumivex keeps a window in the taskbar"));
+            loggedNoTray_ = true;
+        }
+    } else {
+        log::line(QStringLiteral("The tray host went away: Lumivex keeps a window in the taskbar"));
+    }
+    if (popover_) popover_->close();
+    if (services_.useTaskbarEntry) services_.useTaskbarEntry();
+    if (services_.revealWindow) services_.revealWindow();
 }
 
 void StatusItem::trayHostChanged(bool available) {
     // An item not shown yet reads the tray's state when it is.
-    if (!prepared_ || hostGone_ == !available) return;
-    hostGone_ = !available;
+    if (!prepared_) return;
+    const bool waiting = waitingForHost_;
+    waitingForHost_ = false;
     if (!available) {
-        log::line(QStringLiteral("The tray host went away: Lumivex keeps a window in the taskbar"));
-        if (popover_) popover_->close();
-        if (services_.useTaskbarEntry) services_.useTaskbarEntry();
-        if (services_.revealWindow) services_.revealWindow();
+        if (!waiting && hostGone_) return;
+        noTray();
         return;
     }
-    log::line(QStringLiteral("A tray host is back: the tray item is shown again"));
+    if (!waiting && !hostGone_) return;
+    const bool hadIcon = !tray_.isNull();
+    const bool wasGone = hostGone_;
+    hostGone_ = false;
+    if (hadIcon) log::line(QStringLiteral("A tray host is back: the tray item is shown again"));
+    else if (wasGone) log::line(QStringLiteral("A tray host is there: the tray item is shown"));
     // A new item registers afresh with whatever watcher and host are there now.
-    remove();
-    present();
-    // What the item showed comes back with it, not only at the next refresh.
-    if (last_.image) applyImage(*last_.image);
-    if (tray_ && !last_.toolTip.isEmpty()) tray_->setToolTip(shownToolTip());
-    if (services_.trayReturned) services_.trayReturned();
+    if (popover_) popover_->close();
+    deletePopover();
+    makeIcon();
+    if (wasGone && services_.trayReturned) services_.trayReturned();
 }
 
 void StatusItem::remove() {
     isDismissingStatus_ = true;
     if (popover_) popover_->close();
     deletePopover();
-    delete tray_;
-    delete menu_;
+    deleteIcon();
     prepared_ = false;
+    waitingForHost_ = false;
+    hostGone_ = false;
 }
 
 // ---- What it shows ----

@@ -43,11 +43,13 @@ struct StatusItemServices {
     // What the popup shows: the settings sidebar in its status presentation (kept by the owner,
     // lent to each popup); a list of the breaks when empty.
     std::function<QWidget*()> statusContent;
-    // Whether a tray host exists; the desktop's answer when empty.
-    std::function<bool()> trayAvailable;
-    // The tray host went away while the item was shown: a window the user can reach stands in.
+    // Whether a tray host exists; none while that is not known yet (the item waits for
+    // trayHostChanged); the desktop's answer when empty.
+    std::function<std::optional<bool>()> trayAvailable;
+    // No tray to show the item in (none at start, or the host went away): a window the user can
+    // reach stands in.
     std::function<void()> revealWindow;
-    // A tray host is back after one went away: the item is the way in again.
+    // A tray host is there after none was: the item is the way in again.
     std::function<void()> trayReturned;
 };
 
@@ -66,7 +68,8 @@ public:
 
     // The launch has just finished: a show or hide asked for before it is done now.
     void launchFinished();
-    // The tray host went away (a panel restarting) or came back while the program runs.
+    // A tray host came (also the first time, or long after the start) or went away (a panel
+    // restarting, the session bus gone) while the program runs.
     void trayHostChanged(bool available);
 
     bool prepared() const { return prepared_; }
@@ -118,6 +121,11 @@ protected:
 
 private:
     void present();
+    // Makes the icon (anew), showing what the last refresh showed.
+    void makeIcon();
+    void deleteIcon();
+    // No tray to show the icon in: the log says so once per loss, and a window stands in.
+    void noTray();
     void retryWaitingShow();
     // Gives the lent content back before the popup goes.
     void deletePopover();
@@ -142,8 +150,10 @@ private:
     std::optional<bool> waitingShow_;
     bool isDismissingStatus_ = false;
     bool loggedNoTray_ = false;
-    // The host went away while the item was shown, and has not come back.
+    // No tray host to show the item in (the item is wanted, but the window stands in for it).
     bool hostGone_ = false;
+    // The item is wanted but whether a host is there is not known yet.
+    bool waitingForHost_ = false;
     QPointer<QSystemTrayIcon> tray_;
     QPointer<QMenu> menu_;
     QPointer<QWidget> popover_;

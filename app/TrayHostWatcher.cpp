@@ -14,6 +14,7 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString hostProperty = QStringLiteral("IsStatusNotifierHostRegistered");
 const QString hostNamePrefix = QStringLiteral("org.kde.StatusNotifierHost");
+const char* const hostSignals[] = {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"};
 
 QDBusMessage hostPropertyCall() {
     QDBusMessage call = QDBusMessage::createMethodCall(TrayHostWatcher::watcherService, watcherPath,
@@ -24,23 +25,38 @@ QDBusMessage hostPropertyCall() {
 }
 }  // namespace
 
-TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
-    if (!bus_.isConnected() || !bus_.interface()) return;
-    if (bus_.interface()->isServiceRegistered(watcherService)) {
-        // Asked once, as Qt asks once when it makes the first tray icon.
-        const QDBusMessage reply = bus_.call(hostPropertyCall(), QDBus::Block, 2000);
-        available_ = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                     reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+TrayHostWatcher::TrayHostWatcher(QObject* parent) : QObject(parent) {}
+
+TrayHostWatcher::~TrayHostWatcher() { detach(); }
+
+void TrayHostWatcher::attach(const QDBusConnection& bus) {
+    detach();
+    if (!bus.isConnected()) {
+        set(false);
+        return;
     }
-    tracking_ = available_;
-    if (!tracking_) return;
+    bus_ = bus;
     // The watcher's name, and each host's name once it is known: a host that ends unregisters
     // nothing, its name only goes.
-    names_ = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    names_ = new QDBusServiceWatcher(watcherService, *bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(names_, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatcher::ownerChanged);
-    for (const char* member : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-        bus_.connect(watcherService, watcherPath, watcherInterface, QString::fromLatin1(member), this, SLOT(hostSignal()));
+    for (const char* member : hostSignals)
+        bus_->connect(watcherService, watcherPath, watcherInterface, QString::fromLatin1(member), this, SLOT(hostSignal()));
     watchHosts();
+    // With no watcher on the bus the read fails, which says no host.
+    readBack();
+}
+
+void TrayHostWatcher::detach() {
+    if (!bus_) return;
+    for (const char* member : hostSignals)
+        bus_->disconnect(watcherService, watcherPath, watcherInterface, QString::fromLatin1(member), this,
+                         SLOT(hostSignal()));
+    delete names_;
+    names_ = nullptr;
+    delete pending_;
+    pending_ = nullptr;
+    bus_.reset();
 }
 
 void TrayHostWatcher::hostSignal() {
@@ -49,11 +65,12 @@ void TrayHostWatcher::hostSignal() {
 }
 
 void TrayHostWatcher::watchHosts() {
-    auto* call = new QDBusPendingCallWatcher(bus_.interface()->asyncCall(QStringLiteral("ListNames")), this);
+    if (!bus_ || !bus_->interface()) return;
+    auto* call = new QDBusPendingCallWatcher(bus_->interface()->asyncCall(QStringLiteral("ListNames")), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         const QDBusPendingReply<QStringList> reply = *finished;
-        if (reply.isError()) return;
+        if (reply.isError() || !names_) return;
         const QStringList watched = names_->watchedServices();
         for (const QString& name : reply.value())
             if (name.startsWith(hostNamePrefix) && !watched.contains(name)) names_->addWatchedService(name);
@@ -72,8 +89,9 @@ void TrayHostWatcher::ownerChanged(const QString& name, const QString&, const QS
 }
 
 void TrayHostWatcher::readBack() {
+    if (!bus_) return;
     delete pending_;
-    pending_ = new QDBusPendingCallWatcher(bus_.asyncCall(hostPropertyCall()), this);
+    pending_ = new QDBusPendingCallWatcher(bus_->asyncCall(hostPropertyCall()), this);
     connect(pending_, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         if (call != pending_) return;
         pending_ = nullptr;

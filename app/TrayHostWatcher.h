@@ -2,6 +2,9 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
+
+#include <optional>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -9,27 +12,29 @@ class QDBusServiceWatcher;
 namespace lumivex {
 
 // Whether a status-notifier host (the tray of the panel) is there, followed on the session bus as
-// it comes and goes: the watcher's name, the hosts' names ("org.kde.StatusNotifierHost-…", listed
-// at start and whenever a host registers) and the watcher's StatusNotifierHostRegistered and
-// StatusNotifierHostUnregistered signals. Each change is read back from the
-// watcher's IsStatusNotifierHostRegistered; nothing is polled.
+// it comes and goes, whenever that is: the watcher's name, the hosts' names ("org.kde.StatusNotifierHost-…",
+// listed whenever a host registers) and the watcher's StatusNotifierHostRegistered and
+// StatusNotifierHostUnregistered signals. Each change is read back from the watcher's
+// IsStatusNotifierHostRegistered, asynchronously; nothing is polled, and nothing waits for an answer.
 //
-// Qt chooses between a status-notifier item and an XEmbed icon once, when the first tray icon is
-// made: a host there at that moment means the status-notifier kind. Only then does following the
-// hosts tell whether the item can be seen (tracking()); otherwise the desktop's own answer holds.
+// attach() follows a connection (again after the bus came back); detach() forgets it, which counts
+// as no host.
 class TrayHostWatcher final : public QObject {
     Q_OBJECT
 public:
     static inline const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-    explicit TrayHostWatcher(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    explicit TrayHostWatcher(QObject* parent = nullptr);
+    ~TrayHostWatcher() override;
 
-    // A host was there when this was made (so Qt shows its tray icon as a status-notifier item).
-    bool tracking() const { return tracking_; }
-    // A host is there now (as last read).
-    bool available() const { return available_; }
+    void attach(const QDBusConnection& bus);
+    void detach();
+
+    // A host is there now (as last read); none until the first answer came.
+    std::optional<bool> available() const { return available_; }
 
 signals:
+    // The first answer, and every change after it.
     void availableChanged(bool available);
 
 private slots:
@@ -42,10 +47,9 @@ private:
     void readBack();
     void set(bool available);
 
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
     QDBusServiceWatcher* names_ = nullptr;
-    bool tracking_ = false;
-    bool available_ = false;
+    std::optional<bool> available_;
     // The read that is under way; a newer change starts another and the older answer is dropped.
     QDBusPendingCallWatcher* pending_ = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "app/LazySpeechSynthesizer.h"
 #include "app/SchedulerControlAdapter.h"
 #include "app/SchedulerWiring.h"
+#include "platform/desktop/SessionBus.h"
 #include "app/SingleInstance.h"
 #include "app/Stats.h"
 #include "app/WindowIcon.h"
@@ -42,6 +43,7 @@
 #include "platform/desktop/LinuxWorkspace.h"
 #include "platform/desktop/PortalReducedMotion.h"
 #include "platform/gui/QtScreens.h"
+#include "platform/media/DBusUserNotifications.h"
 #include "platform/media/OutputVolume.h"
 #include "platform/media/SoundPlayer.h"
 #include "platform/media/SpeechSynthesizer.h"
@@ -201,7 +203,8 @@ struct Subsystems {
 // The activity log, statistics, calendars, mindful sessions, do-not-disturb, break actions and
 // the rules' view of the desktop, each made the program's shared instance.
 Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared_ptr<MainQueue>& queue,
-                          const std::shared_ptr<NotificationCenter>& center, const QString& groupFolder) {
+                          const std::shared_ptr<NotificationCenter>& center, const QString& groupFolder,
+                          const std::shared_ptr<SessionBus>& sessionBus) {
     Subsystems made;
     auto& subsystems = made.scheduler;
 
@@ -238,7 +241,10 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
     actions.soundPlayer = SoundPlayer::system();
     actions.speech = std::make_shared<LazySpeechSynthesizer>([] { return SpeechSynthesizer::system(); });
     actions.outputVolume = OutputVolume::system();
-    actions.notifications = UserNotifications::system();
+    // Notifications go over the session bus of the moment, also after it came back.
+    subsystems.notifications =
+        std::make_shared<DBusUserNotifications>([sessionBus] { return sessionBus->connection(); });
+    actions.notifications = subsystems.notifications;
     actions.scriptRunner = ScriptRunner::system();
     actions.resourceFolder = Installation::sharedDataPath();
     actions.groupFolder = [groupFolder]() -> std::optional<QString> { return groupFolder; };
@@ -342,8 +348,13 @@ int main(int argc, char** argv) {
     Break::State::setClock(clock);
 
     // Only now, with the single-instance lock held, may the scheduler read and write the files.
+    // Connected off the main thread from now on; the automation, the tray's host and notifications
+    // use it once it is up, and again whenever the bus comes back.
+    auto sessionBus = std::make_shared<SessionBus>();
+    sessionBus->start();
+
     auto settingsStore = SettingsManager::shared();
-    auto subsystems = makeSubsystems(clock, queue, center, group->toLocalFile());
+    auto subsystems = makeSubsystems(clock, queue, center, group->toLocalFile(), sessionBus);
     const DesktopServices desktop = makeDesktopServices(clock);
     const BreakStartServices breakStart = makeBreakStartServices(clock, queue);
     subsystems.actionsHost->setSessionSources(breakStart.runningSession, breakStart.temporarySession);
@@ -434,6 +445,7 @@ int main(int argc, char** argv) {
     services.hotKeys = hotKeys;
     services.autolaunchedFlag = autolaunched;
     services.automation = true;
+    services.sessionBus = sessionBus;
     AppDelegate delegate(environment, services);
     settingsServices.context->host = &delegate;
     shell->delegate = &delegate;

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +21,26 @@
 
 namespace lumivex {
 namespace {
+
+// The files whose last save failed: a store that keeps failing (a read-only or full disk) is
+// logged once, not at every retry, and once more when it saves again.
+std::mutex failingMutex;
+QSet<QString> failingPaths;
+
+// Whether this failure is news (the file's previous save did not fail).
+bool noteFailure(const QString& path) {
+    std::lock_guard lock(failingMutex);
+    if (failingPaths.contains(path)) return false;
+    failingPaths.insert(path);
+    return true;
+}
+
+thread_local bool repeatedFailure = false;
+
+bool noteSuccess(const QString& path) {
+    std::lock_guard lock(failingMutex);
+    return failingPaths.remove(path);
+}
 
 const QString linkSuffix = QStringLiteral(".link");
 // Our break backups are "Config.json.backup": six letters, but never a leftover.
@@ -82,7 +104,10 @@ bool AtomicFile::entryExists(const QString& path) {
     return ::lstat(encoded(path).constData(), &st) == 0;
 }
 
+bool AtomicFile::lastFailureRepeated() { return repeatedFailure; }
+
 std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& bytes) {
+    repeatedFailure = false;
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     QString temporary;
@@ -97,7 +122,10 @@ std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& 
         if (fd >= 0) ::close(fd);
         if (!temporary.isEmpty()) ::unlink(encoded(temporary).constData());
         release();
-        log::error(QStringLiteral("Unable to save %1 (%2); the file on disk was left as it was").arg(path, reason));
+        const QString text = QStringLiteral("Unable to save %1 (%2); the file on disk was left as it was").arg(path, reason);
+        repeatedFailure = !noteFailure(path);
+        if (repeatedFailure) log::debug(text);
+        else log::error(text);
         return QStringLiteral("FileWriteError: %1: %2").arg(path, reason);
     };
 
@@ -150,6 +178,7 @@ std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& 
     release();
     // The new name is only safe from a power cut once the folder holding it is on the disk.
     if (!syncFolder(folder)) return fail(QStringLiteral("the folder could not be synced: ") + systemError(errno));
+    if (noteSuccess(path)) log::line(QStringLiteral("Saved %1 again").arg(path));
     return std::nullopt;
 }
 

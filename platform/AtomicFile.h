@@ -23,7 +23,12 @@ namespace lumivex {
 class AtomicFile {
 public:
     // Nothing on success; else "FileWriteError: <path>: <reason>", already logged as an error.
+    // A file whose saves keep failing is logged at its first failure only (the retries go to the
+    // journal's debug lines), and once more when it saves again.
     static std::optional<QString> write(const QString& path, const QByteArray& bytes);
+    // Whether the latest write() on this thread failed on a file whose previous save had failed
+    // too: its callers need not report it again.
+    static bool lastFailureRepeated();
 
     // Copies a regular file to a new file at `target` through write(). The source is never read
     // through a symbolic link, so what a link points to is never pulled into a copy.

@@ -4,6 +4,7 @@
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakManager.h"
 #include "model/break/Info.h"
+#include "model/break/Local.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
 #include "model/settings/SettingsBridge.h"
@@ -50,6 +51,8 @@ Scheduler::Scheduler(SchedulerServices services)
       integration_(std::make_unique<SchedulerIntegration>(*this)) {}
 
 Scheduler::~Scheduler() {
+    followsClock_ = false;
+    clockSetSubscription_.cancel();
     if (prepared_) AbstractJSON::setTimingsWanted(std::move(previousTimingsWanted_));
 }
 
@@ -97,6 +100,8 @@ Scheduler::PrepareResult Scheduler::prepare(bool holdsInstanceLock) {
 
     dueDates_->restoreDueDatesAfterAbsence();
     runPassInActivity();
+    followsClock_ = true;
+    clockSetSubscription_ = services_.clock->observeWallClockSet([this] { cycle_->followClockChange(); });
 
     if (services_.focus) focusSubscription_ = services_.focus->observe([this](bool focused) { focusDidChange(focused); });
     cycle_->scheduleTimer();
@@ -156,16 +161,24 @@ Scheduler::Batch::~Batch() {
 
 // ---- Helpers for the parts ----
 
-Date Scheduler::now() const { return services_.clock->now(); }
+Date Scheduler::now() const {
+    if (followsClock_) cycle_->followClockChange();
+    return services_.clock->now();
+}
 
 bool Scheduler::logChanges() const { return settings_ && settings_->changes()->logChanges(); }
 
 const std::vector<std::shared_ptr<Break>>& Scheduler::breakModels() const { return services_.breakManager->breaks(); }
 
 void Scheduler::checkMainThread(const char* operation) const {
-    if (services_.mainQueue && !services_.mainQueue->isMainThread())
+    if (services_.mainQueue && !services_.mainQueue->isMainThread()) {
         log::error(QStringLiteral("Main thread check failed: Scheduler: %1 called on a background thread")
                        .arg(QLatin1String(operation)));
+        return;
+    }
+    // Every command starts here: a change of the clock since the last pass is followed before the
+    // command reads any date.
+    if (followsClock_) cycle_->followClockChange();
 }
 
 void Scheduler::doInMain(std::function<void()> work) {
@@ -335,6 +348,8 @@ std::shared_ptr<BreakBridge> Scheduler::duplicateBreakWithUndo(const std::shared
     auto bridge = std::make_shared<BreakBridge>(copy);
     copy->info()->setIdentifier(services_.uuids->make().toString(QUuid::WithoutBraces).toUpper());
     copy->info()->setName(copy->info()->name() + QStringLiteral(" copy"));
+    // A start shortcut names one break: the copy starts without one.
+    copy->local()->setStartShortcut(std::make_shared<ShortcutInfo>());
     addBreakWithUndo(bridge);
     if (auto undo = undoManager(); undo && !undo->isUndoing()) undo->setActionName(QStringLiteral("Duplicate Break"));
     return bridge;

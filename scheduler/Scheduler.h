@@ -146,6 +146,8 @@ public:
     SchedulerIntegration& integration() { return *integration_; }
     const SchedulerServices& services() const { return services_; }
 
+    // The wall clock, after any change of it since the last pass has been followed: what is
+    // computed from it is never moved a second time.
     Date now() const;
     // The change-logging setting, read afresh.
     bool logChanges() const;
@@ -213,7 +215,10 @@ private:
     // One bridge per break in the list, so that the same break always answers the same bridge.
     std::map<const Break*, std::shared_ptr<BreakBridge>> bridges_;
     Subscription focusSubscription_;
+    Subscription clockSetSubscription_;
     bool prepared_ = false;
+    // From the first pass to the end: reading the clock first follows a change of it.
+    bool followsClock_ = false;
     std::function<bool()> previousTimingsWanted_;
     int batchDepth_ = 0;
     std::map<int, std::function<void()>> passObservers_;

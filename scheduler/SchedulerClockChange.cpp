@@ -37,8 +37,14 @@ bool dueFollowsTheClock(const Break& breakModel) {
 }  // namespace
 
 void SchedulerCycle::followClockChange() {
-    if (!lastCycleDate_ || !lastCycleContinuousTime_) return;
-    const Date now = scheduler_.now();
+    if (!lastCycleDate_ || !lastCycleContinuousTime_ || followingClockChange_) return;
+    // Reading the clock below (and in what the change calls) must not look again.
+    followingClockChange_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{followingClockChange_};
+    const Date now = scheduler_.services().clock->now();
     const double continuousTime = scheduler_.services().clock->continuousTime();
     const double jump =
         now.timeIntervalSince(*lastCycleDate_) - (continuousTime - *lastCycleContinuousTime_);
@@ -64,19 +70,13 @@ void SchedulerCycle::followClockChange() {
     const auto& running = lifecycle.currentBreak();
     shift(lifecycle.breakDueDate, jump);
     for (const auto& breakModel : scheduler_.breakModels()) {
-        auto& dates = *breakModel->state()->dates();
         const bool follows = dueFollowsTheClock(*breakModel);
-        if (!follows) shift(dates.nextDue, jump);
+        const bool isRunning = breakModel == running;
+        breakModel->state()->dates()->followClockChange(
+            {jump, follows, isRunning, breakModel->isCalendarBased()});
         if (lifecycle.pendingRuleEvaluationBreakIdentifier == breakModel->info()->identifier() && !follows)
             shift(lifecycle.pendingRuleEvaluationDueDate, jump);
-        if (breakModel == running) {
-            // The running break keeps its real length: its start moves, and so does its end unless
-            // that is a calendar event's.
-            if (dates.lastStarted >= dates.lastPreparing) shift(dates.lastStarted, jump);
-            shift(dates.lastPreparing, jump);
-            if (!breakModel->isCalendarBased()) shift(dates.nextEnd, jump);
-            if (!follows) shift(lifecycle.currentOnceDueDate, jump);
-        }
+        if (isRunning && !follows) shift(lifecycle.currentOnceDueDate, jump);
         scheduler_.persistence().saveBreak(breakModel);
     }
     if (const auto& starter = scheduler_.services().starter) starter->clockChanged(jump);

@@ -44,7 +44,9 @@ public:
     // Compares the wall clock with the time counted through sleep since the previous pass. When
     // only the wall clock jumped, the stored dates move with it (the breaks' due dates keep their
     // distance from now, a running break its real length) and the jump counts as no time at all.
-    // Each pass does it first; so does anything that dates an event between two passes.
+    // Each pass does it first; so does every reading of the scheduler's clock (Scheduler::now), so a
+    // command, a report or an edit in the same second as the change counts from the new clock once,
+    // and the system's word that the clock was set.
     void followClockChange();
 
     const std::optional<Date>& lastCycleDate() const { return lastCycleDate_; }
@@ -62,6 +64,7 @@ private:
     // Replaced alignment timers, kept while one of them may still be running its block.
     std::vector<std::unique_ptr<Timer>> retiredAlignTimers_;
     bool aligning_ = false;
+    bool followingClockChange_ = false;
     bool wasPaused_ = false;
 };
 

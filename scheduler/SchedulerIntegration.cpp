@@ -146,7 +146,11 @@ void SchedulerIntegration::didWake(const QString& description) {
     if (scheduler_.logChanges()) log::line(QStringLiteral("Did wake %1").arg(description));
 }
 
-void SchedulerIntegration::applicationWillTerminate() { scheduler_.persistence().saveAllBreaks(); }
+void SchedulerIntegration::applicationWillTerminate() {
+    // The settings too: a file removed while the program ran is written again from memory.
+    scheduler_.persistence().saveSettings();
+    scheduler_.persistence().saveAllBreaks();
+}
 
 void SchedulerIntegration::trackFrontApplication() {
     const auto& environment = scheduler_.environmentManager();

@@ -49,6 +49,10 @@ void SchedulerSessions::startingBreak(const std::shared_ptr<Break>& breakModel) 
     state.dates()->lastStarted = scheduler_->now();
     state.setStatusString(QStringLiteral("starting break"));
     state.incrementStartCounts();
+    // The start belongs to the day it happens on (a break across midnight ends on the next), and is
+    // on disk at once: a main program killed during the break loses no start.
+    recordStatistics(breakModel);
+    scheduler_->persistence().saveBreak(breakModel);
     scheduler_->integration().performActionsForBreaks();
 }
 

@@ -40,7 +40,10 @@ protected:
         cafe->document()->schedule()->setKind(Break::Schedule::Kind::manually);
         intents = std::make_shared<LumivexIntents>(scheduler, Clock::system(), MainQueue::system());
         service = std::make_unique<IntentService>(intents);
-        ASSERT_TRUE(service->registerOn(connection));
+        auto owned = std::make_shared<bool>(false);
+        ASSERT_TRUE(service->registerOn(connection, [owned](bool granted) { *owned = granted; }));
+        // The name is granted a moment later: the program does not wait for the bus.
+        ASSERT_TRUE(runEventLoopUntil([owned] { return *owned; }));
     }
 
     void TearDown() override {

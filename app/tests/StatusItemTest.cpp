@@ -200,15 +200,17 @@ TEST_F(StatusFixture, ApplicationIconsOnlyForTheKindsTheyHave) {
 
 // ---- The item ----
 
-TEST_F(StatusFixture, ItemWithoutTrayLogsOnceAndKeepsATaskbarEntry) {
+TEST_F(StatusFixture, ItemWithoutTrayLogsOnceAndKeepsAWindowInTheTaskbar) {
     StatusItemServices services;
     services.clock = queue->clock();
     services.queue = queue;
     bool started = false;
     int taskbar = 0;
+    int window = 0;
     services.fullyStarted = [&] { return started; };
     services.trayAvailable = [] { return false; };
     services.useTaskbarEntry = [&] { ++taskbar; };
+    services.revealWindow = [&] { ++window; };
     StatusItem item(scheduler, services);
     LogCapture log;
     item.showHide(true);
@@ -218,16 +220,22 @@ TEST_F(StatusFixture, ItemWithoutTrayLogsOnceAndKeepsATaskbarEntry) {
     started = true;
     queue->advance(1.0);
     ASSERT_TRUE(item.prepared());
+    // No icon: one made now would tie Qt to the kind of tray there is at this moment.
+    EXPECT_FALSE(item.trayIcon());
     item.showHide(false);
     item.showHide(true);
     EXPECT_EQ(taskbar, 2);
+    EXPECT_EQ(window, 2) << "a window stands in each time, not only the taskbar flag";
     EXPECT_EQ(log.lines().filter("No system tray is available").size(), 1);
 
+    // A host that comes long after the start: the item is shown with what the refreshes computed.
     addBreak("Micro", 90.5);
     item.updateForBreaks(scheduler->list);
+    item.trayHostChanged(true);
     ASSERT_TRUE(item.trayIcon());
     EXPECT_EQ(item.trayIcon()->toolTip(), item.shownToolTip());
     EXPECT_TRUE(item.shownToolTip().startsWith(item.lastDisplay().title + "\nLumivex\n"));
+    EXPECT_EQ(log.lines().filter("A tray host is there: the tray item is shown").size(), 1);
 
     // Asked before the launch is done, the last wish is carried out when it finishes, not a second later.
     StatusItem early(scheduler, services);
@@ -240,6 +248,48 @@ TEST_F(StatusFixture, ItemWithoutTrayLogsOnceAndKeepsATaskbarEntry) {
     EXPECT_TRUE(early.prepared());
     queue->advance(1.0);
     EXPECT_TRUE(early.prepared()) << "the second's retry finds nothing left to do";
+}
+
+// The host's state not known yet when the item is first shown (the bus answers later): nothing is
+// decided until it is; then no host puts the window in the taskbar, and a host that comes later
+// takes its place.
+TEST_F(StatusFixture, ItemWaitsForTheHostsAnswerThenFollowsAHostThatComesLater) {
+    StatusItemServices services;
+    services.clock = queue->clock();
+    services.queue = queue;
+    std::optional<bool> host;
+    QStringList calls;
+    services.trayAvailable = [&] { return host; };
+    services.useTaskbarEntry = [&] { calls << "taskbar"; };
+    services.revealWindow = [&] { calls << "window"; };
+    services.trayReturned = [&] { calls << "returned"; };
+    StatusItem item(scheduler, services);
+    LogCapture log;
+    item.showHide(true);
+    EXPECT_TRUE(item.prepared());
+    EXPECT_FALSE(item.trayIcon());
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
+
+    host = false;
+    item.trayHostChanged(false);
+    item.trayHostChanged(false);
+    EXPECT_EQ(calls, QStringList({"taskbar", "window"}));
+    EXPECT_FALSE(item.trayIcon());
+    EXPECT_EQ(log.lines().filter("No system tray is available: Lumivex keeps a window in the taskbar").size(), 1);
+    calls.clear();
+
+    host = true;
+    item.trayHostChanged(true);
+    item.trayHostChanged(true);
+    EXPECT_EQ(calls, QStringList({"returned"}));
+    ASSERT_TRUE(item.trayIcon());
+    calls.clear();
+
+    // Known at once as there: the icon, and nothing standing in.
+    StatusItem second(scheduler, services);
+    second.showHide(true);
+    EXPECT_TRUE(second.trayIcon());
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
 }
 
 // A panel restarting: the item that was in the tray loses its host, then a host comes back.
@@ -341,10 +391,31 @@ TEST_F(TrayShellTest, WithoutATrayTheWindowKeepsItsTaskbarEntry) {
     ASSERT_FALSE(window.taskbarEntry);
     auto item = delegate->statusItemController();
     EXPECT_EQ(item, delegate->statusItemController());
-    // The offscreen platform has no tray.
+    // The offscreen platform has no tray: the settings window stands in, minimised in the taskbar.
     item->showHide(true);
     EXPECT_TRUE(window.taskbarEntry);
     EXPECT_TRUE(log.contains("No system tray is available"));
+    EXPECT_TRUE(window.main.isVisible());
+    EXPECT_TRUE(window.main.isMinimized());
+    EXPECT_TRUE(delegate->trayUnavailable());
+    // Closed while there is no tray, it stays in the taskbar, minimised.
+    window.main.close();
+    EXPECT_TRUE(window.main.isVisible());
+    EXPECT_TRUE(window.main.isMinimized());
+
+    // A tray host comes: the item is the way in again, and the window it stood in for goes.
+    item->trayHostChanged(true);
+    EXPECT_TRUE(item->trayIcon());
+    EXPECT_FALSE(delegate->trayUnavailable());
+    EXPECT_FALSE(window.main.isVisible());
+    EXPECT_FALSE(window.taskbarEntry);
+
+    // Opened by the user while it stood in, it stays when the host comes back.
+    item->trayHostChanged(false);
+    ASSERT_TRUE(window.main.isMinimized());
+    window.main.showNormal();
+    item->trayHostChanged(true);
+    EXPECT_TRUE(window.main.isVisible());
 }
 
 // ---- Quick commands ----

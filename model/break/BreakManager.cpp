@@ -427,13 +427,18 @@ void BreakManager::removePackage(const QString& packageName, const Break* except
 
 void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
     prepareName(*breakModel);
-    const bool configChanged = breakModel->hasChanges();
-    const bool stateChanged = breakModel->state()->hasChanges();
-    if (!configChanged && !stateChanged) return;
-
     const QString packageName = breakModel->name();
     const QString path = packagePath(packageName);
     const QString oldName = breakModel->lastSavedName();
+    // A document whose file went (its package or the whole data folder removed while the program
+    // runs) is written again from memory, as if it had changed.
+    const auto gone = [&](const QString& fileName) {
+        return !oldName.isEmpty() && !AtomicFile::entryExists(QDir(packagePath(oldName)).filePath(fileName));
+    };
+    const bool configChanged = breakModel->hasChanges() || gone(configFileName);
+    const bool stateChanged = breakModel->state()->hasChanges() || gone(stateFileName);
+    if (!configChanged && !stateChanged) return;
+
     const QString oldPath = oldName.isEmpty() ? QString() : packagePath(oldName);
     // A package that moves, or is written for the first time, gets both documents whatever changed,
     // so the new folder is whole before the old one goes.
@@ -465,7 +470,7 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
     if (!failure && writeState) failure = writeDocument(*breakModel->state(), stateFileName, *stateBytes);
 
     if (failure) {
-        log::dump(*failure);
+        if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
         // A package that could not be written whole does not replace the old one; what was written of
         // it goes again unless something else lives there.
         if (moving && created && !folderUsedByAnother(path, breakModel.get())) QDir(path).removeRecursively();

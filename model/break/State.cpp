@@ -134,6 +134,30 @@ Date Break::State::Dates::startOfHour(Date date) {
 
 Date Break::State::Dates::firstDueDate(Date now) { return startOfHour(addingHours(now, 1)); }
 
+void Break::State::Dates::followClockChange(const ClockChange& change) {
+    const auto shift = [&](Date& date, bool follows) {
+        if (follows && !date.isDistantPast() && !date.isDistantFuture())
+            date = date.addingTimeInterval(change.seconds);
+    };
+    // Counted from now: a break due an interval on, a pause of so many minutes.
+    shift(nextDue, !change.dueFollowsTheClock);
+    shift(pausedUntil, true);
+    // The running session keeps its real length: its start moves (a start older than the
+    // preparation belongs to an earlier session and stays), and its end unless an event sets it.
+    if (change.running) {
+        shift(lastStarted, lastStarted >= lastPreparing);
+        shift(lastPreparing, true);
+        shift(nextEnd, !change.endsWithEvent);
+    }
+    // A calendar event's start is a time of the clock.
+    shift(nextEventStart, false);
+    // What happened stays when it happened.
+    shift(lastDeferred, false);
+    shift(lastDone, false);
+    shift(lastMessaged, false);
+    shift(lastChecked, false);
+}
+
 Break::State::Dates::Dates() : Dates(now()) {}
 
 Break::State::Dates::Dates(Date now) : nextDue(firstDueDate(now)) {}

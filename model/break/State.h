@@ -70,6 +70,23 @@ public:
         // first occurrence.
         static Date startOfHour(Date date);
 
+        // How a kept date follows a change of the wall clock.
+        struct ClockChange {
+            double seconds = 0;
+            // The break is due at a time of the clock (a calendar event, minutes past the hour).
+            bool dueFollowsTheClock = false;
+            // The break is in a session: its start and end keep the session's real length.
+            bool running = false;
+            // A calendar event's end (not the session's length) ends the running session.
+            bool endsWithEvent = false;
+        };
+        // Moves every date that is a span from now (a due date counted from now, a pause, the
+        // running session's start and end) by the change; a date of the clock (a fixed time, a
+        // calendar event) and the record of what happened stay. The one place that decides this for
+        // each date this object keeps; a new date field must be added here (the size check below
+        // fails until it is).
+        void followClockChange(const ClockChange& change);
+
         Date nextDue;
         Date lastPreparing = Date::distantPast();
         Date lastStarted = Date::distantPast();
@@ -81,6 +98,8 @@ public:
         Date nextEventStart = Date::distantFuture();
         Date lastChecked = Date::distantPast();
     };
+    static_assert(sizeof(Dates) == 10 * sizeof(Date),
+                  "a new date in Break::State::Dates must be given its rule in Dates::followClockChange");
 
     // The break's counters. Each key that is missing or not an integer reads as 0.
     class Counts {

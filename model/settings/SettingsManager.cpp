@@ -211,7 +211,7 @@ bool SettingsManager::keepBackupBeforeOverwrite() {
     }
     const QString backup = Files::asidePath(path, QStringLiteral("backup"), clock_->now());
     if (const auto failure = AtomicFile::copy(path, backup)) {
-        log::dump(*failure);
+        if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
         return false;
     }
     log::line(QStringLiteral("Kept the settings file as %1 before saving over it").arg(backup));
@@ -221,16 +221,17 @@ bool SettingsManager::keepBackupBeforeOverwrite() {
 
 void SettingsManager::save() {
     if (writeProtected_) return;
-    if (!settings_->hasChanges()) return;
+    const QString path = jsonURL_.toLocalFile();
+    // A file removed while the program runs (the whole data folder) is written again from memory.
+    if (!settings_->hasChanges() && AtomicFile::entryExists(path)) return;
     const auto bytes = settings_->json();
     if (!bytes) return;
     if (!keepBackupBeforeOverwrite()) return;
 
-    const QString path = jsonURL_.toLocalFile();
     // Nothing makes the group folder for us here, so the first save makes its Library folder.
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (const auto failure = AtomicFile::write(path, *bytes)) {
-        log::dump(*failure);
+        if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
         return;
     }
     settings_->markSaved(*bytes);

@@ -479,15 +479,23 @@ TEST_F(BreakStore, SavingWritesOnlyWhatChangedAndNothingWhenNothingDid) {
     EXPECT_EQ(packages(), QStringList{"a-b-c.lumivexbreak"});
     const int rebuilds = menuRebuilds;
     const QByteArray configBefore = read(config("a-b-c"));
-    QFile::remove(state("a-b-c"));
+    const QByteArray stateBefore = read(state("a-b-c"));
+    const auto modified = QFileInfo(config("a-b-c")).lastModified();
 
     manager->save(breakModel);
     EXPECT_EQ(menuRebuilds, rebuilds);
-    EXPECT_FALSE(QFileInfo::exists(state("a-b-c")));
+
+    // A document whose file was removed under the running program is written again from memory,
+    // the other one is left alone.
+    QFile::remove(state("a-b-c"));
+    manager->save(breakModel);
+    EXPECT_EQ(menuRebuilds, rebuilds + 1);
+    EXPECT_EQ(read(state("a-b-c")), stateBefore);
+    EXPECT_EQ(QFileInfo(config("a-b-c")).lastModified(), modified);
 
     breakModel->state()->counts()->totalDone = 4;  // in place: only the byte comparison sees it
     manager->save(breakModel);
-    EXPECT_EQ(menuRebuilds, rebuilds + 1);
+    EXPECT_EQ(menuRebuilds, rebuilds + 2);
     EXPECT_EQ(read(config("a-b-c")), configBefore);
     EXPECT_EQ(parsed(read(state("a-b-c"))).value("counts").toObject().value("totalDone"), QJsonValue(4));
 

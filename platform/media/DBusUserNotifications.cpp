@@ -9,12 +9,16 @@
 namespace lumivex {
 
 DBusUserNotifications::DBusUserNotifications(QDBusConnection bus, QString appName)
+    : bus_([bus] { return bus; }), appName_(std::move(appName)) {}
+
+DBusUserNotifications::DBusUserNotifications(BusSource bus, QString appName)
     : bus_(std::move(bus)), appName_(std::move(appName)) {}
 
 void DBusUserNotifications::add(const UserNotificationRequest& request, Completion completion) {
-    if (!bus_.isConnected()) {
-        const QString error = bus_.lastError().isValid() ? bus_.lastError().message()
-                                                         : QStringLiteral("The session bus is not available.");
+    const QDBusConnection bus = bus_();
+    if (!bus.isConnected()) {
+        const QString error = bus.lastError().isValid() ? bus.lastError().message()
+                                                        : QStringLiteral("The session bus is not available.");
         // Always after the call returns, like a reply from the server.
         QTimer::singleShot(0, [completion, error] { completion(error); });
         return;
@@ -29,7 +33,7 @@ void DBusUserNotifications::add(const UserNotificationRequest& request, Completi
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << appName_ << quint32(0) << QString() << request.title << request.body << QStringList() << hints
          << qint32(-1);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, completion] {
         const QDBusPendingReply<quint32> reply = *watcher;
         watcher->deleteLater();

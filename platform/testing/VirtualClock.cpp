@@ -1,5 +1,7 @@
 #include "platform/testing/VirtualClock.h"
 
+#include <vector>
+
 namespace lumivex::testkit {
 
 VirtualClock::VirtualClock(Date now, double uptime, double continuousTime)
@@ -20,9 +22,25 @@ double VirtualClock::continuousTime() const {
     return continuous_;
 }
 
-void VirtualClock::setNow(Date now) {
+Subscription VirtualClock::observeWallClockSet(std::function<void()> changed) {
     std::lock_guard lock(mutex_);
-    now_ = now;
+    const int key = nextObserver_++;
+    setObservers_.emplace(key, std::move(changed));
+    return Subscription([this, key] {
+        std::lock_guard lock(mutex_);
+        setObservers_.erase(key);
+    });
+}
+
+void VirtualClock::setNow(Date now, bool announce) {
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        now_ = now;
+        if (announce)
+            for (const auto& entry : setObservers_) observers.push_back(entry.second);
+    }
+    for (const auto& observer : observers) observer();
 }
 
 void VirtualClock::advance(double seconds) {

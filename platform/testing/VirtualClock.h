@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <map>
 #include <mutex>
 
 namespace lumivex::testkit {
@@ -18,8 +19,12 @@ public:
     double uptime() const override;
     double continuousTime() const override;
 
+    Subscription observeWallClockSet(std::function<void()> changed) override;
+
     // The wall clock jumps (the user or the network set the time); uptime and continuous time stay.
-    void setNow(Date now);
+    // The observers of a set clock hear of it at once, as the kernel tells them, unless `announce`
+    // is false (a clock faked inside the process, which only the readings show).
+    void setNow(Date now, bool announce = true);
     // Time passes while the machine is awake: all three clocks move.
     void advance(double seconds);
     // The machine sleeps: wall and continuous time move, uptime does not.
@@ -30,6 +35,8 @@ private:
     Date now_;
     double uptime_;
     double continuous_;
+    std::map<int, std::function<void()>> setObservers_;
+    int nextObserver_ = 0;
 };
 
 }  // namespace lumivex::testkit

@@ -18,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace lumivex;
@@ -152,6 +154,94 @@ TEST_F(ClockChange, ARunningBreakKeepsItsRealLength) {
         advance(1);
         EXPECT_EQ(lifecycle().currentBreak(), nullptr);
         EXPECT_EQ(b->state()->statusString(), "ready");
+    }
+}
+
+// Every date the breaks keep, each set back and forward, between breaks and while another break
+// runs: a span from now (a due date counted from now, a pause) keeps what is left of it; a time of
+// the clock (a fixed-time due date) and the record of what happened keep their time of the clock.
+TEST_F(ClockChange, EveryKeptDateFollowsItsRule) {
+    using Dates = Break::State::Dates;
+    struct Kept {
+        const char* what;
+        std::function<void(Break&)> configure;
+        Date Dates::*field;
+        double offset;
+        bool span;
+    };
+    const Kept kept[] = {
+        {"due, counted from now", {}, &Dates::nextDue, 15 * 60, true},
+        {"due at minutes past the hour",
+         [](Break& b) {
+             b.schedule()->setAdjustment(Break::Schedule::Adjustment::fixedTime);
+             b.schedule()->setAdjustmentMinutes(15);
+         },
+         &Dates::nextDue, 3 * 3600 + 15 * 60, false},
+        {"paused for 30 minutes", {}, &Dates::pausedUntil, 30 * 60, true},
+        {"last done", {}, &Dates::lastDone, -20 * 60, false},
+        {"last deferred", {}, &Dates::lastDeferred, -10 * 60, false},
+        {"last messaged", {}, &Dates::lastMessaged, -5 * 60, false},
+    };
+    int n = 0;
+    for (const bool during : {false, true})
+        for (const Jump& jump : jumps)
+            for (const Kept& k : kept) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, %3").arg(k.what).arg(jump.seconds).arg(during ? "during a break" : "between breaks").toStdString());
+                const QString suffix = QString::number(++n);
+                h.idle->input();
+                std::shared_ptr<Break> running;
+                if (during) {
+                    running = h.addBreak("Walk" + suffix, [&](Break& b) { b.state()->dates()->nextDue = h.now(); });
+                    advance(1);
+                    connector->helper()->report(ipc::StartingBreak{running->info()->identifier()});
+                    connector->helper()->report(ipc::BeginningBreak{running->info()->identifier()});
+                    settle();
+                    ASSERT_EQ(lifecycle().currentBreak(), running);
+                }
+                auto b = h.addBreak("Kept" + suffix, [&](Break& b) {
+                    if (k.configure) k.configure(b);
+                    b.state()->dates()->nextDue = h.now().addingTimeInterval(50 * 60);
+                    (*b.state()->dates()).*k.field = h.now().addingTimeInterval(k.offset);
+                });
+                advance(1);
+                const double before = ((*b->state()->dates()).*k.field).timeIntervalSince(h.now());
+                const bool paused = b->state()->isPaused();
+                setClock(jump.seconds);
+                advance(1);
+                const double after = ((*b->state()->dates()).*k.field).timeIntervalSince(h.now());
+                EXPECT_DOUBLE_EQ(after, k.span ? before - 1 : before - jump.seconds - 1);
+                EXPECT_EQ(b->state()->isPaused(), paused);
+                if (running) {
+                    connector->helper()->report(ipc::EndingBreak{running->info()->identifier(), true});
+                    connector->helper()->report(ipc::EndedBreak{running->info()->identifier(), 0});
+                    settle();
+                    EXPECT_EQ(running->state()->counts()->todayDuration, 2);
+                    h.breakManager->deleteBreak(running);
+                }
+                h.breakManager->deleteBreak(b);
+            }
+}
+
+// A command in the same second as the change, before any pass has seen it, counts from the new
+// clock once: whether the system said the clock was set or only the readings show it (a clock
+// faked inside the process).
+TEST_F(ClockChange, ACommandRightAfterTheChangeIsNotMovedAgain) {
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced);
+        const QString suffix = announced ? "A" : "B";
+        auto micro = h.addBreak("Micro" + suffix, [&](Break& b) { b.state()->dates()->nextDue = h.now().addingTimeInterval(61); });
+        auto paused = h.addBreak("Paused" + suffix);
+        advance(1);
+        h.clock->setNow(h.now().addingTimeInterval(10 * 3600), announced);
+        h.scheduler->postponeBreak(h.scheduler->bridgeBreakForBreak(micro), 15);
+        h.scheduler->pauseBreak(h.scheduler->bridgeBreakForBreak(paused), 30 * 60);
+        advance(1);
+        // Postponed from its due date, a minute on.
+        EXPECT_DOUBLE_EQ(untilDue(micro), 60 + 15 * 60 - 1);
+        EXPECT_DOUBLE_EQ(paused->state()->dates()->pausedUntil.timeIntervalSince(h.now()), 30 * 60 - 1);
+        advance(60);
+        EXPECT_DOUBLE_EQ(untilDue(micro), 15 * 60 - 1);
+        EXPECT_TRUE(paused->state()->isPaused());
     }
 }
 

@@ -1,8 +1,14 @@
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakManager.h"
 #include "model/break/Info.h"
+#include "model/break/Local.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "model/break/FileMenuHook.h"
+#include "model/settings/Advanced.h"
+#include "model/settings/Settings.h"
+#include "model/settings/SettingsManager.h"
+#include "platform/BundleInfo.h"
 #include "scheduler/SchedulerLifecycle.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
@@ -10,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 
 using namespace lumivex;
 using lumivex::testkit::SchedulerHarness;
@@ -133,16 +140,54 @@ TEST_F(Hub, DeleteAndUndoRestoreTheSameBridge) {
 }
 
 TEST_F(Hub, DuplicateAddsANamedCopyWithANewIdentifierThatOneUndoRemoves) {
-    auto b = h.addBreak("Micro");
+    // Ctrl+Alt+M: a shortcut names one break, so the copy gets none.
+    auto b = h.addBreak("Micro", [](Break& b) { b.local()->setStartShortcut(std::make_shared<ShortcutInfo>(46, 0x0C0000)); });
     auto copy = s().duplicateBreak(bridge(b));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->document()->info()->name(), "Micro copy");
     EXPECT_EQ(copy->document()->info()->identifier(), "00000000-0000-0000-0000-000000000001");
     EXPECT_EQ(s().breaks().size(), 2u);
+    EXPECT_TRUE(copy->document()->local()->startShortcut()->isEmpty());
+    EXPECT_EQ(b->local()->startShortcut()->keyCode(), 46);
     EXPECT_EQ(h.undo->undoName(), "Duplicate Break");
     ASSERT_TRUE(h.undo->undo());
     ASSERT_EQ(s().breaks().size(), 1u);
     EXPECT_EQ(s().breaks().front()->document(), b);
+}
+
+// The data folder removed while the program runs: what was in memory is not lost. The next save
+// and the save at quit write every store whole again, and a launch finds the breaks and settings
+// as they were.
+TEST_F(Hub, ADataFolderRemovedWhileRunningIsWrittenWholeAgain) {
+    auto micro = h.addBreak("Micro");
+    h.addBreak("Walk");
+    h.settings().advanced()->setIdleSeconds(123);
+    s().saveSettings();
+    s().saveBreaks();
+    h.advance(1);
+    ASSERT_TRUE(QFileInfo::exists(h.statePath("Walk")));
+    ASSERT_TRUE(QDir(h.groupPath()).removeRecursively());
+
+    s().postponeBreak(bridge(micro), 5);
+    h.advance(1);
+    EXPECT_TRUE(QFileInfo::exists(h.statePath("Micro")));
+    s().applicationWillTerminate();
+
+    const QString items = h.groupPath() + "/Items/";
+    for (const char* file : {"Micro.lumivexbreak/Config.json", "Micro.lumivexbreak/State.json",
+                                "Walk.lumivexbreak/Config.json", "Walk.lumivexbreak/State.json"})
+        EXPECT_TRUE(QFileInfo::exists(items + file)) << file;
+    auto settings = std::make_shared<SettingsManager>(
+        BundleInfo(QJsonObject{{"ZarvoProductGroupIdentifier", QFileInfo(h.groupPath()).fileName()}}));
+    ASSERT_EQ(settings->groupContainerURL(), h.settingsManager->groupContainerURL());
+    settings->load();
+    EXPECT_EQ(settings->settings()->advanced()->idleSeconds(), 123);
+    BreakManager breaks(settings->groupContainerURL(), BreakManager::prioritiesOf(settings),
+                        std::make_shared<FileMenuHook>());
+    breaks.load();
+    QStringList names;
+    for (const auto& b : breaks.breaks()) names << b->info()->name();
+    EXPECT_EQ(names, QStringList({"Micro", "Walk"}));
 }
 
 TEST_F(Hub, AddingWithoutAnUndoManagerStillWorks) {

@@ -117,4 +117,40 @@ TEST_F(StatisticsDay, EachDayHoldsAllItsBreakTimeRightAfterEachBreak) {
     }
 }
 
+// A break across midnight: its start counts on the day it started, its end and time on the day it
+// ended, and the start counts once in all, on disk from the moment it starts.
+TEST_F(StatisticsDay, ABreakAcrossMidnightCountsItsStartOnTheDayItStarted) {
+    auto walk = h.addBreak("Walk");
+    const Date firstDay = SchedulerHarness::local(2025, 1, 6, 12);
+    const Date secondDay = SchedulerHarness::local(2025, 1, 7, 12);
+    h.sleep(SchedulerHarness::local(2025, 1, 6, 23, 59, 44).timeIntervalSince(h.now()));
+    advance(1);
+    walk->state()->dates()->nextDue = h.now();
+    advance(1);
+    auto helper = connector->helper();
+    const QString id = walk->info()->identifier();
+    helper->report(ipc::StartingBreak{id});
+    helper->report(ipc::BeginningBreak{id});
+    settle();
+    advance(1);
+    const auto record = [&](const StatisticsManager& store, Date noon) {
+        for (const auto& day : store.days())
+            if (day->date() == noon) return day->breaks().value(id);
+        return StatsBreak{};
+    };
+    EXPECT_EQ(record(*reloaded(), firstDay).started, 1);
+    advance(19);
+    helper->report(ipc::EndingBreak{id, true});
+    helper->report(ipc::EndedBreak{id, 0});
+    settle();
+    advance(1);
+    const auto store = reloaded();
+    EXPECT_EQ(record(*store, firstDay).started, 1);
+    EXPECT_EQ(record(*store, firstDay).done, 0);
+    EXPECT_EQ(record(*store, secondDay).started, 0);
+    EXPECT_EQ(record(*store, secondDay).done, 1);
+    EXPECT_EQ(record(*store, secondDay).duration, 20);
+    EXPECT_EQ(walk->state()->counts()->totalStart, 1);
+}
+
 }  // namespace statistics_day_test

@@ -3,7 +3,9 @@
 # on libfaketime, whose offset the script changes through a file while they run (the clocks that
 # count uptime and sleep stay real). Set back an hour between breaks, the Micro break is still due in
 # about 15 minutes; set forward two hours during a break, the break is not taken for a sleep: it
-# ends, counts once with its real length, and is due again an interval later.
+# ends, counts once with its real length, and is due again an interval later. Paused for 30
+# minutes, then the clock an hour on: still paused. A postpone given in the same moment as a change
+# of ten hours counts from the new clock once.
 # usage: clock-change.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -61,3 +63,23 @@ near "$duration" 10 10 || fail "the break's real length (about 10 s) counted" "$
 wait_for 'near "$(until_due)" 900 30' 20 || fail "the Micro break due again in about 15 minutes" "in $(until_due 2>&1) s"
 kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "lumivex to keep running" "it has ended"
 echo "clock set forward during a break: ok"
+
+# A pause keeps what is left of it.
+"$CTL" pause Micro 30 >/dev/null || fail "pause to be accepted" "exit status $?"
+wait_for '"$CTL" status Micro | grep -q paused' 20 || fail "Micro paused" "$("$CTL" status Micro 2>&1)"
+set_offset "+2h" 7200
+sleep 2
+"$CTL" status Micro | grep -q paused || fail "Micro still paused after the clock moved an hour on" "$("$CTL" status Micro 2>&1)"
+grep -q "The clock was set forward by 3600 seconds; due dates move with it" "$LOG" ||
+  fail "lumivex to notice the clock set forward an hour" "$(grep -i clock "$LOG" | tail -3)"
+"$CTL" resume Micro >/dev/null || fail "resume to be accepted" "exit status $?"
+echo "a pause across a change of the clock: ok"
+
+# A postpone in the same moment as a change of ten hours: a minute to its due date, 15 more.
+"$CTL" make-due Micro 1 >/dev/null || fail "make-due to be accepted" "exit status $?"
+wait_for 'near "$(until_due)" 60 5' 20 || fail "the Micro break due in a minute" "in $(until_due 2>&1) s"
+set_offset "+12h" 43200
+"$CTL" postpone Micro 15 >/dev/null || fail "postpone to be accepted" "exit status $?"
+sleep 2
+wait_for 'near "$(until_due)" 960 10' 20 || fail "the Micro break due in 16 minutes" "in $(until_due 2>&1) s"
+echo "a postpone in the moment of a change of the clock: ok"

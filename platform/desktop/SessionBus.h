@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace lumivex {
+
+// The program's connection to the session bus, the one that everything of ours on that bus asks
+// for (the automation service, the tray host watcher, notifications). Qt's own session-bus
+// connection never comes back once the bus has gone (after a crash or a restart of the bus); this
+// one notices the loss, logs it, and connects anew by name as soon as a bus answers at the
+// session address again. Connecting happens off the main thread: a bus that does not answer
+// never holds up the program.
+class SessionBus final : public QObject {
+    Q_OBJECT
+public:
+    explicit SessionBus(QObject* parent = nullptr);
+    ~SessionBus() override;
+
+    // Starts the first connection; connected() follows once it is up.
+    void start();
+    // The connection of the moment; a connection that is not connected before the first one is up
+    // and while the bus is gone.
+    QDBusConnection connection() const { return connection_; }
+    bool isConnected() const { return connection_.isConnected(); }
+    // No bus answered the last attempt, or the bus went away: known to be missing (until it is
+    // back), rather than not asked yet.
+    bool isMissing() const { return missing_; }
+
+    // The wait before the next attempt while no bus answers: doubled after each failure, from the
+    // first to the longest.
+    static constexpr int firstRetryMilliseconds = 1000;
+    static constexpr int longestRetryMilliseconds = 30000;
+
+signals:
+    // A connection is up: the first, or a new one after the bus came back.
+    void connected();
+    // The bus went away; everything registered on it went with it.
+    void disconnected();
+
+private slots:
+    void busDisconnected();
+
+private:
+    void attempt();
+    void attempted(const QString& name);
+    void lost();
+
+    QDBusConnection connection_;
+    // Counts the connections made, so each has a name of its own (a name already used hands back
+    // the old, dead connection).
+    int generation_ = 0;
+    bool attempting_ = false;
+    bool everConnected_ = false;
+    bool loggedUnreachable_ = false;
+    bool missing_ = false;
+    int nextRetryMilliseconds_ = firstRetryMilliseconds;
+    QTimer retry_;
+    // The connection of the moment is up (its loss not handled yet).
+    bool up_ = false;
+    // Shared with the connecting thread: whether this object still wants the answer.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace lumivex
