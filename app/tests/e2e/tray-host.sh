@@ -67,7 +67,8 @@ settings["options"]["showDockIcon"] = False
 json.dump(settings, open(path, "w"), indent=2, sort_keys=True)
 PY
 "$LUMIVEX" >"$LOG" 2>&1 & LUMIVEX_PID=$!
-trap 'kill "$LUMIVEX_PID" 2>/dev/null || true; stop_started' EXIT
+# The program is waited for: its last saves are done before the environment removes its home.
+trap 'kill "$LUMIVEX_PID" 2>/dev/null || true; wait "$LUMIVEX_PID" 2>/dev/null || true; stop_started' EXIT
 wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program within 20 s" "$("$CTL" status Micro 2>&1 | head -3)"
 expect_tooltip "Micro break due in about"
 no_window || fail "no window while the tray item is there" "$(seen_windows)"

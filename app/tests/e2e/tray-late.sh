@@ -93,7 +93,8 @@ settings["options"]["showDockIcon"] = False
 json.dump(settings, open(path, "w"), indent=2, sort_keys=True)
 PY
 "$LUMIVEX" --autolaunched >"$LOG" 2>&1 & LUMIVEX_PID=$!
-trap 'kill "$LUMIVEX_PID" 2>/dev/null || true; stop_started' EXIT
+# The program is waited for: its last saves are done before the environment removes its home.
+trap 'kill "$LUMIVEX_PID" 2>/dev/null || true; wait "$LUMIVEX_PID" 2>/dev/null || true; stop_started' EXIT
 STARTED_AT=$(date +%s.%N)
 # 10 s at most on a normal build; the sanitizers' build on a busy machine is given twice as long.
 wait_for window_in_taskbar || fail "a Lumivex window in the taskbar with no tray host" "$(listed)"
