@@ -1,4 +1,5 @@
 #include "platform/testing/EventLoop.h"
+#include "themes/content/BuiltInThemeGenerator.h"
 #include "themes/content/WebViewModule.h"
 #include "themes/content/tests/ContentFixture.h"
 
@@ -6,6 +7,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QRawFont>
+#include <QSet>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -420,8 +422,13 @@ TEST_F(WebEngineThemeTest, EveryFamilyOfTheFontMenuIsTheOneTheTextIsDrawnWith) {
         "}); })(%1, %2);");
     QStringList wrong;
     int reading = 0;
+    // Entries the page is given alike ("C059 [urw]" and "C059 [UKWN]" are both "C059") draw alike:
+    // each is loaded once.
+    QSet<QString> given;
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isPrivateFamily(family)) continue;
+        if (given.contains(BuiltInThemeGenerator::webFontFamily(family))) continue;
+        given.insert(BuiltInThemeGenerator::webFontFamily(family));
         // Characters the family draws itself, so nothing falls back for want of a glyph.
         const QRawFont raw = QRawFont::fromFont(QFont(family));
         QString sample;
