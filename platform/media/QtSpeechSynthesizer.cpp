@@ -18,6 +18,7 @@ namespace lumivex {
 
 namespace {
 
+// Reads every speech plugin's metadata: on the engine's thread.
 QString pickEngine(const QString& wanted) {
     if (!wanted.isEmpty()) return wanted;
     const QStringList engines = QTextToSpeech::availableEngines();
@@ -46,6 +47,7 @@ struct Request {
 }  // namespace
 
 struct QtSpeechSynthesizer::Opened {
+    QString engine;
     bool usable = false;
     QString reason;
     QList<SpeechVoice> voices;
@@ -62,10 +64,18 @@ public:
     Engine(QString engine, QObject* receiver, QtSpeechSynthesizer* owner, std::weak_ptr<void> life)
         : engine_(std::move(engine)), receiver_(receiver), owner_(owner), life_(std::move(life)) {}
 
-    // Opens the engine and lists its voices, once.
+    // Picks the engine, opens it and lists its voices, once.
     void start() {
-        open();
+        engine_ = pickEngine(engine_);
         Opened result;
+        result.engine = engine_;
+        if (engine_.isEmpty()) {
+            result.reason = QStringLiteral("no speech engine is installed");
+            log::line(QStringLiteral("Unable to speak: no speech engine is installed"));
+            answer([result](QtSpeechSynthesizer& owner) { owner.opened(result); });
+            return;
+        }
+        open();
         result.reason = unusableReason();
         result.usable = result.reason.isEmpty();
         result.serverSocket = serverSocket_;
@@ -220,7 +230,7 @@ private:
         return voices;
     }
 
-    const QString engine_;
+    QString engine_;
     QObject* const receiver_;
     QtSpeechSynthesizer* const owner_;
     const std::weak_ptr<void> life_;
@@ -238,13 +248,7 @@ private:
 };
 
 QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine)
-    : engine_(pickEngine(engine)), receiver_(new QObject), life_(std::make_shared<int>(0)) {
-    if (engine_.isEmpty()) {
-        error_ = QStringLiteral("no speech engine is installed");
-        log::line(QStringLiteral("Unable to speak: no speech engine is installed"));
-        ready_ = true;
-        return;
-    }
+    : engine_(engine), receiver_(new QObject), life_(std::make_shared<int>(0)) {
     bound_ = new QTimer(receiver_);
     bound_->setSingleShot(true);
     bound_->setInterval(answerBoundMilliseconds);
@@ -260,22 +264,20 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine)
 QtSpeechSynthesizer::~QtSpeechSynthesizer() {
     // Answers still on their way find it gone.
     life_.reset();
-    if (thread_) {
-        QMetaObject::invokeMethod(
-            worker_,
-            [worker = worker_, speaking = speaking_] {
-                worker->close(speaking);
-                QThread::currentThread()->quit();
-            },
-            Qt::QueuedConnection);
-        // An engine stuck waiting for its server is left behind rather than hanging the exit.
-        if (!thread_->wait(5000)) {
-            log::line(QStringLiteral("Speech engine %1 did not close in time").arg(engine_));
-            return;
-        }
-        delete worker_;
-        delete thread_;
+    QMetaObject::invokeMethod(
+        worker_,
+        [worker = worker_, speaking = speaking_] {
+            worker->close(speaking);
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    // An engine stuck waiting for its server is left behind rather than hanging the exit.
+    if (!thread_->wait(5000)) {
+        log::line(QStringLiteral("Speech engine %1 did not close in time").arg(engine_));
+        return;
     }
+    delete worker_;
+    delete thread_;
     delete receiver_;
 }
 
@@ -294,12 +296,16 @@ std::optional<SpeechVoice> QtSpeechSynthesizer::defaultVoice(const QString& lang
 }
 
 void QtSpeechSynthesizer::opened(const Opened& result) {
+    engine_ = result.engine;
     voices_ = result.voices;
     engineDefault_ = result.engineDefault;
     serverSocket_ = result.serverSocket;
     engineChanged(result.usable, result.server, result.reason);
     ready_ = true;
-    if (speaking_ && waiting_) send();
+    if (speaking_ && waiting_) {
+        if (engine_.isEmpty()) ended(token_, result.reason);
+        else send();
+    }
     for (auto& ready : std::exchange(whenReady_, {})) ready();
 }
 
@@ -310,7 +316,7 @@ void QtSpeechSynthesizer::engineChanged(bool usable, std::optional<SpeechServer:
 }
 
 bool QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
-    if (engine_.isEmpty()) return false;
+    if (ready_ && engine_.isEmpty()) return false;
     stop();
     error_.clear();
     utterance_ = utterance;

@@ -29,10 +29,12 @@ public:
     // How long an utterance waits for the engine to open, or for its start, before it fails.
     static constexpr int answerBoundMilliseconds = 60000;
 
-    // An empty engine name picks as above. The engine starts opening at once, in the background.
+    // An empty engine name picks as above (on the engine's thread: it reads every plugin's metadata).
+    // The engine starts opening at once, in the background.
     explicit QtSpeechSynthesizer(const QString& engine = {});
     ~QtSpeechSynthesizer() override;
 
+    // The engine picked; empty until it is ready when none was named.
     QString engineName() const { return engine_; }
     // Whether the engine could be opened, is not in its error state and still has its server.
     // False until it is ready.
