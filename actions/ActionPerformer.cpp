@@ -2,8 +2,10 @@
 
 namespace lumivex {
 
-void postActionNotice(NotificationCenter& center, const QString& name, const QString& actionIdentifier) {
-    center.post(Notification{name, std::any(actionIdentifier), nullptr, {}});
+void postActionNotice(NotificationCenter& center, const QString& name, const QString& actionIdentifier, bool failed) {
+    QVariantMap userInfo;
+    if (failed) userInfo.insert(actionFailedKey, true);
+    center.post(Notification{name, std::any(actionIdentifier), nullptr, userInfo});
 }
 
 QString actionNoticeIdentifier(const Notification& notification) {

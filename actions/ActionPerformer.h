@@ -41,7 +41,10 @@ public:
 
 // Posts the started and stopped notices of the performers that have no completion, with the
 // action's identifier as the object.
-void postActionNotice(NotificationCenter& center, const QString& name, const QString& actionIdentifier);
+// A stopped notice of an action that was taken but then could not play or speak (the audio output
+// or the speech server was found gone) carries failedKey = true in its user info.
+void postActionNotice(NotificationCenter& center, const QString& name, const QString& actionIdentifier, bool failed = false);
+inline const QString actionFailedKey = QStringLiteral("ActionFailed");
 // The identifier carried by such a notice; empty for any other object.
 QString actionNoticeIdentifier(const Notification& notification);
 

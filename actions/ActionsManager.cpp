@@ -100,26 +100,29 @@ void ActionsManager::performManualAction(const std::shared_ptr<BreakAction>& act
             if (actionNoticeIdentifier(n) == identifier) *started = true;
         });
     *stoppedObserver = center_->addObserver(
-        ActionPerformer::stoppedNotification, [identifier, pending, stoppedObserver, queue = queue_](const Notification& n) {
+        ActionPerformer::stoppedNotification, [identifier, pending, stoppedObserver, action, queue = queue_](const Notification& n) {
             if (actionNoticeIdentifier(n) != identifier || !*pending) return;
             auto done = std::exchange(*pending, nullptr);
             // Removed from the queue, not while the center delivers to it.
             queue->async([stoppedObserver] { stoppedObserver->cancel(); });
-            done(std::nullopt);
+            // Taken, then found unable to play or speak: as one that did not start.
+            done(n.userInfo.value(actionFailedKey).toBool() ? notStartedError(action) : std::nullopt);
         });
     performAction(action);
     startedObserver = Subscription();
     if (*started || !*pending) return;
     stoppedObserver->cancel();
     auto done = std::exchange(*pending, nullptr);
+    done(notStartedError(action));
+}
+
+std::optional<ActionError> ActionsManager::notStartedError(const std::shared_ptr<BreakAction>& action) {
     const auto sound = std::dynamic_pointer_cast<BreakSoundAction>(action);
     const auto speech = std::dynamic_pointer_cast<BreakSpeechAction>(action);
     if (sound && sound->source() != 0 && sound->source() != 1 && !sound->filename().value_or(QString()).isEmpty())
-        done(SoundActionPerformer::unableToPlay());
-    else if (speech && !speech->message().isEmpty())
-        done(SpeechActionPerformer::unableToSpeak());
-    else
-        done(std::nullopt);
+        return SoundActionPerformer::unableToPlay();
+    if (speech && !speech->message().isEmpty()) return SpeechActionPerformer::unableToSpeak();
+    return std::nullopt;
 }
 
 void ActionsManager::performActionWrapper(const std::shared_ptr<BreakAction>& action) {

@@ -73,6 +73,8 @@ public:
     static bool canPerform(const QString& actionClass);
 
 private:
+    // The error of a manual sound or speech action that did not start, or was taken and could not play.
+    static std::optional<ActionError> notStartedError(const std::shared_ptr<BreakAction>& action);
     void performActionsForBreak(const std::shared_ptr<BreakBridge>& breakBridge, bool wantDebug);
     // Decides for one action: true to run, false to drop, none to keep.
     std::optional<bool> decide(const BreakBridge& breakBridge, const BreakAction& action) const;

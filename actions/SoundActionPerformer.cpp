@@ -63,19 +63,30 @@ void SoundActionPerformer::startSound(std::shared_ptr<Sound> sound, const QStrin
         return;
     }
     const Sound* raw = sound.get();
-    sound->onFinished = [this, raw] { finishSound(raw); };
+    sound->onFinished = [this, raw] {
+        // Taken, then found without an audio output: told of as one that did not start.
+        if (!raw->failure().isEmpty() && raw == sound_.get()) {
+            logUnableToPlay(soundActionIdentifier_);
+            failed_ = true;
+        }
+        finishSound(raw);
+    };
     sound_ = std::move(sound);
     initialVolume_ = sound_->volume();
     if (!sound_->play()) {
-        // A sound server that went away costs this sound alone: the next one asks again.
-        log::error(QStringLiteral("Unable to play the sound of action %1: it did not start (no audio output, or the "
-                                  "player refused it)")
-                       .arg(actionIdentifier));
+        logUnableToPlay(actionIdentifier);
         stop();
         return;
     }
     soundActionIdentifier_ = actionIdentifier;
     postActionNotice(*center_, startedNotification, actionIdentifier);
+}
+
+void SoundActionPerformer::logUnableToPlay(const QString& actionIdentifier) {
+    // A sound server that went away costs this sound alone: the next one asks again.
+    log::error(QStringLiteral("Unable to play the sound of action %1: it did not start (no audio output, or the "
+                              "player refused it)")
+                   .arg(actionIdentifier));
 }
 
 void SoundActionPerformer::fadeAction(const BreakFadeAction& action) {
@@ -127,7 +138,9 @@ void SoundActionPerformer::finishSound(const Sound* sound) {
     }
     // Released from the queue: this may run inside the sound's own callback.
     queue_->async([old = std::move(sound_)] {});
-    if (!soundIdentifier.isEmpty()) postActionNotice(*center_, stoppedNotification, soundIdentifier);
+    if (!soundIdentifier.isEmpty())
+        postActionNotice(*center_, stoppedNotification, soundIdentifier, std::exchange(failed_, false));
+    failed_ = false;
     if (!fadeIdentifier.isEmpty()) postActionNotice(*center_, stoppedNotification, fadeIdentifier);
 }
 

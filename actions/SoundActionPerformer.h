@@ -45,6 +45,7 @@ public:
 private:
     void startSound(std::shared_ptr<Sound> sound, const QString& actionIdentifier);
     void finishSound(const Sound* sound);
+    static void logUnableToPlay(const QString& actionIdentifier);
 
     std::shared_ptr<SoundPlayer> player_;
     std::shared_ptr<NotificationCenter> center_;
@@ -54,6 +55,8 @@ private:
     double initialVolume_ = 0;
     QString soundActionIdentifier_;
     QString fadeActionIdentifier_;
+    // The sound ending now was taken but could not play.
+    bool failed_ = false;
     std::unique_ptr<Timer> fadeTimer_;
     double fadeDecrement_ = 0;
 };

@@ -29,7 +29,17 @@ QLocale desktopLocale(const QLocale& locale) {
 SpeechActionPerformer::SpeechActionPerformer(std::shared_ptr<SpeechSynthesizer> synthesizer,
                                              std::shared_ptr<NotificationCenter> center)
     : synthesizer_(std::move(synthesizer)), center_(std::move(center)) {
-    synthesizer_->onFinished = [this] { finishSpeech(); };
+    synthesizer_->onFinished = [this] {
+        // An utterance that failed after it was taken (the engine could not open, the server or the
+        // audio output is gone) is told of as one refused at once.
+        const QString reason = synthesizer_->errorString();
+        if (!reason.isEmpty() && !actionIdentifier_.isEmpty()) {
+            logUnableToSpeak(message_, reason);
+            finishSpeech(true);
+            return;
+        }
+        finishSpeech();
+    };
 }
 
 SpeechActionPerformer::~SpeechActionPerformer() {
@@ -82,6 +92,13 @@ std::optional<SpeechVoice> SpeechActionPerformer::voiceForAction(const BreakSpee
         if (auto byName = voiceMatchingName(QFileInfo(identifier).suffix(), voices)) return byName;
     }
     if (auto byName = voiceMatchingName(action.voiceName(), voices)) return byName;
+    // Not listed yet: the synthesizer matches the voice wanted once it has its list.
+    if (voices.isEmpty() && (!identifier.isEmpty() || !action.voiceName().isEmpty())) {
+        SpeechVoice wanted;
+        wanted.identifier = identifier;
+        wanted.name = action.voiceName();
+        return wanted;
+    }
     return synthesizer_->defaultVoice(desktopLocale(QLocale()).bcp47Name());
 }
 
@@ -147,17 +164,11 @@ void SpeechActionPerformer::speakAction(BreakSpeechAction& action) {
         if (!utterance.voice->name.isEmpty()) action.setVoiceName(utterance.voice->name);
     }
     if (!synthesizer_->speak(utterance)) {
-        // Nothing else tells of it: the break goes on in silence, and the next action tries again.
-        const ActionError error = unableToSpeak();
-        const QString reason = synthesizer_->errorString();
-        log::error(QStringLiteral("Speak Text \"%1\": %2; %3 error %4: %5")
-                       .arg(action.message(), reason.isEmpty() ? QStringLiteral("the speech engine cannot speak") : reason,
-                            error.domain)
-                       .arg(error.code)
-                       .arg(error.description));
+        logUnableToSpeak(action.message(), synthesizer_->errorString());
         return;
     }
     actionIdentifier_ = action.identifier();
+    message_ = action.message();
     postActionNotice(*center_, startedNotification, actionIdentifier_);
 }
 
@@ -167,9 +178,18 @@ void SpeechActionPerformer::stop() {
     finishSpeech();
 }
 
-void SpeechActionPerformer::finishSpeech() {
+void SpeechActionPerformer::logUnableToSpeak(const QString& message, const QString& reason) {
+    // Nothing else tells of it: the break goes on in silence, and the next action tries again.
+    const ActionError error = unableToSpeak();
+    log::error(QStringLiteral("Speak Text \"%1\": %2; %3 error %4: %5")
+                   .arg(message, reason.isEmpty() ? QStringLiteral("the speech engine cannot speak") : reason, error.domain)
+                   .arg(error.code)
+                   .arg(error.description));
+}
+
+void SpeechActionPerformer::finishSpeech(bool failed) {
     const QString identifier = std::exchange(actionIdentifier_, QString());
-    if (!identifier.isEmpty()) postActionNotice(*center_, stoppedNotification, identifier);
+    if (!identifier.isEmpty()) postActionNotice(*center_, stoppedNotification, identifier, failed);
 }
 
 }  // namespace lumivex

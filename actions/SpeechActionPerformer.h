@@ -51,6 +51,9 @@ public:
     // The voice a new action starts with (the synthesizer's default voice for the desktop's language)
     // also has "VoiceIsDefault" = true.
     QList<QVariantMap> availableVoiceAttributesIncludeAll(bool includeAll) const;
+    // Whether the synthesizer has listed its voices, and a call once it has (at once when it has).
+    bool voicesListed() const { return synthesizer_->isReady(); }
+    void whenVoicesListed(std::function<void()> listed) { synthesizer_->whenReady(std::move(listed)); }
     static inline const QString isDefaultKey = QStringLiteral("VoiceIsDefault");
     // The desktop's speech settings keep no list of preferred voices: the plain voices (not the
     // engine's variants) that speak the locale's language stand in for it (the C and POSIX locales
@@ -62,11 +65,13 @@ public:
     static bool isDefaultsForAction(const BreakSpeechAction& action);
 
 private:
-    void finishSpeech();
+    void finishSpeech(bool failed = false);
+    static void logUnableToSpeak(const QString& message, const QString& reason);
 
     std::shared_ptr<SpeechSynthesizer> synthesizer_;
     std::shared_ptr<NotificationCenter> center_;
     QString actionIdentifier_;
+    QString message_;
     std::optional<QVariantMap> visibleIdentifiers_;
 };
 

@@ -60,6 +60,12 @@ public:
                                std::function<void(bool found)> completion) = 0;
     // The break's calendar exists and its nextEnd lies after now (and is not the distant future).
     virtual bool canStartScheduledBreak(const Break& breakModel) const = 0;
+    // Runs `changed` whenever the set of calendars changes (a calendar file added or removed), for
+    // as long as the subscription lives: every calendar break then searches its next event again.
+    [[nodiscard]] virtual Subscription observeCalendarsChanged(std::function<void()> changed) {
+        (void)changed;
+        return {};
+    }
 };
 
 // Do-not-disturb state: the callback runs at once with the current state and again on every change,

@@ -42,6 +42,15 @@ void CalendarManager::setShared(std::shared_ptr<CalendarManager> manager) { shar
 
 void CalendarManager::setStore(std::shared_ptr<EventStore> store) {
     store_ = store ? std::move(store) : std::make_shared<NoCalendars>();
+    std::vector<std::function<void()>> observers;
+    for (const auto& entry : storeObservers_) observers.push_back(entry.second);
+    for (const auto& observer : observers) observer();
+}
+
+Subscription CalendarManager::observeStoreChanges(std::function<void()> changed) {
+    const int key = nextStoreObserver_++;
+    storeObservers_.emplace(key, std::move(changed));
+    return Subscription([this, key] { storeObservers_.erase(key); });
 }
 
 QStringList CalendarManager::calendarFiles(const UserDefaults& defaults) {

@@ -5,7 +5,11 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 
+#include "platform/Subscription.h"
+
 #include <QStringList>
+
+#include <map>
 
 #include <functional>
 #include <memory>
@@ -39,8 +43,10 @@ public:
     static void setShared(std::shared_ptr<CalendarManager> manager);
 
     const std::shared_ptr<EventStore>& store() const { return store_; }
-    // Another set of calendars takes effect at once (the user chose other calendar files).
+    // Another set of calendars takes effect at once (the user chose other calendar files): the
+    // observers of a change hear of it.
     void setStore(std::shared_ptr<EventStore> store);
+    [[nodiscard]] Subscription observeStoreChanges(std::function<void()> changed);
 
     // The calendar files and folders the user chose, in their own user default.
     static inline const QString calendarFilesKey = QStringLiteral("CalendarFiles");
@@ -98,6 +104,8 @@ private:
     std::shared_ptr<UserDefaults> calendarDefaults_;
     StoreOpener openStore_;
     bool isFindingNextEvent_ = false;
+    std::map<int, std::function<void()>> storeObservers_;
+    int nextStoreObserver_ = 0;
 };
 
 }  // namespace lumivex

@@ -49,4 +49,8 @@ Subscription SchedulerFocusAdapter::observe(std::function<void(bool focused)> ca
 
 void SchedulerMindfulAdapter::saveMindfulness(Date start, Date end) { manager_->saveMindfulness(start, end); }
 
+Subscription SchedulerCalendarAdapter::observeCalendarsChanged(std::function<void()> changed) {
+    return manager_->observeStoreChanges(std::move(changed));
+}
+
 }  // namespace lumivex

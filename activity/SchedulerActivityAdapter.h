@@ -50,6 +50,7 @@ public:
     void findNextEvent(const std::shared_ptr<Break>& breakModel, bool fromNow,
                        std::function<void(bool found)> completion) override;
     bool canStartScheduledBreak(const Break& breakModel) const override;
+    Subscription observeCalendarsChanged(std::function<void()> changed) override;
 
 private:
     std::shared_ptr<CalendarManager> manager_;

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/PeerCredentials.h"
 #include "platform/ipc/HelperSocket.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumivex {
@@ -40,18 +42,43 @@ std::optional<QByteArray> takeFrame(QByteArray& buffer, bool* bad) {
     return json;
 }
 
-// Why no lock file can be made beside `lockPath`: the system's reason for a file that cannot be
-// created in its folder (or, when the folder is missing and cannot be made, in the nearest folder
-// above it that exists). QLockFile only says "permission" or "unknown".
+// Why no lock file can be made at `lockPath`, in the system's words: QLockFile only says
+// "permission" or "unknown". Each way it can fail is tried as the lock would meet it: a file where
+// a folder should be, a folder that cannot be made, a lock file that cannot be opened, and a new
+// file that cannot be made, written or synced (a full disk shows only when written).
 QString whyNoLockFile(const QString& lockPath) {
-    QString folder = QFileInfo(lockPath).absolutePath();
-    while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).absolutePath()) folder = QFileInfo(folder).absolutePath();
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    const QString lockFolder = QFileInfo(lockPath).absolutePath();
+    QString folder = lockFolder;
+    while (!QFileInfo::exists(folder) && folder != QFileInfo(folder).absolutePath()) folder = QFileInfo(folder).absolutePath();
+    if (!QFileInfo(folder).isDir()) return reason(ENOTDIR);
+    if (folder != lockFolder) {
+        const QString next = QDir(folder).filePath(QDir(folder).relativeFilePath(lockFolder).section(QLatin1Char('/'), 0, 0));
+        const QByteArray path = QFile::encodeName(next);
+        if (::mkdir(path.constData(), 0700) != 0) return reason(errno);
+        ::rmdir(path.constData());
+        return QStringLiteral("the folder cannot be made");
+    }
+    const QByteArray lock = QFile::encodeName(lockPath);
+    const bool lockExisted = AtomicFile::entryExists(lockPath);
+    const int lockFd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) return reason(errno);
+    ::close(lockFd);
+    if (!lockExisted) ::unlink(lock.constData());
+
     const QByteArray probe =
         QFile::encodeName(QDir(folder).filePath(QStringLiteral(".lumivex-probe-%1").arg(QCoreApplication::applicationPid())));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (fd < 0) return reason(errno);
+    const QByteArray content(4096, 'x');
+    int error = 0;
+    const ssize_t written = ::write(fd, content.constData(), size_t(content.size()));
+    if (written < 0) error = errno;
+    else if (written != content.size()) error = ENOSPC;
+    else if (::fsync(fd) != 0) error = errno;
     ::close(fd);
     ::unlink(probe.constData());
+    if (error) return reason(error);
     return QStringLiteral("the lock file cannot be written");
 }
 

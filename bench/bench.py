@@ -13,7 +13,10 @@ default, or those BENCH_PARTS names (comma-separated):
 - latency: break-window latency cold and warm, and the break window program's memory without a page;
 - page: a break that shows the "Icon" theme page on both screens: the time to its first paint (cold,
   the web engine started for it) and the break window program's memory over its whole process tree
-  (the web engine's processes included).
+  (the web engine's processes included);
+- stall: the slowest answer of the main program (its event loop standing still) while it waits for
+  other programs: a break's start with every kind of action, the first open of every settings page,
+  a Speak Text break with the speech server killed.
 Times of events come from the events themselves: the bus's own time stamps (dbus-monitor), the X
 server's map notifications (lumivex-bench-mapwatch) and the moment each log line is written.
 """
@@ -565,6 +568,164 @@ def window_ids(name):
     return result.stdout.split()
 
 
+# ---- Answers while waiting for other programs ----
+
+class AnswerWatch:
+    """Asks lumivex's automation service for a break's status every 50 ms, as lumivexctl does (with gdbus,
+    which starts in a few milliseconds), on a thread; keeps the slowest answer. The main program answers
+    on its main thread: a slow answer is its event loop standing still."""
+
+    def __init__(self):
+        self.worst = 0.0
+        self.answers = 0
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.done.is_set():
+            began = time.monotonic()
+            subprocess.run(["gdbus", "call", "--session", "--timeout", "90", "--dest", "com.zarvo.lumivex",
+                            "--object-path", "/Intents", "--method", "com.zarvo.lumivex.Intents.GetBreakStatus",
+                            "Micro"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            took = time.monotonic() - began
+            self.worst = max(self.worst, took)
+            self.answers += 1
+            self.done.wait(max(0.0, 0.05 - took))
+
+    def finish(self):
+        self.done.set()
+        self.thread.join()
+        return self.worst
+
+
+def every_kind_of_action(config):
+    """One action of each kind at the break's start, the Speak Text action among them."""
+    def action(kind, identifier, **fields):
+        return dict(kind=kind, version=1, identifier=identifier, offsetInterval={"amount": 0, "units": "second"},
+                    stage="afterStart", buttonTitle="", **fields)
+    config["actions"] = [
+        action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
+               message="Time for a short break."),
+        action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
+        action("fade", "FADE", duration=3),
+        action("notification", "NOTE", title="Micro break", message="Look away from the screen."),
+        action("flashScreen", "FLASH", flash={"hue": 0.0, "saturation": 1.0, "brightness": 1.0, "alpha": 1.0},
+               milliseconds=300, effect="fixed"),
+        action("soundVolume", "VOLUME", operation="decrease", amount=10.0, duration=1.0, rememberVolume=True),
+        action("script", "SCRIPT", scriptFilename="Lumivex"),
+        action("shortcut", "SHORTCUT", shortcutIdentifier="", shortcutName="", input=""),
+    ]
+    config["schedule"]["durationInterval"] = {"amount": 3, "units": "second"}
+    config["controls"]["beginningSeconds"] = 0
+    config["controls"]["endingSeconds"] = 0
+
+
+def speech_server_pid():
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/comm") as file:
+                if file.read().strip() != "speech-dispatch":
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as file:
+                if f"XDG_RUNTIME_DIR={os.environ['XDG_RUNTIME_DIR']}".encode() in file.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            pass
+    return None
+
+
+def totals_done():
+    try:
+        with open(os.path.join(GROUP, "Items", "Micro.lumivexbreak", "State.json")) as file:
+            return json.load(file)["counts"]["totalDone"]
+    except (OSError, ValueError, KeyError):
+        return None
+
+
+def watched_break(program):
+    """The slowest answer while a break that starts with its actions runs to its end."""
+    before = totals_done() or 0
+    watch = AnswerWatch()
+    time.sleep(0.3)
+    status, answer = ctl("make-due", "Micro", "0")
+    if status != 0:
+        fail(f"make-due was refused: {answer}")
+    if not wait_until(lambda: (totals_done() or 0) > before, timeout=90):
+        fail("the break did not end within 90 s")
+    time.sleep(1.0)  # the actions' last answers
+    return watch.finish()
+
+
+def stalls():
+    """The main program's slowest answer during: a break's start with every kind of action (the speech
+    engine opened for it), the first open of every pane and page of the settings window (the Actions page
+    with a Speak Text action among them), and a Speak Text break with the speech server killed."""
+    results = {}
+    # Each part on a program of its own, so each opens the speech engine for the first time.
+    prepare_home(False)
+    config_path = os.path.join(GROUP, "Items", "Micro.lumivexbreak", "Config.json")
+    with open(config_path) as file:
+        config = json.load(file)
+    every_kind_of_action(config)
+
+    # Program() makes a fresh home itself: the actions go into it before the program starts.
+    original_prepare = globals()["prepare_home"]
+
+    def prepare_with_actions(log_changes, breaks=1, theme=None):
+        original_prepare(log_changes, breaks, theme)
+        with open(config_path, "w") as file:
+            json.dump(config, file, indent=4, sort_keys=True)
+
+    globals()["prepare_home"] = prepare_with_actions
+    try:
+        program = Program(False, "stall-break")
+        if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
+            fail("lumivexctl cannot reach lumivex")
+        time.sleep(2)
+        baseline = AnswerWatch()
+        time.sleep(2)
+        results["rest"] = baseline.finish()
+        results["break"] = watched_break(program)
+        pid = speech_server_pid()
+        if pid:
+            os.kill(pid, signal.SIGKILL)
+            wait_until(lambda: speech_server_pid() != pid, timeout=5)
+        results["killed"] = watched_break(program)
+        program.stop()
+
+        program = Program(False, "stall-pages")
+        if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
+            fail("lumivexctl cannot reach lumivex")
+        time.sleep(2)
+        watch = AnswerWatch()
+        subprocess.run([LUMIVEX], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+        if not wait_until(lambda: window_ids("Lumivex Settings"), timeout=20):
+            fail("the settings window did not show")
+        window = window_ids("Lumivex Settings")[0]
+
+        def click(x, y, wait=1.0):
+            subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"])
+            time.sleep(wait)
+
+        # The break's pages by their segments (Actions first: its Speak Text row lists the voices),
+        # then every pane down the sidebar.
+        time.sleep(1)
+        for x in (670, 366, 434, 590, 508, 670):
+            click(x, 37, 2.0 if x == 670 else 1.0)
+        click(54, 79, 1.0)
+        for _ in range(9):
+            subprocess.run(["xdotool", "key", "Down"])
+            time.sleep(1.0)
+        results["pages"] = watch.finish()
+        program.stop()
+    finally:
+        globals()["prepare_home"] = original_prepare
+    return results
+
+
 # ---- The table ----
 
 def row(figure, measured, target, met):
@@ -572,7 +733,7 @@ def row(figure, measured, target, met):
     return f"| {figure} | {measured} | {target} | {verdict} |"
 
 
-PARTS = ("settle", "rest", "window", "latency", "page")
+PARTS = ("settle", "rest", "window", "latency", "page", "stall")
 
 
 def main():
@@ -611,6 +772,7 @@ def main():
         cold = break_latency(monitor, maps, False, RUNS) if "latency" in parts else None
         warm = break_latency(monitor, maps, True, RUNS) if "latency" in parts else None
         page = theme_page(monitor, maps, RUNS) if "page" in parts else None
+        stall = stalls() if "stall" in parts else None
     finally:
         monitor_process.terminate()
         map_process.terminate()
@@ -714,6 +876,13 @@ def main():
                            f"{'es' if processes > 1 else ''}",
                            f"{mib(median(f['Rss'] for f in figures)):.1f} MiB / {pss:.1f} MiB{unique}",
                            "" if limit is None else f"PSS ≤ {limit} MiB", None if limit is None else pss <= limit))
+    if stall:
+        for key, name in (("break", "a break's start with every kind of action at once (the speech engine opened for it)"),
+                          ("pages", "the first open of every pane and page of the settings window (the Actions page with a Speak Text action)"),
+                          ("killed", "a Speak Text break with the speech server killed")):
+            out.append(row(f"slowest answer of lumivex during {name}",
+                           f"{stall[key] * 1000:.0f} ms (at rest: {stall['rest'] * 1000:.0f} ms)", "≤ 100 ms",
+                           stall[key] <= 0.100))
     print("\n".join(out))
 
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <map>
+
 namespace lumivex::TeaserImage {
 
 QString iconFolder() {
@@ -29,10 +31,27 @@ std::optional<QString> allowedFile(const QUrl& url, const QString& folder) {
     return canonical;
 }
 
+namespace {
+
+// Who waits for which load. Only the main thread touches this table: the worker carries nothing but
+// the number of its entry, so no guard or callback is shared with it.
+struct Waiting {
+    QPointer<QObject> context;
+    std::function<void(QImage)> done;
+};
+std::map<quint64, Waiting>& waiting() {
+    static std::map<quint64, Waiting> table;
+    return table;
+}
+
+}  // namespace
+
 void load(const QUrl& url, const QString& folder, QObject* context, std::function<void(QImage)> done) {
-    QPointer<QObject> guard(context);
+    static quint64 lastTicket = 0;
+    const quint64 ticket = ++lastTicket;
+    waiting().emplace(ticket, Waiting{context, std::move(done)});
     const auto path = allowedFile(url, folder);
-    QThreadPool::globalInstance()->start([path, guard, done = std::move(done)] {
+    QThreadPool::globalInstance()->start([path, ticket] {
         QImage image;
         if (path) {
             QFile file(*path);
@@ -42,9 +61,13 @@ void load(const QUrl& url, const QString& folder, QObject* context, std::functio
                 if (bytes.size() <= maximumBytes) image = QImage::fromData(bytes);
             }
         }
-        // Back on the main thread, where the context is checked; the application outlives it.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, image] {
-            if (guard) done(image);
+        // Handed over whole: the worker keeps no copy of the image. The application outlives every load.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [ticket, image = std::move(image)] {
+            const auto entry = waiting().find(ticket);
+            if (entry == waiting().end()) return;
+            const Waiting receiver = std::move(entry->second);
+            waiting().erase(entry);
+            if (receiver.context) receiver.done(image);
         }, Qt::QueuedConnection);
     });
 }

@@ -53,6 +53,7 @@ Scheduler::Scheduler(SchedulerServices services)
 Scheduler::~Scheduler() {
     followsClock_ = false;
     clockSetSubscription_.cancel();
+    calendarsSubscription_.cancel();
     if (prepared_) AbstractJSON::setTimingsWanted(std::move(previousTimingsWanted_));
 }
 
@@ -102,6 +103,9 @@ Scheduler::PrepareResult Scheduler::prepare(bool holdsInstanceLock) {
     runPassInActivity();
     followsClock_ = true;
     clockSetSubscription_ = services_.clock->observeWallClockSet([this] { cycle_->followClockChange(); });
+    // A calendar file added or removed reaches its breaks at once, as a restart would.
+    if (services_.calendar)
+        calendarsSubscription_ = services_.calendar->observeCalendarsChanged([this] { reloadCalendarSchedules(); });
 
     if (services_.focus) focusSubscription_ = services_.focus->observe([this](bool focused) { focusDidChange(focused); });
     cycle_->scheduleTimer();

@@ -216,6 +216,7 @@ private:
     std::map<const Break*, std::shared_ptr<BreakBridge>> bridges_;
     Subscription focusSubscription_;
     Subscription clockSetSubscription_;
+    Subscription calendarsSubscription_;
     bool prepared_ = false;
     // From the first pass to the end: reading the clock first follows a change of it.
     bool followsClock_ = false;

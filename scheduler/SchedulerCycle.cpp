@@ -97,10 +97,16 @@ void SchedulerCycle::runPass() {
     lastCycleDate_ = now;
     lastCycleContinuousTime_ = continuousTime;
     if (logging) {
-        if (elapsed < 0.5 || elapsed > 1.5)
-            log::line(QStringLiteral("Cycle significant variation (last %1 sec ago)").arg(text::cFixed(elapsed, 4)));
-        else
+        // Passes out of rhythm come in runs (a due break aligning the tick while the user is away):
+        // the first of a run is logged, not each one.
+        if (elapsed < 0.5 || elapsed > 1.5) {
+            if (!outOfRhythm_)
+                log::line(QStringLiteral("Cycle significant variation (last %1 sec ago)").arg(text::cFixed(elapsed, 4)));
+            outOfRhythm_ = true;
+        } else {
+            outOfRhythm_ = false;
             integration.logLine(QStringLiteral("cycle (last ") + text::fixed(elapsed, 4) + QStringLiteral(" sec ago)"));
+        }
     }
 
     // 5. Raw idle seconds.

@@ -65,6 +65,8 @@ private:
     std::vector<std::unique_ptr<Timer>> retiredAlignTimers_;
     bool aligning_ = false;
     bool followingClockChange_ = false;
+    // The previous logged pass came out of the one-second rhythm.
+    bool outOfRhythm_ = false;
     bool wasPaused_ = false;
 };
 

@@ -21,6 +21,9 @@ struct LibraryTheme {
     // The package's "Thumbnail.png" when it has one.
     std::optional<QString> thumbnailPath;
     std::optional<CatalogTheme> catalogEntry;
+    // Why the package's metadata cannot be read (missing, not JSON, of the wrong types); such a
+    // theme is listed so the user learns of it, and can neither be chosen nor previewed.
+    std::optional<QString> unreadable;
 
     bool operator==(const LibraryTheme&) const = default;
 };

@@ -146,6 +146,11 @@ void recoverInterrupted(const QString& root, const QString& extension) {
             remove(path);
             continue;
         }
+        if (name.endsWith(QLatin1Char('.') + extension) && exists(path + QLatin1Char('/') + neverSavedMarker)) {
+            log::line(QStringLiteral("Removing the new theme %1, which was never saved").arg(name));
+            remove(path);
+            continue;
+        }
         if (!name.startsWith(previousPrefix)) continue;
         const QString package = name.mid(previousPrefix.size() + uuidLength + 1);
         if (package.isEmpty() || !package.endsWith(QLatin1Char('.') + extension)) continue;

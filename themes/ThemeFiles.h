@@ -59,8 +59,13 @@ ThemesStatus copy(const QString& from, const QString& to);
 // new one moves in, so the next opening can put it back after a crash.
 ThemesStatus swapIntoPlace(const QString& staging, const QString& target, const QString& uuid);
 
+// An empty file in a package the editor made that has not been saved yet (not even quietly, by a
+// preview); the next opening of the library removes such a package, left by a quit, a signal or a
+// crash while the editor was open.
+inline const QString neverSavedMarker = QStringLiteral(".NeverSaved");
+
 // Clears what an interrupted operation left in the library folder: staging folders go, and a
-// set-aside package whose name is free again is put back.
+// set-aside package whose name is free again is put back; a new theme never saved goes.
 void recoverInterrupted(const QString& root, const QString& extension);
 
 }  // namespace lumivex::ThemeFiles

@@ -337,8 +337,27 @@ ThemesResult<QList<LibraryTheme>> ThemesStore::libraryThemes() {
     bool stateChanged = false;
     for (const QString& name : ThemeFiles::packageNames(std::get<QStringList>(entries))) {
         const QString package = packagePath(name);
-        const auto info = ThemeFiles::infoIfReadable(package);
-        if (!info) continue;
+        const auto read = ThemeFiles::readInfo(package);
+        if (const auto* error = std::get_if<ThemesError>(&read)) {
+            const QString reason = error->description();
+            // Said once a run for each package and reason, however often the list is read.
+            if (!reportedUnreadable_.contains(name + QLatin1Char('\n') + reason)) {
+                reportedUnreadable_.insert(name + QLatin1Char('\n') + reason);
+                log::line(QStringLiteral("The theme package %1.%2 cannot be read: %3").arg(name, packageExtension, reason));
+            }
+            LibraryTheme theme;
+            theme.name = name;
+            theme.info.name = name;
+            theme.info.editable = false;
+            theme.id = customPrefix + name;
+            if (ids.contains(theme.id)) continue;
+            ids.insert(theme.id);
+            theme.state = ThemeInstallation{true, false, std::nullopt};
+            theme.unreadable = reason;
+            themes.append(theme);
+            continue;
+        }
+        const std::optional<ThemeInfo> info = std::get<ThemeInfo>(read);
         LibraryTheme theme;
         theme.name = name;
         theme.info = *info;

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -112,6 +113,8 @@ public:
     QUrl testingURL(const QUrl& url) const;
 
 private:
+    // The unreadable packages the log has told of ("name\nreason").
+    QSet<QString> reportedUnreadable_;
     struct Apply;
     struct Install;
     struct Thumbnails;

@@ -233,6 +233,18 @@ TEST(ManualAction, SpeechThatCannotBeSpokenCompletesAtOnceWithItsError) {
     EXPECT_TRUE(f.notices.isEmpty());
 }
 
+TEST(ManualAction, SpeechTakenThenFoundUnableToSpeakCompletesWithItsError) {
+    ActionsFixture f;
+    auto bridge = ActionsFixture::makeBreak();
+    auto speech = ActionsFixture::addAction<BreakSpeechAction>(bridge, 40, 0, "speech");
+    std::vector<std::optional<ActionError>> results;
+    f.manager->performManualAction(speech, [&](std::optional<ActionError> e) { results.push_back(e); });
+    EXPECT_TRUE(results.empty());
+    f.speech->failSpeaking();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], SpeechActionPerformer::unableToSpeak());
+}
+
 TEST(ManualAction, SpeechCompletesWhenItsOwnUtteranceEnds) {
     ActionsFixture f;
     auto bridge = ActionsFixture::makeBreak();

@@ -103,6 +103,37 @@ TEST(SpeechPerformer, AMessageThatCannotBeSpokenFailsThatActionAloneWithOneLine)
     EXPECT_EQ(log.errors().size(), 1);
 }
 
+TEST(SpeechPerformer, AnUtteranceThatFailsAfterItWasTakenIsLoggedAsOneRefused) {
+    SpeechFixture f;
+    LogCapture log;
+    f.performer->performAction(f.action("a"));
+    EXPECT_EQ(f.notices, QStringList{"started a"});
+    f.speech->failSpeaking();
+    EXPECT_EQ(f.notices, (QStringList{"started a", "stopped a"}));
+    EXPECT_FALSE(f.performer->performing());
+    ASSERT_EQ(log.errors().size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.errors()[0].contains("Speak Text \"Prepare for a break!\": the speech server has gone; LumivexAction error 6"))
+        << log.errors()[0].toStdString();
+    // One that ends by itself is no failure.
+    f.performer->performAction(f.action("b"));
+    f.speech->finishSpeaking();
+    EXPECT_EQ(log.errors().size(), 1);
+}
+
+TEST(SpeechPerformer, BeforeTheVoicesAreListedTheActionsOwnVoiceIsAskedForByName) {
+    SpeechFixture f;
+    f.speech->ready = false;
+    auto action = f.action("a");
+    action->setVoiceIdentifier(QStringLiteral("en_GB.Daniel"));
+    action->setVoiceName(QStringLiteral("Daniel"));
+    f.performer->performAction(action);
+    ASSERT_EQ(f.speech->spoken.size(), 1u);
+    ASSERT_TRUE(f.speech->spoken[0].voice);
+    EXPECT_EQ(f.speech->spoken[0].voice->identifier, "en_GB.Daniel");
+    EXPECT_EQ(f.speech->spoken[0].voice->name, "Daniel");
+    EXPECT_EQ(action->voiceName(), "Daniel");
+}
+
 TEST(SpeechPerformer, ListsVoicesByLanguageThenGender) {
     SpeechFixture f;
     auto all = f.performer->availableVoiceAttributesIncludeAll(true);
@@ -156,7 +187,8 @@ TEST(SpeechPerformer, ANewActionsVoiceIsAPlainVoiceOfTheDesktopsLanguage) {
         const char* expected;
     } cases[] = {
         {"C", "de_DE.Anna", "Alex"},  // the engine's voice of another language: the desktop's country first
-        {"C", "en_GB.Daniel", "Daniel"},
+        {"C", "en_GB.Daniel", "Alex"},  // the engine's voice of the language, of another country
+        {"en_GB", "en_GB.Daniel", "Daniel"},
         {"C", "en_US.Alex+Max", "Alex"},  // a variant: its voice
         {"en_GB", "C.Klingon", "Daniel"},
         {"en_AU", "C.Klingon", "Alex"},  // no voice of the country: the first of the language

@@ -59,6 +59,18 @@ protected:
     std::shared_ptr<Break> breakModel = std::make_shared<Break>();
 };
 
+// Another set of calendars (a file taken out of the choice) is told to those who follow the
+// breaks, and the break's search then finds its calendar gone.
+TEST_F(CalendarFilesTest, AChangedSetOfCalendarsIsToldAtOnce) {
+    int changes = 0;
+    const auto subscription = manager.observeStoreChanges([&] { ++changes; });
+    manager.setStore(std::make_shared<IcsEventStore>(QStringList{}));
+    EXPECT_EQ(changes, 1);
+    manager.findNextEvent(*breakModel, true, {});
+    EXPECT_EQ(breakModel->state()->statusString(), CalendarManager::unavailableStatus);
+    EXPECT_EQ(breakModel->state()->dates()->nextDue, Date::distantFuture());
+}
+
 TEST_F(CalendarFilesTest, NextEventsComeFromTheRecurrenceAndTheFileInStartOrder) {
     breakModel->schedule()->setCalendarEventFilter(QStringLiteral("standup, review"));
     std::optional<bool> found;

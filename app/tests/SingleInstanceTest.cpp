@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -74,6 +75,29 @@ TEST_F(RuntimeFolderTest, IsMadePrivateAndRefusedWhenItIsNot) {
 }
 
 // The real program, twice: the second launch hands its URL to the first and exits.
+// A data folder in which no lock can be made is named with the system's reason: a file where the
+// folder should be, a file in the way of a folder above it.
+TEST(DataFolderLockTest, NamesTheSystemsReason) {
+    QTemporaryDir dir;
+    QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
+    const struct {
+        const char* lock;
+        const char* reason;
+    } cases[] = {
+        {"file/app.lock", "Not a directory"},
+        {"file/com.zarvo.lumivex/app.lock", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        const QString lock = dir.filePath(c.lock);
+        SingleInstance instance(dir.filePath("session.lock"), lock, dir.filePath("app.sock"),
+                                QCoreApplication::applicationFilePath());
+        QString error;
+        ASSERT_EQ(instance.start({}, &error), SingleInstance::Role::primary) << error.toStdString();
+        EXPECT_EQ(instance.dataFolderProblem(), QStringLiteral("%1 (%2)").arg(QFileInfo(lock).absolutePath(), c.reason));
+    }
+}
+
 class TwoProcessTest : public ::testing::Test {
 protected:
     QTemporaryDir home;

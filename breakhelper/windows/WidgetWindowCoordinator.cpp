@@ -4,8 +4,11 @@
 #include "model/break/Controls.h"
 #include "model/break/State.h"
 #include "platform/Log.h"
+#include "platform/gui/SwayIpc.h"
 
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -58,6 +61,27 @@ QPoint firstPlacement(const QRect& screen, const QSize& size) {
     const int y = screen.y() + screen.height() / 2 + WidgetWindowCoordinator::firstPlacementDrop - size.height();
     return QPoint(std::max(screen.left(), std::min(x, screen.x() + screen.width() - size.width())),
                   std::max(screen.top(), std::min(y, screen.y() + screen.height() - size.height())));
+}
+
+// sway puts every full-screen XWayland window on the output it has focused and floating ones in
+// the middle of it: each window is sent to the output of its screen (named as sway names it),
+// a panel to its place there.
+void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, bool fullScreen, int attempt = 0) {
+    if (!SwayIpc::isAvailable() || screen.name.isEmpty()) return;
+    const QString target = QStringLiteral("[id=%1] ").arg(window.winId());
+    QString command = target + QStringLiteral("move container to output \"%1\"").arg(screen.name);
+    if (fullScreen)
+        command = target + QStringLiteral("fullscreen disable; ") + command + QStringLiteral("; ") + target +
+                  QStringLiteral("fullscreen enable");
+    else
+        command += QStringLiteral("; ") + target + QStringLiteral("move absolute position %1 %2").arg(window.x()).arg(window.y());
+    if (SwayIpc::run(command.toUtf8())) return;
+    // sway takes the window in a moment after it is mapped: asked again until it knows it.
+    if (attempt >= 10) return log::line(QStringLiteral("sway did not move a break window: %1").arg(command));
+    QPointer<AlphaWindow> guarded(&window);
+    QTimer::singleShot(100, &window, [guarded, screen, fullScreen, attempt] {
+        if (guarded && guarded->isVisible()) placeOnSwayOutput(*guarded, screen, fullScreen, attempt + 1);
+    });
 }
 
 }  // namespace
@@ -185,6 +209,7 @@ void WidgetWindowCoordinator::makeBreakWindows() {
         // Whenever the window comes on screen (which may be after its panel did, or again after the
         // window manager hid it), its panel goes back above it.
         window.mapped = [this, description, &window] {
+            placeOnSwayOutput(window, description, true);
             ControlPanelWindow* panel = panelOn(description);
             if (!panel || !panel->isVisible()) return;
             panel->restackAbove(window);
@@ -285,6 +310,11 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     if (session_->logsChanges()) {
         log::line(QStringLiteral("control window: %1: %2").arg(name, rectString(frame)));
         log::line(QStringLiteral("control window position for %1: %2").arg(name, rectString(frame)));
+    }
+    if (screen) {
+        ControlPanelWindow* panel = window.get();
+        const ScreenDescription description = screen->description;
+        panel->mapped = [panel, description] { placeOnSwayOutput(*panel, description, false); };
     }
     controlWindowAutosaveNames_[window.get()] = name;
     controlWindows_.push_back(std::move(window));

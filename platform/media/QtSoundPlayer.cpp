@@ -6,12 +6,16 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+
+#include <map>
 
 namespace lumivex {
 
@@ -41,15 +45,26 @@ public:
     double volume() const override { return output_.volume(); }
     void setVolume(double volume) override { output_.setVolume(static_cast<float>(std::clamp(volume, 0.0, 1.0))); }
     bool isPlaying() const override { return playing_; }
+    QString failure() const override { return failure_; }
     bool play() override {
-        if (!QtSoundPlayer::hasAudioOutput()) return false;
         if (player_.error() != QMediaPlayer::NoError) return false;
+        if (QMediaDevices::audioOutputs().isEmpty()) return false;
         playing_ = true;
-        player_.play();
-        return playing_;
+        failure_.clear();
+        // Started once the sound server is known to answer, which may take it seconds.
+        QtSoundPlayer::whenAudioOutputChecked(alive_, [this, ticket = ++plays_](bool reachable) {
+            if (!playing_ || ticket != plays_) return;
+            if (!reachable) {
+                failure_ = QStringLiteral("there is no audio output");
+                return finish();
+            }
+            player_.play();
+        });
+        return true;
     }
     void stop() override {
         playing_ = false;
+        ++plays_;
         player_.stop();
     }
 
@@ -65,12 +80,39 @@ private:
     QAudioOutput output_;
     QMediaPlayer player_;
     bool playing_ = false;
+    // Each play() waits for its own check; one overtaken by a stop or a later play is dropped.
+    quint64 plays_ = 0;
+    QString failure_;
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace
 
 bool QtSoundPlayer::hasAudioOutput() {
     return !QMediaDevices::audioOutputs().isEmpty() && PulseOutputVolume::serverReachable();
+}
+
+void QtSoundPlayer::whenAudioOutputChecked(const std::weak_ptr<void>& context, std::function<void(bool)> checked) {
+    // The worker carries no callback and no guard: only the number of its entry in a table that the
+    // main thread alone touches, and the answer.
+    struct Waiting {
+        std::weak_ptr<void> context;
+        std::function<void(bool)> checked;
+    };
+    static std::map<quint64, Waiting> waiting;
+    static quint64 lastTicket = 0;
+    const quint64 ticket = ++lastTicket;
+    waiting.emplace(ticket, Waiting{context, std::move(checked)});
+    QThreadPool::globalInstance()->start([ticket] {
+        const bool reachable = PulseOutputVolume::serverReachable();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [ticket, reachable] {
+            const auto entry = waiting.find(ticket);
+            if (entry == waiting.end()) return;
+            const Waiting receiver = std::move(entry->second);
+            waiting.erase(entry);
+            if (!receiver.context.expired()) receiver.checked(reachable);
+        }, Qt::QueuedConnection);
+    });
 }
 
 std::shared_ptr<Sound> QtSoundPlayer::soundWithContentsOfFile(const QString& path, double volume, bool loops) {

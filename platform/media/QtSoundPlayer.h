@@ -2,6 +2,9 @@
 
 #include "platform/media/SoundPlayer.h"
 
+#include <functional>
+#include <memory>
+
 namespace lumivex {
 
 // Sounds through QMediaPlayer on the default audio output. Nothing is played while the desktop has
@@ -16,7 +19,11 @@ public:
     // empty when there is none. A name that is not one plain file name finds nothing.
     static QString themeSoundPath(const QString& name);
     // Qt plays through PulseAudio (or a server that speaks its protocol): none while it cannot be reached.
+    // Waits for the server: never on the main thread.
     static bool hasAudioOutput();
+    // Asks whether the sound server can be reached on a worker thread, and answers on the main thread
+    // unless `context` is gone by then.
+    static void whenAudioOutputChecked(const std::weak_ptr<void>& context, std::function<void(bool)> checked);
 };
 
 }  // namespace lumivex

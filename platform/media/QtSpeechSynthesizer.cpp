@@ -1,9 +1,13 @@
 #include "platform/media/QtSpeechSynthesizer.h"
 
 #include "platform/Log.h"
-#include "platform/media/QtSoundPlayer.h"
+#include "platform/media/PulseOutputVolume.h"
 
+#include <QHash>
 #include <QTextToSpeech>
+#include <QThread>
+#include <QTimer>
+#include <QVoice>
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +18,10 @@ namespace lumivex {
 
 namespace {
 
+// Reads every speech plugin's metadata: on the engine's thread.
 QString pickEngine(const QString& wanted) {
-    const QStringList engines = QTextToSpeech::availableEngines();
     if (!wanted.isEmpty()) return wanted;
+    const QStringList engines = QTextToSpeech::availableEngines();
     if (engines.contains(QStringLiteral("speechd"))) return QStringLiteral("speechd");
     return engines.value(0);
 }
@@ -29,147 +34,356 @@ SpeechVoice::Gender genderOf(QVoice::Gender gender) {
     }
 }
 
+// One utterance as the engine's thread takes it: the voice already picked from the list.
+struct Request {
+    quint64 token = 0;
+    QString text;
+    QString voiceIdentifier;
+    double rate = 0;
+    double pitch = 0;
+    double volume = 1;
+};
+
 }  // namespace
 
-QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine) : engine_(pickEngine(engine)) {
-    if (engine_.isEmpty()) {
-        error_ = QStringLiteral("no speech engine is installed");
-        log::line(QStringLiteral("Unable to speak: no speech engine is installed"));
-        return;
+struct QtSpeechSynthesizer::Opened {
+    QString engine;
+    bool usable = false;
+    QString reason;
+    QList<SpeechVoice> voices;
+    QString engineDefault;
+    QString serverSocket;
+    std::optional<SpeechServer::Identity> server;
+};
+
+// The engine and everything that may wait for the speech or sound server. Made on the main thread,
+// then moved to its own; from then on each member runs there, from a call queued to this object.
+// Its answers are queued to the main thread's receiver, and dropped there once the synthesizer is gone.
+class QtSpeechSynthesizer::Engine final : public QObject {
+public:
+    Engine(QString engine, QObject* receiver, QtSpeechSynthesizer* owner, std::weak_ptr<void> life)
+        : engine_(std::move(engine)), receiver_(receiver), owner_(owner), life_(std::move(life)) {}
+
+    // Picks the engine, opens it and lists its voices, once.
+    void start() {
+        engine_ = pickEngine(engine_);
+        Opened result;
+        result.engine = engine_;
+        if (engine_.isEmpty()) {
+            result.reason = QStringLiteral("no speech engine is installed");
+            log::line(QStringLiteral("Unable to speak: no speech engine is installed"));
+            answer([result](QtSpeechSynthesizer& owner) { owner.opened(result); });
+            return;
+        }
+        open();
+        result.reason = unusableReason();
+        result.usable = result.reason.isEmpty();
+        result.serverSocket = serverSocket_;
+        result.server = server_;
+        if (result.usable) {
+            result.voices = listVoices();
+            // What the engine would speak with before we choose.
+            result.engineDefault = speech_->locale().name() + QLatin1Char('.') + speech_->voice().name();
+        } else {
+            setAside(result.reason, false);
+        }
+        answer([result](QtSpeechSynthesizer& owner) { owner.opened(result); });
     }
-    open();
-    // What the engine would speak with before we choose: its default, once the voices are listed.
-    engineDefault_ = speech_->locale().name() + QLatin1Char('.') + speech_->voice().name();
+
+    void say(const Request& request) {
+        if (request.token <= stoppedThrough_) return;
+        // Without an audio output some engines stay "speaking" for ever, so nobody would hear the
+        // end; and a speech server started now could not play either.
+        if (!PulseOutputVolume::serverReachable()) return ended(request.token, QStringLiteral("there is no audio output"));
+        if (!keepUsableEngine()) {
+            open();
+            if (!keepUsableEngine(false)) return ended(request.token, lastReason_);
+            log::line(QStringLiteral("Speech engine %1 opened again").arg(engine_));
+            announce();
+        }
+        if (qtVoices_.contains(request.voiceIdentifier)) {
+            speech_->setLocale(voiceLocales_.value(request.voiceIdentifier));
+            speech_->setVoice(qtVoices_.value(request.voiceIdentifier));
+        }
+        speech_->setRate(std::clamp(request.rate, -1.0, 1.0));
+        speech_->setPitch(request.pitch);
+        speech_->setVolume(std::clamp(request.volume, 0.0, 1.0));
+        speaking_ = request.token;
+        starting_ = true;
+        speech_->say(request.text);
+        starting_ = false;
+        if (speech_->state() == QTextToSpeech::Error) {
+            speaking_ = 0;
+            return ended(request.token, unusableReason());
+        }
+        answer([token = request.token](QtSpeechSynthesizer& owner) { owner.started(token); });
+    }
+
+    // Ends the utterance through `token` and keeps any later one asked for meanwhile from starting.
+    void stop(quint64 token) {
+        stoppedThrough_ = std::max(stoppedThrough_, token);
+        if (speaking_ == 0 || speaking_ > token) return;
+        speaking_ = 0;
+        if (keepUsableEngine()) speech_->stop();
+    }
+
+    void close(bool wasSpeaking) {
+        if (!speech_) return;
+        speech_->disconnect();
+        if (wasSpeaking && speaking_ && unusableReason().isEmpty()) speech_->stop();
+        speech_.reset();
+    }
+
+private:
+    template <typename F>
+    void answer(F&& f) {
+        QMetaObject::invokeMethod(
+            receiver_,
+            [life = life_, owner = owner_, f = std::forward<F>(f)]() mutable {
+                if (!life.expired()) f(*owner);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void ended(quint64 token, const QString& failure) {
+        answer([token, failure](QtSpeechSynthesizer& owner) { owner.ended(token, failure); });
+    }
+
+    void announce() {
+        answer([usable = speech_ != nullptr, server = server_, reason = lastReason_](QtSpeechSynthesizer& owner) {
+            owner.engineChanged(usable, server, reason);
+        });
+    }
+
+    void open() {
+        speech_ = std::make_unique<QTextToSpeech>(engine_);
+        server_.reset();
+        if (engine_ == QLatin1String("speechd")) {
+            serverSocket_ = SpeechServer::socketPath();
+            // Read after the engine connected: libspeechd may have started the server just now.
+            if (!serverSocket_.isEmpty()) server_ = SpeechServer::listening(serverSocket_);
+        }
+        QObject::connect(speech_.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+            if (!speaking_ || starting_ || state == QTextToSpeech::Speaking || state == QTextToSpeech::Paused) return;
+            const quint64 token = std::exchange(speaking_, 0);
+            ended(token, state == QTextToSpeech::Error ? unusableReason() : QString());
+        });
+    }
+
+    QString unusableReason() const {
+        if (!speech_) return QStringLiteral("no speech engine is installed");
+        if (speech_->state() == QTextToSpeech::Error) {
+            const QString text = speech_->errorString();
+            return text.isEmpty() ? QStringLiteral("the speech engine failed") : text;
+        }
+        // Checked only where the engine had a server to begin with; one it never reached is in error.
+        if (server_ && SpeechServer::listening(serverSocket_) != server_) return QStringLiteral("the speech server has gone");
+        return {};
+    }
+
+    // Drops the engine when it can no longer be used, saying so in the log when `loud`; true while
+    // there is one that can. An utterance it was speaking ends.
+    bool keepUsableEngine(bool loud = true) {
+        if (!speech_) return false;
+        const QString reason = unusableReason();
+        if (reason.isEmpty()) return true;
+        if (loud) log::line(QStringLiteral("Speech engine %1 set aside: %2").arg(engine_, reason));
+        setAside(reason, true);
+        return false;
+    }
+
+    void setAside(const QString& reason, bool tell) {
+        lastReason_ = reason;
+        // Not stopped: that would talk to the server that is gone. Closing its connection is safe.
+        speech_->disconnect();
+        speech_.reset();
+        server_.reset();
+        if (tell) announce();
+        if (const quint64 token = std::exchange(speaking_, 0)) ended(token, lastReason_);
+    }
+
+    QList<SpeechVoice> listVoices() {
+        QList<SpeechVoice> voices;
+        const QLocale original = speech_->locale();
+        const QHash<QString, QString> serverTags =
+            server_ ? SpeechServer::voiceLanguages(serverSocket_) : QHash<QString, QString>();
+        for (const QLocale& locale : speech_->availableLocales()) {
+            speech_->setLocale(locale);
+            for (const QVoice& voice : speech_->availableVoices()) {
+                SpeechVoice entry;
+                entry.name = voice.name();
+                entry.identifier = locale.name() + QLatin1Char('.') + voice.name();
+                // Voices whose tag Qt cannot read are filed under the C locale, whose tag reads "en":
+                // they speak no language we know of, not English.
+                entry.language = locale.language() == QLocale::C ? QString() : locale.bcp47Name();
+                // The server's own tag where it gave one: it keeps the region Qt could not read.
+                entry.language = serverTags.value(voice.name(), entry.language);
+                entry.gender = genderOf(voice.gender());
+                if (qtVoices_.contains(entry.identifier)) continue;
+                qtVoices_.insert(entry.identifier, voice);
+                voiceLocales_.insert(entry.identifier, locale);
+                voices.append(entry);
+            }
+        }
+        speech_->setLocale(original);
+        SpeechVoice::markVariants(voices);
+        return voices;
+    }
+
+    QString engine_;
+    QObject* const receiver_;
+    QtSpeechSynthesizer* const owner_;
+    const std::weak_ptr<void> life_;
+    std::unique_ptr<QTextToSpeech> speech_;
+    QString serverSocket_;
+    std::optional<SpeechServer::Identity> server_;
+    QHash<QString, QVoice> qtVoices_;
+    QHash<QString, QLocale> voiceLocales_;
+    QString lastReason_;
+    // The utterance the engine speaks now (0: none); set inside say(), where an engine that fails at
+    // once reports it as the start's failure, not as an end.
+    quint64 speaking_ = 0;
+    bool starting_ = false;
+    quint64 stoppedThrough_ = 0;
+};
+
+QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine)
+    : engine_(engine), receiver_(new QObject), life_(std::make_shared<int>(0)) {
+    bound_ = new QTimer(receiver_);
+    bound_->setSingleShot(true);
+    bound_->setInterval(answerBoundMilliseconds);
+    QObject::connect(bound_, &QTimer::timeout, receiver_, [this] { fail(QStringLiteral("the speech engine did not answer in time")); });
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("Speech engine"));
+    worker_ = new Engine(engine_, receiver_, this, life_);
+    worker_->moveToThread(thread_);
+    thread_->start();
+    QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->start(); }, Qt::QueuedConnection);
 }
 
 QtSpeechSynthesizer::~QtSpeechSynthesizer() {
-    if (!speech_) return;
-    speech_->disconnect();
-    if (speaking_ && unusableReason().isEmpty()) speech_->stop();
-}
-
-void QtSpeechSynthesizer::open() {
-    speech_ = std::make_unique<QTextToSpeech>(engine_);
-    if (engine_ == QLatin1String("speechd")) {
-        serverSocket_ = SpeechServer::socketPath();
-        // Read after the engine connected: libspeechd may have started the server just now.
-        if (!serverSocket_.isEmpty()) server_ = SpeechServer::listening(serverSocket_);
+    // Answers still on their way find it gone.
+    life_.reset();
+    QMetaObject::invokeMethod(
+        worker_,
+        [worker = worker_, speaking = speaking_] {
+            worker->close(speaking);
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    // An engine stuck waiting for its server is left behind rather than hanging the exit.
+    if (!thread_->wait(5000)) {
+        log::line(QStringLiteral("Speech engine %1 did not close in time").arg(engine_));
+        return;
     }
-    QObject::connect(speech_.get(), &QTextToSpeech::stateChanged, [this](QTextToSpeech::State state) {
-        if (!speaking_ || starting_ || state == QTextToSpeech::Speaking || state == QTextToSpeech::Paused) return;
-        speaking_ = false;
-        if (onFinished) onFinished();
-    });
+    delete worker_;
+    delete thread_;
+    delete receiver_;
 }
 
-QString QtSpeechSynthesizer::unusableReason() const {
-    if (!speech_) return QStringLiteral("no speech engine is installed");
-    if (speech_->state() == QTextToSpeech::Error) {
-        const QString text = speech_->errorString();
-        return text.isEmpty() ? QStringLiteral("the speech engine failed") : text;
-    }
-    // Checked only where the engine had a server to begin with; one it never reached is in error.
-    if (server_ && SpeechServer::listening(serverSocket_) != server_) return QStringLiteral("the speech server has gone");
-    return {};
+bool QtSpeechSynthesizer::isAvailable() const {
+    return ready_ && usable_ && (!server_ || SpeechServer::listening(serverSocket_) == server_);
 }
 
-bool QtSpeechSynthesizer::isAvailable() const { return unusableReason().isEmpty(); }
-
-bool QtSpeechSynthesizer::keepUsableEngine(bool announce) {
-    if (!speech_) return false;
-    const QString reason = unusableReason();
-    if (reason.isEmpty()) return true;
-    // Not stopped: that would talk to the server that is gone. Closing its connection is safe.
-    speech_->disconnect();
-    speech_.reset();
-    server_.reset();
-    error_ = reason;
-    if (announce) log::line(QStringLiteral("Speech engine %1 set aside: %2").arg(engine_, reason));
-    if (std::exchange(speaking_, false) && onFinished) onFinished();
-    return false;
-}
-
-void QtSpeechSynthesizer::loadVoices() {
-    if (voicesLoaded_ || !keepUsableEngine()) return;
-    voicesLoaded_ = true;
-    const QLocale original = speech_->locale();
-    const QHash<QString, QString> serverTags =
-        server_ ? SpeechServer::voiceLanguages(serverSocket_) : QHash<QString, QString>();
-    for (const QLocale& locale : speech_->availableLocales()) {
-        speech_->setLocale(locale);
-        for (const QVoice& voice : speech_->availableVoices()) {
-            SpeechVoice entry;
-            entry.name = voice.name();
-            entry.identifier = locale.name() + QLatin1Char('.') + voice.name();
-            // Voices whose tag Qt cannot read are filed under the C locale, whose tag reads "en":
-            // they speak no language we know of, not English.
-            entry.language = locale.language() == QLocale::C ? QString() : locale.bcp47Name();
-            // The server's own tag where it gave one: it keeps the region Qt could not read.
-            entry.language = serverTags.value(voice.name(), entry.language);
-            entry.gender = genderOf(voice.gender());
-            if (qtVoices_.contains(entry.identifier)) continue;
-            qtVoices_.insert(entry.identifier, voice);
-            voiceLocales_.insert(entry.identifier, locale);
-            voices_.append(entry);
-        }
-    }
-    speech_->setLocale(original);
-    SpeechVoice::markVariants(voices_);
-}
-
-QList<SpeechVoice> QtSpeechSynthesizer::voices() {
-    loadVoices();
-    return voices_;
+void QtSpeechSynthesizer::whenReady(std::function<void()> ready) {
+    if (ready_) ready();
+    else whenReady_.push_back(std::move(ready));
 }
 
 std::optional<SpeechVoice> QtSpeechSynthesizer::defaultVoice(const QString& language) {
-    loadVoices();
+    if (voices_.isEmpty()) return std::nullopt;
     return SpeechVoice::defaultFor(voices_, engineDefault_, language.isEmpty() ? QLocale() : QLocale(language));
 }
 
+void QtSpeechSynthesizer::opened(const Opened& result) {
+    engine_ = result.engine;
+    voices_ = result.voices;
+    engineDefault_ = result.engineDefault;
+    serverSocket_ = result.serverSocket;
+    engineChanged(result.usable, result.server, result.reason);
+    ready_ = true;
+    if (speaking_ && waiting_) {
+        if (engine_.isEmpty()) ended(token_, result.reason);
+        else send();
+    }
+    for (auto& ready : std::exchange(whenReady_, {})) ready();
+}
+
+void QtSpeechSynthesizer::engineChanged(bool usable, std::optional<SpeechServer::Identity> server, const QString& reason) {
+    usable_ = usable;
+    server_ = server;
+    if (!usable && !reason.isEmpty()) error_ = reason;
+}
+
 bool QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
-    if (engine_.isEmpty()) return false;
-    // Without an audio output some engines stay "speaking" for ever, so nobody would hear the end;
-    // and a speech server started now could not play either.
-    if (!QtSoundPlayer::hasAudioOutput()) {
-        error_ = QStringLiteral("there is no audio output");
-        return false;
-    }
+    if (ready_ && engine_.isEmpty()) return false;
     stop();
-    if (!keepUsableEngine()) {
-        // Whoever asked for the speech says why it failed.
-        open();
-        if (!keepUsableEngine(false)) return false;
-        log::line(QStringLiteral("Speech engine %1 opened again").arg(engine_));
-    }
     error_.clear();
-    if (utterance.voice && qtVoices_.contains(utterance.voice->identifier)) {
-        speech_->setLocale(voiceLocales_.value(utterance.voice->identifier));
-        speech_->setVoice(qtVoices_.value(utterance.voice->identifier));
-    }
-    speech_->setRate(std::clamp(utterance.rate, -1.0, 1.0));
-    // The multiplier 0.5 ... 2.0 is one octave down or up: -1 ... 1 here.
-    speech_->setPitch(std::clamp(std::log2(std::clamp(utterance.pitchMultiplier, 0.5, 2.0)), -1.0, 1.0));
-    speech_->setVolume(std::clamp(utterance.volume, 0.0, 1.0));
+    utterance_ = utterance;
+    token_ += 1;
     speaking_ = true;
-    starting_ = true;
-    speech_->say(utterance.text);
-    starting_ = false;
-    if (speech_->state() == QTextToSpeech::Error) {
-        speaking_ = false;
-        error_ = unusableReason();
-        return false;
-    }
+    waiting_ = true;
+    bound_->start();
+    if (ready_) send();
     return true;
+}
+
+void QtSpeechSynthesizer::send() {
+    // The voice asked for by its identifier, else by its name (older identifiers end in it), else
+    // the desktop's: an utterance asked for before the voices were listed names the voice it wants.
+    std::optional<SpeechVoice> voice;
+    if (const auto& wanted = utterance_.voice) {
+        for (const SpeechVoice& each : voices_)
+            if (each.identifier == wanted->identifier) voice = each;
+        const QString name = wanted->name.isEmpty() ? wanted->identifier.section(QLatin1Char('.'), -1) : wanted->name;
+        for (const SpeechVoice& each : voices_)
+            if (!voice && !name.isEmpty() && each.name.compare(name, Qt::CaseInsensitive) == 0) voice = each;
+    }
+    if (!voice) voice = defaultVoice({});
+    Request request;
+    request.token = token_;
+    request.text = utterance_.text;
+    request.voiceIdentifier = voice ? voice->identifier : QString();
+    request.rate = utterance_.rate;
+    // The multiplier 0.5 ... 2.0 is one octave down or up: -1 ... 1 here.
+    request.pitch = std::clamp(std::log2(std::clamp(utterance_.pitchMultiplier, 0.5, 2.0)), -1.0, 1.0);
+    request.volume = utterance_.volume;
+    QMetaObject::invokeMethod(worker_, [worker = worker_, request] { worker->say(request); }, Qt::QueuedConnection);
+    // Sent: from now on a stop must reach the engine.
+    waiting_ = false;
+}
+
+void QtSpeechSynthesizer::started(quint64 token) {
+    if (token == token_ && speaking_) bound_->stop();
+}
+
+void QtSpeechSynthesizer::ended(quint64 token, const QString& failure) {
+    if (token != token_ || !speaking_) return;
+    speaking_ = false;
+    bound_->stop();
+    if (!failure.isEmpty()) error_ = failure;
+    if (onFinished) onFinished();
+}
+
+void QtSpeechSynthesizer::fail(const QString& reason) {
+    if (!speaking_) return;
+    log::line(QStringLiteral("Speech engine %1: %2").arg(engine_, reason));
+    const bool sent = !waiting_;
+    speaking_ = false;
+    waiting_ = false;
+    if (sent) QMetaObject::invokeMethod(worker_, [worker = worker_, token = token_] { worker->stop(token); }, Qt::QueuedConnection);
+    error_ = reason;
+    if (onFinished) onFinished();
 }
 
 void QtSpeechSynthesizer::stop() {
     if (!speaking_) return;
     speaking_ = false;
-    if (keepUsableEngine()) speech_->stop();
+    bound_->stop();
+    // One still waiting for the engine to open is simply never sent.
+    if (!std::exchange(waiting_, false))
+        QMetaObject::invokeMethod(worker_, [worker = worker_, token = token_] { worker->stop(token); }, Qt::QueuedConnection);
 }
-
-bool QtSpeechSynthesizer::isSpeaking() const { return speaking_; }
 
 std::shared_ptr<SpeechSynthesizer> SpeechSynthesizer::system() {
     static const auto synthesizer = std::make_shared<QtSpeechSynthesizer>();

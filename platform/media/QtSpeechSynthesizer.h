@@ -3,62 +3,90 @@
 #include "platform/media/SpeechServer.h"
 #include "platform/media/SpeechSynthesizer.h"
 
-#include <QHash>
-#include <QVoice>
+#include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
-class QTextToSpeech;
+class QObject;
+class QThread;
+class QTimer;
 
 namespace lumivex {
 
 // QTextToSpeech on one engine: speech-dispatcher when it is installed, else the first engine Qt
-// offers. Voices of every locale are listed once, on first use.
+// offers. Opening an engine lists every voice of the speech server and takes seconds, and each
+// check of the audio output or of the server may wait for another process: all of that happens on
+// a thread of its own, which owns the engine and is only ever talked to with queued calls. The
+// main thread keeps the voices once listed and the state of the utterance it asked for, so nothing
+// here makes it wait.
 // An engine whose server went away (speech-dispatcher killed, or ended by itself when the sound
 // server did) is never used again: libspeechd crashes on it. The next utterance opens a new engine,
 // which fails at once while no server can be reached.
 class QtSpeechSynthesizer final : public SpeechSynthesizer {
 public:
-    // An empty engine name picks as above.
+    // How long an utterance waits for the engine to open, or for its start, before it fails.
+    static constexpr int answerBoundMilliseconds = 60000;
+
+    // An empty engine name picks as above (on the engine's thread: it reads every plugin's metadata).
+    // The engine starts opening at once, in the background.
     explicit QtSpeechSynthesizer(const QString& engine = {});
     ~QtSpeechSynthesizer() override;
 
+    // The engine picked; empty until it is ready when none was named.
     QString engineName() const { return engine_; }
-    // Whether the engine could be loaded, is not in its error state and still has its server.
+    // Whether the engine could be opened, is not in its error state and still has its server.
+    // False until it is ready.
     bool isAvailable() const;
     QString errorString() const override { return error_; }
 
-    QList<SpeechVoice> voices() override;
+    bool isReady() const override { return ready_; }
+    void whenReady(std::function<void()> ready) override;
+    QList<SpeechVoice> voices() override { return voices_; }
     std::optional<SpeechVoice> defaultVoice(const QString& language) override;
     bool speak(const SpeechUtterance& utterance) override;
     void stop() override;
-    bool isSpeaking() const override;
+    bool isSpeaking() const override { return speaking_; }
 
 private:
-    void open();
-    // Drops the engine when it can no longer be used, saying so in the log when `announce`; true while
-    // there is one that can. An utterance it was speaking ends.
-    bool keepUsableEngine(bool announce = true);
-    QString unusableReason() const;
-    void loadVoices();
+    class Engine;
+    struct Opened;
+
+    // Answers of the engine's thread, on the main thread.
+    void opened(const Opened& result);
+    void engineChanged(bool usable, std::optional<SpeechServer::Identity> server, const QString& reason);
+    void started(quint64 token);
+    void ended(quint64 token, const QString& failure);
+
+    void send();
+    void fail(const QString& reason);
 
     QString engine_;
-    std::unique_ptr<QTextToSpeech> speech_;
-    // The speech-dispatcher server the engine connected to, where it can be checked.
-    QString serverSocket_;
-    std::optional<SpeechServer::Identity> server_;
-    bool voicesLoaded_ = false;
+    // Lives on the engine's thread; touched only by calls queued to it.
+    Engine* worker_ = nullptr;
+    QThread* thread_ = nullptr;
+    // Lives on the main thread: answers are queued to it, and it goes before this object does.
+    QObject* receiver_ = nullptr;
+    QTimer* bound_ = nullptr;
+
+    bool ready_ = false;
+    std::vector<std::function<void()>> whenReady_;
     QList<SpeechVoice> voices_;
-    QHash<QString, QVoice> qtVoices_;
-    QHash<QString, QLocale> voiceLocales_;
     // Identifier of the voice the first engine started with.
     QString engineDefault_;
-    // Set while an utterance of ours runs, so a stop is not reported as its end.
+    bool usable_ = false;
+    QString serverSocket_;
+    std::optional<SpeechServer::Identity> server_;
+
+    // The utterance of ours that runs or waits: its number, whether the engine has it yet.
+    quint64 token_ = 0;
     bool speaking_ = false;
-    // Set inside say(): an engine that fails at once reports it as speak()'s result, not as an end.
-    bool starting_ = false;
+    bool waiting_ = false;
+    SpeechUtterance utterance_;
     QString error_;
+    // Answers of the engine's thread that arrive after this object is gone are dropped by it.
+    std::shared_ptr<void> life_;
 };
 
 }  // namespace lumivex

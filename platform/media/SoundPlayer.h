@@ -20,6 +20,10 @@ public:
     // Ends playing at once. onFinished is not called for a stop.
     virtual void stop() = 0;
 
+    // Why the last play() ended without playing (the audio output was found gone after play()
+    // answered); empty when it played, was stopped or is playing.
+    virtual QString failure() const { return {}; }
+
     // Called once when the sound ends by itself or fails while playing.
     std::function<void()> onFinished;
 };

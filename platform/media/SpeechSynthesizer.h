@@ -26,10 +26,10 @@ struct SpeechVoice {
 
     bool operator==(const SpeechVoice&) const = default;
 
-    // The voice for a locale when none is chosen: the engine's own default when it is a plain voice of
-    // the locale's language, else the plain voice of the language whose region is the locale's, else
-    // the first plain voice of the language. When none speaks it: the engine's default if plain, else
-    // the first plain voice. The C and POSIX locales are English text.
+    // The voice for a locale when none is chosen: a plain voice of the locale's language and region
+    // (the engine's own default first), else one of the language (the engine's own first). When none
+    // speaks it: the engine's default if plain, else the first plain voice. The C and POSIX locales
+    // are English text of the United States.
     static std::optional<SpeechVoice> defaultFor(const QList<SpeechVoice>& voices, const QString& engineDefaultIdentifier,
                                                  const QLocale& locale);
     // The language and the region of a tag ("en", "US" of "en-US-NYC"); empty when it has none.
@@ -58,10 +58,16 @@ struct SpeechUtterance {
     double volume = 1.0;
 };
 
-// The desktop's text-to-speech. Main thread only.
+// The desktop's text-to-speech. Main thread only; nothing here waits for the speech server.
 class SpeechSynthesizer {
 public:
     virtual ~SpeechSynthesizer() = default;
+
+    // Whether the engine has opened and listed its voices, or found it cannot. Until then voices()
+    // is empty, and an utterance waits for it.
+    virtual bool isReady() const { return true; }
+    // Calls `ready` once isReady() (at once when it is already), on the main thread.
+    virtual void whenReady(std::function<void()> ready) { ready(); }
 
     // Every installed voice, of every language.
     virtual QList<SpeechVoice> voices() = 0;
@@ -72,10 +78,13 @@ public:
     virtual double maximumRate() const { return 1.0; }
     virtual double defaultRate() const { return 0.0; }
 
-    // Starts speaking, ending any utterance in progress (without onFinished for it).
-    // False when it cannot speak now (errorString says why); onFinished is then not called.
+    // Starts speaking, ending any utterance in progress (without onFinished for it). The voice is
+    // taken by its identifier, else by its name, else the desktop's; an utterance asked for before
+    // the engine is ready is spoken once it is.
+    // False when it cannot speak at all (errorString says why); onFinished is then not called. One
+    // that fails later ends with onFinished, errorString saying why.
     virtual bool speak(const SpeechUtterance& utterance) = 0;
-    // Why the last speak() failed, for the log; empty when it did not or nobody knows.
+    // Why the last utterance failed, for the log; empty when it did not or nobody knows.
     virtual QString errorString() const { return {}; }
     // Ends speaking at once; onFinished is not called.
     virtual void stop() = 0;

@@ -1,6 +1,5 @@
 #include "platform/media/SpeechSynthesizer.h"
 
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -8,7 +7,8 @@ namespace lumivex {
 
 namespace {
 
-QStringList subtags(const QString& tag) { return tag.split(QRegularExpression(QStringLiteral("[-_]"))); }
+// Split by hand: this runs for each of a thousand voices, several times over, on the main thread.
+QStringList subtags(const QString& tag) { return QString(tag).replace(QLatin1Char('_'), QLatin1Char('-')).split(QLatin1Char('-')); }
 
 }  // namespace
 
@@ -32,17 +32,23 @@ std::optional<SpeechVoice> SpeechVoice::defaultFor(const QList<SpeechVoice>& voi
                                                    const QLocale& locale) {
     const QLocale wanted = locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
     const QString language = languageOf(wanted.bcp47Name());
-    const QString region = QLocale::territoryToCode(wanted.territory()).toUpper();
+    // A language without a country ("en") stands for its most common one (the United States).
+    const QLocale::Territory territory =
+        wanted.territory() != QLocale::AnyTerritory ? wanted.territory() : QLocale(wanted.language()).territory();
+    const QString region = QLocale::territoryToCode(territory).toUpper();
     const auto speaks = [&](const SpeechVoice& voice) { return !voice.language.isEmpty() && languageOf(voice.language) == language; };
     const auto fromRegion = [&](const SpeechVoice& voice) { return speaks(voice) && regionOf(voice.language) == region; };
     std::optional<SpeechVoice> engineDefault;
     for (const SpeechVoice& voice : voices)
         if (!voice.isVariant && !engineDefaultIdentifier.isEmpty() && voice.identifier == engineDefaultIdentifier) engineDefault = voice;
-    if (engineDefault && speaks(*engineDefault)) return engineDefault;
+    // The engine's own is merely the first voice it filed under the desktop's locale ("en-029" under
+    // en_US): it goes first only where it is of the desktop's region.
     using Test = std::function<bool(const SpeechVoice&)>;
-    for (const Test& fits : {Test(fromRegion), Test(speaks)})
+    for (const Test& fits : {Test(fromRegion), Test(speaks)}) {
+        if (engineDefault && fits(*engineDefault)) return engineDefault;
         for (const SpeechVoice& voice : voices)
             if (!voice.isVariant && fits(voice)) return voice;
+    }
     if (engineDefault) return engineDefault;
     for (const SpeechVoice& voice : voices)
         if (!voice.isVariant) return voice;

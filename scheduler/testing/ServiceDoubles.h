@@ -94,6 +94,14 @@ public:
     void findNextEvent(const std::shared_ptr<Break>& breakModel, bool fromNow,
                        std::function<void(bool)> completion) override;
     bool canStartScheduledBreak(const Break&) const override { return canStart; }
+    Subscription observeCalendarsChanged(std::function<void()> changed) override {
+        changed_ = std::move(changed);
+        return Subscription([this] { changed_ = nullptr; });
+    }
+    // The set of calendars changed (a file removed from the menu).
+    void change() {
+        if (changed_) changed_();
+    }
 
     bool finding = false;
     bool canStart = true;
@@ -102,6 +110,9 @@ public:
     std::optional<std::pair<Date, Date>> nextEvent;
     // Runs inside the search, before its completion (a search started from inside it must be dropped).
     std::function<void()> duringSearch;
+
+private:
+    std::function<void()> changed_;
 };
 
 class FakeFocus final : public FocusSource {

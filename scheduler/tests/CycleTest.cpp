@@ -54,12 +54,31 @@ TEST_F(Cycle, PassTimingBoundaries) {
         bool significant;
     };
     for (const Case c : {Case{1.0, false}, Case{0.5, false}, Case{1.5, false}, Case{0.4999, true}, Case{1.5001, true}}) {
+        // After a pass in rhythm.
+        h.clock->advance(1.0);
+        h.scheduler->runPassInActivity();
         h.logs.clear();
         h.clock->advance(c.gap);
         h.scheduler->runPassInActivity();
         const bool significant = h.logs.contains("Cycle significant variation (last ");
         EXPECT_EQ(significant, c.significant) << c.gap;
     }
+    // A run of passes out of rhythm (a due break waiting for an away user aligns the tick) is
+    // logged once, and again after a pass in rhythm.
+    h.clock->advance(1.0);
+    h.scheduler->runPassInActivity();
+    h.logs.clear();
+    for (int i = 0; i < 8; ++i) {
+        h.clock->advance(0.25);
+        h.scheduler->runPassInActivity();
+    }
+    h.clock->advance(1.0);
+    h.scheduler->runPassInActivity();
+    h.clock->advance(0.25);
+    h.scheduler->runPassInActivity();
+    int logged = 0;
+    for (const QString& line : h.logs.lines()) logged += line.contains("Cycle significant variation (last ");
+    EXPECT_EQ(logged, 2);
 }
 
 TEST_F(Cycle, AnOrdinaryPassGoesIntoTheSummaryWithTheLocaleNumber) {

@@ -211,6 +211,21 @@ TEST_F(DueDates, CalendarBasedBreaksFollowTheNextEvent) {
     EXPECT_TRUE(h.logs.contains("rescheduled Meeting break (for next calendar event, due at "));
 }
 
+// A calendar taken out of the choice reaches its break at once: due date and status as a restart
+// would find them.
+TEST_F(DueDates, ACalendarRemovedReachesItsBreakAtOnce) {
+    auto b = hourly("Meeting");
+    b->schedule()->setAdjustment(Adjustment::calendar);
+    const Date start = h.now().addingTimeInterval(15 * 3600);
+    h.calendar->nextEvent = std::make_pair(start, start.addingTimeInterval(900));
+    due().resetBreak(b, QStringLiteral("calendar reloaded"));
+    ASSERT_EQ(nextDue(b), start);
+    h.calendar->nextEvent.reset();
+    h.calendar->change();
+    EXPECT_EQ(nextDue(b), Date::distantFuture());
+    EXPECT_EQ(b->state()->statusString(), "no more events");
+}
+
 TEST_F(DueDates, ACalendarBreakWhoseCalendarIsGoneIsResetWhenDue) {
     auto b = hourly("Meeting");
     b->schedule()->setAdjustment(Adjustment::calendar);

@@ -512,6 +512,13 @@ void SpeechOptions::loadVoices() {
     const bool all = services && services->defaults && services->defaults->boolForKey(includeAllVoicesKey);
     voices_ = services && services->voices ? services->voices(all) : QList<QVariantMap>();
     loaded_ = true;
+    // The speech engine lists its voices in the background: the row shows the action's own voice
+    // meanwhile and is listed again once they are there.
+    listing_ = services && services->voicesListed && !services->voicesListed();
+    if (listing_)
+        services->whenVoicesListed([self = QPointer<SpeechOptions>(this)] {
+            if (self && self->listing_) self->loadVoices();
+        });
     entriesStale_ = true;
     auto& speech = static_cast<BreakSpeechAction&>(*action_);
     // The listing itself never replaces a voice the user chose (see applyListing).
@@ -657,7 +664,7 @@ void SpeechOptions::apply() {
     auto& speech = static_cast<BreakSpeechAction&>(*action_);
     setText(message_, speech.message());
     const bool listed = ActionVoices::isListed(speech.voiceName(), voices_);
-    voice_->setText(listed || !loaded_ ? speech.voiceName() : speech.voiceName() + QStringLiteral(" (unavailable)"));
+    voice_->setText(listed || !loaded_ || listing_ ? speech.voiceName() : speech.voiceName() + QStringLiteral(" (unavailable)"));
     fillMenu();
     if (attributes_) {
         const double values[] = {speech.rate(), speech.pitch(), speech.inflection(), speech.volume() * 100};

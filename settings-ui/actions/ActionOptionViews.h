@@ -128,6 +128,8 @@ private:
     QPushButton* reset_ = nullptr;
     QList<QVariantMap> voices_;
     bool loaded_ = false;
+    // Waiting for the speech engine to list its voices.
+    bool listing_ = false;
     // The menu's entries as last laid out, for these rows and this choice of list.
     QList<VoiceMenuEntry> entries_;
     int entriesRows_ = 0;

@@ -33,7 +33,7 @@ QString plainLanguageName(const QLocale& locale) {
 
 }  // namespace
 
-QString groupTitle(const QString& localeIdentifier, const QString& gender) {
+QString groupTitle(const QString& localeIdentifier, const QString& gender, const QString& serverName) {
     // Voices of a language the speech engine names in a way nobody reads still get a heading.
     QString title = localeIdentifier.isEmpty() ? QStringLiteral("Other Languages") : localeIdentifier;
     const QLocale locale(localeIdentifier);
@@ -46,6 +46,13 @@ QString groupTitle(const QString& localeIdentifier, const QString& gender) {
         const bool hasCountry =
             !region.isEmpty() && QLocale::territoryToCode(locale.territory()).compare(region, Qt::CaseInsensitive) == 0;
         if (!language.isEmpty()) title = hasCountry && !country.isEmpty() ? language + QStringLiteral(" (") + country + QLatin1Char(')') : language;
+    } else if (!localeIdentifier.isEmpty()) {
+        // A language Qt has no locale of ("an", "ba") by its English name; one it does not know at
+        // all ("cmn", "jbo", "qya") by the server's own name of its voice, without the variant.
+        const QLocale::Language language = QLocale::codeToLanguage(SpeechVoice::languageOf(localeIdentifier));
+        const QString plainName = serverName.section(QLatin1Char('+'), 0, 0).trimmed();
+        if (language != QLocale::AnyLanguage && language != QLocale::C) title = QLocale::languageToString(language);
+        else if (!plainName.isEmpty()) title = plainName;
     }
     if (gender != QLatin1String("VoiceGenderNeuter"))
         title += QStringLiteral(" — ") + QString(gender).remove(QStringLiteral("VoiceGender"));
@@ -55,11 +62,17 @@ QString groupTitle(const QString& localeIdentifier, const QString& gender) {
 QList<ActionVoiceGroup> group(const QList<QVariantMap>& voices) {
     QList<ActionVoiceGroup> groups;
     QHash<QString, qsizetype> byTitle;
+    QHash<QString, QString> titles;
     for (const QVariantMap& voice : voices) {
         const QString locale = text(voice, "VoiceLocaleIdentifier");
         const QString gender = text(voice, "VoiceGender");
-        // Tags that read alike ("en-GB", "en-GB-SCOTLAND") are one group under one title.
-        const QString title = groupTitle(locale, gender);
+        // Tags that read alike ("en-GB", "en-GB-SCOTLAND") are one group under one title. Titles are
+        // worked out once per tag: a thousand voices share a hundred tags.
+        const QString name = text(voice, "VoiceName");
+        const QString key = locale + QLatin1Char('\n') + gender + QLatin1Char('\n') + name.section(QLatin1Char('+'), 0, 0);
+        auto cached = titles.constFind(key);
+        if (cached == titles.constEnd()) cached = titles.insert(key, groupTitle(locale, gender, name));
+        const QString title = *cached;
         const ActionVoice entry{text(voice, "VoiceName"), text(voice, "VoiceIdentifier"), voice};
         const auto found = byTitle.constFind(title);
         if (found != byTitle.constEnd()) {
@@ -83,8 +96,9 @@ VoiceMenuEntry submenuEntry(const QString& title, QList<VoiceMenuEntry> entries)
 }
 
 // At most `limit` entries, the rest in nested submenus of even parts: parts of limit entries when
-// that makes no more than limit parts, else of limit² entries, and so on.
-QList<VoiceMenuEntry> fitEntries(const QList<VoiceMenuEntry>& entries, qsizetype limit) {
+// that makes no more than limit parts, else of limit² entries, and so on. A part is titled with the
+// names of its first and last entries.
+QList<VoiceMenuEntry> fitEntries(const QList<VoiceMenuEntry>& entries, const QStringList& names, qsizetype limit) {
     limit = std::max<qsizetype>(limit, 2);
     if (entries.size() <= limit) return entries;
     qsizetype size = limit;
@@ -94,8 +108,10 @@ QList<VoiceMenuEntry> fitEntries(const QList<VoiceMenuEntry>& entries, qsizetype
     qsizetype start = 0;
     for (qsizetype i = 1; i <= count; ++i) {
         const qsizetype end = entries.size() * i / count;
-        const QList<VoiceMenuEntry> part = entries.mid(start, end - start);
-        parts << submenuEntry(part.first().title + QStringLiteral(" – ") + part.last().title, fitEntries(part, limit));
+        const QStringList partNames = names.mid(start, end - start);
+        QString title = partNames.first();
+        if (partNames.last() != title) title += QStringLiteral(" – ") + partNames.last();
+        parts << submenuEntry(title, fitEntries(entries.mid(start, end - start), partNames, limit));
         start = end;
     }
     return parts;
@@ -106,6 +122,7 @@ QList<VoiceMenuEntry> fitEntries(const QList<VoiceMenuEntry>& entries, qsizetype
 QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool inSubmenus, int rows) {
     // The separator and the "Show More" button below the entries.
     const qsizetype topRows = std::max(rows - 2, 2);
+    const qsizetype partRows = std::max(rows, 2);
     qsizetype flatRows = std::max<qsizetype>(2 * groups.size() - 1, 0);
     for (const ActionVoiceGroup& group : groups) flatRows += group.voices.size();
     if (!inSubmenus && flatRows <= topRows) {
@@ -123,13 +140,23 @@ QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool in
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(byName.begin(), byName.end(),
                      [&](const ActionVoiceGroup& a, const ActionVoiceGroup& b) { return collator.compare(a.title, b.title) < 0; });
+    // One submenu per language; a language with more voices than a menu holds is split into
+    // submenus side by side ("English (1 of 3)"), never one inside another: no voice lies deeper
+    // than a range of languages and a language.
     QList<VoiceMenuEntry> byGroup;
+    QStringList languages;
     for (const ActionVoiceGroup& group : byName) {
         QList<VoiceMenuEntry> voices;
         for (const ActionVoice& voice : group.voices) voices << VoiceMenuEntry{VoiceMenuEntry::Kind::voice, voice.name, voice, {}};
-        byGroup << submenuEntry(group.title, fitEntries(voices, rows));
+        const qsizetype count = (voices.size() + partRows - 1) / partRows;
+        for (qsizetype i = 1; i <= count; ++i) {
+            const qsizetype start = voices.size() * (i - 1) / count, end = voices.size() * i / count;
+            const QString title = count == 1 ? group.title : QStringLiteral("%1 (%2 of %3)").arg(group.title).arg(i).arg(count);
+            byGroup << submenuEntry(title, voices.mid(start, end - start));
+            languages << group.title;
+        }
     }
-    return fitEntries(byGroup, topRows);
+    return fitEntries(byGroup, languages, topRows);
 }
 
 bool choose(BreakSpeechAction& action, const QVariantMap& voice) {

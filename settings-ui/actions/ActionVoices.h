@@ -34,14 +34,17 @@ namespace ActionVoices {
 
 // Voices of one language, country and gender form a group, in the order of their first voice,
 // titled with the language and country in their own language, then " — Female" or " — Male"
-// (nothing for neuter voices). A country the tag names but Qt cannot read is left out.
+// (nothing for neuter voices). A country the tag names but Qt cannot read is left out. A language
+// Qt has no locale of is named in English, one it does not know by the server's name of its voice
+// (`serverName`, without a variant's "+..." part).
 QList<ActionVoiceGroup> group(const QList<QVariantMap>& voices);
-QString groupTitle(const QString& localeIdentifier, const QString& gender);
+QString groupTitle(const QString& localeIdentifier, const QString& gender, const QString& serverName = {});
 // The entries above the menu's separator and "Show More" button, for menus that show at most
 // `rows` entries each (a separator counts as one). A list that fits is shown as built, each group's
 // heading followed by its voices, unless inSubmenus; otherwise each group is a submenu titled as
-// the group, in the order of those titles. A menu that would hold more than fits is split into
-// submenus of consecutive entries, each titled with its first and last entry's titles.
+// the group, in the order of those titles, a group of more voices than fit being split into
+// submenus side by side ("English (1 of 3)"). A menu that would hold more than fits is split into
+// submenus of consecutive entries, each titled with its first and last language.
 QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool inSubmenus, int rows);
 // Sets the voice of the attribute dictionary (both name and identifier must be texts) and resets
 // rate, pitch and inflection; false when the dictionary cannot be chosen.

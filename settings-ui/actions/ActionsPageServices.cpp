@@ -24,6 +24,11 @@ std::shared_ptr<ActionsPageServices> makeActionsPageServices(const Actions& acti
     services->voices = [speech](bool includeAll) {
         return speech ? speech->availableVoiceAttributesIncludeAll(includeAll) : QList<QVariantMap>();
     };
+    services->voicesListed = [speech] { return !speech || speech->voicesListed(); };
+    services->whenVoicesListed = [speech](std::function<void()> listed) {
+        if (speech) speech->whenVoicesListed(std::move(listed));
+        else listed();
+    };
     services->revealFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     const auto reveal = services->revealFolder;
     services->openForEditing = [reveal](const QString& path) {

@@ -25,6 +25,10 @@ struct ActionsPageServices {
     std::shared_ptr<UuidSource> uuids;
     // The installed speech voices as attribute dictionaries, sorted by locale and gender.
     std::function<QList<QVariantMap>(bool includeAll)> voices;
+    // Whether the speech engine has listed its voices (it does so in the background), and a call once
+    // it has; none: always listed.
+    std::function<bool()> voicesListed;
+    std::function<void(std::function<void()>)> whenVoicesListed;
     // Opens a file for editing, never running it; false when it could not (it is revealed then).
     std::function<bool(const QString& path)> openForEditing;
     // The name of the application that edits the file; empty when there is none.

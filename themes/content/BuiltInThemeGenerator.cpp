@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -155,9 +157,16 @@ const char pageTail[] = R"HTML(;
       : "translateY(" + moved + ")";
   }
 
+  // The break's control panel first shows centred across the screen, its bottom edge 200 pixels
+  // and its top edge 82 pixels below the middle: the text keeps above it, with a little room, as
+  // the Icon page's picture does.
+  function clearHeight() {
+    return Math.max(1, Math.min(window.innerHeight, window.innerHeight / 2 + 82 - 16));
+  }
+
   // The largest whole-pixel size at which the text fits its container (never below 12 pixels for
-  // that) and every line fits the window; then the text is moved only as far as needed to keep
-  // every line on the screen, whatever the scale and the offset.
+  // that) and every line fits the window above the control panel; then the text is moved only as
+  // far as needed to keep every line there, whatever the scale and the offset.
   function fitText() {
     const container = document.getElementById("textContainer");
     const text = document.getElementById("text");
@@ -167,7 +176,7 @@ const char pageTail[] = R"HTML(;
       text.style.fontSize = size + "px";
       const inContainer = text.scrollWidth <= container.clientWidth && text.scrollHeight <= container.clientHeight;
       const drawn = drawnBounds(text);
-      return (size <= 12 || inContainer) && drawn.width <= window.innerWidth && drawn.height <= window.innerHeight;
+      return (size <= 12 || inContainer) && drawn.width <= window.innerWidth && drawn.height <= clearHeight();
     };
     let low = 1;
     let high = Math.max(36, Math.floor(window.innerHeight * 0.4));
@@ -188,7 +197,7 @@ const char pageTail[] = R"HTML(;
       if (end > size) return size - end;
       return 0;
     };
-    placeText(container, shift(drawn.left, drawn.right, window.innerWidth), shift(drawn.top, drawn.bottom, window.innerHeight));
+    placeText(container, shift(drawn.left, drawn.right, window.innerWidth), shift(drawn.top, drawn.bottom, clearHeight()));
   }
 
   function renderText(index) {
@@ -202,7 +211,12 @@ const char pageTail[] = R"HTML(;
     container.style.width = config.scaleValue + "vw";
     container.style.height = config.scaleValue + "vh";
     text.style.color = config.foregroundColor || "#FFFFFF";
-    text.style.fontFamily = config.fontName ? config.fontName + ", " + systemFonts : systemFonts;
+    // Quoted: a family's name may hold digits, brackets or quotes of its own.
+    const generic = ["serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui"].includes(config.fontName);
+    const chosenFont = !config.fontName ? ""
+      : generic ? config.fontName + ", "
+      : "\"" + config.fontName.replace(/["\\]/g, "\\$&") + "\", ";
+    text.style.fontFamily = chosenFont + systemFonts;
     text.textContent = texts[index];
     text.style.hyphens = "none";
     text.style.wordBreak = "normal";
@@ -247,6 +261,22 @@ QJsonArray textList(const QJsonObject& object, const QString& key) {
 }
 
 }  // namespace
+
+QString BuiltInThemeGenerator::webFontFamily(const QString& name) {
+    // The font menu names a family that more than one foundry makes as "Family [foundry]"; the
+    // web engine finds it by the family alone.
+    static const QRegularExpression foundry(QStringLiteral("^(.*\\S)\\s*\\[[^\\]]*\\]$"));
+    const QRegularExpressionMatch match = foundry.match(name.trimmed());
+    const QString family = match.hasMatch() ? match.captured(1) : name.trimmed();
+    // The desktop's own names for its default faces, which a font menu lists beside the families:
+    // the page knows them by the generic family they stand for.
+    static const QMap<QString, QString> generic{{QStringLiteral("sans serif"), QStringLiteral("sans-serif")},
+                                                {QStringLiteral("sans"), QStringLiteral("sans-serif")},
+                                                {QStringLiteral("serif"), QStringLiteral("serif")},
+                                                {QStringLiteral("monospace"), QStringLiteral("monospace")},
+                                                {QStringLiteral("mono"), QStringLiteral("monospace")}};
+    return generic.value(family.toLower(), family);
+}
 
 BuiltInThemeGenerator::BuiltInThemeGenerator(QJsonObject info, QString kind, QString themeFolder)
     : info_(std::move(info)), kind_(std::move(kind)), themeFolder_(std::move(themeFolder)) {}
@@ -294,7 +324,7 @@ QJsonObject BuiltInThemeGenerator::configuration(const UserDefaults& defaults, R
         {QStringLiteral("stateKey"), key},
         {QStringLiteral("texts"), texts},
         {QStringLiteral("textVerticalOffset"), typed(info_, QStringLiteral("textVerticalOffset"), T::Double, -18)},
-        {QStringLiteral("fontName"), typed(info_, QStringLiteral("fontName"), T::String, QString())},
+        {QStringLiteral("fontName"), webFontFamily(typed(info_, QStringLiteral("fontName"), T::String, QString()).toString())},
         {QStringLiteral("foregroundColor"),
          typed(info_, QStringLiteral("foregroundColor"), T::String, QStringLiteral("#FFFFFF"))},
     };

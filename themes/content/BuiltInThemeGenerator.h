@@ -28,6 +28,9 @@ public:
 
     // The configuration as the script's text: compact JSON in which no "</" can close the script.
     static std::optional<QString> scriptLiteral(const QJsonObject& configuration);
+    // A font family as the page names it: the family the web engine finds, without the foundry a
+    // font menu may add in brackets ("Nimbus Roman [urw]" is "Nimbus Roman").
+    static QString webFontFamily(const QString& name);
     // The index to show first among `count` items: none (-1) without items; an ordered theme its
     // stored position modulo the count (negative stays negative); any other order a random one.
     static qint64 initialIndex(qint64 count, const QString& order, qint64 stored, RandomSource& random);

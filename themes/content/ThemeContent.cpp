@@ -18,6 +18,7 @@
 #include "themes/content/ThemePaths.h"
 #include "themes/content/WebViewModule.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,13 +103,20 @@ std::optional<QString> replyScript(const QString& function, const QJsonObject& r
     return function + QLatin1Char('(') + QString::fromUtf8(array.mid(1, array.size() - 2)) + QStringLiteral(");");
 }
 
-QString errorPage(const QString& message) {
+QString errorPage(const QString& message, bool onLightTint) {
     QString escaped = message;
     escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     escaped.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
     escaped.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    return QStringLiteral("<html><body><br /><br /><br /><br /><br /><br /><br /><br /><center><h1>") + escaped +
-           QStringLiteral("</h1></center></body></html>");
+    const QString colour = onLightTint ? QStringLiteral("rgba(0, 0, 0, 0.78)") : QStringLiteral("rgba(255, 255, 255, 0.86)");
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><style>"
+                          "html, body { margin: 0; height: 100%; background: transparent; }"
+                          "body { display: flex; align-items: center; justify-content: center; box-sizing: border-box;"
+                          " padding: 0 48px; color: ") +
+           colour +
+           QStringLiteral("; font: 19px system-ui, sans-serif; text-align: center; overflow-wrap: anywhere; }"
+                          "</style></head><body><p>") +
+           escaped + QStringLiteral("</p></body></html>");
 }
 
 namespace {
@@ -183,6 +192,37 @@ ThemeLoad WebThemeContentController::showLoadingError(const QString& message) {
     return load;
 }
 
+namespace {
+
+// Why an image or text theme has nothing to show, if it has not: its list is missing, of the wrong
+// type or empty, or none of its pictures is in its Documents folder. Pictures that are missing
+// beside ones that are there are logged, and the others shown.
+std::optional<QString> generatedThemeProblem(const QJsonObject& info, const QString& kind, const QString& documents,
+                                             const std::function<void(const QString&)>& note) {
+    const bool image = kind == QLatin1String("image");
+    const QString key = image ? QStringLiteral("imageNames") : QStringLiteral("texts");
+    const QJsonValue value = info.value(key);
+    bool typed = value.isArray();
+    if (typed)
+        for (const QJsonValue& entry : value.toArray()) typed = typed && entry.isString();
+    if (!typed) return QStringLiteral("its \u201C%1\u201D is not a list of texts").arg(key);
+    const QJsonArray entries = value.toArray();
+    if (entries.isEmpty()) return image ? QStringLiteral("it has no pictures") : QStringLiteral("it has no text");
+    if (!image) return std::nullopt;
+    QStringList missing;
+    for (const QJsonValue& entry : entries) {
+        const QString file = documents + QLatin1Char('/') + entry.toString();
+        if (entry.toString().isEmpty() || !ThemePaths::resolvesInside(file, documents) || !QFileInfo(file).isFile())
+            missing << entry.toString();
+    }
+    const QString list = missing.join(QStringLiteral(", "));
+    if (missing.size() == entries.size()) return QStringLiteral("none of its pictures is in its Documents folder (%1)").arg(list);
+    if (!missing.isEmpty()) note(QStringLiteral("Pictures not in its Documents folder: %1").arg(list));
+    return std::nullopt;
+}
+
+}  // namespace
+
 ThemeLoad WebThemeContentController::plan() {
     const QString name = display_->themeName();
     if (display_->themeIsNone() || name == Break::Display::blankTheme) return {};
@@ -216,6 +256,13 @@ ThemeLoad WebThemeContentController::plan() {
 
     const QString kind = info.value(QStringLiteral("kind")).toString();
     if (kind == QLatin1String("image") || kind == QLatin1String("text")) {
+        const auto note = [this, &name](const QString& text) { log(QStringLiteral("The '%1' theme: %2").arg(name, text)); };
+        if (const auto problem = generatedThemeProblem(info, kind, documents, note)) {
+            log(QStringLiteral("The '%1' theme cannot be shown: %2").arg(name, *problem));
+            ThemeLoad failed;
+            failed.kind = ThemeLoad::Kind::failed;
+            return failed;
+        }
         const BuiltInThemeGenerator generator(info, kind, *package);
         const auto html = generator.html(*environment_.defaults, *environment_.random);
         if (!html) return showLoadingError(QStringLiteral("Unable to build the generated theme configuration."));
@@ -265,6 +312,11 @@ void WebThemeContentController::loadTheme() {
 }
 
 void WebThemeContentController::show() {
+    // Nothing to show: the break window says so, as for a page that did not load.
+    if (load_.kind == ThemeLoad::Kind::failed) {
+        if (loadFinished_) loadFinished_(false);
+        return;
+    }
     if (!view_ && environment_.makeView) view_ = environment_.makeView();
     if (!view_) {
         if (loadFinished_) loadFinished_(false);
@@ -290,7 +342,8 @@ void WebThemeContentController::show() {
         if (container_) container_->layout()->addWidget(widget);
     }
     switch (load_.kind) {
-    case ThemeLoad::Kind::errorPage: view_->loadHtml(errorPage(load_.errorMessage)); break;
+    case ThemeLoad::Kind::errorPage: view_->loadHtml(errorPage(load_.errorMessage, onLightTint())); break;
+    case ThemeLoad::Kind::failed: break;
     case ThemeLoad::Kind::remote:
         remoteLoading_ = true;
         view_->loadRemote(load_.address);
@@ -311,7 +364,16 @@ void WebThemeContentController::remoteTimedOut() {
     // A site that never answers would leave the tint alone for the whole break.
     load_ = showLoadingError(QStringLiteral("The page of the '") + display_->themeName() +
                              QStringLiteral("' theme did not load within a minute."));
-    view_->loadHtml(errorPage(load_.errorMessage));
+    view_->loadHtml(errorPage(load_.errorMessage, onLightTint()));
+}
+
+bool WebThemeContentController::onLightTint() const {
+    // As the break window chooses its notices' colour.
+    const ColorComponents& tint = display_->background();
+    return QColor::fromHsvF(static_cast<float>(std::clamp(tint.hue(), 0.0, 1.0)),
+                            static_cast<float>(std::clamp(tint.saturation(), 0.0, 1.0)),
+                            static_cast<float>(std::clamp(tint.brightness(), 0.0, 1.0)))
+               .lightnessF() > 0.55;
 }
 
 void WebThemeContentController::tearDown() {

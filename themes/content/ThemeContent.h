@@ -47,7 +47,8 @@ inline const QString builtInPageName = QStringLiteral("_BuiltInTheme.html");
 
 // What loadTheme decided to show.
 struct ThemeLoad {
-    enum class Kind { nothing, errorPage, remote, file };
+    // failed: nothing the theme names can be shown; the load ends as a failed one at once.
+    enum class Kind { nothing, errorPage, remote, file, failed };
     Kind kind = Kind::nothing;
     QString errorMessage;
     QUrl address;       // remote
@@ -67,7 +68,9 @@ QJsonObject configReply(const Break& breakItem);
 QJsonObject stateReply(const Break& breakItem);
 // `function` + "(" + the reply's JSON as a JavaScript string literal + ");".
 std::optional<QString> replyScript(const QString& function, const QJsonObject& reply);
-QString errorPage(const QString& message);
+// A page of one sentence, drawn as the break window's own notices are: centred, in the desktop's
+// sans-serif face, light on a dark tint and dark on a light one.
+QString errorPage(const QString& message, bool onLightTint = false);
 // A position report's key and the position to start at next time, or none when the report is
 // malformed or its numbers do not fit.
 std::optional<std::pair<QString, qint64>> sequencePosition(const QJsonValue& body);
@@ -108,6 +111,8 @@ public:
 private:
     themecontent::ThemeLoad plan();
     themecontent::ThemeLoad showLoadingError(const QString& message);
+    // Whether the display's tint is light, so a sentence on it is drawn dark.
+    bool onLightTint() const;
     void show();
     void remoteTimedOut();
     bool answers(const QUrl& page) const;

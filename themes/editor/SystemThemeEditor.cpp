@@ -83,6 +83,11 @@ std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFo
     services.queue = MainQueue::system();
     editorCenter = services.center.get();
     editor = std::make_shared<ThemeEditorController>(std::move(services));
+    // A quit (a signal's too) with the editor open on a new theme never saved leaves no such theme.
+    std::weak_ptr<ThemeEditorController> weak = editor;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [weak] {
+        if (const auto open = weak.lock()) open->discardNeverSavedTheme();
+    });
     return editor;
 }
 

@@ -1,6 +1,8 @@
 #include "themes/editor/ThemeEditorController.h"
 
 #include "core/FinderOrder.h"
+#include "model/break/Break.h"
+#include "model/break/State.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Log.h"
 #include "platform/StagingFiles.h"
@@ -158,6 +160,9 @@ std::optional<QString> ThemeEditorController::createNewTheme() {
         beep();
         return std::nullopt;
     }
+    // Until its first save: gone at the next opening of the library if the editor never closes.
+    if (auto error = ThemeFiles::write(packageURL(name) + QLatin1Char('/') + ThemeFiles::neverSavedMarker, {}))
+        log::line(QStringLiteral("Unable to mark the new theme %1: %2").arg(name, error->description()));
     return name;
 }
 
@@ -376,8 +381,16 @@ std::variant<QString, ThemeFeedback> ThemeEditorController::saveDraft(const Them
     else if (draft.kind == ThemeKind::image) error = ensureDocumentsFolder(name);
     if (error) return errorFeedback(*error);
     if (auto written = writeThemeInfo(info, name)) return errorFeedback(*written);
+    QFile::remove(packageURL(name) + QLatin1Char('/') + ThemeFiles::neverSavedMarker);
     activeThemeName_ = name;
     return name;
+}
+
+void ThemeEditorController::discardNeverSavedTheme() {
+    if (!sheetWindow_ || activeThemeName_.isEmpty() || !isValidThemeName(activeThemeName_)) return;
+    const QString package = packageURL(activeThemeName_);
+    if (!ThemeFiles::exists(package + QLatin1Char('/') + ThemeFiles::neverSavedMarker)) return;
+    if (!ThemeFiles::remove(package)) log::line(QStringLiteral("Unable to remove the new theme %1").arg(activeThemeName_));
 }
 
 void ThemeEditorController::finishEditing(const QString& selectedThemeName, bool reloadThemes) {
@@ -610,14 +623,68 @@ ThemeFeedback ThemeEditorController::preview(const ThemeDraft& draft) {
     return successFeedback(QStringLiteral("Preview started."));
 }
 
-void ThemeEditorController::previewShowingChanged(bool showing) {
-    if (showing) return;
-    // The preview covered the form: "Preview started." stays a while now that it can be read.
+void ThemeEditorController::followPreview(const std::shared_ptr<Break>& preview) {
     const quint64 generation = ++previewGeneration_;
+    if (previewReleaseArmed_) *previewReleaseArmed_ = false;
+    previewObservation_ = {};
+    previewBreak_ = preview;
+    previewLive_ = false;
+    if (!preview) return previewOver(generation);
+    // The observer goes with the copy: once nobody runs the copy any more (a start refused, a break
+    // program that never answered), the preview is over, though its phase may never have moved.
+    auto armed = std::make_shared<bool>(true);
+    previewReleaseArmed_ = armed;
+    struct Release {
+        std::function<void()> onRelease;
+        ~Release() {
+            if (onRelease) onRelease();
+        }
+    };
     std::weak_ptr<ThemeEditorController> weak = weak_from_this();
-    const auto rest = [weak, generation] {
+    auto release = std::make_shared<Release>();
+    release->onRelease = [weak, armed, generation, queue = services_.queue] {
+        if (!*armed) return;
+        // Not from inside the copy's own destruction.
+        const auto over = [weak, generation] {
+            if (const auto self = weak.lock()) self->previewOver(generation);
+        };
+        if (queue) queue->async(over);
+        else over();
+    };
+    previewObservation_ = preview->state()->observe([weak, generation, release](const QString& property) {
+        if (property != QLatin1String("currentPhase")) return;
+        if (const auto self = weak.lock()) self->previewPhaseChanged(generation);
+    });
+}
+
+void ThemeEditorController::previewPhaseChanged(quint64 generation) {
+    const auto preview = previewBreak_.lock();
+    if (!preview || generation != previewGeneration_) return;
+    using Phase = Break::State::Phase;
+    switch (preview->state()->currentPhase()) {
+    case Phase::preparing:
+    case Phase::starting:
+    case Phase::started: previewLive_ = true; return;
+    case Phase::finishing: return previewOver(generation);
+    default:
+        // Back at rest: over, whether it showed or not.
+        if (previewLive_) previewOver(generation);
+        return;
+    }
+}
+
+void ThemeEditorController::previewOver(quint64 generation) {
+    if (generation != previewGeneration_) return;
+    if (previewReleaseArmed_) *previewReleaseArmed_ = false;
+    previewReleaseArmed_.reset();
+    previewObservation_ = {};
+    previewBreak_.reset();
+    // The preview may have covered the form: "Preview started." stays a while now that it can be read.
+    const quint64 resting = ++previewGeneration_;
+    std::weak_ptr<ThemeEditorController> weak = weak_from_this();
+    const auto rest = [weak, resting] {
         const auto self = weak.lock();
-        if (!self || generation != self->previewGeneration_) return;
+        if (!self || resting != self->previewGeneration_) return;
         if (ThemeEditorView* view = self->editorView()) view->previewStopped();
     };
     if (services_.queue) services_.queue->asyncAfter(statusReadingSeconds, rest);
@@ -636,18 +703,36 @@ ThemeFeedback ThemeEditorController::contribute(const ThemeDraft& draft) {
         QStringLiteral("--subject"), QStringLiteral("Lumivex Theme Contribution: ") + name,
         QStringLiteral("--body"), QStringLiteral("Hi,\n\nI would like to share the attached Lumivex theme with the community.\n\n"),
         QStringLiteral("--attach"), archive, services_.site.themeContributionAddress};
-    const auto status = services_.desktop->runMail(arguments);
-    if (!status || *status != 0) {
-        // The ZIP is made: the user can still send it by hand.
-        const QString reason = status ? QStringLiteral("Unable to open a pre-filled email.")
-                                      : QStringLiteral("Mail sharing is not available on this computer.");
-        ThemeFeedback feedback = errorFeedback(
-            QStringLiteral("%1 The theme\u2019s ZIP, \u201c%2\u201d, is in the folder %3.")
-                .arg(reason, QFileInfo(archive).fileName(), QDir::toNativeSeparators(services_.archiveFolder)));
-        feedback.revealPath = archive;
-        return feedback;
-    }
-    return successFeedback(QStringLiteral("Opened a pre-filled email with the theme attached."));
+    // The answer may come at once (the helper is missing), else later: the form says what goes on
+    // meanwhile, and hears the answer when it comes.
+    auto immediate = std::make_shared<std::optional<ThemeFeedback>>();
+    auto returned = std::make_shared<bool>(false);
+    std::weak_ptr<ThemeEditorController> weak = weak_from_this();
+    QPointer<QDialog> sheet = sheetWindow_;
+    services_.desktop->startMail(arguments, [weak, sheet, immediate, returned, archive,
+                                             folder = services_.archiveFolder](ThemeEditorDesktop::MailStart start) {
+        using MailStart = ThemeEditorDesktop::MailStart;
+        ThemeFeedback feedback = successFeedback(QStringLiteral("Opened a pre-filled email with the theme attached."));
+        if (start != MailStart::started) {
+            // The ZIP is made: the user can still send it by hand.
+            const QString reason = start == MailStart::failed ? QStringLiteral("Unable to open a pre-filled email.")
+                                                              : QStringLiteral("Mail sharing is not available on this computer.");
+            feedback = errorFeedback(QStringLiteral("%1 The theme\u2019s ZIP, \u201c%2\u201d, is in the folder %3.")
+                                         .arg(reason, QFileInfo(archive).fileName(), QDir::toNativeSeparators(folder)));
+            feedback.revealPath = archive;
+        }
+        if (!*returned) {
+            *immediate = feedback;
+            return;
+        }
+        const auto self = weak.lock();
+        // Only the editor that asked, if it is still open.
+        if (!self || !sheet || self->sheetWindow_ != sheet) return;
+        if (ThemeEditorView* view = self->editorView()) view->showLaterFeedback(feedback);
+    });
+    *returned = true;
+    if (*immediate) return **immediate;
+    return infoFeedback(QStringLiteral("Opening a pre-filled email\u2026"));
 }
 
 // MARK: Imports

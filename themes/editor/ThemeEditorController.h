@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/MakerSite.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Observation.h"
 #include "platform/UserDefaults.h"
 #include "themes/ThemeContentController.h"
 #include "themes/ThemeDraft.h"
@@ -102,7 +103,7 @@ public:
     std::optional<QString> createNewTheme() override;
     void presentEditorForThemeNamed(const QString& name, const QString& fallbackThemeName, QWidget* window) override;
     std::optional<QString> duplicateThemeNamed(const QString& name) override;
-    void previewShowingChanged(bool showing) override;
+    void followPreview(const std::shared_ptr<Break>& preview) override;
 
     bool isThemeEditableWithThemeName(const std::optional<QString>& name) const;
     // Removes an editable theme's package; the reason when it did not.
@@ -123,6 +124,9 @@ public:
     std::variant<ThemeValidationResult, ThemeFeedback> validateDraft(const ThemeDraft& draft) const;
     std::variant<QString, ThemeFeedback> saveDraft(const ThemeDraft& draft, bool advanceVersion, bool touchModified);
     void finishEditing(const QString& selectedThemeName, bool reloadThemes);
+    // The program quits with the editor open on a new theme never saved: its package goes (at
+    // latest, the next opening of the library removes it).
+    void discardNeverSavedTheme();
 
     // Documents.
     std::optional<QString> ensureDocumentsFolder(const QString& name) const;
@@ -175,6 +179,13 @@ private:
     // Counts the previews asked for and gone, so that a wait for the status line that a newer
     // preview overtook changes nothing.
     quint64 previewGeneration_ = 0;
+    // The preview followed: its phase, and whether it has begun to run.
+    void previewPhaseChanged(quint64 generation);
+    void previewOver(quint64 generation);
+    std::weak_ptr<Break> previewBreak_;
+    ObservationRegistrar::Token previewObservation_;
+    std::shared_ptr<bool> previewReleaseArmed_;
+    bool previewLive_ = false;
 };
 
 }  // namespace lumivex

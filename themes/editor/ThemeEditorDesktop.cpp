@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace lumivex {
@@ -28,21 +29,29 @@ public:
         return QProcess::startDetached(program, arguments);
     }
 
-    std::optional<int> runMail(const QStringList& arguments) override {
+    void startMail(const QStringList& arguments, std::function<void(MailStart)> done) override {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-        if (program.isEmpty()) return std::nullopt;
-        QProcess process;
-        process.start(program, arguments);
-        if (!process.waitForStarted()) return std::nullopt;
-        // xdg-email returns once the composer has the message; a composer that never answers
-        // should not hold the editor for ever.
-        if (!process.waitForFinished(60'000)) {
-            process.kill();
-            process.waitForFinished();
-            return std::nullopt;
-        }
-        if (process.exitStatus() != QProcess::NormalExit) return std::nullopt;
-        return process.exitCode();
+        if (program.isEmpty()) return done(MailStart::unavailable);
+        // Never waited for: a mail program that stays open keeps the helper running as long. The
+        // process lets itself go once it has ended, however late.
+        auto* process = new QProcess;
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        auto pending = std::make_shared<std::function<void(MailStart)>>(std::move(done));
+        const auto answer = [pending](MailStart start) {
+            if (auto reply = std::exchange(*pending, {})) reply(start);
+        };
+        QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            answer(MailStart::unavailable);
+            process->deleteLater();
+        });
+        QObject::connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
+            answer(status == QProcess::NormalExit && code == 0 ? MailStart::started : MailStart::failed);
+            process->deleteLater();
+        });
+        QTimer::singleShot(mailStartMilliseconds, process, [answer] { answer(MailStart::started); });
+        process->start(program, arguments);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,9 +23,15 @@ public:
     virtual bool openWithDefault(const QString& path) = 0;
     // Starts the program detached; false when it could not be started.
     virtual bool launch(const QString& program, const QStringList& arguments) = 0;
-    // Runs the mail helper with the arguments and waits for it: its exit status, or none when it
-    // is not installed or could not be started.
-    virtual std::optional<int> runMail(const QStringList& arguments) = 0;
+    // How a start of the mail helper went.
+    enum class MailStart { started, failed, unavailable };
+    // Starts the mail helper with the arguments without waiting for it to end, and answers once, on
+    // the main thread (perhaps before it returns): `failed` when it ends with another status than 0
+    // within `mailStartMilliseconds`; `started` when it ends with 0, or still runs by then (it returns
+    // once the mail program has the message, or not at all while that program stays open);
+    // `unavailable` when it is not installed or could not be started.
+    virtual void startMail(const QStringList& arguments, std::function<void(MailStart)> done) = 0;
+    static constexpr int mailStartMilliseconds = 3000;
 
     // The session bus's file manager, else the folder opened; QProcess; "xdg-email" from PATH.
     static std::shared_ptr<ThemeEditorDesktop> system();

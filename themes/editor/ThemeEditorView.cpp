@@ -24,6 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
+#include <QTimer>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QStyle>
@@ -100,12 +103,18 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
         if (callbacks_.revealFileAction && !feedback_.revealPath.isEmpty()) callbacks_.revealFileAction(feedback_.revealPath);
     });
     footer->addWidget(revealButton_);
-    const auto button = [this, footer](const QString& title, const QString& name, auto action) {
+    // The status line has the width of the sheet to itself: a long message (a contribution's, with
+    // where its ZIP is) reads as a few lines, not as a narrow column beside the buttons.
+    root->addLayout(footer);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    const auto button = [this, buttons](const QString& title, const QString& name, auto action) {
         auto* b = new QPushButton(title, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, action);
-        footer->addWidget(b);
+        buttons->addWidget(b);
         return b;
     };
     button(QStringLiteral("Contribute\u2026"), QStringLiteral("contribute"), [this] { showContributeConfirmation(); });
@@ -126,7 +135,7 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
         if (*alive) setFeedback(result);
     });
     save->setDefault(true);
-    root->addLayout(footer);
+    root->addLayout(buttons);
 
     setMinimumSize(760, 620);
     setFeedback(feedback_);
@@ -214,6 +223,8 @@ void ThemeEditorView::previewStopped() {
     previewFeedback_.reset();
 }
 
+void ThemeEditorView::showLaterFeedback(const ThemeFeedback& feedback) { setFeedback(feedback); }
+
 void ThemeEditorView::applyMutation(const ThemeDraftMutation& mutation) {
     draft_ = mutation.draft;
     setFeedback(mutation.feedback);
@@ -275,6 +286,8 @@ QWidget* ThemeEditorView::numberField(const QString& placeholder, double ThemeDr
 }
 
 void ThemeEditorView::rebuild() {
+    // The form is built anew on a change of its lists or kind: it stays where the user was.
+    const int kept = scroll_->verticalScrollBar()->value();
     auto* old = scroll_->takeWidget();
     if (old) old->deleteLater();
     form_ = new QWidget();
@@ -352,6 +365,13 @@ void ThemeEditorView::rebuild() {
     }
     grid_->setRowStretch(grid_->rowCount(), 1);
     scroll_->setWidget(form_);
+    form_->layout()->activate();
+    scroll_->verticalScrollBar()->setValue(kept);
+    // Once the new form has its size (the scroll range follows it).
+    QPointer<QWidget> built = form_;
+    QTimer::singleShot(0, this, [this, built, kept] {
+        if (built && scroll_->widget() == built) scroll_->verticalScrollBar()->setValue(kept);
+    });
 }
 
 QWidget* ThemeEditorView::authorRow() {
@@ -734,6 +754,15 @@ QWidget* ThemeEditorView::textList() {
         draft_.texts.append(QString());
         rebuild();
         emit draftChanged();
+        // The new, empty text is where the user types next.
+        const auto fields = form_->findChildren<QPlainTextEdit*>(QStringLiteral("textItem"));
+        if (!fields.isEmpty()) {
+            QPointer<QPlainTextEdit> added = fields.last();
+            added->setFocus();
+            QTimer::singleShot(0, this, [this, added] {
+                if (added) scroll_->ensureWidgetVisible(added);
+            });
+        }
     });
     buttons->addWidget(add);
     buttons->addStretch(1);

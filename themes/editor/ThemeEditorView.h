@@ -46,6 +46,8 @@ public:
     // The break preview has gone and its start has been readable a while since: a status line that
     // still tells of that start goes back to the opening line.
     void previewStopped();
+    // An answer to an action that came after the action returned (the mail program's start).
+    void showLaterFeedback(const ThemeFeedback& feedback);
     QMessageBox* contributeConfirmation() const { return confirmation_.data(); }
 
     static QString kindTitle(ThemeKind kind);

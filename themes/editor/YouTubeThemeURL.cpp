@@ -173,11 +173,11 @@ QString youTubeThemeURL(const ThemeDraft& draft, const ThemeValidationResult& re
                                                : QString::number(result.youTubeStartSeconds.value_or(0))});
     for (const char* name : {"controls", "loop", "cc", "fs"})
         items.append({QString::fromLatin1(name), QString::fromLatin1(std::string_view(name) == "loop" ? "1" : "0")});
-    // The values are plain text: every "%", "&" and "=" a user typed is encoded here, so nothing in
-    // them passes for an escape or a separator. "+" is left as it is, and read back as a space.
+    // The values are plain text: every "%", "&", "=" and "+" a user typed is encoded here, so nothing
+    // in them passes for an escape, a separator or a space (a query reads a bare "+" as a space).
     QStringList pieces;
     for (const auto& [name, value] : items)
-        pieces << QString::fromLatin1(QUrl::toPercentEncoding(name, "+") + '=' + QUrl::toPercentEncoding(value, "+"));
+        pieces << QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value));
     url.setQuery(pieces.join(QLatin1Char('&')), QUrl::StrictMode);
     if (!url.isValid()) return {};
     return url.toString(QUrl::FullyEncoded);

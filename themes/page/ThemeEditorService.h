@@ -3,11 +3,14 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace lumivex {
+
+class Break;
 
 // What the Themes page asks of the theme editor. Main thread only.
 class ThemeEditorService {
@@ -23,8 +26,9 @@ public:
     // Copies the theme's package under a new name and answers that name; none when there is no
     // such package or the copy failed.
     virtual std::optional<QString> duplicateThemeNamed(const QString& name) = 0;
-    // The break preview the editor asked for has come on the screen (true) or gone (false).
-    virtual void previewShowingChanged(bool showing) { Q_UNUSED(showing); }
+    // The break the preview the editor asked for runs as (its phase follows the break window), or
+    // none when no preview was started.
+    virtual void followPreview(const std::shared_ptr<Break>& preview) { Q_UNUSED(preview); }
 };
 
 }  // namespace lumivex

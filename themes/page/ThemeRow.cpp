@@ -136,13 +136,15 @@ void ThemeRow::setTheme(LibraryTheme theme) {
     theme_ = std::move(theme);
     thumbnail_->setTheme(theme_);
     nameLabel_->setText(theme_.name);
-    descriptionLabel_->setText(theme_.info.comments);
+    descriptionLabel_->setText(theme_.unreadable ? tr("This theme cannot be read: %1").arg(*theme_.unreadable)
+                                                 : theme_.info.comments);
     const QString selectName = tr("Select %1").arg(theme_.name);
     for (QWidget* control : {static_cast<QWidget*>(markButton_), static_cast<QWidget*>(thumbnailButton_),
                              static_cast<QWidget*>(titleButton_)})
         control->setAccessibleName(selectName);
     setAccessibleName(selectName);
-    const bool installed = theme_.state.installed;
+    // A package that cannot be read has nothing to show: it is listed only to say so.
+    const bool installed = theme_.state.installed && !theme_.unreadable;
     markButton_->setEnabled(installed);
     thumbnailButton_->setEnabled(installed);
     titleButton_->setEnabled(installed);
@@ -164,6 +166,7 @@ void ThemeRow::refreshState() {
     primaryButton_->setVisible(!downloading);
     progress_->setVisible(downloading);
     primaryButton_->setText(installed ? tr("Preview") : tr("Get"));
+    primaryButton_->setEnabled(!theme_.unreadable);
     primaryButton_->setToolTip(installed ? tr("Preview this theme on the selected display.")
                                          : tr("Download and install this theme."));
 }
@@ -184,7 +187,7 @@ void ThemeRow::fillMenu(QMenu* menu) {
         menu->addAction(tr("Edit Theme…"), this, [this] {
             if (actions_.edit) actions_.edit(theme_.name);
         });
-    menu->addAction(tr("Duplicate Theme…"), this, &ThemeRow::duplicate)->setEnabled(installed);
+    menu->addAction(tr("Duplicate Theme…"), this, &ThemeRow::duplicate)->setEnabled(installed && !theme_.unreadable);
     QAction* hide = menu->addAction(theme_.state.hidden ? tr("Unhide Theme") : tr("Hide Theme"), this, [this] {
         if (model_->library()) model_->library()->toggleHidden(theme_);
     });
@@ -196,7 +199,9 @@ void ThemeRow::fillMenu(QMenu* menu) {
     remove->setEnabled(installed && !fallback);
 }
 
-void ThemeRow::select() { model_->toggle(theme_.name, theme_.state.installed, true); }
+void ThemeRow::select() {
+    if (!theme_.unreadable) model_->toggle(theme_.name, theme_.state.installed, true);
+}
 
 void ThemeRow::duplicate() {
     if (!editor_) return;
@@ -205,7 +210,8 @@ void ThemeRow::duplicate() {
 
 void ThemeRow::setHovering(bool hovering) {
     hovering_ = hovering;
-    optionsEffect_->setOpacity(hovering ? 1.0 : 0.6);
+    // Faint enough to let the row's own text lead, never so faint that it looks unavailable.
+    optionsEffect_->setOpacity(hovering ? 1.0 : 0.85);
 }
 
 void ThemeRow::enterEvent(QEnterEvent* event) {

@@ -161,22 +161,10 @@ void ThemesPageController::editorDidFinish(const Notification& notification) {
 
 void ThemesPageController::editorPreview(const Notification& notification) {
     const QVariant name = notification.userInfo.value(QStringLiteral("themeName"));
-    if (model_ && name.typeId() == QMetaType::QString) followEditorPreview(model_->preview(name.toString()));
-}
-
-void ThemesPageController::followEditorPreview(const std::shared_ptr<Break>& copy) {
-    if (!copy) return;
-    // The copy's phase follows the break window's reports: started while it shows, another phase
-    // once it ends. An earlier preview that this one replaces is no longer followed.
-    std::weak_ptr<Break> weak = copy;
-    editorPreview_ = copy->state()->observe([this, weak](const QString& property) {
-        const auto followed = weak.lock();
-        if (!followed || property != QLatin1String("currentPhase")) return;
-        const bool showing = followed->state()->currentPhase() == Break::State::Phase::started;
-        if (showing == editorPreviewShowing_) return;
-        editorPreviewShowing_ = showing;
-        if (services_.editor) services_.editor->previewShowingChanged(showing);
-    });
+    if (name.typeId() != QMetaType::QString) return;
+    // The editor follows the copy itself: it outlives this page, which may go while the preview runs.
+    const auto copy = model_ ? model_->preview(name.toString()) : nullptr;
+    if (services_.editor) services_.editor->followPreview(copy);
 }
 
 }  // namespace lumivex

@@ -77,15 +77,11 @@ protected:
 
 private:
     void watchScreen(QObject* screen);
-    // Tells the editor when the preview it asked for comes on the screen and when it goes.
-    void followEditorPreview(const std::shared_ptr<Break>& copy);
 
     ThemesPageServices services_;
     std::unique_ptr<ThemesPageModel> model_;
     QPointer<ThemesView> hostingView_;
     std::vector<Subscription> observers_;
-    ObservationRegistrar::Token editorPreview_;
-    bool editorPreviewShowing_ = false;
 };
 
 }  // namespace lumivex

@@ -171,9 +171,12 @@ TEST(ThemesStoreLoading, VersionMarkIsNotPartOfTheName) {
 
 TEST(ThemesStoreLoading, FailedBuildsLeaveNoHalfPackageBehind) {
     ThemesFixture f;
-    // An earlier launch stopped while building Icon, and an update stopped between its two moves.
+    // An earlier launch stopped while building Icon, and an update stopped between its two moves;
+    // the editor was open on a new theme nobody saved when the program ended.
     writeBytes(f.root + "/.download-00000000-0000-0000-0000-0000000000AA/Info.json", "partial");
     writePackage(f.root, ".previous-00000000-0000-0000-0000-0000000000BB-Lake", f.lakeInfo, {{"index.html", "mine"}});
+    writeBytes(f.package("New Theme") + "/Info.json", "{}");
+    writeBytes(f.package("New Theme") + "/" + ThemeFiles::neverSavedMarker, "");
     valueOf(f.load());
     EXPECT_EQ(f.entries(), (QStringList{"Icon.lvtheme", "Lake.lvtheme", "State.json", "Zarvo Blog.lvtheme"}));
     EXPECT_EQ(readBytes(f.package("Lake") + "/Documents/index.html"), "mine") << "the set-aside package is put back";
@@ -233,6 +236,34 @@ TEST(ThemeContentDigest, CountsMetadataValuesAndContentOnly) {
 
     QFile::link(a + "/Documents/b.html", a + "/Documents/c.html");
     EXPECT_EQ(errorOf(ThemesStore::contentDigest(a)), "Theme content contains a symbolic link.");
+}
+
+// A package whose metadata cannot be read is listed with the reason, never left out in silence;
+// the log names it once, however often the list is read.
+TEST(ThemesStoreList, UnreadablePackagesAreListedAndLoggedOnce) {
+    ThemesFixture f;
+    auto store = f.store();
+    writeBytes(f.package("Bad JSON") + "/Info.json", "{ not json");
+    QDir().mkpath(f.package("No Info") + "/Documents");
+    writeBytes(f.package("Wrong Types") + "/Info.json", R"({"name": 3, "version": "one", "editable": "yes"})");
+    writePackage(f.root, "Fine", themeInfo("", "Fine"));
+    LogCapture log;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QList<LibraryTheme> themes = valueOf(store->libraryThemes());
+        for (const QString name : {"Bad JSON", "No Info", "Wrong Types"}) {
+            SCOPED_TRACE(name.toStdString());
+            const auto theme = named(themes, name);
+            ASSERT_TRUE(theme);
+            ASSERT_TRUE(theme->unreadable);
+            EXPECT_FALSE(theme->unreadable->isEmpty());
+            EXPECT_FALSE(theme->info.editable);
+        }
+        ASSERT_TRUE(named(themes, "Fine"));
+        EXPECT_FALSE(named(themes, "Fine")->unreadable);
+    }
+    for (const QString name : {"Bad JSON", "No Info", "Wrong Types"})
+        EXPECT_EQ(log.lines().filter("The theme package " + name + ".lvtheme cannot be read: ").size(), 1)
+            << log.lines().join('\n').toStdString();
 }
 
 TEST(ThemesStoreList, IdsOrderAndRecords) {

@@ -17,6 +17,7 @@
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -151,6 +152,11 @@ bool ThemeWebPage::allows(const QUrl& url, bool isMainFrame) const {
 
 QWebEnginePage* ThemeWebPage::createWindow(WebWindowType) { return nullptr; }
 
+void ThemeWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                            const QString& source) {
+    if (console) console(message, line, source);
+}
+
 void ThemeRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
     const QUrl url = info.requestUrl();
     if (isScheme(url, "file")) {
@@ -182,6 +188,9 @@ WebEngineView::WebEngineView(const WebViewEnvironment& environment) {
     view_->setPage(page_.get());
     log_ = environment.log;
     page_->refused = [this](const QUrl& url) { loads_.refuse(url); };
+    page_->console = [this](const QString& message, int line, const QString& source) {
+        consoleMessage(message, line, source);
+    };
     QObject::connect(page_.get(), &QWebEnginePage::loadingChanged, page_.get(),
                      [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
 }
@@ -234,20 +243,59 @@ void WebEngineView::setScope(PageScope scope) {
     scope_ = std::move(scope);
 }
 
+namespace {
+
+// At most this many lines of each kind a page gives cause to, from each load of the view's own.
+constexpr int mostLines = 10;
+
+QString shortened(QString text) {
+    if (text.size() > 200) text = text.left(200) + QStringLiteral("\u2026");
+    return text;
+}
+
+}  // namespace
+
 void WebEngineView::beginLoad() {
     logged_.clear();
+    shownAddress_.clear();
+    consoleLines_ = 0;
     loads_.begin();
 }
 
-void WebEngineView::refusedNavigation(const QUrl& url, quint64 load) {
+void WebEngineView::logAddressOnce(const QUrl& url, const QString& sentence) {
     // A link clicked again, or a page's script that keeps trying, writes no more.
-    constexpr int mostLines = 10;
-    if (!logged_.contains(url) && logged_.size() < mostLines && log_) {
-        logged_.insert(url);
-        QString address = url.toDisplayString();
-        if (address.size() > 200) address = address.left(200) + QStringLiteral("\u2026");
-        log_(QStringLiteral("A theme page may not go to %1: it stays as it was").arg(address));
+    if (logged_.contains(url) || logged_.size() >= mostLines || !log_) return;
+    logged_.insert(url);
+    log_(sentence.arg(shortened(url.toDisplayString())));
+}
+
+void WebEngineView::consoleMessage(const QString& message, int line, const QString& source) {
+    // A page that keeps writing fills no log: the first lines, then one that says the rest is left out.
+    // The engine's own error pages are not the theme's.
+    if (!log_ || consoleLines_ > mostLines || source.startsWith(QLatin1String("chrome-error:"))) return;
+    if (consoleLines_++ == mostLines) {
+        log_(QStringLiteral("A theme page writes more to its console: the rest is not logged"));
+        return;
     }
+    const QString place = source.isEmpty() ? QString() : QStringLiteral(" (%1:%2)").arg(shortened(source)).arg(line);
+    log_(QStringLiteral("A theme page's console: %1%2").arg(shortened(message.simplified()), place));
+}
+
+void WebEngineView::navigationFailed(const QUrl& url) {
+    logAddressOnce(url, QStringLiteral("A theme page could not go to %1: it stays as it was"));
+    // The engine puts its error page (or the site's) in the page's place once it has told of the
+    // failure: the page that was shown comes back, as a refused link leaves it.
+    const QUrl shown = shownAddress_;
+    QTimer::singleShot(0, page_.get(), [this, shown] {
+        if (shown.isEmpty() || page_->url() == shown) return;
+        QWebEngineHistory* history = page_->history();
+        if (history->canGoBack() && history->backItem().url() == shown) history->back();
+        else page_->setUrl(shown);
+    });
+}
+
+void WebEngineView::refusedNavigation(const QUrl& url, quint64 load) {
+    logAddressOnce(url, QStringLiteral("A theme page may not go to %1: it stays as it was"));
     // A refusal that started over the page's own load ends it without a word from the engine:
     // once nothing loads, the page that is there is the page's own. A load the view began since
     // is not the one the refusal came in, and ends with its own report.
@@ -270,11 +318,22 @@ void WebEngineView::loadingChanged(const QWebEngineLoadingInfo& info) {
         if (!started) refusedNavigation(info.url(), loads_.current());
         return;
     }
+    // Once the view's own load has ended, what loads next is the page's own doing (a link, a
+    // script): a failure there keeps the page that was shown.
+    const bool ownLoad = loads_.isPending(loads_.current());
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus: finished(true); return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        shownAddress_ = page_->url();
+        finished(true);
+        return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-    case QWebEngineLoadingInfo::LoadFailedStatus: finished(false); return;
+        if (ownLoad) finished(false);
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        if (ownLoad) finished(false);
+        else navigationFailed(info.url());
+        return;
     }
 }
 

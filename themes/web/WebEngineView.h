@@ -43,9 +43,13 @@ public:
     bool allows(const QUrl& url, bool isMainFrame) const;
     // Told of each address the main frame may not go to, when it is refused.
     std::function<void(const QUrl& url)> refused;
+    // Told of each message the page writes to its console.
+    std::function<void(const QString& message, int line, const QString& source)> console;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
@@ -97,6 +101,12 @@ private:
     // The engine's last report on a navigation the page refused during the view's load `load`.
     void refusedNavigation(const QUrl& url, quint64 load);
     void loadingChanged(const QWebEngineLoadingInfo& info);
+    // A navigation of the page's own, after the view's load, did not load.
+    void navigationFailed(const QUrl& url);
+    void consoleMessage(const QString& message, int line, const QString& source);
+    // Writes the line about the address unless the log has told of it, or of enough others, since
+    // the view's load began.
+    void logAddressOnce(const QUrl& url, const QString& sentence);
     void finished(bool ok);
 
     ThemeScheme* scheme_;
@@ -109,8 +119,12 @@ private:
     std::unique_ptr<ThemeWebPage> page_;
     QPointer<QWebEngineView> view_;
     std::function<void(const QString&)> log_;
-    // The addresses refused since the view's own load began that the log has told of.
+    // The addresses refused or failed since the view's own load began that the log has told of.
     QSet<QUrl> logged_;
+    // The page's console messages the log has told of since the view's own load began.
+    int consoleLines_ = 0;
+    // The address of the page last loaded in full, which a failed navigation of its own goes back to.
+    QUrl shownAddress_;
     // The view's own loads and the refusals made during each.
     PageLoads loads_;
 };

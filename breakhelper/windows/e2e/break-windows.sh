@@ -175,9 +175,9 @@ elif [ "$SERVER" = kwin ]; then
   if [ -n "$XAUTHORITY" ]; then export XAUTHORITY; else unset XAUTHORITY; fi
   FILTER=BreakMatrix.EveryKindOfBreak
 elif [ "$SERVER" = sway ] && [ -z "${LUMIVEX_TRY_SWAY:-}" ]; then
-  # It starts here (LUMIVEX_TRY_SWAY=1 runs the matrix on it), but puts every full-screen XWayland
-  # window on the output it has focused: the second output is left uncovered.
-  skip_with "sway: every break window goes full screen on the focused output (not solved yet)"
+  # It starts here (LUMIVEX_TRY_SWAY=1 runs the matrix on it): each output is covered in its own
+  # colour, but the panels stay under the full-screen break windows, where no click reaches them.
+  skip_with "sway: the panels are not above the full-screen break windows (not solved yet)"
 elif [ "$SERVER" = sway ]; then
   # sway refuses to run as root: as nobody, in a runtime folder of its own, headless with two
   # outputs; its XWayland lets anyone of this machine in.
@@ -220,11 +220,13 @@ if [[ "$SERVER" =~ ^(weston|mutter|kwin)$ ]]; then
   # Absolute, since the test gives each program a runtime folder of its own.
   export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/desktop XDG_SESSION_TYPE=wayland
 elif [ "$SERVER" = sway ] && [ -z "${LUMIVEX_TRY_SWAY:-}" ]; then
-  # It starts here (LUMIVEX_TRY_SWAY=1 runs the matrix on it), but puts every full-screen XWayland
-  # window on the output it has focused: the second output is left uncovered.
-  skip_with "sway: every break window goes full screen on the focused output (not solved yet)"
+  # It starts here (LUMIVEX_TRY_SWAY=1 runs the matrix on it): each output is covered in its own
+  # colour, but the panels stay under the full-screen break windows, where no click reaches them.
+  skip_with "sway: the panels are not above the full-screen break windows (not solved yet)"
 elif [ "$SERVER" = sway ]; then
   export WAYLAND_DISPLAY=$SWAY_WAYLAND XDG_SESSION_TYPE=wayland
+  # As sway gives it to the programs of its session.
+  export SWAYSOCK=$(sed -n 's/^SWAYSOCK=//p' "$SWAY_RUNTIME/sway.env")
 fi
 # The test itself looks on through X: on a Wayland desktop XWayland, whose screens are its outputs.
 QT_QPA_PLATFORM=xcb "$TESTS" --gtest_filter="$FILTER"

@@ -6,9 +6,11 @@
 #include "platform/media/QtSpeechSynthesizer.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cmath>
@@ -102,6 +104,7 @@ TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
     if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return speech.isReady(); }, 120000));
     if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
     const auto voices = speech.voices();
     ASSERT_FALSE(voices.isEmpty());
@@ -125,6 +128,70 @@ TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
     ASSERT_TRUE(speech.speak({QStringLiteral("Time for a short break."), voice, 0.3, 1.2, 0.8}));
     EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
     EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_EQ(speech.errorString(), QString());
+}
+
+// The voice a new Speak Text action takes (the desktop's language, as the speech performer asks for
+// it) on the real engine, whose own default under en_US is the Caribbean voice that Qt files there.
+// Run under LANG=C.UTF-8, en_US.UTF-8 and en_GB.UTF-8 (CMakeLists.txt).
+TEST(MediaEndToEnd, TheDesktopsLanguageTakesTheVoiceOfItsCountry) {
+    const QLocale desktop;
+    const QString wanted = desktop.name() == QLatin1String("en_GB") ? QStringLiteral("English (Great Britain)")
+                                                                     : QStringLiteral("English (America)");
+    if (desktop.language() != QLocale::C && desktop.language() != QLocale::English)
+        GTEST_SKIP() << "no expectation for " << desktop.name().toStdString();
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return speech.isReady(); }, 120000));
+    if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
+    // As the performer asks: the C locale's text is English.
+    const QString language = desktop.language() == QLocale::C ? QStringLiteral("en") : desktop.bcp47Name();
+    const auto voice = speech.defaultVoice(language);
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->name, wanted) << "under " << desktop.name().toStdString() << ", " << voice->identifier.toStdString();
+}
+
+// The engine lists a thousand voices as it opens, and each utterance asks the sound and speech
+// servers first: none of it may hold up the main thread, whose loop a 10 ms timer measures here.
+// An utterance asked for at once is spoken once the engine is open.
+TEST(MediaEndToEnd, TheMainThreadAnswersWhileTheEngineOpensAndSpeaks) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, worst = 0, worstAt = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - last > worst) {
+            worst = now - last;
+            worstAt = now;
+        }
+        last = now;
+    });
+    tick.start();
+    std::unique_ptr<QtSpeechSynthesizer> speech;
+    bool finished = false;
+    QTimer::singleShot(50, [&] {
+        speech = std::make_unique<QtSpeechSynthesizer>(QStringLiteral("speechd"));
+        speech->onFinished = [&] { finished = true; };
+        EXPECT_TRUE(speech->voices().isEmpty() || speech->isReady());
+        EXPECT_TRUE(speech->speak({QStringLiteral("Break."), std::nullopt, 0.5, 1.0, 1.0}));
+        EXPECT_TRUE(speech->isSpeaking());
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 120000));
+    EXPECT_EQ(speech->errorString(), QString());
+    EXPECT_TRUE(speech->isReady());
+    EXPECT_FALSE(speech->voices().isEmpty());
+    // A second utterance on the open engine, and the voices asked for again.
+    finished = false;
+    ASSERT_TRUE(speech->speak({QStringLiteral("Again."), speech->defaultVoice({}), 0.5, 1.0, 1.0}));
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    EXPECT_LT(worst, 250) << "the main loop stood still for " << worst << " ms, until " << worstAt << " ms";
 }
 
 TEST(MediaEndToEnd, AKilledSpeechServerCostsOneUtteranceAndOneStartedAgainSpeaks) {
@@ -133,18 +200,22 @@ TEST(MediaEndToEnd, AKilledSpeechServerCostsOneUtteranceAndOneStartedAgainSpeaks
     if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return speech.isReady(); }, 120000));
     if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
     bool finished = false;
     speech.onFinished = [&] { finished = true; };
     const SpeechUtterance utterance{QStringLiteral("Break."), speech.defaultVoice(QStringLiteral("en-US")), 0.5, 1.0, 1.0};
     ASSERT_TRUE(speech.speak(utterance));
     ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    EXPECT_EQ(speech.errorString(), QString());
 
     // The engine's connection is broken now; libspeechd crashed on the next setting sent over it.
     session.killSpeech();
     EXPECT_FALSE(speech.isAvailable());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_FALSE(speech.speak(utterance)) << attempt;
+        finished = false;
+        ASSERT_TRUE(speech.speak(utterance)) << attempt;
+        ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000)) << attempt;
         EXPECT_FALSE(speech.errorString().isEmpty()) << attempt;
         EXPECT_FALSE(speech.isSpeaking());
     }
@@ -153,6 +224,7 @@ TEST(MediaEndToEnd, AKilledSpeechServerCostsOneUtteranceAndOneStartedAgainSpeaks
     finished = false;
     ASSERT_TRUE(speech.speak(utterance)) << speech.errorString().toStdString();
     EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    EXPECT_EQ(speech.errorString(), QString());
     EXPECT_TRUE(speech.isAvailable());
 }
 

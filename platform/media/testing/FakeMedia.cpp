@@ -26,6 +26,7 @@ std::optional<SpeechVoice> FakeSpeechSynthesizer::defaultVoice(const QString& la
 
 bool FakeSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
     if (!canSpeak) return false;
+    failedLater_ = false;
     spoken.push_back(utterance);
     speaking_ = true;
     return true;

@@ -69,6 +69,7 @@ class FakeSpeechSynthesizer final : public SpeechSynthesizer {
 public:
     // The installed voices with their variants marked, as the real engine gives them.
     QList<SpeechVoice> voices() override {
+        if (!ready) return {};
         QList<SpeechVoice> list = installed;
         SpeechVoice::markVariants(list);
         return list;
@@ -76,13 +77,32 @@ public:
     // The one rule over the installed voices, with defaultIdentifier as the engine's own default.
     std::optional<SpeechVoice> defaultVoice(const QString& language) override;
     bool speak(const SpeechUtterance& utterance) override;
-    QString errorString() const override { return canSpeak ? QString() : failure; }
+    QString errorString() const override { return canSpeak && !failedLater_ ? QString() : failure; }
     void stop() override { speaking_ = false; }
     bool isSpeaking() const override { return speaking_; }
     void finishSpeaking() {
         speaking_ = false;
         if (onFinished) onFinished();
     }
+    // The utterance taken fails now, as when the engine's thread found the server gone.
+    void failSpeaking() {
+        speaking_ = false;
+        failedLater_ = true;
+        if (onFinished) onFinished();
+    }
+
+    // An engine still opening: no voices until becomeReady().
+    bool isReady() const override { return ready; }
+    void whenReady(std::function<void()> call) override {
+        if (ready) call();
+        else waiting.push_back(std::move(call));
+    }
+    void becomeReady() {
+        ready = true;
+        for (auto& call : std::exchange(waiting, {})) call();
+    }
+    bool ready = true;
+    std::vector<std::function<void()>> waiting;
 
     // As the real engine lists them: every voice of every language, each with its engine's tag.
     QList<SpeechVoice> installed;
@@ -94,6 +114,7 @@ public:
 
 private:
     bool speaking_ = false;
+    bool failedLater_ = false;
 };
 
 class FakeOutputVolume final : public OutputVolume {

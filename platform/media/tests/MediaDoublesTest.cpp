@@ -3,6 +3,7 @@
 #include "platform/media/QtSoundPlayer.h"
 #include "platform/media/QtSpeechSynthesizer.h"
 #include "platform/media/testing/FakeMedia.h"
+#include "platform/testing/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,15 @@ TEST(PulseOutputVolume, WithoutASoundServerThereIsNothingToReadOrWrite) {
 
 TEST(QtSpeechSynthesizer, WithoutAnAudioOutputNothingIsSpoken) {
     // flite needs no daemon; with no sound server here there is no audio output.
+    // The utterance is taken, then fails once the engine's thread found no sound server.
     QtSpeechSynthesizer speech(QStringLiteral("flite"));
     bool finished = false;
     speech.onFinished = [&] { finished = true; };
-    EXPECT_FALSE(speech.speak({QStringLiteral("Break"), std::nullopt, 0, 1, 1}));
-    EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_TRUE(speech.speak({QStringLiteral("Break"), std::nullopt, 0, 1, 1}));
     EXPECT_FALSE(finished);
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_EQ(speech.errorString(), QStringLiteral("there is no audio output"));
 }
 
 TEST(SpeechVoices, AVariantIsANamePlusSomethingBesideItsVoice) {

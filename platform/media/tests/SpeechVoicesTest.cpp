@@ -39,7 +39,7 @@ QList<SpeechVoice> speechdVoicesExcerpt() {
 
 }  // namespace
 
-TEST(SpeechVoices, TheDefaultIsTheEnginesOwnThenTheDesktopsRegionThenTheFirstOfTheLanguage) {
+TEST(SpeechVoices, TheDefaultIsOfTheDesktopsRegionTheEnginesOwnFirstThenOfItsLanguage) {
     const auto voices = speechdVoicesExcerpt();
     const struct {
         const char* locale;
@@ -51,7 +51,14 @@ TEST(SpeechVoices, TheDefaultIsTheEnginesOwnThenTheDesktopsRegionThenTheFirstOfT
         {"en_US", "C.Bishnupriya Manipuri", "English (America)"},
         {"en_GB", "C.Bishnupriya Manipuri", "English (Great Britain)"},
         {"en_GB", "en_GB.English (Scotland)", "English (Scotland)"},
-        {"en_US", "en_GB.English (Scotland)", "English (Scotland)"},  // the engine's own, of the language
+        // The engine's own of the language, but of another region: Qt files "en-029" under en_US, and
+        // the engine starts there with the first voice it filed.
+        {"en_US", "en_US.English (Caribbean)", "English (America)"},
+        {"en_GB", "en_US.English (Caribbean)", "English (Great Britain)"},
+        {"C", "en_US.English (Caribbean)", "English (America)"},
+        {"en", "en_GB.English (Great Britain)", "English (America)"},  // as the C locale's text is asked for
+        {"en_US", "en_GB.English (Scotland)", "English (America)"},
+        {"en_AU", "en_GB.English (Scotland)", "English (Scotland)"},  // no voice of the region: the engine's own
         {"en_US", "en_US.English (America)+Max", "English (America)"},  // a variant is no one's default
         {"en_AU", "", "English (Caribbean)"},  // no voice of the region: the first of the language
         {"de_AT", "en_US.English (America)", "German"},

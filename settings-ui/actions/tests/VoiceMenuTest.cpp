@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -162,21 +163,25 @@ QList<SpeechVoice> voicesWithVariants() {
     return voices;
 }
 
-// The language submenus of "Show More" in menu order, through the ranges that hold them; each
-// range's title is checked against the first and last language it holds.
+// The language of a language's submenu, or of one of its parts side by side ("English (2 of 4)").
+QString languageOfSubmenu(QString title) { return title.remove(QRegularExpression(QStringLiteral(" \\(\\d+ of \\d+\\)$"))); }
+
+// The languages of "Show More" in menu order, through the ranges that hold them; each range's title
+// is checked against the first and last language it holds.
 QStringList languageSubmenus(QMenu* menu, QStringList& wrongRanges) {
     QStringList languages;
     for (QAction* action : menu->actions()) {
         if (!action->menu()) continue;
         const QString title = action->text();
         if (!title.contains(QStringLiteral(" – "))) {
-            languages << title;
+            if (languages.isEmpty() || languages.last() != languageOfSubmenu(title)) languages << languageOfSubmenu(title);
             continue;
         }
         const QStringList inside = languageSubmenus(action->menu(), wrongRanges);
         if (inside.isEmpty() || title != inside.first() + QStringLiteral(" – ") + inside.last())
             wrongRanges << title + QStringLiteral(" holds ") + inside.join(QStringLiteral(", "));
-        languages << inside;
+        for (const QString& language : inside)
+            if (languages.isEmpty() || languages.last() != language) languages << language;
     }
     return languages;
 }
@@ -195,6 +200,8 @@ struct VoiceMenuFixture {
         services->uuids = std::make_shared<SequentialUuidSource>();
         services->defaults = t.defaults;
         services->voices = [this](bool includeAll) { return performer->availableVoiceAttributesIncludeAll(includeAll); };
+        services->voicesListed = [this] { return performer->voicesListed(); };
+        services->whenVoicesListed = [this](std::function<void()> listed) { performer->whenVoicesListed(std::move(listed)); };
         page = std::make_unique<ActionsPageController>(t.context, services);
         page->setBreakItem(item);
         auto* layout = new QVBoxLayout(&window);
@@ -221,11 +228,12 @@ struct MenuWalk {
     QStringList checked;   // the voices shown chosen
     QStringList problems;  // menus that do not fit
     int menus = 0;
+    int depth = 0;  // submenus opened on the way to the deepest voice
 };
 
 // Lays the menu out where it opens on the screen and reads it: one column, no taller than the
 // screen and inside it; then the same for each submenu, opened in turn.
-void walk(QMenu* menu, const QRect& screen, MenuWalk& into, const QString& path) {
+void walk(QMenu* menu, const QRect& screen, MenuWalk& into, const QString& path, int depth = 0) {
     ++into.menus;
     menu->popup(screen.topLeft() + QPoint(10, 10));
     const QRect frame = menu->geometry();
@@ -236,6 +244,7 @@ void walk(QMenu* menu, const QRect& screen, MenuWalk& into, const QString& path)
         columns.insert(menu->actionGeometry(action).left());
         if (action->menu()) submenus << action->menu();
         else if (action->isCheckable()) {
+            into.depth = std::max(into.depth, depth);
             into.voices << action->text();
             if (action->isChecked()) into.checked << action->text();
         }
@@ -248,7 +257,7 @@ void walk(QMenu* menu, const QRect& screen, MenuWalk& into, const QString& path)
                              .arg(frame.width())
                              .arg(frame.height());
     menu->hide();
-    for (QMenu* submenu : submenus) walk(submenu, screen, into, path + QStringLiteral(" > ") + submenu->title());
+    for (QMenu* submenu : submenus) walk(submenu, screen, into, path + QStringLiteral(" > ") + submenu->title(), depth + 1);
 }
 
 QAction* actionTitled(QMenu* menu, const QString& title) {
@@ -326,23 +335,28 @@ TEST_F(VoiceMenuOnTwoScreens, ANewSpeechActionStartsWithAPlainVoiceOfTheDesktops
         std::stable_sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
         EXPECT_EQ(languages, sorted);
         EXPECT_EQ(languages.size(), 46) << languages.join(", ").toStdString();
+        // Each by a name: the server's own where Qt knows no name; none by a bare code.
+        EXPECT_TRUE(languages.contains("Quenya")) << languages.join(", ").toStdString();
+        EXPECT_TRUE(languages.contains("Klingon")) << languages.join(", ").toStdString();
+        for (const SpeechVoice& voice : f.speech->installed)
+            EXPECT_FALSE(languages.contains(voice.language)) << voice.language.toStdString();
+        // A range and a language at most: German is not a level deeper for its many variants.
+        EXPECT_LE(all.depth, 2);
         QStringList topTitles;
         for (QAction* each : menu->actions()) topTitles << each->text();
         EXPECT_EQ(topTitles.last(), "Show Preferred");
 
         // A variant chosen deep down is the action's voice; then back to the preferred voices.
         // (The walk above filled every submenu.)
-        QMenu* english = nullptr;
+        QMenu* part = nullptr;
         const std::function<void(QMenu*)> find = [&](QMenu* in) {
             for (QAction* each : in->actions()) {
                 if (!each->menu()) continue;
-                if (each->text() == "English") english = each->menu();
+                if (each->text().startsWith("English (2 of ")) part = each->menu();
                 find(each->menu());
             }
         };
         find(menu);
-        ASSERT_TRUE(english);
-        QMenu* part = english->actions().value(1) ? english->actions().value(1)->menu() : nullptr;
         ASSERT_TRUE(part) << "a language with hundreds of voices is split";
         part->popup(screen.topLeft());
         QAction* variant = part->actions().value(2);
@@ -360,7 +374,7 @@ TEST_F(VoiceMenuOnTwoScreens, ANewSpeechActionStartsWithAPlainVoiceOfTheDesktops
     QLocale::setDefault(before);
 }
 
-TEST(VoiceMenu, TheEnginesDefaultIsTakenWhenItIsAPlainVoiceOfTheDesktopsLanguage) {
+TEST(VoiceMenu, TheEnginesDefaultIsTakenWhenItIsAPlainVoiceOfTheDesktopsLanguageAndCountry) {
     const QLocale before;
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     const struct {
@@ -369,7 +383,7 @@ TEST(VoiceMenu, TheEnginesDefaultIsTakenWhenItIsAPlainVoiceOfTheDesktopsLanguage
     } cases[] = {
         {"", "English (Great Britain)"},  // the first of the desktop's country
         {"en-GB-SCOTLAND.English (Scotland)", "English (Scotland)"},
-        {"en-US.English (America)", "English (America)"},
+        {"en-US.English (America)", "English (Great Britain)"},  // the engine's own, of another country
         {"en-US.English (America)+v007", "English (Great Britain)"},  // a variant is not a new action's voice
         {"de.Language de", "English (Great Britain)"},             // nor a voice of another language
     };
@@ -397,4 +411,26 @@ TEST(VoiceMenu, AnOpenMenuIsFilledAgainOnlyWhenNextOpened) {
     MenuWalk again;
     walk(menu, f.window.screen()->availableGeometry(), again, "Voice");
     EXPECT_EQ(again.checked, QStringList{"English (Scotland)"});
+}
+
+// The speech engine lists its voices in the background (for seconds, with a thousand voices): the
+// page opens at once, a new row shows its action's own voice meanwhile, and takes the desktop's
+// voice once the list is there.
+TEST(VoiceMenu, ARowAddedWhileTheEngineListsItsVoicesTakesTheDesktopsVoiceOnceListed) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    {
+        VoiceMenuFixture f;
+        f.speech->ready = false;
+        const auto action = f.addSpeech();
+        const QString own = action->voiceName();
+        EXPECT_EQ(f.voiceButton()->text(), own) << "not marked unavailable while the list is on its way";
+        f.speech->becomeReady();
+        EXPECT_EQ(action->voiceName(), QStringLiteral("English (America)"));
+        EXPECT_EQ(f.voiceButton()->text(), QStringLiteral("English (America)"));
+        MenuWalk listed;
+        walk(f.voiceButton()->menu(), f.window.screen()->availableGeometry(), listed, "Voice");
+        EXPECT_TRUE(listed.voices.contains(QStringLiteral("English (Great Britain)")));
+    }
+    QLocale::setDefault(before);
 }

@@ -14,7 +14,7 @@ TEST_F(GeneratorTest, ConfigurationReadsEachKeyWithItsTypeElseTheDefault) {
     const QJsonObject full{
         {"identifier", "photos-1"}, {"name", "Photos"}, {"scale", QJsonObject{{"mode", "percent"}, {"value", 50.5}}},
         {"order", "shuffle"}, {"cycleInterval", 10}, {"imageNames", QJsonArray{"a b.png", "c.jpg"}},
-        {"texts", QJsonArray{"one"}}, {"fontName", "Serif"}, {"foregroundColor", "#102030"},
+        {"texts", QJsonArray{"one"}}, {"fontName", "DejaVu Serif"}, {"foregroundColor", "#102030"},
         {"imageTransition", "zoom"}, {"textVerticalOffset", 0}};
     // Every value of the wrong type falls back, and so does a "scale" that is no object.
     const QJsonObject wrong{{"scale", "big"}, {"order", 3}, {"cycleInterval", "10"}, {"imageNames", QJsonArray{"a", 2}},
@@ -32,7 +32,7 @@ TEST_F(GeneratorTest, ConfigurationReadsEachKeyWithItsTypeElseTheDefault) {
           {"imageNames", QJsonArray{"a b.png", "c.jpg"}},
           {"imageURLs", QJsonArray{documents + "a%20b.png", documents + "c.jpg"}}, {"imageTransition", "zoom"},
           {"initialIndex", 1}, {"stateKey", "ThemeSequence.image.photos-1"}, {"texts", QJsonArray{"one"}},
-          {"textVerticalOffset", 0}, {"fontName", "Serif"}, {"foregroundColor", "#102030"}}},
+          {"textVerticalOffset", 0}, {"fontName", "DejaVu Serif"}, {"foregroundColor", "#102030"}}},
         {wrong, "text",
          {{"kind", "text"}, {"order", "ordered"}, {"cycleInterval", 0}, {"scaleMode", "fit"}, {"scaleValue", 60},
           {"imageNames", QJsonArray{}}, {"imageURLs", QJsonArray{}}, {"imageTransition", "crossfade"},
@@ -44,6 +44,21 @@ TEST_F(GeneratorTest, ConfigurationReadsEachKeyWithItsTypeElseTheDefault) {
         const QJsonObject configuration = BuiltInThemeGenerator(c.info, c.kind, package("P")).configuration(*defaults, *random);
         EXPECT_EQ(configuration, c.expected) << QJsonDocument(configuration).toJson().toStdString();
         EXPECT_EQ(configuration.size(), 14);
+    }
+}
+
+// The page is given the family as the web engine finds it: a foundry the font menu adds goes.
+TEST_F(GeneratorTest, TheFontIsGivenAsTheFamilyWithoutItsFoundry) {
+    const struct {
+        QString menu;
+        QString page;
+    } cases[] = {{"Z003 [urw]", "Z003"},         {"Nimbus Roman [urw]", "Nimbus Roman"}, {"DejaVu Serif", "DejaVu Serif"},
+                 {" Nimbus Sans  [URW] ", "Nimbus Sans"}, {"[urw]", "[urw]"},             {"A [b] C", "A [b] C"}, {"", ""},
+                 {"Sans Serif", "sans-serif"}, {"Monospace", "monospace"}, {"Serif", "serif"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuiltInThemeGenerator::webFontFamily(c.menu), c.page) << c.menu.toStdString();
+        const BuiltInThemeGenerator generator({{"texts", QJsonArray{"one"}}, {"fontName", c.menu}}, "text", "/x");
+        EXPECT_EQ(generator.configuration(*defaults, *random).value("fontName").toString(), c.page);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "model/break/State.h"
 #include "platform/Files.h"
+#include "platform/testing/LogCapture.h"
 #include "themes/content/tests/ContentFixture.h"
 #include "themes/content/tests/FakeWebView.h"
 #include "themes/content/WebViewModule.h"
@@ -16,7 +17,13 @@ using ContentTest = ThemeContentTest;
 using Kind = ThemeLoad::Kind;
 
 TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
-    writeInfo("Pictures", {{"kind", "image"}, {"name", "Pictures"}, {"imageNames", QJsonArray{"a.png"}}});
+    writeInfo("Pictures", {{"kind", "image"}, {"name", "Pictures"}, {"imageNames", QJsonArray{"a.png", "gone.png"}}});
+    writeFile(package("Pictures") + "/Documents/a.png", "picture");
+    // Image and text themes with nothing to show fail as a page that did not load.
+    writeInfo("NoPictures", {{"kind", "image"}, {"imageNames", QJsonArray{"gone.png", "../Info.json"}}});
+    writeInfo("WrongPictures", {{"kind", "image"}, {"imageNames", "a.png"}});
+    writeInfo("EmptyPictures", {{"kind", "image"}, {"imageNames", QJsonArray{}}});
+    writeInfo("NoTexts", {{"kind", "text"}, {"texts", QJsonArray{1, 2}}});
     writeInfo("Quotes", {{"kind", "text"}, {"name", "Quotes"}, {"texts", QJsonArray{"Breathe"}}});
     writeInfo("Site", {{"kind", "website"}, {"url", "https://example.org:8443/a?b=c"}, {"rootDocument", "index.html"}});
     // Anything but an absolute http(s) address with a host falls through to the root document.
@@ -50,6 +57,10 @@ TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
         {"../Outside", Kind::errorPage, infoError.arg("../Outside")},
         {".hidden", Kind::errorPage, infoError.arg(".hidden")},
         {"Linked", Kind::errorPage, infoError.arg("Linked")},
+        {"NoPictures", Kind::failed, "none of its pictures is in its Documents folder (gone.png, ../Info.json)"},
+        {"WrongPictures", Kind::failed, "its \u201CimageNames\u201D is not a list of texts"},
+        {"EmptyPictures", Kind::failed, "it has no pictures"},
+        {"NoTexts", Kind::failed, "its \u201Ctexts\u201D is not a list of texts"},
     };
     for (int i = 0; i < unusable.size(); ++i)
         cases.append({QString("Local%1").arg(i), Kind::file, QString("Local%1.lvtheme/Documents/index.html").arg(i)});
@@ -59,11 +70,15 @@ TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
         SCOPED_TRACE(c.theme.toStdString());
         auto record = std::make_shared<FakeWebView::Record>();
         int made = 0;
+        LogCapture logs;
         auto content = controller(c.theme, FakeWebView::factory(record, &made));
+        std::optional<bool> finished;
+        content->setLoadFinishedHandler([&finished](bool ok) { finished = ok; });
         content->loadTheme();
         EXPECT_EQ(content->plannedLoad().kind, c.kind);
-        // "[NONE]" and "[BLANK]" never make a view, so the web engine is never loaded for them.
-        EXPECT_EQ(made, c.kind == Kind::nothing ? 0 : 1);
+        // "[NONE]" and "[BLANK]" never make a view, so the web engine is never loaded for them, nor
+        // for a theme with nothing to show.
+        EXPECT_EQ(made, c.kind == Kind::nothing || c.kind == Kind::failed ? 0 : 1);
         switch (c.kind) {
         case Kind::nothing: EXPECT_FALSE(content->loadingError()); break;
         case Kind::remote: EXPECT_EQ(record->remote, QUrl(c.detail)); break;
@@ -74,10 +89,18 @@ TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
             break;
         case Kind::errorPage:
             EXPECT_EQ(content->loadingError(), c.detail);
-            EXPECT_EQ(record->html, errorPage(c.detail));
+            EXPECT_EQ(record->html, errorPage(c.detail, true)) << "the default tint is light";
+            break;
+        case Kind::failed:
+            EXPECT_EQ(finished, false);
+            EXPECT_EQ(logs.lines().filter("The '" + c.theme + "' theme cannot be shown: " + c.detail).size(), 1)
+                << logs.lines().join('\n').toStdString();
             break;
         }
-        if (c.kind != Kind::nothing) {
+        if (c.theme == "Pictures") {
+            EXPECT_TRUE(logs.contains("Pictures not in its Documents folder: gone.png"));
+        }
+        if (c.kind != Kind::nothing && c.kind != Kind::failed) {
             EXPECT_EQ(record->names, content->messageNames());
         }
         content->tearDown();
@@ -86,12 +109,16 @@ TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
     EXPECT_TRUE(QFileInfo(package("Pictures") + "/_BuiltInTheme.html").isFile());
 }
 
-TEST_F(ContentTest, ErrorPageEscapesTheMessage) {
-    EXPECT_EQ(errorPage("Unable to load the info for the 'A&B<1>' theme."),
-              "<html><body><br /><br /><br /><br /><br /><br /><br /><br /><center><h1>"
-              "Unable to load the info for the 'A&amp;B&lt;1&gt;' theme.</h1></center></body></html>");
-    EXPECT_EQ(errorPage("&lt;"), QString("<html><body><br /><br /><br /><br /><br /><br /><br /><br /><center><h1>"
-                                         "&amp;lt;</h1></center></body></html>"));
+// The sentence is escaped, and drawn as the break window's notices are: light on a dark tint, dark
+// on a light one, in the sans-serif face.
+TEST_F(ContentTest, ErrorPageEscapesTheMessageAndReadsOnItsTint) {
+    const QString page = errorPage("Unable to load the info for the 'A&B<1>' theme.");
+    EXPECT_TRUE(page.contains("<p>Unable to load the info for the 'A&amp;B&lt;1&gt;' theme.</p>")) << page.toStdString();
+    EXPECT_TRUE(errorPage("&lt;").contains("<p>&amp;lt;</p>"));
+    EXPECT_TRUE(page.contains("sans-serif"));
+    EXPECT_FALSE(page.contains("<h1>"));
+    EXPECT_TRUE(page.contains("color: rgba(255, 255, 255"));
+    EXPECT_TRUE(errorPage("x", true).contains("color: rgba(0, 0, 0"));
 }
 
 TEST_F(ContentTest, RepliesDescribeTheBreak) {
@@ -177,6 +204,7 @@ TEST_F(ContentTest, SequencePositionIsTheNextItemWhenTheReportFits) {
 
 TEST_F(ContentTest, OnlyTheGeneratedPageStoresItsOwnPosition) {
     writeInfo("Pictures", {{"kind", "image"}, {"identifier", "pics"}, {"imageNames", QJsonArray{"a.png", "b.png"}}});
+    writeFile(package("Pictures") + "/Documents/a.png", "picture");
     const QString key = "ThemeSequence.image.pics";
     const QUrl page = QUrl::fromLocalFile(QFileInfo(package("Pictures")).canonicalFilePath() + "/_BuiltInTheme.html");
     struct Case {
@@ -307,7 +335,7 @@ TEST_F(ContentTest, ARemotePageThatHasNotLoadedWithinAMinuteGivesWayToTheErrorPa
         if (then == Then::timesOut) {
             EXPECT_TRUE(record->stopped);
             EXPECT_EQ(content->loadingError(), late);
-            EXPECT_EQ(record->html, errorPage(late));
+            EXPECT_EQ(record->html, errorPage(late, true));
             record->callbacks.loadFinished(true);
             EXPECT_EQ(finished, true);
         } else {
@@ -345,7 +373,7 @@ TEST_F(ContentTest, AnInfoFileOverTheSizeCapShowsTheErrorPageAndTheBreakGoesOn) 
         const QString message = QString("Unable to load the info for the '%1' theme.").arg(theme);
         EXPECT_EQ(content->plannedLoad().kind, Kind::errorPage);
         EXPECT_EQ(content->loadingError(), message);
-        EXPECT_EQ(record->html, errorPage(message));
+        EXPECT_EQ(record->html, errorPage(message, true));
         EXPECT_TRUE(log.contains(QString("Unable to read the info of the '%1' theme: FileReadError: ").arg(theme)))
             << log.lines().join("\n").toStdString();
         ASSERT_TRUE(record->callbacks.loadFinished);
@@ -399,7 +427,7 @@ TEST_F(ContentTest, APackageThatReachesOutsideItselfIsRefusedWithALogLine) {
         } else {
             const QString message = QString("Unable to load the info for the '%1' theme.").arg(theme);
             EXPECT_EQ(content->plannedLoad().kind, Kind::errorPage);
-            EXPECT_EQ(record->html, errorPage(message));
+            EXPECT_EQ(record->html, errorPage(message, true));
             EXPECT_TRUE(record->file.isEmpty()) << record->file.toStdString();
             EXPECT_TRUE(log.contains(QString("Refused the '%1' theme: ").arg(theme)))
                 << log.lines().join("\n").toStdString();

@@ -34,9 +34,10 @@ public:
         launched.append(QStringList{program} + arguments);
         return launchSucceeds;
     }
-    std::optional<int> runMail(const QStringList& arguments) override {
+    void startMail(const QStringList& arguments, std::function<void(MailStart)> done) override {
         mails.append(arguments);
-        return mailStatus;
+        if (holdMail) heldMail = std::move(done);
+        else done(mailStart);
     }
 
     QStringList revealed;
@@ -46,7 +47,10 @@ public:
     QList<QStringList> mails;
     bool openSucceeds = true;
     bool launchSucceeds = true;
-    std::optional<int> mailStatus = 0;
+    MailStart mailStart = MailStart::started;
+    // Keeps the answer for the test to give.
+    bool holdMail = false;
+    std::function<void(MailStart)> heldMail;
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {

@@ -1,3 +1,5 @@
+#include "model/break/BreakBridge.h"
+#include "model/break/State.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Files.h"
 #include "themes/editor/ThemeArchive.h"
@@ -9,6 +11,9 @@
 #include "themes/editor/tests/FakeFileManager.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
+
+#include <csignal>
 #include <QDesktopServices>
 
 #include <QCoreApplication>
@@ -160,6 +165,38 @@ TEST_F(ActionsTest, CancelOnANewThemeLeavesTheScreenAsItWasAndRemovesWhatWasNeve
     EXPECT_TRUE(posted.isEmpty());
 }
 
+// A new theme nobody saved goes when the program quits with the editor open on it (a signal's quit
+// too); one saved, quietly by a preview or by Save, stays, and so does every other theme.
+TEST_F(ActionsTest, AQuitWithTheEditorOpenRemovesOnlyANewThemeNeverSaved) {
+    const QString fresh = *editor->createNewTheme();
+    ASSERT_TRUE(QFileInfo::exists(package(fresh) + "/" + ThemeFiles::neverSavedMarker));
+    ASSERT_TRUE(open(fresh));
+    editor->discardNeverSavedTheme();
+    EXPECT_FALSE(QFileInfo::exists(package(fresh)));
+    editor->editorView()->findChild<QPushButton*>("cancel")->click();
+
+    // Saved quietly by a preview.
+    const QString previewed = *editor->createNewTheme();
+    ASSERT_TRUE(open(previewed));
+    editor->editorView()->findChild<QPushButton*>("preview")->click();
+    EXPECT_FALSE(QFileInfo::exists(package(previewed) + "/" + ThemeFiles::neverSavedMarker));
+    editor->discardNeverSavedTheme();
+    EXPECT_TRUE(QFileInfo::exists(package(previewed)));
+    editor->editorView()->findChild<QPushButton*>("cancel")->click();
+
+    // Saved, and opened again; and an old theme.
+    const QString saved = *editor->createNewTheme();
+    ASSERT_TRUE(open(saved));
+    editor->editorView()->findChild<QPushButton*>("save")->click();
+    ASSERT_EQ(editor->sheetWindow(), nullptr);
+    ASSERT_TRUE(open(saved));
+    editor->discardNeverSavedTheme();
+    EXPECT_TRUE(QFileInfo::exists(package(saved)));
+    editor->editorView()->findChild<QPushButton*>("cancel")->click();
+    editor->discardNeverSavedTheme();
+    EXPECT_TRUE(QFileInfo::exists(package(saved)));
+}
+
 // The status line tells what the last action did. "Preview started." stays while the preview is
 // on its way and on the screen, then long enough to be read once the preview has gone (the break
 // covered the form), and only then the opening line comes back; nothing is asked of anyone on a
@@ -174,43 +211,75 @@ TEST_F(ActionsTest, TheStatusLineKeepsAPreviewsStartReadableAfterItHasGone) {
     const double reading = ThemeEditorController::statusReadingSeconds;
     ASSERT_GE(reading, 3);
 
-    preview->click();
+    using Phase = Break::State::Phase;
+    // The preview as the Themes page hands it on: the copy of the break the scheduler runs.
+    const auto startPreview = [&] {
+        preview->click();
+        auto copy = BreakBridge::makeBreak()->document();
+        editor->followPreview(copy);
+        return copy;
+    };
+    const auto enter = [](const std::shared_ptr<Break>& copy, Phase phase) { copy->state()->setCurrentPhase(phase); };
+
+    const auto first = startPreview();
     EXPECT_EQ(status->text(), "Preview started.");
     EXPECT_EQ(queue->pendingCount(), 0u) << "nothing polls for the preview";
     queue->advance(60);
     EXPECT_EQ(status->text(), "Preview started.") << "a preview on its way is no reason to forget its start";
-    editor->previewShowingChanged(true);
+    enter(first, Phase::preparing);
+    enter(first, Phase::started);
     queue->advance(60);
     EXPECT_EQ(status->text(), "Preview started.");
-    editor->previewShowingChanged(false);
+    enter(first, Phase::finishing);
     queue->advance(reading - 0.5);
     EXPECT_EQ(status->text(), "Preview started.") << "the start has not been readable long enough";
     queue->advance(0.5);
     EXPECT_EQ(status->text(), opening);
+    enter(first, Phase::pending);
     EXPECT_EQ(queue->pendingCount(), 0u);
 
     // A second preview asked for while the first one's line is being read keeps its own line.
-    preview->click();
-    editor->previewShowingChanged(true);
-    editor->previewShowingChanged(false);
+    const auto second = startPreview();
+    enter(second, Phase::started);
+    enter(second, Phase::finishing);
     queue->advance(reading - 1);
-    preview->click();
-    editor->previewShowingChanged(true);
+    const auto third = startPreview();
+    enter(third, Phase::started);
     queue->advance(reading);
     EXPECT_EQ(status->text(), "Preview started.");
-    editor->previewShowingChanged(false);
+    enter(second, Phase::pending);
+    queue->advance(reading);
+    EXPECT_EQ(status->text(), "Preview started.") << "an earlier preview's end is not this one's";
+    enter(third, Phase::finishing);
+    queue->advance(reading);
+    EXPECT_EQ(status->text(), opening);
+
+    // A preview that never showed is over as well: one whose window never came (back from
+    // preparing to pending), one the scheduler let go without a phase, and one never started.
+    const auto unseen = startPreview();
+    enter(unseen, Phase::preparing);
+    enter(unseen, Phase::pending);
+    queue->advance(reading);
+    EXPECT_EQ(status->text(), opening);
+    startPreview();
+    queue->advance(0.1);
+    queue->advance(reading);
+    EXPECT_EQ(status->text(), opening);
+    preview->click();
+    editor->followPreview(nullptr);
+    EXPECT_EQ(status->text(), "Preview started.");
     queue->advance(reading);
     EXPECT_EQ(status->text(), opening);
 
     // What the user did since stays on the line.
-    preview->click();
-    editor->previewShowingChanged(true);
+    const auto last = startPreview();
+    enter(last, Phase::started);
     auto* themeName = view->findChild<QLineEdit*>("themeName");
     themeName->setText("");
     emit themeName->textEdited("");
     view->findChild<QPushButton*>("save")->click();
     EXPECT_EQ(status->text(), "Enter a unique theme name.");
-    editor->previewShowingChanged(false);
+    enter(last, Phase::finishing);
     queue->advance(reading);
     EXPECT_EQ(status->text(), "Enter a unique theme name.");
 }
@@ -486,8 +555,24 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     const auto real = ThemeEditorDesktop::system();
 
     const QString archive = folder.filePath("cache/Contributions/Beach Day.zip");
-    const auto mail = real->runMail({"--subject", "S", "--attach", archive, "x@y"});
-    EXPECT_EQ(mail, 0);
+    using MailStart = ThemeEditorDesktop::MailStart;
+    // Started, never waited for: the answer comes on the event loop, which keeps turning.
+    const auto startMail = [&](const QStringList& arguments) {
+        std::optional<MailStart> answer;
+        QElapsedTimer timer;
+        timer.start();
+        real->startMail(arguments, [&answer](MailStart start) { answer = start; });
+        EXPECT_LT(timer.elapsed(), 1000) << "the start waits for nothing";
+        qint64 last = timer.elapsed(), longest = 0;
+        EXPECT_TRUE(runEventLoopUntil([&] {
+            longest = std::max(longest, timer.elapsed() - last);
+            last = timer.elapsed();
+            return answer.has_value();
+        }, 15000));
+        EXPECT_LT(longest, 1000) << "the event loop stood still";
+        return answer;
+    };
+    EXPECT_EQ(startMail({"--subject", "S", "--attach", archive, "x@y"}), MailStart::started);
     EXPECT_EQ(QString::fromUtf8(fileBytes(record)), "--subject\nS\n--attach\n" + archive + "\nx@y\n");
 
     // Through the editor (its desktop records the same arguments).
@@ -513,10 +598,10 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     // with where the ZIP is, which the status line offers to show in the file manager.
     const QString where = " The theme\u2019s ZIP, \u201cBeach Day.zip\u201d, is in the folder " +
                           folder.filePath("cache/Contributions") + ".";
-    desktop->mailStatus = 1;
+    desktop->mailStart = MailStart::failed;
     EXPECT_EQ(editor->makeCallbacks().contributeAction(draft),
               (ThemeFeedback{ThemeFeedbackKind::error, "Unable to open a pre-filled email." + where, archive}));
-    desktop->mailStatus = std::nullopt;
+    desktop->mailStart = MailStart::unavailable;
     ThemeEditorView* view = editor->editorView();
     auto* reveal = view->findChild<QPushButton*>("revealFeedbackFile");
     ASSERT_TRUE(reveal);
@@ -533,9 +618,51 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     view->findChild<QPushButton*>("preview")->click();
     EXPECT_TRUE(reveal->isHidden()) << "the next line tells of no file";
     environment.set("MAIL_STATUS", "4");
-    EXPECT_EQ(real->runMail({"x"}), 4);
+    EXPECT_EQ(startMail({"x"}), MailStart::failed);
     environment.set("PATH", QFile::encodeName(folder.filePath("empty")));
-    EXPECT_EQ(real->runMail({"x"}), std::nullopt);
+    EXPECT_EQ(startMail({"x"}), MailStart::unavailable);
+}
+
+// A mail program that stays open keeps xdg-email running: the contribution counts as made once it
+// has run a while without failing, and nothing waits for it meanwhile. The editor says so when the
+// answer comes.
+TEST_F(ActionsTest, AMailProgramThatStaysOpenIsAContributionMadeAndHoldsNothingUp) {
+    ThemeInfo stored;
+    stored.version = 1;
+    writeInfo("Beach Day", stored);
+    ASSERT_TRUE(open("Beach Day"));
+    ThemeEditorView* view = editor->editorView();
+
+    ScopedEnvironment environment;
+    const QString bin = folder.filePath("bin");
+    const QString pidFile = folder.filePath("mail.pid");
+    writeFile(bin + "/xdg-email", QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n").arg(pidFile).toUtf8());
+    QFile::setPermissions(bin + "/xdg-email", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.set("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    using MailStart = ThemeEditorDesktop::MailStart;
+    std::optional<MailStart> answer;
+    QElapsedTimer timer;
+    timer.start();
+    ThemeEditorDesktop::system()->startMail({"x"}, [&answer](MailStart start) { answer = start; });
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_TRUE(runEventLoopUntil([&] { return answer.has_value(); }, 15000));
+    EXPECT_EQ(answer, MailStart::started);
+    EXPECT_GE(timer.elapsed(), ThemeEditorDesktop::mailStartMilliseconds - 100);
+    const qint64 pid = QString::fromUtf8(fileBytes(pidFile)).trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0) << "the mail program is left running";
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+
+    // Through the editor: the status line says what goes on, then how it went.
+    desktop->holdMail = true;
+    view->showContributeConfirmation();
+    ASSERT_TRUE(view->contributeConfirmation());
+    for (QAbstractButton* button : view->contributeConfirmation()->buttons())
+        if (button->text() == "Contribute") button->click();
+    EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::info, "Opening a pre-filled email\u2026"}));
+    ASSERT_TRUE(desktop->heldMail);
+    desktop->heldMail(MailStart::started);
+    EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::success, "Opened a pre-filled email with the theme attached."}));
 }
 
 // A file past the reader's cap fails the archive with the reason; no part of a ZIP is left.

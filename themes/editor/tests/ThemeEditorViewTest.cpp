@@ -242,6 +242,45 @@ TEST(ThemeEditorForm, ScrollsOnlyWhenTallerThanTheWindowAndGivesCommentsRoom) {
     EXPECT_TRUE(tall.view->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
 }
 
+// A change that builds the form anew (a text added, a kind chosen) leaves the form where the user
+// was, and a text just added in view; a long status line has the sheet's width, not a column
+// beside the buttons.
+TEST(ThemeEditorForm, KeepsItsPlaceWhenRebuiltAndGivesTheStatusLineTheWidth) {
+    ThemeDraft text;
+    text.kind = ThemeKind::text;
+    text.texts = QStringList(6, "words");
+    for (int i = 0; i < 10; ++i) text.imageNames.append(QString("picture %1.png").arg(i));
+    RecordingForm form(text);
+    form.view->resize(760, 620);
+    form.view->show();
+    QApplication::processEvents();
+    QScrollBar* bar = form.view->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int there = bar->value();
+    form.click("addText");
+    QApplication::processEvents();
+    EXPECT_GE(bar->value(), there);
+    const auto fields = form.view->findChildren<QPlainTextEdit*>("textItem");
+    ASSERT_EQ(fields.size(), 7);
+    EXPECT_FALSE(fields.last()->visibleRegion().isEmpty()) << "the new text is in view";
+    bar->setValue(bar->maximum() / 2);
+    const int middle = bar->value();
+    form.view->setKind(ThemeKind::image);
+    QApplication::processEvents();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(bar->value(), std::min(middle, bar->maximum()));
+
+    form.saveAnswer = {ThemeFeedbackKind::error,
+                       "Unable to open a pre-filled email. The theme\u2019s ZIP, \u201cA Long Theme Name.zip\u201d, is in "
+                       "the folder /home/someone/.cache/com.zarvo.lumivex/Contributions."};
+    form.click("save");
+    QApplication::processEvents();
+    auto* status = form.find<QLabel>("status");
+    EXPECT_GT(status->width(), form.view->width() / 2);
+    EXPECT_LE(status->height(), 3 * status->fontMetrics().lineSpacing());
+}
+
 TEST(ThemeEditorForm, ContributingAsksFirst) {
     RecordingForm form;
     form.click("contribute");

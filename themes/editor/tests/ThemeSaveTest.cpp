@@ -132,6 +132,26 @@ TEST_F(SaveTest, YouTubeStartTimesFollowTheirPrecedence) {
     EXPECT_EQ(reopened.youTubeVolume, 50);
 }
 
+// A title goes into the theme's address and comes back from it as typed, however often it is
+// saved and opened again.
+TEST_F(SaveTest, AYouTubeTitleComesBackAsTypedThroughSaveAndReopen) {
+    for (const QString& typed : {QStringLiteral("C++ & 1+1=2"), QStringLiteral("+"), QStringLiteral("100% #1 = best"),
+                                QStringLiteral("a  b   c"), QStringLiteral("Bühne über Straße"),
+                                QStringLiteral("Waves 🌊 and 😀"), QStringLiteral("%2B%20+&amp;")}) {
+        SCOPED_TRACE(typed.toStdString());
+        ThemeDraft draft = beachDraft();
+        draft.kind = ThemeKind::youtube;
+        draft.youTubeInput = "abc";
+        draft.youTubeTitle = typed;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(std::get<QString>(editor->saveDraft(draft, true, true)), "Beach");
+            EXPECT_EQ(QUrlQuery(QUrl(info("Beach").url)).queryItemValue("title", QUrl::FullyDecoded), typed);
+            draft = *editor->makeDraft("Beach");
+            EXPECT_EQ(draft.youTubeTitle, typed);
+        }
+    }
+}
+
 TEST_F(SaveTest, SavingWritesTheDraftAndKeepsWhatItMustKeep) {
     ThemeDraft draft = beachDraft();
     draft.themeName = "  Sunny Beach ";

@@ -139,7 +139,7 @@ TEST(YouTubeThemeURL, BuildsThePlayerAddressWithItsItemsInOrder) {
 }
 
 // What the user typed comes back when the saved theme is opened again: a "%" never passes for an
-// escape, nor "&" and "=" for separators. "+" is written as typed and read as a space.
+// escape, nor "&" and "=" for separators, nor "+" for a space.
 TEST(YouTubeThemeURL, TypedValuesReadBackFromTheSavedAddress) {
     const MakerSite site;
     const struct {
@@ -151,7 +151,10 @@ TEST(YouTubeThemeURL, TypedValuesReadBackFromTheSavedAddress) {
         {"a&b=c", "a&b=c"},
         {"%00 and %zz", "%00 and %zz"},
         {"Bühne #1 / ?x", "Bühne #1 / ?x"},
-        {"C++", "C  "},
+        {"C++ & 1+1=2", "C++ & 1+1=2"},
+        {"+", "+"},
+        {"  two  spaces  ", "  two  spaces  "},
+        {"#=&%+ 😀 日本", "#=&%+ 😀 日本"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

@@ -145,15 +145,34 @@ TEST(ThemeRowWidget, ActionsReachTheLibraryAndTheEditor) {
     EXPECT_EQ(editor.calls, QStringList{"duplicate Forest"});
     EXPECT_EQ(f.library->calls.last(), "toggleHidden Forest");
 
-    // The options menu is faint until the pointer is over the row.
-    EXPECT_DOUBLE_EQ(row.optionsOpacity(), 0.6);
+    // The options menu is a little faint until the pointer is over the row, never as faint as a
+    // control that is off.
+    EXPECT_DOUBLE_EQ(row.optionsOpacity(), 0.85);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(&row, &enter);
     EXPECT_TRUE(row.property("hovering").toBool());
     EXPECT_DOUBLE_EQ(row.optionsOpacity(), 1.0);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&row, &leave);
-    EXPECT_DOUBLE_EQ(row.optionsOpacity(), 0.6);
+    EXPECT_DOUBLE_EQ(row.optionsOpacity(), 0.85);
+}
+
+// A package whose metadata cannot be read is listed with the reason, and can be neither chosen
+// nor previewed; it can still be deleted.
+TEST(ThemeRowWidget, AnUnreadableThemeSaysSoAndCannotBeChosen) {
+    ThemesPageFixture f;
+    auto& m = f.make();
+    auto broken = libraryTheme("Broken");
+    broken.unreadable = "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
+    ThemeRow row(broken, &m, {}, nullptr);
+    EXPECT_EQ(row.descriptionLabel()->text(), "This theme cannot be read: " + *broken.unreadable);
+    for (QWidget* control : {static_cast<QWidget*>(row.markButton()), static_cast<QWidget*>(row.thumbnailButton()),
+                             static_cast<QWidget*>(row.titleButton()), static_cast<QWidget*>(row.primaryButton())})
+        EXPECT_FALSE(control->isEnabled());
+    row.resize(400, 80);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(200, 40));
+    EXPECT_FALSE(m.isAssignedToSelectedDisplay("Broken"));
+    EXPECT_EQ(menuItems(row), (QStringList{"Get Info", "Duplicate Theme… (off)", "Hide Theme", "Delete Theme…"}));
 }
 
 TEST(ThemeRowWidget, ThemeTextsAreNeverRichText) {

@@ -1,8 +1,13 @@
 #include "platform/testing/EventLoop.h"
+#include "themes/content/BuiltInThemeGenerator.h"
 #include "themes/content/WebViewModule.h"
 #include "themes/content/tests/ContentFixture.h"
 
+#include <QFontDatabase>
 #include <QImage>
+#include <QJsonDocument>
+#include <QRawFont>
+#include <QSet>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -186,7 +191,7 @@ TEST_F(WebEngineThemeTest, ALocalThemeReachesOnlyTheFilesOfItsDocumentsFolder) {
 
 // A navigation the page may not make leaves it shown, whether the user clicks a link or its script
 // moves on, during its load or after; a page of its own that does not load still fails.
-TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedLoadStillFails) {
+TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedRootDocumentStillFails) {
     const QByteArray outside = QUrl::fromLocalFile(root.filePath("secret.html")).toString().toUtf8();
     writeFile(root.filePath("secret.html"), "secret");
     writeInfo("Links", {{"kind", "local"}, {"rootDocument", "index.html"}});
@@ -235,10 +240,6 @@ TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedLoadS
     EXPECT_EQ(logs.lines().filter("may not go to lumivex://settings").size(), 1);
     EXPECT_EQ(logs.lines().filter("may not go to file://").size(), 1);
 
-    // A page of its own folder that is not there is a failed load.
-    content->view()->runJavaScript("document.getElementById('missing').click();");
-    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
-    EXPECT_EQ(loaded, -1);
     content->tearDown();
 
     // So is a root document that is not there.
@@ -256,6 +257,77 @@ TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedLoadS
     EXPECT_EQ(loaded, 1);
     EXPECT_FALSE(logs.contains("may not go to")) << logs.lines().join('\n').toStdString();
     unknown->tearDown();
+}
+
+// A link whose target does not load keeps the page that was shown, as a refused one does, with
+// one line in the log however often it is tried: a file of the theme's own folder that is not
+// there, a page of the theme's own site that answers 404, an http address nobody answers at.
+TEST_F(WebEngineThemeTest, ALinkThatFailsToLoadKeepsThePageShown) {
+    const auto pageWithLinks = [](const QByteArray& links) {
+        return R"HTML(<html><head><title>home</title></head><body>)HTML" + links +
+               R"HTML(<script>function follow(id) { document.getElementById(id).click(); }</script></body></html>)HTML";
+    };
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nobody = QStringLiteral("http://127.0.0.1:%1/gone.html").arg(closed.serverPort());
+    closed.close();
+    writeInfo("Links", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    writeFile(package("Links") + "/Documents/index.html", pageWithLinks(R"(<a id="missing" href="missing.html">m</a>)"));
+    LoopbackSite site({{"/index.html", pageWithLinks(R"(<a id="absent" href="/absent.html">a</a><a id="nobody" href=")" +
+                                                     nobody.toUtf8() + R"(">n</a>)")}});
+    writeInfo("Site", {{"kind", "website"}, {"url", site.origin() + "/index.html"}});
+
+    const struct {
+        QString theme;
+        QString link;
+        QString target;
+    } cases[] = {{"Links", "missing", "missing.html"}, {"Site", "absent", site.origin() + "/absent.html"}, {"Site", "nobody", nobody}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        LogCapture logs;
+        auto content = show(c.theme);
+        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+        ASSERT_EQ(loaded, 1);
+        const QUrl page = content->view()->widget()->property("url").toUrl();
+        for (int i = 0; i < 2; ++i) {
+            loaded = 0;
+            content->view()->runJavaScript("document.title = 'gone'; follow('" + c.link + "');");
+            // Back where it was, the page's own title again.
+            ASSERT_TRUE(runEventLoopUntil([&] { return logs.contains("could not go to") && title(*content) == "home" &&
+                                                       content->view()->widget()->property("url").toUrl() == page; }, 30000))
+                << title(*content).toStdString() << " " << content->view()->widget()->property("url").toString().toStdString()
+                << "\n" << logs.lines().join('\n').toStdString();
+            runEventLoopFor(300);
+            EXPECT_NE(loaded, -1) << "a failed link is no failure of the theme";
+            EXPECT_TRUE(content->view()->widget()->isVisible());
+        }
+        EXPECT_EQ(logs.lines().filter("could not go to").size(), 1) << logs.lines().join('\n').toStdString();
+        EXPECT_EQ(logs.lines().filter(c.target).size(), 1) << logs.lines().join('\n').toStdString();
+        content->tearDown();
+        window.reset();
+    }
+}
+
+// A page that keeps writing to its console fills no log: a few of its lines, then one that says
+// the rest is left out, as with the addresses it may not go to.
+TEST_F(WebEngineThemeTest, APagesConsoleMessagesAreCapped) {
+    writeInfo("Noisy", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    writeFile(package("Noisy") + "/Documents/index.html", R"HTML(<html><body><script>
+      for (var i = 0; i < 2000; i++) console.error("noise " + i);
+      console.log("quiet");
+      document.title = "written";
+    </script></body></html>)HTML");
+    LogCapture logs;
+    auto content = show("Noisy");
+    ASSERT_TRUE(runEventLoopUntil([&] { return title(*content) == "written" && loaded != 0; }, 30000));
+    runEventLoopFor(500);
+    const QStringList lines = logs.lines().filter("A theme page");
+    EXPECT_LE(lines.size(), 12) << lines.join('\n').toStdString();
+    EXPECT_TRUE(logs.contains("A theme page's console: noise 0")) << lines.join('\n').toStdString();
+    EXPECT_EQ(logs.lines().filter("the rest is not logged").size(), 1);
+    EXPECT_FALSE(logs.contains("noise 1999"));
+    EXPECT_LE(logs.lines().filter("noise").size(), 10);
+    content->tearDown();
 }
 
 // Every line of a text theme stays on the screen at every scale and offset the editor allows
@@ -325,6 +397,101 @@ TEST_F(WebEngineThemeTest, EveryLineOfATextThemeStaysOnTheScreenAtTheEditorsLimi
             EXPECT_GE(box[7].toDouble(), 1) << seen;
             content->tearDown();
             window.reset();
+        }
+    }
+}
+
+// Every family the editor's font menu offers (the font database's, foundries in brackets
+// included) is the one a text theme's page draws with: the text measures the same whatever
+// generic family stands last in its list, which it would not if the engine fell through to it.
+TEST_F(WebEngineThemeTest, EveryFamilyOfTheFontMenuIsTheOneTheTextIsDrawnWith) {
+    const QString candidates = QStringLiteral("HamburgefonstivWM0123456789\u03b1\u03b2\u03b3\u2211\u222b\u2248\u2713\u2714\u2764\u2794");
+    // Reads the width of the page's sample in the text's own family list, ending in a monospaced
+    // and then in a serif generic family in place of its own.
+    const QString measure = QStringLiteral(
+        "(function (reading, sample) { requestAnimationFrame(function () {"
+        "  var text = document.getElementById('text');"
+        "  if (!text) { document.title = reading + ' no text'; return; }"
+        "  var list = text.style.fontFamily.replace(/sans-serif$/, '');"
+        "  var width = function (generic) {"
+        "    var span = document.createElement('span');"
+        "    span.style.cssText = 'font-size: 40px; white-space: pre; position: absolute';"
+        "    span.style.fontFamily = list + generic; span.textContent = sample;"
+        "    document.body.appendChild(span); var w = span.getBoundingClientRect().width; span.remove(); return w; };"
+        "  document.title = [reading, width('monospace'), width('serif'), text.style.fontFamily].join('|');"
+        "}); })(%1, %2);");
+    QStringList wrong;
+    int reading = 0;
+    // Entries the page is given alike ("C059 [urw]" and "C059 [UKWN]" are both "C059") draw alike:
+    // each is loaded once.
+    QSet<QString> given;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family)) continue;
+        if (given.contains(BuiltInThemeGenerator::webFontFamily(family))) continue;
+        given.insert(BuiltInThemeGenerator::webFontFamily(family));
+        // Characters the family draws itself, so nothing falls back for want of a glyph.
+        const QRawFont raw = QRawFont::fromFont(QFont(family));
+        QString sample;
+        for (const QChar c : candidates)
+            if (sample.size() < 12 && raw.supportsCharacter(c)) sample.append(c);
+        if (sample.isEmpty()) continue;
+        writeInfo("Font", {{"kind", "text"}, {"texts", QJsonArray{sample}}, {"fontName", family}});
+        auto content = show("Font", false);
+        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000)) << family.toStdString();
+        ++reading;
+        const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{sample}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        content->view()->runJavaScript(measure.arg(reading).arg(literal));
+        ASSERT_TRUE(runEventLoopUntil([&] { return title(*content).startsWith(QString::number(reading) + '|'); }, 10000))
+            << family.toStdString() << " " << title(*content).toStdString();
+        const QStringList seen = title(*content).split('|');
+        if (seen.size() < 4 || seen[1] != seen[2]) wrong << family + ": " + seen.mid(1).join(" / ");
+        content->tearDown();
+        window.reset();
+    }
+    EXPECT_GT(reading, 0);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+}
+
+// A text theme never runs under the break's control panel, whose top edge lies 82 pixels below
+// the screen's middle: the shipped "Quiet Words" on the test screens, and a long text at the
+// largest scale the editor allows.
+TEST_F(WebEngineThemeTest, ATextThemeKeepsClearOfTheControlPanel) {
+    const QString measure = QStringLiteral(
+        "(function (reading) { requestAnimationFrame(function () { requestAnimationFrame(function () {"
+        "  var text = document.getElementById('text');"
+        "  var r = document.createRange(); r.selectNodeContents(text); var box = r.getBoundingClientRect();"
+        "  document.title = [reading, box.top, box.bottom, window.innerHeight].join(' ');"
+        "}); }); })(%1);");
+    const QStringList texts{"Breathe in slowly.", "Look into the distance.", "Roll your shoulders.",
+                            "Stand up, stretch your arms, look out of the window and breathe in slowly."};
+    int reading = 0;
+    for (const QSize screen : {QSize(1280, 800), QSize(1024, 768)}) {
+        for (const QString& words : texts) {
+            {
+                const double scale = words == texts.last() ? 100.0 : 60.0;
+                const std::string what = QStringLiteral("%1x%2 at %3%: %4").arg(screen.width()).arg(screen.height())
+                                             .arg(scale).arg(words).toStdString();
+                writeInfo("Words", {{"kind", "text"}, {"texts", QJsonArray{words}}, {"order", "ordered"},
+                                    {"scale", QJsonObject{{"mode", "fit"}, {"value", scale}}}, {"textVerticalOffset", -18}});
+                auto content = show("Words", false);
+                window->layout()->setContentsMargins(0, 0, 0, 0);
+                window->resize(screen);
+                ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000)) << what;
+                QStringList box;
+                ASSERT_TRUE(runEventLoopUntil([&] {
+                    ++reading;
+                    content->view()->runJavaScript(measure.arg(reading));
+                    if (!runEventLoopUntil([&] { return title(*content).startsWith(QString::number(reading) + ' '); }, 5000))
+                        return false;
+                    box = title(*content).split(' ');
+                    return box.size() == 4 && box[3].toDouble() == screen.height();
+                }, 30000)) << what << " " << title(*content).toStdString();
+                EXPECT_GE(box[1].toDouble(), 0) << what;
+                EXPECT_LE(box[2].toDouble(), screen.height() / 2 + 82) << what;
+                EXPECT_GT(box[2].toDouble() - box[1].toDouble(), screen.height() / 20) << what << ": still readable";
+                content->tearDown();
+                window.reset();
+            }
         }
     }
 }

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The main program keeps answering while it waits for other programs, inside tests/e2e-env.sh. The
+# automation service is asked for a break's status every 50 ms (over the bus, as lumivexctl asks, with
+# a client that starts in milliseconds) while:
+#  - the settings window first opens the Actions page of a break with a Speak Text action: the speech
+#    engine opens and lists the speech server's voices (more than a thousand);
+#  - a break starts that speaks;
+#  - the speech server is killed and the break speaks again (the engine is opened anew).
+# Every answer comes within 250 ms more than the slowest at rest; before, each of them stood still
+# for seconds.
+# usage: main-loop-answers.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
+set -euo pipefail
+case ${ASAN_OPTIONS:-} in *intercept_strstr=0*) ;; *)
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}:intercept_strstr=0 ;; esac
+LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
+# shellcheck source=../../../app/tests/e2e/lib.sh
+. "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
+command -v gdbus >/dev/null || { echo "SKIP: gdbus is not installed"; exit 77; }
+LIMIT_MS=${MAIN_LOOP_LIMIT_MS:-250}
+
+FIXTURE=$E2E_ENV_DIR/answers-home
+cp -r "$E2E_HOME_FIXTURE" "$FIXTURE"
+E2E_HOME_FIXTURE=$FIXTURE
+python3 - "$FIXTURE/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["schedule"]["durationInterval"] = {"amount": 7, "units": "second"}
+config["controls"]["beginningSeconds"] = 0
+config["controls"]["endingSeconds"] = 0
+# Three seconds into the break: what the break's own start costs (the break window program launched,
+# its windows shown) is not watched, the speech is.
+def action(kind, identifier, **fields):
+    return dict(kind=kind, version=1, identifier=identifier, offsetInterval={"amount": 3, "units": "second"},
+                stage="afterStart", buttonTitle="", **fields)
+config["actions"] = [
+    action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
+           message="Time for a short break."),
+]
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+PY
+mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+SPEECH_SOCKET=$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock
+start_lumivex
+
+# Asks every 50 ms until $1 exists, then writes the slowest answer in ms (and when it came) to $2.
+WATCHING=
+watch_answers() {
+  local stop=$1 result=$2 worst=0 when=0 began end ms n=0
+  while [ ! -e "$stop" ]; do
+    began=${EPOCHREALTIME/./}
+    gdbus call --session --timeout 30 --dest com.zarvo.lumivex --object-path /Intents \
+      --method com.zarvo.lumivex.Intents.GetBreakStatus Micro >/dev/null 2>&1 || true
+    end=${EPOCHREALTIME/./}
+    ms=$(( (end - began) / 1000 )); n=$((n + 1))
+    [ "$ms" -gt "$worst" ] && { worst=$ms; when=$n; }
+    sleep 0.05
+  done
+  echo "$worst ms (answer $when of $n)" >"$result"
+}
+begin_watch() { rm -f "$E2E_ENV_DIR/stop-$1"; watch_answers "$E2E_ENV_DIR/stop-$1" "$E2E_ENV_DIR/worst-$1" & WATCHING=$!; }
+end_watch() {
+  touch "$E2E_ENV_DIR/stop-$1"; wait "$WATCHING"
+  local worst; worst=$(cat "$E2E_ENV_DIR/worst-$1")
+  echo "$1: slowest answer $worst"
+  [ "${worst%% *}" -le "$LIMIT_MS" ] || fail "every answer within $LIMIT_MS ms while $2" "$worst"
+}
+spoken() { pactl list sink-inputs 2>/dev/null | grep -qi 'speech-dispatcher'; }
+DONE=0
+done_count() { state '["counts"]["totalDone"]' 2>/dev/null; }
+# A break through to its end, its speech watched as $1.
+run_break() {
+  DONE=$((DONE + 1))
+  "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
+  sleep 2
+  begin_watch "$1"
+  wait_for '[ "$(done_count)" = "$DONE" ]' 1200 ||
+    fail "break $DONE to end within 60 s" "$(grep -F -e 'Speech engine' -e 'Speak Text' "$LOG" | tail -3)"
+}
+
+# At rest first, for the record: what answers cost on this machine.
+begin_watch rest
+sleep 3
+touch "$E2E_ENV_DIR/stop-rest"; wait "$WATCHING"
+REST=$(cat "$E2E_ENV_DIR/worst-rest")
+# The client's own start on a busy machine (under the sanitizers, beside other builds) counts too:
+# the limit is on top of the slowest answer at rest.
+LIMIT_MS=$((LIMIT_MS + ${REST%% *}))
+echo "at rest: slowest answer $REST; limit $LIMIT_MS ms"
+
+# The Actions page of the break, first opened: its Speak Text row asks for the voices, and the speech
+# engine is opened for it. (The window itself opens first, on its own.)
+"$LUMIVEX" lumivex://settings >/dev/null 2>&1 || true
+wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"' || fail "the settings window to open" "none"
+WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
+sleep 1
+xdotool mousemove --window "$WIN" 670 37 click 1
+# Watched from just after the page is built (building its widgets costs what it costs, and is not a
+# wait on another program) while the engine opens and lists its voices, for seconds under the
+# sanitizers: a page that listed them itself would still be building.
+sleep 1.5
+begin_watch page
+sleep 8
+screenshots actions-page
+end_watch page "the Actions page with a Speak Text action first opened"
+
+run_break break
+wait_for spoken 200 || true
+end_watch break "a break spoke"
+
+# The server killed: the next break's speech opens a new engine, which fails; one started again speaks.
+pid=
+for p in $(pgrep -x speech-dispatch); do
+  tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && pid=$p
+done
+[ -n "$pid" ] && kill -KILL "$pid"
+run_break killed
+end_watch killed "the speech server was killed and a break spoke"
+rm -f "$SPEECH_SOCKET"
+speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
+  -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & SPEECHD=$!
+trap 'kill "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true' EXIT
+wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+run_break again
+end_watch again "the speech server was started again and a break spoke"
+running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
+running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"
+echo "the main loop answered within $LIMIT_MS ms throughout"
