@@ -138,8 +138,34 @@ void AlphaWindow::restackAbove(AlphaWindow& owner) {
     if (platformStacksWindows()) raise();
 }
 
+bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // A window manager may move a window back to one workspace later (mutter does when it makes a
+    // window full screen on its monitor): asked again, a few times per showing.
+    if (eventType == "xcb_generic_event_t" && workspaceRequests_ < 5 && isVisible()) {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            xcb_connection_t* connection = x11Connection();
+            if (connection && change->state == XCB_PROPERTY_NEW_VALUE &&
+                change->atom == atomNamed(connection, "_NET_WM_DESKTOP")) {
+                auto* reply = xcb_get_property_reply(
+                    connection, xcb_get_property(connection, 0, change->window, change->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+                const bool everywhere = reply && xcb_get_property_value_length(reply) == 4 &&
+                                        *static_cast<const uint32_t*>(xcb_get_property_value(reply)) == everyWorkspace;
+                free(reply);
+                if (!everywhere) {
+                    ++workspaceRequests_;
+                    askForEveryWorkspace(*this);
+                }
+            }
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
 void AlphaWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    workspaceRequests_ = 0;
     if (!platformStacksWindows()) return;
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.

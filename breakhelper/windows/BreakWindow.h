@@ -46,6 +46,7 @@ protected:
     virtual void present();
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void updateVisibility();
@@ -55,6 +56,7 @@ private:
     bool closed_ = false;
     bool ignoresMouse_ = false;
     double alpha_ = 0.0;
+    int workspaceRequests_ = 0;
 };
 
 // The borderless window that covers one whole screen with a colour, for a break or a flash. It

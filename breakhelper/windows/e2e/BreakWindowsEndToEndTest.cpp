@@ -707,17 +707,13 @@ public:
             EXPECT_FALSE(property(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("HIDDEN")))
                 << "panel " << id.toStdString() << " minimised";
         }
-        // Mutter keeps some of them on the workspace they were mapped on, whatever they ask: said,
-        // not failed, there (still to be solved); weston has no workspaces for X windows.
-        const bool workspacesKnownWrong = desktop_.startsWith(QLatin1String("mutter")) || placesItself();
+        // Weston keeps no workspaces for X windows (it writes 0 for every one).
+        const bool workspacesKnownWrong = placesItself();
         for (const QString& id : visibleWindowIds(pid)) {
             const QString desktop = property(id, QStringLiteral("_NET_WM_DESKTOP"));
             if (!desktop.contains(QLatin1Char('=')) || desktop.endsWith(QStringLiteral("4294967295"))) continue;
             const std::string seen = describe({windowFrame(id)}).toStdString() + ": " + desktop.toStdString();
-            if (workspacesKnownWrong)
-                std::printf("on one workspace only: %s\n", seen.c_str());
-            else
-                ADD_FAILURE() << "not on every workspace: " << seen;
+            if (!workspacesKnownWrong) ADD_FAILURE() << "not on every workspace: " << seen;
         }
 
         // Ended by the user, each kind its own way.
