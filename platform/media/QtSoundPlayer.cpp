@@ -37,6 +37,8 @@ public:
         QObject::connect(&player_, &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString& text) {
             // The back end may report one failure several times.
             if (playing_) log::line(QStringLiteral("Unable to play sound: %1").arg(text));
+            // Before it was started, while the sound server is asked: it never played.
+            if (playing_ && checking_) failure_ = text.isEmpty() ? QStringLiteral("the player failed") : text;
             finish();
         });
     }
@@ -52,8 +54,11 @@ public:
         playing_ = true;
         failure_.clear();
         // Started once the sound server is known to answer, which may take it seconds.
+        checking_ = true;
         QtSoundPlayer::whenAudioOutputChecked(alive_, [this, ticket = ++plays_](bool reachable) {
-            if (!playing_ || ticket != plays_) return;
+            if (ticket != plays_) return;
+            checking_ = false;
+            if (!playing_) return;
             if (!reachable) {
                 failure_ = QStringLiteral("there is no audio output");
                 return finish();
@@ -64,6 +69,7 @@ public:
     }
     void stop() override {
         playing_ = false;
+        checking_ = false;
         ++plays_;
         player_.stop();
     }
@@ -82,6 +88,7 @@ private:
     bool playing_ = false;
     // Each play() waits for its own check; one overtaken by a stop or a later play is dropped.
     quint64 plays_ = 0;
+    bool checking_ = false;
     QString failure_;
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };

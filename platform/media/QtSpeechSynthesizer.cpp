@@ -165,8 +165,9 @@ private:
         }
         QObject::connect(speech_.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
             if (!speaking_ || starting_ || state == QTextToSpeech::Speaking || state == QTextToSpeech::Paused) return;
-            const quint64 token = std::exchange(speaking_, 0);
-            ended(token, state == QTextToSpeech::Error ? unusableReason() : QString());
+            // One cut short (its server killed) ends as any other: the next finds the engine
+            // unusable and says why.
+            ended(std::exchange(speaking_, 0), QString());
         });
     }
 
@@ -199,7 +200,7 @@ private:
         speech_.reset();
         server_.reset();
         if (tell) announce();
-        if (const quint64 token = std::exchange(speaking_, 0)) ended(token, lastReason_);
+        if (const quint64 token = std::exchange(speaking_, 0)) ended(token, QString());
     }
 
     QList<SpeechVoice> listVoices() {

@@ -112,7 +112,11 @@ run_break() {
   echo "break $DONE done$([ -n "$HEARD" ] && echo ", spoken,") after $((SECONDS - began)) s"
   alive
 }
+# Failures are found by the speech engine's own thread and the sound check, so their lines may come
+# a moment after the break ended: waited for a few seconds, then counted.
 expect_count() {
+  COUNT_WANT=$1 COUNT_TEXT=$2
+  wait_for '[ "$(count "$COUNT_TEXT")" -ge "$COUNT_WANT" ]' 100 || true
   local seen; seen=$(count "$2")
   [ "$seen" = "$1" ] || fail "$1 log lines with \"$2\" $3" "$seen: $(grep -F -e "$2" -e "Speech engine" "$LOG" | tail -5)"
 }

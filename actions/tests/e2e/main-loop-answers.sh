@@ -87,6 +87,9 @@ REST=$(cat "$E2E_ENV_DIR/worst-rest")
 # The client's own start on a busy machine (under the sanitizers, beside other builds) counts too:
 # the limit is on top of the slowest answer at rest.
 LIMIT_MS=$((LIMIT_MS + ${REST%% *}))
+# Under the sanitizers everything on the main thread (building a page, a break's own start) costs
+# several times what it does in a normal build; a wait on another program still costs seconds.
+ldd "$LUMIVEX" 2>/dev/null | grep -qE 'lib(a|t)san' && LIMIT_MS=$((LIMIT_MS + ${SANITIZER_EXTRA_MS:-500}))
 echo "at rest: slowest answer $REST; limit $LIMIT_MS ms"
 
 # The Actions page of the break, first opened: its Speak Text row asks for the voices, and the speech
