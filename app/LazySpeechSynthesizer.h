@@ -26,6 +26,9 @@ public:
     }
     bool isSpeaking() const override { return engine_ && engine_->isSpeaking(); }
     QString errorString() const override { return engine_ ? engine_->errorString() : QString(); }
+    // Asking opens the engine: whoever waits for the voices wants it open, and it opens on its own thread.
+    bool isReady() const override { return engine().isReady(); }
+    void whenReady(std::function<void()> ready) override { engine().whenReady(std::move(ready)); }
 
 private:
     SpeechSynthesizer& engine() const {

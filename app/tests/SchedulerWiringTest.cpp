@@ -183,5 +183,19 @@ TEST(LazySpeechSynthesizerTest, OpensTheEngineAtItsFirstUseAndPassesItsEndOn) {
     EXPECT_EQ(opened, 1);
 }
 
+// The Actions page lists the voices when the engine says it is ready; the wrapper must pass that on.
+TEST(LazySpeechSynthesizerTest, TellsWhoWaitsWhenTheOpeningEngineIsReady) {
+    auto engine = std::make_shared<FakeSpeechSynthesizer>();
+    engine->ready = false;
+    LazySpeechSynthesizer speech([&] { return engine; });
+    EXPECT_FALSE(speech.isReady());
+    int told = 0;
+    speech.whenReady([&] { ++told; });
+    EXPECT_EQ(told, 0);
+    engine->becomeReady();
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(speech.isReady());
+}
+
 }  // namespace
 }  // namespace lumivex::testkit
