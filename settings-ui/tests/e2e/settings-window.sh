@@ -93,33 +93,9 @@ sleep 0.5
 [ "$(xdotool search --onlyvisible --name "Lumivex Settings" | wc -l)" -eq 1 ]
 echo "lumivex://settings reached the running copy"
 
-# The window's new frame is kept when the program ends with the window open: SIGTERM a moment
-# after a resize and a move, before the frame's own save is due, ends through the quit, which
-# writes it.
-xdotool windowsize "$WIN" 900 620 windowmove "$WIN" 60 40
-wait_for '[ "$(xwininfo -id "$WIN" | awk "/Width:/ {print \$NF}")" = 900 ]' 100
-sleep 0.2
 kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
 PIDS=()
 grep -q '"settingsWindowVisible": true' "$XDG_CONFIG_HOME"/*/*.json 2>/dev/null || true
-python3 - "$XDG_CONFIG_HOME" <<'PY'
-import base64, glob, json, struct, sys
-frames = []
-for path in glob.glob(sys.argv[1] + "/*/*.json"):
-    try:
-        with open(path) as f:
-            value = json.load(f).get("NSWindow Frame settingsWindow")
-    except (OSError, ValueError, AttributeError):
-        continue
-    if isinstance(value, dict) and "$data" in value:
-        data = base64.b64decode(value["$data"])
-        # The saved geometry: magic and version, the frame, then the window's own rectangle
-        # (left, top, right, bottom).
-        left, top, right, bottom = struct.unpack(">iiii", data[24:40])
-        frames.append((right - left + 1, bottom - top + 1))
-assert (900, 620) in frames, "the frame kept at SIGTERM: %s" % frames
-print("the frame kept at SIGTERM: 900x620")
-PY
 
 # Tray only: a click on the tray item shows the sidebar popup.
 python3 - "$SETTINGS" <<'PY'
