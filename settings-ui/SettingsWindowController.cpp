@@ -37,6 +37,11 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QW
 }
 
 SettingsWindowController::~SettingsWindowController() {
+    // A frame changed a moment ago is still kept.
+    if (auto& saves = services_.context->saves; saves && saves->isPending(this, frameSave)) {
+        saves->cancel(this, frameSave);
+        saveFrame();
+    }
     // The split view controller owns its children; the central widget is its view.
     if (split_->isViewLoaded()) takeCentralWidget();
     delete split_;
@@ -62,13 +67,35 @@ void SettingsWindowController::showWindow() {
     activateWindow();
 }
 
+void SettingsWindowController::saveFrame() { services_.context->defaults->setObject(saveGeometry(), frameKey); }
+
+// Kept whenever it changes, a moment after the last move or resize: a program that ends with the
+// window open (Quit, a signal, the session's end) finds it kept, the quit writing a save still
+// waiting.
+void SettingsWindowController::frameChanged() {
+    auto& context = *services_.context;
+    if (!isVisible() || !context.saves) return;
+    context.saves->request(this, frameSave, frameSaveDelay, [this] { saveFrame(); });
+}
+
+void SettingsWindowController::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    frameChanged();
+}
+
+void SettingsWindowController::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    frameChanged();
+}
+
 void SettingsWindowController::closeEvent(QCloseEvent* event) {
     auto& context = *services_.context;
     if (context.highlighter) context.highlighter->clearAttentionInView(centralWidget());
     // The last second of edits is written now, not lost with the window.
     if (context.saves) context.saves->flush();
     if (!(context.host && context.host->quitting())) context.defaults->setBool(false, visibleKey);
-    context.defaults->setObject(saveGeometry(), frameKey);
+    if (context.saves) context.saves->cancel(this, frameSave);
+    saveFrame();
     QMainWindow::closeEvent(event);
 }
 

@@ -17,13 +17,16 @@ class SettingsSplitViewController;
 class Storyboard;
 
 // The settings window, "Lumivex Settings": the sidebar and the detail container side by side. It
-// keeps its frame (the size the user left it at, from launch to launch), forwards the menus' break and page commands to the sidebar, and on closing
+// keeps its frame (the size and place the user left it at, from launch to launch, written a moment
+// after each change), forwards the menus' break and page commands to the sidebar, and on closing
 // writes the saves still waiting for their delay.
 class SettingsWindowController final : public QMainWindow {
     Q_OBJECT
 public:
     static inline const QString frameKey = QStringLiteral("NSWindow Frame settingsWindow");
     static inline const QString visibleKey = QStringLiteral("settingsWindowVisible");
+    // Seconds from the last move or resize to the frame's save.
+    static constexpr double frameSaveDelay = 0.5;
 
     explicit SettingsWindowController(SettingsServices services, QWidget* parent = nullptr);
     ~SettingsWindowController() override;
@@ -47,9 +50,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void windowDidLoad();
+    void frameChanged();
+    void saveFrame();
+
+    // The frame's save among the window's pending saves.
+    static constexpr int frameSave = 0;
 
     SettingsServices services_;
     std::shared_ptr<Storyboard> storyboard_;

@@ -25,6 +25,7 @@ const char* const authorizeHookName = "lumivexCalendarAuthorizeHook";
 // The calendar the pop-up stands for: the one it was filled for, then each one the user picks. The
 // items of the menu's own fill the pop-up again for it.
 const char* const chosenCalendarProperty = "lumivexChosenCalendar";
+const char* const filesItemsByOwnerProperty = "lumivexCalendarFilesByOwner";
 
 calendarPopup::FilesChooser& filesChooser() {
     static calendarPopup::FilesChooser chooser;
@@ -71,6 +72,8 @@ void wireAuthorizeItem(const std::shared_ptr<CalendarManager>& manager, QComboBo
     QObject::connect(popup, &QComboBox::activated, hook, [weakManager, popup](int index) {
         if (const QVariant data = popup->itemData(index); data.typeId() == QMetaType::QString)
             popup->setProperty(chosenCalendarProperty, data);
+        else if (popup->property(filesItemsByOwnerProperty).toBool())
+            return;
         else if (const auto strongManager = weakManager.lock())
             performCalendarFilesItem(strongManager, popup, index);
     });
@@ -216,6 +219,8 @@ void openCalendarPrivacySystemSettings(const std::shared_ptr<CalendarManager>& m
     // Filled again either way: a cancelled choice shows the calendar chosen before, not this item.
     if (target) preparePopup(manager, target, identifier);
 }
+
+void setCalendarFilesItemsByOwner(QComboBox* popup) { popup->setProperty(filesItemsByOwnerProperty, true); }
 
 bool performCalendarFilesItem(const std::shared_ptr<CalendarManager>& manager, QComboBox* popup, int index,
                               QWidget* window) {

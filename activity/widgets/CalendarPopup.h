@@ -53,6 +53,10 @@ void preparePopupBody(const std::shared_ptr<CalendarManager>& manager, const Eve
 // window), keeps them and fills the pop-up again.
 void openCalendarPrivacySystemSettings(const std::shared_ptr<CalendarManager>& manager, QComboBox* popup,
                                        const QString& identifier, QWidget* window = nullptr);
+// The pop-up's owner runs its calendar-files items itself (performCalendarFilesItem), later than
+// the pop-up's `activated` signal: a file dialog's event loop run inside the signal may rebuild the
+// pop-up under the choice still being delivered. Set before preparePopup().
+void setCalendarFilesItemsByOwner(QComboBox* popup);
 // The pop-up's item at `index` when it adds calendar files or takes one away: does so and fills the
 // pop-up again. False (and nothing done) for any other item.
 bool performCalendarFilesItem(const std::shared_ptr<CalendarManager>& manager, QComboBox* popup, int index,

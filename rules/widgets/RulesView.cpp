@@ -19,6 +19,14 @@ namespace lumivex {
 
 namespace {
 
+// The list inside its scroll area: as tall as its rules are at the width it is given. Their lines
+// wrap, and at their narrowest they are taller: a least height of that sum would add blank room
+// below the last rule, and a scroll bar when every rule is in view.
+class RulesList final : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
 QComboBox* smallPopup(QWidget* parent, const QList<std::pair<QString, QVariant>>& items, const QVariant& selected) {
     auto* popup = new QComboBox(parent);
     popup->setAttribute(Qt::WA_MacSmallSize);
@@ -71,7 +79,7 @@ RulesView::RulesView(RulesModel* model, QWidget* parent) : QScrollArea(parent), 
     setWidgetResizable(true);
     setMinimumHeight(minimumListHeight);
     setFrameShape(QFrame::StyledPanel);
-    list_ = new QWidget;
+    list_ = new RulesList;
     rows_ = new QVBoxLayout(list_);
     rows_->setContentsMargins(3, 0, 3, 0);
     rows_->setSpacing(0);

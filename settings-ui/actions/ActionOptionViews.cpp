@@ -188,6 +188,13 @@ SoundVolumeOptions::SoundVolumeOptions(ActionsPageModel* model, std::shared_ptr<
     amountRow->addWidget(amount_);
     amountRow->addWidget(new QLabel(QStringLiteral("%"), amountBox_));
     row->addWidget(amountBox_);
+    row->addStretch(1);
+    column->addWidget(line);
+    // The fade on a line of its own: with an amount beside the operation, one line is wider than
+    // a pane of the width the window opens at.
+    line = new QWidget(this);
+    line->setObjectName(QStringLiteral("fadeLine"));
+    row = rowLayout(line);
     row->addWidget(new QLabel(QStringLiteral("Fade:"), line));
     duration_ = new LocaleNumberField(6, line);
     duration_->setObjectName(QStringLiteral("duration"));

@@ -18,6 +18,18 @@
 
 namespace lumivex {
 
+namespace {
+
+// The list inside its scroll area: as tall as its rows are at the width it is given. Its rows wrap,
+// and at their narrowest they are taller: a least height of that sum would add blank room below
+// the last row, and a scroll bar when every row is in view.
+class ListContent final : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
+}  // namespace
+
 ActionsView::ActionsView(ActionsPageModel* model, QWidget* parent) : QStackedWidget(parent), model_(model) {
     setObjectName(QStringLiteral("actionsView"));
     emptyState_ = new QWidget(this);
@@ -48,7 +60,7 @@ ActionsView::ActionsView(ActionsPageModel* model, QWidget* parent) : QStackedWid
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    content_ = new QWidget;
+    content_ = new ListContent;
     list_ = new QVBoxLayout(content_);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(0);

@@ -16,7 +16,10 @@ namespace {
 constexpr int stackedLabelSpacing = 4;
 
 int itemHeight(const QLayoutItem* item, int width) {
-    const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    // A row that wraps is as tall as its lines at the width: its least height is that of its
+    // narrowest shape, more lines than the width needs (a blank line below).
+    if (item->hasHeightForWidth()) return std::min(item->heightForWidth(width), item->maximumSize().height());
+    const int height = item->sizeHint().height();
     return std::clamp(height, item->minimumSize().height(), std::max(item->minimumSize().height(), item->maximumSize().height()));
 }
 

@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QChildEvent>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -25,11 +26,22 @@ bool WheelGuard::changesByWheel(const QObject* widget) {
            (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget));
 }
 
+bool WheelGuard::isScrollingBox(const QObject* widget) { return qobject_cast<const QScrollArea*>(widget) != nullptr; }
+
+namespace {
+
+void keepFocusForControls(QWidget* widget) {
+    if (WheelGuard::changesByWheel(widget) && widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+    if (WheelGuard::isScrollingBox(widget) && widget->focusPolicy() != Qt::NoFocus) widget->setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace
+
 void WheelGuard::watch(QObject* object) {
     if (!object->isWidgetType()) return;
     object->installEventFilter(this);
     auto* widget = static_cast<QWidget*>(object);
-    if (changesByWheel(widget) && widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+    keepFocusForControls(widget);
     for (QObject* child : object->children()) watch(child);
 }
 
@@ -40,8 +52,7 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
         if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType()) watch(child);
         break;
     case QEvent::Polish:
-        if (auto* widget = static_cast<QWidget*>(watched); changesByWheel(widget) && widget->focusPolicy() == Qt::WheelFocus)
-            widget->setFocusPolicy(Qt::StrongFocus);
+        keepFocusForControls(static_cast<QWidget*>(watched));
         break;
     case QEvent::Wheel:
         // Not taken: Qt hands the wheel on to the parents, up to the scroll area.

@@ -167,7 +167,11 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     endEarlyPicker_->setToolTip(QStringLiteral(
         "How far into the break to offer the button to end early; the amount and units can both be edited."));
     slotLayout->addWidget(endEarlyPicker_);
-    addRow(QString(), row(content_, {endEarly, endEarlySlot_, new QLabel(QStringLiteral("after start"))}), true, {endingPath});
+    // One phrase with its interval: a narrow pane moves "[6 minutes] after start" to the next line
+    // whole, never "after start" alone.
+    slotLayout->addWidget(new QLabel(QStringLiteral("after start"), endEarlySlot_));
+    endEarlySlot_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    addRow(QString(), row(content_, {endEarly, endEarlySlot_}), true, {endingPath});
     addRow(QString(),
            row(content_, {checkBox(QStringLiteral("showEndWhenDone"), QStringLiteral("Show button to end break when done"),
                                    QStringLiteral("Keep displaying the break after its scheduled duration until you "

@@ -45,6 +45,10 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         QWidget::focusInEvent(event);
+        // Reached by Tab: the cell shows it is where typing goes, as a click shows it.
+        if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
+            !field_->state().isSelected(part_))
+            return field_->state().selectPart(part_);
         if (field_->state().focusedPart() != part_)
             field_->state().handleFocusChange(part_);
     }

@@ -55,7 +55,11 @@ ScheduleAvailabilityView::ScheduleAvailabilityView(SchedulePageModel* model, QWi
         auto* box = new QWidget(this);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(0, 0, 0, 0);
-        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // Its room stays when another choice hides it: the rows below keep their places, so a
+        // click meant for one of them never lands on another control.
+        QSizePolicy fixed(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        fixed.setRetainSizeWhenHidden(true);
+        box->setSizePolicy(fixed);
         return box;
     };
     times_ = phrase();

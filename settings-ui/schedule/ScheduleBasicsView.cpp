@@ -148,7 +148,13 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
     });
     minutesLayout->addWidget(minutes_);
     minutesLayout->addWidget(new QLabel(QStringLiteral("minutes past the hour"), minutesDetails_));
-    minutesDetails_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    {
+        // Its room stays when another adjustment hides it: the rows below keep their places, so a
+        // click meant for one of them never lands on another control.
+        QSizePolicy fixed(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        fixed.setRetainSizeWhenHidden(true);
+        minutesDetails_->setSizePolicy(fixed);
+    }
     fromLineLayout->addWidget(adjustment_);
     fromLineLayout->addWidget(minutesDetails_);
     calendarDetails_ = new QWidget(fromRow_);

@@ -6,6 +6,7 @@
 #include "platform/SystemTimeZone.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
 
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
@@ -72,14 +73,32 @@ ScheduleCalendarPicker::ScheduleCalendarPicker(SchedulePageModel* model, QWidget
         const QVariant identifier = itemData(index);
         // Only calendar items carry an identifier text.
         if (identifier.typeId() == QMetaType::QString) model_->chooseCalendar(identifier.toString());
+        else performFilesItem(index);
     });
+    setCalendarFilesItemsByOwner(this);
     loadMenu();
 }
 
 void ScheduleCalendarPicker::showRevision(int revision) {
-    if (revision == revision_) return;
+    // A page made before its break was shown built an empty menu; a page shown again after a
+    // restart has no new revision to wait for.
+    if (revision == revision_ && builtFor_ == model_->breakItem().get()) return;
     revision_ = revision;
     loadMenu();
+}
+
+void ScheduleCalendarPicker::performFilesItem(int index) {
+    const QString title = itemText(index);
+    QPointer<ScheduleCalendarPicker> self = this;
+    // Never inside the pop-up's own signal: the file dialog's event loop may rebuild the page,
+    // and the pop-up with it, under the choice still being delivered.
+    model_->queue()->async([self, title] {
+        if (!self || !self->model_->calendar()) return;
+        int found = -1;
+        for (int i = 0; i < self->count() && found < 0; ++i)
+            if (self->itemText(i) == title && self->itemData(i).typeId() == QMetaType::QVariantMap) found = i;
+        if (found >= 0) performCalendarFilesItem(self->model_->calendar(), self, found, self->window());
+    });
 }
 
 void ScheduleCalendarPicker::loadMenu() {
@@ -87,6 +106,7 @@ void ScheduleCalendarPicker::loadMenu() {
     const QSignalBlocker blocker(this);
     clear();
     const auto& item = model_->breakItem();
+    builtFor_ = item.get();
     if (!item) return;
     if (!model_->calendar()) return;
     // Lets the manager store back a calendar it found by its titles.

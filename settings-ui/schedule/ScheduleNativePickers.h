@@ -42,15 +42,18 @@ class ScheduleCalendarPicker final : public QComboBox {
     Q_OBJECT
 public:
     ScheduleCalendarPicker(SchedulePageModel* model, QWidget* parent = nullptr);
-    // Rebuilds the menu when the revision differs from the one it was built for.
+    // Rebuilds the menu when the revision, or the break, differs from the one it was built for.
     void showRevision(int revision);
     int menuBuilds() const { return menuBuilds_; }
 
 private:
     void loadMenu();
+    void performFilesItem(int index);
 
     SchedulePageModel* model_;
     int revision_ = 0;
+    // The break the menu was built for: none until a break is shown.
+    const void* builtFor_ = nullptr;
     int menuBuilds_ = 0;
 };
 

@@ -21,6 +21,7 @@ SchedulePageController::~SchedulePageController() = default;
 void SchedulePageController::buildView(QWidget* view) {
     model_ = new SchedulePageModel(scheduler_, calendar_, context()->center, context()->defaults, this);
     model_->setController(this);
+    model_->setQueue(context()->queue);
     view_ = new ScheduleView(model_, context()->highlighter, view);
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "settings-ui/schedule/SchedulePageModel.h"
 
 #include "activity/CalendarManager.h"
+#include "core/ZarvoDo.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/State.h"
 #include "platform/NotificationCenter.h"
@@ -47,6 +48,8 @@ const QStringList& SchedulePageModel::moreOptionsPaths() {
                                    QStringLiteral("break.selected.schedule.skipForHigherPriority")};
     return paths;
 }
+
+std::shared_ptr<MainQueue> SchedulePageModel::queue() const { return queue_ ? queue_ : ZarvoDo::defaultDo()->mainQueue(); }
 
 SchedulePageModel::SchedulePageModel(std::shared_ptr<Scheduler> scheduler, std::shared_ptr<CalendarManager> calendar,
                                      std::shared_ptr<NotificationCenter> center,

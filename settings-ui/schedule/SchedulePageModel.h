@@ -2,6 +2,7 @@
 
 #include "model/break/Schedule.h"
 #include "platform/Date.h"
+#include "platform/MainQueue.h"
 #include "settings-ui/base/AbstractPageController.h"
 #include "settings-ui/interval/IntervalBinding.h"
 
@@ -67,6 +68,9 @@ public:
     AbstractPageController* controller() const { return controller_; }
     const std::shared_ptr<Scheduler>& scheduler() const { return scheduler_; }
     const std::shared_ptr<CalendarManager>& calendar() const { return calendar_; }
+    // The queue the page's later steps run on (the program's main queue until one is set).
+    void setQueue(std::shared_ptr<MainQueue> queue) { queue_ = std::move(queue); }
+    std::shared_ptr<MainQueue> queue() const;
 
     const std::shared_ptr<BreakBridge>& breakItem() const { return breakItem_; }
     void setBreakItem(const std::shared_ptr<BreakBridge>& item);
@@ -125,6 +129,7 @@ private:
     std::shared_ptr<CalendarManager> calendar_;
     std::shared_ptr<NotificationCenter> center_;
     std::shared_ptr<UserDefaults> defaults_;
+    std::shared_ptr<MainQueue> queue_;
     QPointer<AbstractPageController> controller_;
     std::shared_ptr<BreakBridge> breakItem_;
     int revision_ = 0;

@@ -192,6 +192,17 @@ bool SidebarTreeView::viewportEvent(QEvent* event) {
     return QTreeView::viewportEvent(event);
 }
 
+// The selected row shows the focus ring while the list has the focus.
+void SidebarTreeView::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void SidebarTreeView::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void SidebarTreeView::changeEvent(QEvent* event) {
     // No row stays highlighted in a window that is no longer in front.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && model_)
@@ -282,7 +293,7 @@ SidebarHostingView::SidebarHostingView(SidebarContentModel* model, QWidget* pare
     layout->setSpacing(0);
     layout->addWidget(header_);
     layout->addWidget(tree_, 1);
-    setFocusProxy(tree_);
+    // No focus proxy: Tab would go through it straight to the list, past the header's buttons.
 }
 
 void SidebarHostingView::takeFocus() { tree_->setFocus(Qt::OtherFocusReason); }

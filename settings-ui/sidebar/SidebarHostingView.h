@@ -38,6 +38,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void placeRowViews();

@@ -29,6 +29,15 @@ void paintSelection(QPainter* painter, const QRect& rect, const QPalette& palett
     painter->fillPath(path, palette.brush(active ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
 }
 
+// The keyboard's place in the list: a ring inside the selected row while the list has the focus
+// (Up and Down move the selection itself).
+void paintFocusRing(QPainter* painter, const QRect& rect, const QPalette& palette) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect).adjusted(2, 2, -2, -2), 8, 8);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->strokePath(path, QPen(palette.color(QPalette::Active, QPalette::HighlightedText), 2));
+}
+
 }  // namespace
 
 // ---- Delegate ----
@@ -82,6 +91,7 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool selected = rowSelected(*model_, row->id);
     const bool active = option.state & QStyle::State_Active;
     if (selected) paintSelection(painter, rect, palette, active);
+    if (selected && option.widget && option.widget->hasFocus()) paintFocusRing(painter, rect, palette);
     if (row->isBreak) {
         painter->restore();
         return;

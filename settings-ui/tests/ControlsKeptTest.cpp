@@ -12,6 +12,7 @@
 #include "model/settings/Rules.h"
 #include "model/settings/Settings.h"
 #include "platform/testing/FakeDesktopServices.h"
+#include "platform/testing/ModalWatchdog.h"
 #include "settings-ui/BreakDetailController.h"
 #include "settings-ui/base/AbstractPageController.h"
 #include "settings-ui/sidebar/SidebarListController.h"
@@ -23,6 +24,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,7 +38,6 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -366,9 +367,20 @@ struct Place {
     int segment;
 };
 
-const Place places[] = {{breakId, 0}, {breakId, 1}, {breakId, 3}, {breakId, 4},
-                        {QStringLiteral("generalDetail"), -1}, {QStringLiteral("rulesDetail"), -1},
-                        {QStringLiteral("advancedDetail"), -1}, {QStringLiteral("shortcutsDetail"), -1}};
+// Every page of the break (the Themes page too) and every pane but two. The Messages pane shows
+// the messages engine's articles and no setting: the window here has no engine, so it has no row.
+// The Updates pane's choices belong to the updater, which keeps them in its own store, not in the
+// files and defaults a restart here starts from (its own tests cover them).
+const Place places[] = {{breakId, 0},
+                        {breakId, 1},
+                        {breakId, 2},
+                        {breakId, 3},
+                        {breakId, 4},
+                        {QStringLiteral("generalDetail"), -1},
+                        {QStringLiteral("rulesDetail"), -1},
+                        {QStringLiteral("advancedDetail"), -1},
+                        {QStringLiteral("shortcutsDetail"), -1},
+                        {QStringLiteral("activityDetail"), -1}};
 
 QJsonObject readJsonFile(const QString& path) {
     QFile file(path);
@@ -411,17 +423,19 @@ TEST(ControlsKeptTest, everyControlChangedInTheWindowShowsItsValueAfterARestart)
     const QString group = files.filePath(QStringLiteral("group"));
 
     Break::SoundAction::setGroupFolderProvider([group] { return std::optional<QString>(group); });
-    // A dialog or menu a control opens is closed at once: it is no value of the control.
-    QTimer closer;
+    // A menu a control opens is closed at once: it is no value of the control. No change opens a
+    // dialog (the items that do are left out of the walk): one that opens is an error shown to
+    // the user, and fails the test.
     QStringList dialogs;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            dialogs << QString::fromLatin1(modal->metaObject()->className());
-            modal->close();
+    testkit::ModalWatchdog watchdog([&](QWidget* open) {
+        if (QApplication::activePopupWidget() == open) {
+            open->close();
+            return;
         }
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        dialogs << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(open->metaObject()->className()), open->windowTitle());
+        if (auto* dialog = qobject_cast<QDialog*>(open)) dialog->reject();
+        else open->close();
     });
-    closer.start(20);
 
     bool loginItem = false;
     std::map<QString, QString> before, after;
@@ -494,8 +508,8 @@ TEST(ControlsKeptTest, everyControlChangedInTheWindowShowsItsValueAfterARestart)
                 lost << QStringLiteral("%1: shown \"%2\", after a restart \"%3\"").arg(key, value, now);
         }
     }
-    closer.stop();
     Break::SoundAction::setGroupFolderProvider({});
+    EXPECT_TRUE(dialogs.isEmpty()) << "dialogs the walk did not expect:\n" << dialogs.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(compared, 60);
     // Among them the options that once showed a new value and wrote nothing.
     const std::pair<const char*, const char*> named[] = {

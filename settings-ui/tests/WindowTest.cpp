@@ -12,6 +12,8 @@
 #include <QBackingStore>
 #include <QDir>
 
+#include <functional>
+
 namespace lumivex {
 namespace {
 
@@ -68,6 +70,41 @@ TEST(SettingsWindow, keepsItsSizeFromOneLaunchToTheNext) {
     QApplication::processEvents();
     EXPECT_EQ(relaunch(), QSize(903, 611));
     EXPECT_EQ(relaunch(), QSize(903, 611));
+}
+
+// The program can end with the window open, never closing it: the frame is kept a moment after
+// it changes, and a quit right after a change (the quit writes the pending saves) or a window
+// destroyed before the moment passed keeps it too.
+TEST(SettingsWindow, keepsItsFrameWhenTheProgramEndsWithTheWindowOpen) {
+    struct Ending {
+        const char* name;
+        std::function<void(SettingsFixture&)> end;
+    };
+    const Ending endings[] = {
+        {"a moment after the change", [](SettingsFixture& f) { f.h.advance(1); }},
+        {"quit at once (its pending saves written)",
+         [](SettingsFixture& f) {
+             f.host->isQuitting = true;
+             f.services.context->saves->flush();
+         }},
+        {"the window destroyed at once", [](SettingsFixture&) {}},
+    };
+    for (const Ending& ending : endings) {
+        SettingsFixture f;
+        auto& window = f.open();
+        f.settle();
+        window.setGeometry(QRect(QPoint(40, 50), QSize(900, 620)));
+        QApplication::processEvents();
+        const QRect frame = window.geometry();
+        ASSERT_EQ(frame.size(), QSize(900, 620));
+        ending.end(f);
+        // Ended without a close.
+        delete f.window;
+        f.window = nullptr;
+        auto& next = f.open();
+        EXPECT_EQ(next.size(), QSize(900, 620)) << ending.name;
+        EXPECT_EQ(next.geometry().topLeft(), frame.topLeft()) << ending.name;
+    }
 }
 
 TEST(SettingsWindow, closingWritesThePendingSavesAtOnce) {

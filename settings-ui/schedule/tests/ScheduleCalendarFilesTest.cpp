@@ -23,6 +23,7 @@ using testkit::ScheduleFixture;
 struct ScheduleCalendarFiles : ScheduleFixture {
     ScheduleCalendarFiles() {
         calendar->setQueue(h.queue);
+        model->setQueue(h.queue);
         calendar->setCalendarFilesHandling(defaults, [](const QStringList& paths) { return std::make_shared<IcsEventStore>(paths); });
         calendar->setStore(std::make_shared<IcsEventStore>(QStringList()));
         calendarPopup::setFilesChooser([this](QWidget*, const QString& directory) {
