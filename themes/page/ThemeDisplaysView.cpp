@@ -151,8 +151,9 @@ QStringList ThemeDisplaysView::tileTitles(const QList<ScreenDescription>& screen
     for (const auto& screen : screens) names << Screens::localizedName(screen).trimmed();
     QStringList titles;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        // Names compare as a person reads them: "screen" and "Screen" are alike.
-        const bool alike = names[i].isEmpty() ||
+        // Names compare as a person reads them: "screen" and "Screen" are alike. A display server
+        // that calls its one screen "screen" has given it no name at all.
+        const bool alike = names[i].isEmpty() || names[i].compare(QLatin1String("screen"), Qt::CaseInsensitive) == 0 ||
                            std::count_if(names.cbegin(), names.cend(), [&](const QString& other) {
                                return other.compare(names[i], Qt::CaseInsensitive) == 0;
                            }) > 1;

@@ -325,6 +325,7 @@ TEST(ThemeDisplaysViewWidget, TilesAreNamedByModelOrConnectorAndNumberedWhereAli
          {"Screen 1", "VG27", "Screen 3"}},
         {"several X screens all called so", {screen("screen", ""), screen("Screen", "")}, {"Screen 1", "Screen 2"}},
         {"no name at all", {screen("", "")}, {"Screen 1"}},
+        {"one X screen called so", {screen("screen", "")}, {"Screen 1"}},
     };
     for (const auto& c : cases) EXPECT_EQ(ThemeDisplaysView::tileTitles(c.screens), c.titles) << c.what;
 
