@@ -95,7 +95,9 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     auto& state = *breakModel->state();
     auto& dates = *state.dates();
 
-    if (deferMinutes == -2) {
+    // A preview ends however its window was closed (Skip, Postpone, End Early, the program's skip
+    // command): it never counts, and the break it shows is left as it was.
+    if (deferMinutes == -2 || lifecycle.currentBreakIsPreview) {
         state.setCurrentPhase(Phase::pending);
         breakModel->resetRemainingActions();
         lifecycle.endSession(true);

@@ -187,6 +187,33 @@ TEST_F(Sessions, APreviewChangesNothingOfTheBreak) {
     EXPECT_EQ(lifecycle().currentBreak(), nullptr);
 }
 
+// Whatever button closes a preview's window, the break it showed keeps its counts, dates and file.
+TEST_F(Sessions, APreviewEndedByAnyButtonChangesNothingOfTheBreak) {
+    for (const qint64 deferMinutes : {qint64(-1), qint64(0), qint64(5)}) {
+        SCOPED_TRACE(deferMinutes);
+        auto b = h.addBreak("Walk");
+        const Date due = b->state()->dates()->nextDue;
+        const QJsonObject before = savedState("Walk");
+        h.scheduler->startBreak(bridge(b), true, true);
+        settle();
+        auto helper = connector->helper();
+        ASSERT_TRUE(helper);
+        report(helper, b, {"starting", "beginning", "ending"});
+        helper->report(ipc::EndedBreak{b->info()->identifier(), deferMinutes});
+        settle();
+        EXPECT_EQ(b->state()->currentPhase(), Phase::pending);
+        EXPECT_EQ(b->state()->dates()->nextDue, due);
+        EXPECT_EQ(b->state()->counts()->todayDone + b->state()->counts()->todaySkip +
+                      b->state()->counts()->todayPostpone,
+                  0);
+        EXPECT_EQ(savedState("Walk"), before);
+        EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+        advance(2);
+        h.breakManager->deleteBreak(b);
+        settle();
+    }
+}
+
 // Who follows a preview (the theme editor) learns its end from the phase, also when its window is lost.
 TEST_F(Sessions, APreviewWhoseWindowIsLostIsOverWithoutCountingAnything) {
     auto b = h.addBreak("Walk");
