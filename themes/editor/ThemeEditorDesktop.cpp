@@ -50,7 +50,7 @@ public:
             answer(status == QProcess::NormalExit && code == 0 ? MailStart::started : MailStart::failed);
             process->deleteLater();
         });
-        QTimer::singleShot(mailStartMilliseconds, process, [answer] { answer(MailStart::started); });
+        QTimer::singleShot(mailStartMilliseconds, Qt::PreciseTimer, process, [answer] { answer(MailStart::started); });
         process->start(program, arguments);
     }
 

@@ -9,6 +9,10 @@
 #include "themes/ThemesManager.h"
 #include "themes/tests/ThemesFixture.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
 using namespace lumivex;
 using namespace lumivex::testkit;
 
@@ -381,13 +385,19 @@ TEST(ThemesOperations, RenamesInBreaks) {
     auto withQ = f.addBreak("Micro", {"P", "Q"});
     auto neither = f.addBreak("Long", {"A"});
     const QString neitherConfig = f.breaks->packagePath("Long") + "/Config.json";
-    QFile::remove(neitherConfig);
+    // Dated long ago: a write of the unchanged break would give it the time of now.
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    {
+        QFile file(neitherConfig);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
     f.manager->renameThemesInBreaks({});
     f.manager->renameThemesInBreaks({{"P", "Q"}});
     EXPECT_EQ(both->displays().front()->allThemeNames(), (QStringList{"Q", "Z"}));
     EXPECT_EQ(withQ->displays().front()->allThemeNames(), QStringList{"Q"});
     EXPECT_EQ(neither->displays().front()->allThemeNames(), QStringList{"A"});
-    EXPECT_FALSE(QFileInfo::exists(neitherConfig)) << "an unchanged break is not written";
+    EXPECT_EQ(QFileInfo(neitherConfig).lastModified().toUTC(), longAgo) << "an unchanged break is not written";
 }
 
 TEST(ThemesTestingMode, CommandsNeedTheDeveloperSwitch) {
