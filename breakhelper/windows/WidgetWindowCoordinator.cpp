@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace lumivex {
 namespace {
@@ -65,22 +66,32 @@ QPoint firstPlacement(const QRect& screen, const QSize& size) {
 
 // sway puts every full-screen XWayland window on the output it has focused and floating ones in
 // the middle of it: each window is sent to the output of its screen (named as sway names it),
-// a panel to its place there.
-void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, bool fullScreen, int attempt = 0) {
+// a panel to its place there. sway draws and gives clicks over a full-screen window only to
+// floating windows that belong to it, and stacks X windows as it focuses them: a panel floats and
+// is focused once placed (`then` runs once sway did what was asked).
+void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, bool fullScreen, QPoint at = {},
+                       std::function<void()> then = {}, int attempt = 0) {
     if (!SwayIpc::isAvailable() || screen.name.isEmpty()) return;
     const QString target = QStringLiteral("[id=%1] ").arg(window.winId());
-    QString command = target + QStringLiteral("move container to output \"%1\"").arg(screen.name);
+    QString command;
     if (fullScreen)
-        command = target + QStringLiteral("fullscreen disable; ") + command + QStringLiteral("; ") + target +
+        command = target + QStringLiteral("fullscreen disable; ") + target +
+                  QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
                   QStringLiteral("fullscreen enable");
     else
-        command += QStringLiteral("; ") + target + QStringLiteral("move absolute position %1 %2").arg(window.x()).arg(window.y());
-    if (SwayIpc::run(command.toUtf8())) return;
+        command = target + QStringLiteral("floating enable; ") + target +
+                  QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
+                  QStringLiteral("move absolute position %1 %2; ").arg(at.x()).arg(at.y()) + target +
+                  QStringLiteral("focus");
+    if (SwayIpc::run(command.toUtf8())) {
+        if (then) then();
+        return;
+    }
     // sway takes the window in a moment after it is mapped: asked again until it knows it.
     if (attempt >= 10) return log::line(QStringLiteral("sway did not move a break window: %1").arg(command));
     QPointer<AlphaWindow> guarded(&window);
-    QTimer::singleShot(100, &window, [guarded, screen, fullScreen, attempt] {
-        if (guarded && guarded->isVisible()) placeOnSwayOutput(*guarded, screen, fullScreen, attempt + 1);
+    QTimer::singleShot(100, &window, [guarded, screen, fullScreen, at, then = std::move(then), attempt] {
+        if (guarded && guarded->isVisible()) placeOnSwayOutput(*guarded, screen, fullScreen, at, then, attempt + 1);
     });
 }
 
@@ -114,6 +125,11 @@ void ControlPanelWindow::takeKeyboard() {
     if (!isVisible()) return;
     activateWindow();
     view_->focusFirstButton();
+}
+
+QPoint ControlPanelWindow::placeOnItsScreen() {
+    if (screen && screen->geometry.contains(geometry().center())) lastPlaceOnScreen = pos();
+    return lastPlaceOnScreen;
 }
 
 WidgetWindowCoordinator::WidgetWindowCoordinator(WindowServices services, std::shared_ptr<BreakSession> session)
@@ -174,6 +190,13 @@ ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
     return controlWindows_.front().get();
 }
 
+void WidgetWindowCoordinator::focusKeyboardPanelOnSway() {
+    // sway lets no window take the focus itself: the keyboard panel is focused last.
+    for (const auto& panel : controlWindows_)
+        if (panel->takesKeyboard && panel->isVisible())
+            SwayIpc::run(QStringLiteral("[id=%1] focus").arg(panel->winId()).toUtf8());
+}
+
 void WidgetWindowCoordinator::giveKeyboardToPanel() {
     for (const auto& panel : controlWindows_)
         if (panel->takesKeyboard) panel->takeKeyboard();
@@ -209,7 +232,12 @@ void WidgetWindowCoordinator::makeBreakWindows() {
         // Whenever the window comes on screen (which may be after its panel did, or again after the
         // window manager hid it), its panel goes back above it.
         window.mapped = [this, description, &window] {
-            placeOnSwayOutput(window, description, true);
+            // Its panel floats above it again once sway made it full screen.
+            placeOnSwayOutput(window, description, true, {}, [this, description] {
+                ControlPanelWindow* panel = panelOn(description);
+                if (panel && panel->isVisible())
+                    placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
+            });
             ControlPanelWindow* panel = panelOn(description);
             if (!panel || !panel->isVisible()) return;
             panel->restackAbove(window);
@@ -314,7 +342,10 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     if (screen) {
         ControlPanelWindow* panel = window.get();
         const ScreenDescription description = screen->description;
-        panel->mapped = [panel, description] { placeOnSwayOutput(*panel, description, false); };
+        panel->lastPlaceOnScreen = frame.topLeft();
+        panel->mapped = [this, panel, description] {
+            placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
+        };
     }
     controlWindowAutosaveNames_[window.get()] = name;
     controlWindows_.push_back(std::move(window));

@@ -31,6 +31,10 @@ public:
     bool takesKeyboard = false;
     // Activates the window and focuses its first button.
     void takeKeyboard();
+    // Where it goes on its screen: where it last was there (the compositor may have put it on
+    // another output meanwhile), at first where it was placed.
+    QPoint placeOnItsScreen();
+    QPoint lastPlaceOnScreen;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -88,6 +92,7 @@ private:
     // The panel of the screen under the pointer, else of the main screen, else the first.
     ControlPanelWindow* keyboardPanel() const;
     void giveKeyboardToPanel();
+    void focusKeyboardPanelOnSway();
     // The screen a frame lies on (the most of it); on a tie, `own`, the one the panel was made for
     // (screens that share coordinates, as the X screens of one server do).
     std::optional<ConnectedScreen> screenOf(const QRect& frame, const std::optional<ScreenDescription>& own) const;
