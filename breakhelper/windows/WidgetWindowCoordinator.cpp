@@ -242,6 +242,7 @@ void WidgetWindowCoordinator::makeBreakWindows() {
             if (!panel || !panel->isVisible()) return;
             panel->restackAbove(window);
             giveKeyboardToPanel();
+            watchStacking();
         };
         breakWindows_.back()->show();
     }
@@ -251,6 +252,34 @@ void WidgetWindowCoordinator::makeBreakWindows() {
     for (const auto& panel : controlWindows_)
         if (panel->isVisible()) panel->orderFront();
     giveKeyboardToPanel();
+    watchStacking();
+}
+
+void WidgetWindowCoordinator::watchStacking() {
+    stackChecks_ = 0;
+    raisedPanels_.clear();
+    if (!stackWatch_) {
+        stackWatch_ = std::make_unique<QTimer>();
+        stackWatch_->setInterval(250);
+        QObject::connect(stackWatch_.get(), &QTimer::timeout, [this] { checkStacking(); });
+    }
+    stackWatch_->start();
+}
+
+void WidgetWindowCoordinator::checkStacking() {
+    if (++stackChecks_ >= 20 || session_->isEnding()) stackWatch_->stop();
+    bool moved = false;
+    for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i) {
+        ControlPanelWindow* panel = panelOn(breakWindowScreens_[i]);
+        BreakWindow& window = breakWindows_[i]->window();
+        if (!panel || !panel->isVisible() || !panel->isStackedBelow(window)) continue;
+        if (raisedPanels_.insert(panel).second)
+            panel->restackAbove(window);
+        else
+            panel->remapAbove(window);
+        moved = true;
+    }
+    if (moved) giveKeyboardToPanel();
 }
 
 void WidgetWindowCoordinator::fadeOutBreakWindows() {
@@ -271,6 +300,7 @@ void WidgetWindowCoordinator::hideBreakWindows() {
 }
 
 void WidgetWindowCoordinator::tearDown() {
+    if (stackWatch_) stackWatch_->stop();
     closeControlPanels();
     for (const auto& controller : breakWindows_) controller->tearDownNow();
     breakWindows_.clear();
@@ -503,6 +533,7 @@ void WidgetWindowCoordinator::setPanelsVisible(bool visible) {
 void WidgetWindowCoordinator::cancelPanelTasks() {
     panelVisibilityTask_.reset();
     panelFadeTask_.reset();
+    if (stackWatch_) stackWatch_->stop();
 }
 
 }  // namespace lumivex
