@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 
 namespace lumivex {
@@ -136,6 +138,45 @@ void AlphaWindow::restackAbove(AlphaWindow& owner) {
         xcb_flush(connection);
     }
     if (platformStacksWindows()) raise();
+}
+
+bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible() || !other.isVisible()) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // A window manager's frame holds the window: the root's child that holds it is what is stacked.
+    const auto topLevel = [&](xcb_window_t window) {
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* up = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+            if (!up) return window;
+            const xcb_window_t parent = up->parent;
+            free(up);
+            if (parent == root || parent == XCB_NONE) return window;
+            window = parent;
+        }
+        return window;
+    };
+    const xcb_window_t own = topLevel(static_cast<xcb_window_t>(winId()));
+    const xcb_window_t others = topLevel(static_cast<xcb_window_t>(other.winId()));
+    auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree) return false;
+    // The root's children, bottom to top.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    const auto ownAt = std::find(children, children + count, own);
+    const auto othersAt = std::find(children, children + count, others);
+    const bool below = ownAt != children + count && othersAt != children + count && ownAt < othersAt;
+    free(tree);
+    return below;
+}
+
+void AlphaWindow::remapAbove(AlphaWindow& owner) {
+    if (!isVisible()) return stayAbove(owner);
+    hide();
+    if (windowHandle()) windowHandle()->setTransientParent(owner.windowHandle());
+    show();
+    if (platformStacksWindows()) raise();
+    if (mapped) mapped();
 }
 
 bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {

@@ -38,6 +38,10 @@ public:
     void stayAbove(AlphaWindow& owner);
     // The same for a window that may have been on screen before its owner was.
     void restackAbove(AlphaWindow& owner);
+    // Whether the X server stacks this window under `other` (false where that is not known).
+    bool isStackedBelow(AlphaWindow& other);
+    // Mapped again above `owner`: some window managers (KWin) lift a transient only as it maps.
+    void remapAbove(AlphaWindow& owner);
     // Called each time the window is put on screen (mapped): windows that must stay above it
     // follow it there.
     std::function<void()> mapped;

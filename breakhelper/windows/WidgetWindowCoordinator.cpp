@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace lumivex {
 namespace {
@@ -65,22 +66,32 @@ QPoint firstPlacement(const QRect& screen, const QSize& size) {
 
 // sway puts every full-screen XWayland window on the output it has focused and floating ones in
 // the middle of it: each window is sent to the output of its screen (named as sway names it),
-// a panel to its place there.
-void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, bool fullScreen, int attempt = 0) {
+// a panel to its place there. sway draws and gives clicks over a full-screen window only to
+// floating windows that belong to it, and stacks X windows as it focuses them: a panel floats and
+// is focused once placed (`then` runs once sway did what was asked).
+void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, bool fullScreen, QPoint at = {},
+                       std::function<void()> then = {}, int attempt = 0) {
     if (!SwayIpc::isAvailable() || screen.name.isEmpty()) return;
     const QString target = QStringLiteral("[id=%1] ").arg(window.winId());
-    QString command = target + QStringLiteral("move container to output \"%1\"").arg(screen.name);
+    QString command;
     if (fullScreen)
-        command = target + QStringLiteral("fullscreen disable; ") + command + QStringLiteral("; ") + target +
+        command = target + QStringLiteral("fullscreen disable; ") + target +
+                  QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
                   QStringLiteral("fullscreen enable");
     else
-        command += QStringLiteral("; ") + target + QStringLiteral("move absolute position %1 %2").arg(window.x()).arg(window.y());
-    if (SwayIpc::run(command.toUtf8())) return;
+        command = target + QStringLiteral("floating enable; ") + target +
+                  QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
+                  QStringLiteral("move absolute position %1 %2; ").arg(at.x()).arg(at.y()) + target +
+                  QStringLiteral("focus");
+    if (SwayIpc::run(command.toUtf8())) {
+        if (then) then();
+        return;
+    }
     // sway takes the window in a moment after it is mapped: asked again until it knows it.
     if (attempt >= 10) return log::line(QStringLiteral("sway did not move a break window: %1").arg(command));
     QPointer<AlphaWindow> guarded(&window);
-    QTimer::singleShot(100, &window, [guarded, screen, fullScreen, attempt] {
-        if (guarded && guarded->isVisible()) placeOnSwayOutput(*guarded, screen, fullScreen, attempt + 1);
+    QTimer::singleShot(100, &window, [guarded, screen, fullScreen, at, then = std::move(then), attempt] {
+        if (guarded && guarded->isVisible()) placeOnSwayOutput(*guarded, screen, fullScreen, at, then, attempt + 1);
     });
 }
 
@@ -114,6 +125,11 @@ void ControlPanelWindow::takeKeyboard() {
     if (!isVisible()) return;
     activateWindow();
     view_->focusFirstButton();
+}
+
+QPoint ControlPanelWindow::placeOnItsScreen() {
+    if (screen && screen->geometry.contains(geometry().center())) lastPlaceOnScreen = pos();
+    return lastPlaceOnScreen;
 }
 
 WidgetWindowCoordinator::WidgetWindowCoordinator(WindowServices services, std::shared_ptr<BreakSession> session)
@@ -174,6 +190,13 @@ ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
     return controlWindows_.front().get();
 }
 
+void WidgetWindowCoordinator::focusKeyboardPanelOnSway() {
+    // sway lets no window take the focus itself: the keyboard panel is focused last.
+    for (const auto& panel : controlWindows_)
+        if (panel->takesKeyboard && panel->isVisible())
+            SwayIpc::run(QStringLiteral("[id=%1] focus").arg(panel->winId()).toUtf8());
+}
+
 void WidgetWindowCoordinator::giveKeyboardToPanel() {
     for (const auto& panel : controlWindows_)
         if (panel->takesKeyboard) panel->takeKeyboard();
@@ -209,11 +232,17 @@ void WidgetWindowCoordinator::makeBreakWindows() {
         // Whenever the window comes on screen (which may be after its panel did, or again after the
         // window manager hid it), its panel goes back above it.
         window.mapped = [this, description, &window] {
-            placeOnSwayOutput(window, description, true);
+            // Its panel floats above it again once sway made it full screen.
+            placeOnSwayOutput(window, description, true, {}, [this, description] {
+                ControlPanelWindow* panel = panelOn(description);
+                if (panel && panel->isVisible())
+                    placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
+            });
             ControlPanelWindow* panel = panelOn(description);
             if (!panel || !panel->isVisible()) return;
             panel->restackAbove(window);
             giveKeyboardToPanel();
+            watchStacking();
         };
         breakWindows_.back()->show();
     }
@@ -223,6 +252,34 @@ void WidgetWindowCoordinator::makeBreakWindows() {
     for (const auto& panel : controlWindows_)
         if (panel->isVisible()) panel->orderFront();
     giveKeyboardToPanel();
+    watchStacking();
+}
+
+void WidgetWindowCoordinator::watchStacking() {
+    stackChecks_ = 0;
+    raisedPanels_.clear();
+    if (!stackWatch_) {
+        stackWatch_ = std::make_unique<QTimer>();
+        stackWatch_->setInterval(250);
+        QObject::connect(stackWatch_.get(), &QTimer::timeout, [this] { checkStacking(); });
+    }
+    stackWatch_->start();
+}
+
+void WidgetWindowCoordinator::checkStacking() {
+    if (++stackChecks_ >= 20 || session_->isEnding()) stackWatch_->stop();
+    bool moved = false;
+    for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i) {
+        ControlPanelWindow* panel = panelOn(breakWindowScreens_[i]);
+        BreakWindow& window = breakWindows_[i]->window();
+        if (!panel || !panel->isVisible() || !panel->isStackedBelow(window)) continue;
+        if (raisedPanels_.insert(panel).second)
+            panel->restackAbove(window);
+        else
+            panel->remapAbove(window);
+        moved = true;
+    }
+    if (moved) giveKeyboardToPanel();
 }
 
 void WidgetWindowCoordinator::fadeOutBreakWindows() {
@@ -243,6 +300,7 @@ void WidgetWindowCoordinator::hideBreakWindows() {
 }
 
 void WidgetWindowCoordinator::tearDown() {
+    if (stackWatch_) stackWatch_->stop();
     closeControlPanels();
     for (const auto& controller : breakWindows_) controller->tearDownNow();
     breakWindows_.clear();
@@ -314,7 +372,10 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     if (screen) {
         ControlPanelWindow* panel = window.get();
         const ScreenDescription description = screen->description;
-        panel->mapped = [panel, description] { placeOnSwayOutput(*panel, description, false); };
+        panel->lastPlaceOnScreen = frame.topLeft();
+        panel->mapped = [this, panel, description] {
+            placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
+        };
     }
     controlWindowAutosaveNames_[window.get()] = name;
     controlWindows_.push_back(std::move(window));
@@ -472,6 +533,7 @@ void WidgetWindowCoordinator::setPanelsVisible(bool visible) {
 void WidgetWindowCoordinator::cancelPanelTasks() {
     panelVisibilityTask_.reset();
     panelFadeTask_.reset();
+    if (stackWatch_) stackWatch_->stop();
 }
 
 }  // namespace lumivex

@@ -12,7 +12,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
+
+class QTimer;
 
 namespace lumivex {
 
@@ -31,6 +34,10 @@ public:
     bool takesKeyboard = false;
     // Activates the window and focuses its first button.
     void takeKeyboard();
+    // Where it goes on its screen: where it last was there (the compositor may have put it on
+    // another output meanwhile), at first where it was placed.
+    QPoint placeOnItsScreen();
+    QPoint lastPlaceOnScreen;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -84,10 +91,16 @@ private:
     // Each panel stays above the break window of its screen (window managers keep a transient
     // above its parent, also over a full-screen one).
     void stackPanelsOverBreakWindows();
+    // Window managers may re-stack a break window a while after it maps (as they make it full
+    // screen, later on a busy machine): for a few seconds each panel found under its break window
+    // is put back above it.
+    void watchStacking();
+    void checkStacking();
     ControlPanelWindow* panelOn(const ScreenDescription& screen) const;
     // The panel of the screen under the pointer, else of the main screen, else the first.
     ControlPanelWindow* keyboardPanel() const;
     void giveKeyboardToPanel();
+    void focusKeyboardPanelOnSway();
     // The screen a frame lies on (the most of it); on a tie, `own`, the one the panel was made for
     // (screens that share coordinates, as the X screens of one server do).
     std::optional<ConnectedScreen> screenOf(const QRect& frame, const std::optional<ScreenDescription>& own) const;
@@ -108,6 +121,10 @@ private:
     std::vector<std::unique_ptr<BreakScreenWindowController>> breakWindows_;
     // The screen of each break window, in the same order.
     std::vector<ScreenDescription> breakWindowScreens_;
+    std::unique_ptr<QTimer> stackWatch_;
+    int stackChecks_ = 0;
+    // Panels already raised once in this watch: found under again, they are mapped again.
+    std::set<const ControlPanelWindow*> raisedPanels_;
 };
 
 }  // namespace lumivex

@@ -67,7 +67,9 @@ bool SwayIpc::run(const QByteArray& command) {
         ok = false;
     }
     ::close(fd);
-    return ok && (reply.contains("\"success\": true") || reply.contains("\"success\":true"));
+    // One answer per command: all of them must have succeeded.
+    const QByteArray compact = QByteArray(reply).replace(' ', "");
+    return ok && compact.contains("\"success\":true") && !compact.contains("\"success\":false");
 }
 
 }  // namespace lumivex

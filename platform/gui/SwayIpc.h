@@ -11,7 +11,7 @@ class SwayIpc {
 public:
     static bool isAvailable();
     // Runs one command line (commands separated by commas), waiting briefly for the answer; true
-    // when sway said it succeeded.
+    // when sway said every one succeeded.
     static bool run(const QByteArray& command);
 };
 

@@ -848,12 +848,6 @@ TEST(BreakMatrix, EveryKindOfBreak) {
     QStringList row{desktop};
     for (const auto& [kind, name] : kinds) {
         SCOPED_TRACE(name);
-        // Still open: KWin on Wayland keeps the second monitor's break window over its panel once
-        // a waiting break starts. Said in the row, not passed.
-        if (desktop == QLatin1String("kwin") && kind == Kind::waiting) {
-            row << QStringLiteral("open");
-            continue;
-        }
         const int before = failuresSoFar();
         Matrix(desktop).runKind(kind);
         row << (failuresSoFar() > before ? QStringLiteral("FAIL") : QStringLiteral("pass"));

@@ -174,10 +174,6 @@ elif [ "$SERVER" = kwin ]; then
   XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$T/kwin.env")
   if [ -n "$XAUTHORITY" ]; then export XAUTHORITY; else unset XAUTHORITY; fi
   FILTER=BreakMatrix.EveryKindOfBreak
-elif [ "$SERVER" = sway ] && [ -z "${LUMIVEX_TRY_SWAY:-}" ]; then
-  # It starts here (LUMIVEX_TRY_SWAY=1 runs the matrix on it): each output is covered in its own
-  # colour, but the panels stay under the full-screen break windows, where no click reaches them.
-  skip_with "sway: the panels are not above the full-screen break windows (not solved yet)"
 elif [ "$SERVER" = sway ]; then
   # sway refuses to run as root: as nobody, in a runtime folder of its own, headless with two
   # outputs; its XWayland lets anyone of this machine in.
@@ -219,10 +215,6 @@ export DISPLAY LUMIVEX_DESKTOP=$SERVER
 if [[ "$SERVER" =~ ^(weston|mutter|kwin)$ ]]; then
   # Absolute, since the test gives each program a runtime folder of its own.
   export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/desktop XDG_SESSION_TYPE=wayland
-elif [ "$SERVER" = sway ] && [ -z "${LUMIVEX_TRY_SWAY:-}" ]; then
-  # It starts here (LUMIVEX_TRY_SWAY=1 runs the matrix on it): each output is covered in its own
-  # colour, but the panels stay under the full-screen break windows, where no click reaches them.
-  skip_with "sway: the panels are not above the full-screen break windows (not solved yet)"
 elif [ "$SERVER" = sway ]; then
   export WAYLAND_DISPLAY=$SWAY_WAYLAND XDG_SESSION_TYPE=wayland
   # As sway gives it to the programs of its session.
