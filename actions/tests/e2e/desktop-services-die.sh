@@ -99,6 +99,8 @@ LIMIT=60
 run_break() {
   DONE=$((DONE + 1))
   HEARD=
+  # The user is at the computer: a long wait for a failure line must not leave them idle for a minute.
+  xdotool mousemove_relative -- 1 0 2>/dev/null || true
   "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
   local began=$SECONDS
   until [ "$(state '["counts"]["totalDone"]' 2>/dev/null)" = "$DONE" ] && { [ "${1:-}" != speech ] || [ -n "$HEARD" ]; }; do
@@ -113,10 +115,10 @@ run_break() {
   alive
 }
 # Failures are found by the speech engine's own thread and the sound check, so their lines may come
-# a moment after the break ended: waited for a few seconds, then counted.
+# a moment after the break ended: waited for (by default a few seconds), then counted.
 expect_count() {
   COUNT_WANT=$1 COUNT_TEXT=$2
-  wait_for '[ "$(count "$COUNT_TEXT")" -ge "$COUNT_WANT" ]' 100 || true
+  wait_for '[ "$(count "$COUNT_TEXT")" -ge "$COUNT_WANT" ]' "${COUNT_WAIT:-100}" || true
   local seen; seen=$(count "$2")
   [ "$seen" = "$1" ] || fail "$1 log lines with \"$2\" $3" "$seen: $(grep -F -e "$2" -e "Speech engine" "$LOG" | tail -5)"
 }
@@ -141,9 +143,14 @@ echo "break 4, the speech server back: spoken"
 
 stop_server pulseaudio
 stop_server dunst
+# Each break's failure is counted before the next break: the speech of break 4 may still be playing
+# when the sound server goes, and stopping it can keep the engine's thread waiting on the speech server
+# for seconds. A next break's speech meanwhile would take the place of this one's, unspoken and untold.
+# The engine answers every utterance within its bound of 60 s, failing it if need be.
 run_break
+COUNT_WAIT=1300 expect_count 3 "$SPEECH_FAILED" "after the first break without a sound server"
 run_break
-expect_count 4 "$SPEECH_FAILED" "after two breaks without a sound server"
+COUNT_WAIT=1300 expect_count 4 "$SPEECH_FAILED" "after two breaks without a sound server"
 expect_count 2 "$SOUND_FAILED" "after two breaks without a sound server"
 expect_count 2 "$NOTE_FAILED" "after two breaks without a notification server"
 echo "breaks 5 and 6 without sound and notification servers: lumivex runs, each failure logged"
