@@ -204,7 +204,7 @@ bool AppDelegate::setupApplicationEdition() {
 bool AppDelegate::loadInitialApplicationData() {
     // Up before the scheduler, so that an intent arriving during the launch waits for it.
     if (services_.automation) startIntentService();
-    installDefaultDataFromFolderNamed(QStringLiteral("Sounds"), std::nullopt, std::nullopt);
+    installDefaultSounds();
     if (services_.neighbours.bootstrapThemes) services_.neighbours.bootstrapThemes();
     services_.scheduler->prepare();
     installScripts();
@@ -359,11 +359,22 @@ bool AppDelegate::wasAutolaunched() {
 
 // ---- Default data ----
 
-void AppDelegate::installDefaultDataFromFolderNamed(const QString& folderName, const std::optional<QString>& destination,
-                                                    const std::optional<QString>& subfolder) {
-    if (!groupContainerURL() && !destination) return;
-    DefaultDataInstaller(services_.trash, services_.bundleResourcesPath, groupFolderPath())
-        .installDefaultDataFromFolderNamed(folderName, destination, subfolder);
+bool AppDelegate::installDefaultDataFromFolderNamed(const QString& folderName, const std::optional<QString>& destination,
+                                                    const std::optional<QString>& subfolder, bool logsFailures) {
+    if (!groupContainerURL() && !destination) return true;
+    DefaultDataInstaller installer(services_.trash, services_.bundleResourcesPath, groupFolderPath());
+    installer.setLogsFailures(logsFailures);
+    return installer.installDefaultDataFromFolderNamed(folderName, destination, subfolder);
+}
+
+void AppDelegate::installDefaultSounds() {
+    const QString sounds = QStringLiteral("Sounds");
+    if (installDefaultDataFromFolderNamed(sounds, std::nullopt, std::nullopt) || !environment().timers) return;
+    soundsRetryTimer_ = environment().timers->scheduledTimer(60, true, [this, sounds](Timer& timer) {
+        if (!installDefaultDataFromFolderNamed(sounds, std::nullopt, std::nullopt, false)) return;
+        timer.invalidate();
+        log::line(QStringLiteral("Installed the default sounds, which found no room before"));
+    });
 }
 
 void AppDelegate::installScripts() {

@@ -97,8 +97,12 @@ public:
     // Consumes the login marker (".Autolaunched" in the group folder) and the --autolaunched flag:
     // true when either was there.
     bool wasAutolaunched();
-    void installDefaultDataFromFolderNamed(const QString& folderName, const std::optional<QString>& destination,
-                                           const std::optional<QString>& subfolder);
+    // False when something could not be installed; `logsFailures` false keeps a retry quiet.
+    bool installDefaultDataFromFolderNamed(const QString& folderName, const std::optional<QString>& destination,
+                                           const std::optional<QString>& subfolder, bool logsFailures = true);
+    // The shipped sounds; when they find no room (a full disk at the first launch), tried again
+    // every minute until they are in, without waiting for the next launch.
+    void installDefaultSounds();
     void installScripts();
 
     void showSetupAssistant();
@@ -222,6 +226,7 @@ private:
     QPointer<QAction> breaksMenuItem_;
     std::unique_ptr<SettingsUpdater> updaterSettings_;
     std::unique_ptr<Timer> updateTimer_;
+    std::unique_ptr<Timer> soundsRetryTimer_;
     std::optional<ActivationPolicy> activationPolicy_;
     // The global combination each command and break holds now, so a changed or cleared shortcut
     // gives its old combination up.

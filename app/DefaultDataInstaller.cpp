@@ -105,7 +105,7 @@ bool DefaultDataInstaller::copyItem(const QString& source, const QString& destin
     return true;
 }
 
-void DefaultDataInstaller::installDefaultDataFromFolderNamed(const QString& folderName,
+bool DefaultDataInstaller::installDefaultDataFromFolderNamed(const QString& folderName,
                                                              const std::optional<QString>& destinationPath,
                                                              const std::optional<QString>& subfolderName) {
     QString source = resourcesPath_ + QLatin1Char('/') + folderName;
@@ -195,9 +195,10 @@ void DefaultDataInstaller::installDefaultDataFromFolderNamed(const QString& fold
         if (const std::optional<QString> error = AtomicFile::write(manifestPath, bytes)) lastError = *error;
     }
 
-    if (!lastError.isEmpty())
+    if (!lastError.isEmpty() && logsFailures_)
         log::line(QStringLiteral("install default data: %1 %2; error: %3")
                       .arg(folderName, subfolderName.value_or(QStringLiteral("(null)")), lastError));
+    return lastError.isEmpty();
 }
 
 bool DefaultDataInstaller::canWriteToScriptsDirectory(const QString& scriptsFolderPath) {

@@ -25,8 +25,9 @@ public:
     DefaultDataInstaller(std::shared_ptr<Trash> trash, QString resourcesPath, QString groupFolderPath);
 
     // From the shipped folder F (plus subfolder S) into destination D (default: group folder + F;
-    // plus S).
-    void installDefaultDataFromFolderNamed(const QString& folderName,
+    // plus S). False when something could not be installed (a full disk): what did not come is
+    // still missing from the manifest, so a later install brings it.
+    bool installDefaultDataFromFolderNamed(const QString& folderName,
                                            const std::optional<QString>& destinationPath = std::nullopt,
                                            const std::optional<QString>& subfolderName = std::nullopt);
 
@@ -36,6 +37,8 @@ public:
     bool installScripts(const QString& scriptsFolderPath);
     void migrateLegacyBreakActionScripts(const QString& scriptsFolderPath);
     bool canWriteToScriptsDirectory(const QString& scriptsFolderPath);
+    // Whether a failed install is logged (on by default; retries of one already logged are quiet).
+    void setLogsFailures(bool logs) { logsFailures_ = logs; }
 
     // The version tag of a shipped name (text between " [v" and the next "]"); none without one.
     static std::optional<QString> versionTag(const QString& name);
@@ -51,6 +54,7 @@ private:
     std::shared_ptr<Trash> trash_;
     QString resourcesPath_;
     QString groupFolderPath_;
+    bool logsFailures_ = true;
 };
 
 }  // namespace lumivex

@@ -17,6 +17,7 @@
 #include "app/LaunchAtLogin.h"
 #include "app/LazySpeechSynthesizer.h"
 #include "app/SchedulerControlAdapter.h"
+#include "app/CalendarFilesWatcher.h"
 #include "app/SchedulerWiring.h"
 #include "platform/desktop/SessionBus.h"
 #include "app/SingleInstance.h"
@@ -198,6 +199,7 @@ struct Subsystems {
     SchedulerSubsystems scheduler;
     std::shared_ptr<SchedulerActionsHost> actionsHost;
     std::shared_ptr<ActionsPageServices> actionsPage;
+    std::shared_ptr<CalendarFilesWatcher> calendarFiles;
 };
 
 // The activity log, statistics, calendars, mindful sessions, do-not-disturb, break actions and
@@ -223,6 +225,14 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
         return std::static_pointer_cast<EventStore>(calendars->current());
     });
     CalendarManager::setShared(subsystems.calendar);
+    // What changes on disk (a file removed, replaced or made unreadable) is read at once too.
+    made.calendarFiles = std::make_shared<CalendarFilesWatcher>(
+        subsystems.calendar, [calendars, manager = std::weak_ptr<CalendarManager>(subsystems.calendar)] {
+            const auto calendarManager = manager.lock();
+            if (!calendarManager) return;
+            calendars->setPaths(calendarManager->chosenCalendarFiles());
+            calendarManager->setStore(calendars->current());
+        });
     subsystems.health = std::make_shared<HealthManager>(
         std::make_shared<JsonLinesHealthStore>(groupFolder + QStringLiteral("Library/") + JsonLinesHealthStore::fileName),
         queue);

@@ -92,6 +92,16 @@ bool syncFolder(const QString& folder) {
     return synced;
 }
 
+// Whether the regular file at `path` holds exactly `bytes`.
+bool holdsBytes(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    QString reason;
+    const auto held = Files::readOpenFile(fd, &reason);
+    ::close(fd);
+    return held && *held == bytes;
+}
+
 }  // namespace
 
 bool AtomicFile::isSymLink(const QString& path) {
@@ -132,6 +142,12 @@ std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& 
     struct stat old {};
     const bool existed = ::lstat(encoded(path).constData(), &old) == 0;
     const bool link = existed && S_ISLNK(old.st_mode);
+    // A file that already holds these very bytes is left alone: an unchanged store costs no write,
+    // and a folder that cannot be written fails only for what really changed.
+    if (existed && S_ISREG(old.st_mode) && old.st_size == bytes.size() && holdsBytes(path, bytes)) {
+        if (noteSuccess(path)) log::line(QStringLiteral("Saved %1 again").arg(path));
+        return std::nullopt;
+    }
 
     for (int attempt = 0; fd < 0; ++attempt) {
         if (attempt == 100) return fail(QStringLiteral("no free temporary name"));

@@ -24,7 +24,8 @@ class AtomicFile {
 public:
     // Nothing on success; else "FileWriteError: <path>: <reason>", already logged as an error.
     // A file whose saves keep failing is logged at its first failure only (the retries go to the
-    // journal's debug lines), and once more when it saves again.
+    // journal's debug lines), and once more when it saves again. A regular file that already holds
+    // `bytes` is not written at all.
     static std::optional<QString> write(const QString& path, const QByteArray& bytes);
     // Whether the latest write() on this thread failed on a file whose previous save had failed
     // too: its callers need not report it again.

@@ -183,6 +183,35 @@ TEST_F(ScriptsInstallTest, WritableScriptsFolderGetsTheShippedScripts) {
               (QStringList{"Break Actions", "Manifest.lvupdates", "Tool.sh"}));
 }
 
+// The running program: sounds that found no room at launch come as soon as there is room, told
+// once when they fail and once when they are in, not at every try between.
+class SoundsInstallTest : public ShellFixture {};
+
+TEST_F(SoundsInstallTest, SoundsThatFoundNoRoomAtLaunchComeWithoutARestart) {
+    QDir().mkpath(path("bundle/Sounds"));
+    QFile chime(path("bundle/Sounds/Chime [v1].wav"));
+    ASSERT_TRUE(chime.open(QIODevice::WriteOnly));
+    chime.write("chime");
+    chime.close();
+    makeDelegate();
+    // Nothing can be made where the sounds go.
+    QFile blocker(groupPath() + "/Sounds");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    delegate->installDefaultSounds();
+    queue->advance(180);
+    EXPECT_EQ(log.lines().filter("install default data: Sounds").size(), 1) << log.lines().join("\n").toStdString();
+
+    QFile::remove(groupPath() + "/Sounds");
+    queue->advance(60);
+    EXPECT_TRUE(QFile::exists(groupPath() + "/Sounds/Chime.wav"));
+    EXPECT_TRUE(log.contains("Installed the default sounds, which found no room before"));
+    // In for good: the user's own choices are not undone by further tries.
+    QFile::remove(groupPath() + "/Sounds/Chime.wav");
+    queue->advance(600);
+    EXPECT_FALSE(QFile::exists(groupPath() + "/Sounds/Chime.wav"));
+}
+
 TEST(ShippedDataTest, EveryShippedItemHasAnInstallableName) {
     for (const char* folder : {"Sounds", "Scripts"}) {
         const QStringList names = QDir(QStringLiteral(LUMIVEX_RESOURCES "/") + QLatin1String(folder)).entryList(QDir::Files);
