@@ -25,6 +25,8 @@ public:
     // through sleep is a change of the clock (by the user, the network, another system's boot),
     // not time passing.
     static constexpr double clockChangeSeconds = 5.0;
+    // A pass this much later than the one before it comes after this program stood still.
+    static constexpr double lateSeconds = 2.0;
 
     explicit SchedulerCycle(Scheduler& scheduler) : scheduler_(scheduler) {}
 
