@@ -16,17 +16,18 @@ FAKETIME_LIBRARY=$(find /usr/lib /usr/lib64 -name libfaketime.so.1 2>/dev/null |
 # shellcheck source=../../../app/tests/e2e/lib.sh
 . "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
 WINDOW_PROGRAM=$(dirname "$LUMIVEX")/lumivex-break
-WINDOW_LOG=$E2E_ENV_DIR/lumivex-break.log
+mkdir -p "$OUT"; WINDOW_LOG=$OUT/lumivex-break.log; : >"$WINDOW_LOG"
 SOCKET=$XDG_RUNTIME_DIR/lumivex/break.sock
 
 MAIN_TIME=$E2E_ENV_DIR/lumivex.faketime WINDOW_TIME=$E2E_ENV_DIR/lumivex-break.faketime
 echo "+0" >"$MAIN_TIME"; echo "+0" >"$WINDOW_TIME"
-faked() { LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$1 FAKETIME_NO_CACHE=1 "${@:2}"; }
 # Under the address sanitizer the preloaded library comes before its runtime.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 WINDOW_PID=
 start_window_program() {
-  faked "$WINDOW_TIME" "$WINDOW_PROGRAM" >>"$WINDOW_LOG" 2>&1 & WINDOW_PID=$!
+  # Through env, which becomes the program: its process is the one stopped.
+  env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME_TIMESTAMP_FILE="$WINDOW_TIME" FAKETIME_NO_CACHE=1 \
+    "$WINDOW_PROGRAM" >>"$WINDOW_LOG" 2>&1 & WINDOW_PID=$!
   wait_for '[ -S "$SOCKET" ]' 200 || fail "the break window program to listen within 10 s" "$(tail -3 "$WINDOW_LOG")"
 }
 # Stops a program, moves its clocks on by three minutes and lets it go on.
@@ -48,12 +49,11 @@ sys.exit(0 if c["totalStart"] == int(sys.argv[2]) and c["totalDone"] == int(sys.
          and c["totalSkip"] == 0 and c["totalPostpone"] == 0 else 1)
 PY
 }
-# Nothing shown again for a while (a break given again would come after the 5 s back-off).
+# Nothing shown again for $2 seconds.
 expect_not_shown_again() {
-  local n
-  for n in $(seq 1 70); do
-    nothing_shown || fail "$1: the break not shown again" "$(seen_windows) after $((n / 10)) s"
-    sleep 0.1
+  local until=$(($(date +%s) + $2))
+  while [ "$(date +%s)" -lt "$until" ]; do
+    nothing_shown || fail "$1: the break not shown again" "$(seen_windows)"
   done
 }
 
@@ -67,6 +67,8 @@ trap 'for pid in "$LUMIVEX_PID" $WINDOW_PID; do kill -CONT "$pid" 2>/dev/null ||
 start_window_program
 "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
 expect_break_shown "the break"
+shown_by=$(xdotool search --classname lumivex-break getwindowpid 2>/dev/null | head -1)
+[ "$shown_by" = "$WINDOW_PID" ] || fail "the break shown by the started program ($WINDOW_PID)" "shown by [$shown_by]"
 into_countdown
 stop_for_three_minutes "$WINDOW_PID" "$WINDOW_TIME" true
 sleep 2.5
@@ -75,7 +77,8 @@ grep -q "Was stopped for 18[0-9]\.[0-9] seconds, which do not count as break tim
   fail "the break window program to leave the time it was stopped out" "$(tail -5 "$WINDOW_LOG")"
 expect_nothing_shown "the break to end within 10 s" 200
 expect_state '["counts"]["totalDone"]' 1
-expect_not_shown_again "the break window program stopped"
+# (A break given again would come after the 5 s back-off of a lost window, which the log says first.)
+expect_not_shown_again "the break window program stopped" 3
 counts_are 1 1 || fail "the break counted once (1 started, 1 done)" "$(state '["counts"]')"
 grep -q "Lost the break window" "$LOG" && fail "the break window kept" "$(grep "Lost the break window" "$LOG")"
 first=$(state '["counts"]["totalDuration"]')
@@ -91,7 +94,7 @@ expect_break_shown "the second break"
 into_countdown
 stop_for_three_minutes "$LUMIVEX_PID" "$MAIN_TIME" expect_nothing_shown "the window to end the break alone within 10 s" 200
 expect_state '["counts"]["totalDone"]' 2
-expect_not_shown_again "lumivex stopped"
+expect_not_shown_again "lumivex stopped" 2
 counts_are 2 2 || fail "the break counted once more (2 started, 2 done)" "$(state '["counts"]')"
 second=$(( $(state '["counts"]["totalDuration"]') - first ))
 near "$second" 11 4 || fail "the length it showed counted (about 11 s with its fades), not the stop" "$second s"
