@@ -37,11 +37,11 @@ void RunningClock::look() const {
         seenContinues_ = continues;
         // Uptime leaves out sleep, which counts: only the awake time it stood is taken off.
         const double stood = uptime - lastSeenUptime_;
-        if (stood > 0) {
-            stopped_ += stood;
+        if (stood > 0) stopped_ += stood;
+        // A continue without a stop before it (anyone may send one) is no news.
+        if (stood >= 1)
             log::line(QStringLiteral("Was stopped for %1 seconds, which do not count as break time")
                           .arg(QString::number(stood, 'f', 1)));
-        }
     }
     lastSeenUptime_ = uptime;
 }

@@ -48,8 +48,9 @@ public:
     // distance from now, a running break its real length) and the jump counts as no time at all.
     // Each pass does it first; so does every reading of the scheduler's clock (Scheduler::now), so a
     // command, a report or an edit in the same second as the change counts from the new clock once,
-    // and the system's word that the clock was set.
-    void followClockChange();
+    // and the system's word that the clock was set. Returns the wall-clock reading it compared, which
+    // the stored dates now agree with.
+    Date followClockChange();
 
     const std::optional<Date>& lastCycleDate() const { return lastCycleDate_; }
     Timer* cycleTimer() const { return cycleTimer_.get(); }
