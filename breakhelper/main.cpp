@@ -1,6 +1,7 @@
 // lumivex-break: shows the break windows for lumivex, which connects to it for each break.
 #include "breakhelper/BreakAppDelegate.h"
 #include "breakhelper/MainMenu.h"
+#include "breakhelper/RunningClock.h"
 #ifdef LUMIVEX_BREAK_TEST_HOOKS
 #include "breakhelper/testing/PanelDriver.h"
 #endif
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
 
     const auto menuBar = MainMenu::make();
     quint32 presentationOptions = 0;
-    const HelperServices services{Clock::system(), TimerFactory::system()};
+    // Time the program spends stopped is no break time (see RunningClock).
+    RunningClock::installContinueHandler();
+    const auto timers = TimerFactory::system();
+    const HelperServices services{std::make_shared<RunningClock>(Clock::system(), timers), timers};
     BreakAppHooks hooks;
     hooks.terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     hooks.setQuitItemsHidden = [&](bool hidden) { MainMenu::updateQuitMenuItems(menuBar.get(), hidden); };

@@ -166,7 +166,7 @@ Scheduler::Batch::~Batch() {
 // ---- Helpers for the parts ----
 
 Date Scheduler::now() const {
-    if (followsClock_) cycle_->followClockChange();
+    if (followsClock_) return cycle_->followClockChange();
     return services_.clock->now();
 }
 

@@ -36,19 +36,23 @@ bool dueFollowsTheClock(const Break& breakModel) {
 
 }  // namespace
 
-void SchedulerCycle::followClockChange() {
-    if (!lastCycleDate_ || !lastCycleContinuousTime_ || followingClockChange_) return;
+Date SchedulerCycle::followClockChange() {
+    const auto& clock = scheduler_.services().clock;
+    if (!lastCycleDate_ || !lastCycleContinuousTime_ || followingClockChange_) return clock->now();
     // Reading the clock below (and in what the change calls) must not look again.
     followingClockChange_ = true;
     const struct Done {
         bool& flag;
         ~Done() { flag = false; }
     } done{followingClockChange_};
-    const Date now = scheduler_.services().clock->now();
-    const double continuousTime = scheduler_.services().clock->continuousTime();
+    // The reading compared is the one handed back: read again, the clock could have been set in
+    // between, and that time would be measured against dates that have not followed it (a break
+    // of seconds taken for a sleep of hours, and ended).
+    const Date now = clock->now();
+    const double continuousTime = clock->continuousTime();
     const double jump =
         now.timeIntervalSince(*lastCycleDate_) - (continuousTime - *lastCycleContinuousTime_);
-    if (!std::isfinite(jump) || std::fabs(jump) < clockChangeSeconds) return;
+    if (!std::isfinite(jump) || std::fabs(jump) < clockChangeSeconds) return now;
 
     log::line(QStringLiteral("The clock was set %1 by %2 seconds; due dates move with it")
                   .arg(jump > 0 ? QStringLiteral("forward") : QStringLiteral("back"),
@@ -80,6 +84,7 @@ void SchedulerCycle::followClockChange() {
         scheduler_.persistence().saveBreak(breakModel);
     }
     if (const auto& starter = scheduler_.services().starter) starter->clockChanged(jump);
+    return now;
 }
 
 }  // namespace lumivex

@@ -189,7 +189,9 @@ void SchedulerCycle::runPass() {
     idle.setAwakeDate(scheduler_.now());
 
     // 14.-20.
-    lifecycle.checkRunawayBreak();
+    // After this program stood still (stopped, or starved), what the break window reported meanwhile
+    // may still wait to be read: a break is not taken for a runaway before it has been.
+    if (elapsed <= lateSeconds) lifecycle.checkRunawayBreak();
     lifecycle.resolvePriorities();
     if (logging) integration.updateLoggingSummary();
     lifecycle.checkDueBreaks(effective);

@@ -25,6 +25,8 @@ public:
     // through sleep is a change of the clock (by the user, the network, another system's boot),
     // not time passing.
     static constexpr double clockChangeSeconds = 5.0;
+    // A pass this much later than the one before it comes after this program stood still.
+    static constexpr double lateSeconds = 2.0;
 
     explicit SchedulerCycle(Scheduler& scheduler) : scheduler_(scheduler) {}
 
@@ -46,8 +48,9 @@ public:
     // distance from now, a running break its real length) and the jump counts as no time at all.
     // Each pass does it first; so does every reading of the scheduler's clock (Scheduler::now), so a
     // command, a report or an edit in the same second as the change counts from the new clock once,
-    // and the system's word that the clock was set.
-    void followClockChange();
+    // and the system's word that the clock was set. Returns the wall-clock reading it compared, which
+    // the stored dates now agree with.
+    Date followClockChange();
 
     const std::optional<Date>& lastCycleDate() const { return lastCycleDate_; }
     Timer* cycleTimer() const { return cycleTimer_.get(); }

@@ -89,6 +89,12 @@ void SchedulerIdle::logIdleState(double measuredSeconds) {
     logLine(line);
 }
 
+void SchedulerIdle::setAwakeDate(std::optional<Date> date) {
+    awakeDate_ = date;
+    const auto& clock = scheduler_.services().clock;
+    sleptAtAwakeDate_ = clock->continuousTime() - clock->uptime();
+}
+
 double SchedulerIdle::asleepIdleSeconds() {
     auto& environment = scheduler_.environmentManager();
     const Date now = scheduler_.now();
@@ -100,6 +106,11 @@ double SchedulerIdle::asleepIdleSeconds() {
         if (result <= 0) return result;
     } else {
         if (!awakeDate_ || now.timeIntervalSince(*awakeDate_) < stalledPassSeconds) return 0;
+        // A gap in which the machine stayed awake is this program standing still (stopped, or
+        // starved on a busy machine): the user may have worked all along, and a break shown
+        // meanwhile went on without us. Only a sleep is time away.
+        const auto& clock = scheduler_.services().clock;
+        if (clock->continuousTime() - clock->uptime() - sleptAtAwakeDate_ < stalledPassSeconds) return 0;
         result = now.timeIntervalSince(*awakeDate_);
         idleDate_ = awakeDate_;
     }

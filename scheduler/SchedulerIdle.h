@@ -18,7 +18,8 @@ class SchedulerIdle {
 public:
     // Session idle answers beyond a year are not believed.
     static constexpr double implausibleIdleSeconds = 31536000.0;
-    // A pass this long after the previous one counts the gap as time asleep.
+    // A pass this long after the previous one, the machine asleep for at least as long between
+    // them, counts the gap as time asleep (a sleep nobody announced).
     static constexpr double stalledPassSeconds = 60.0;
 
     explicit SchedulerIdle(Scheduler& scheduler) : scheduler_(scheduler) {}
@@ -42,7 +43,8 @@ public:
     const std::optional<Date>& idleDate() const { return idleDate_; }
     void setIdleDate(std::optional<Date> date) { idleDate_ = date; }
     const std::optional<Date>& awakeDate() const { return awakeDate_; }
-    void setAwakeDate(std::optional<Date> date) { awakeDate_ = date; }
+    // Also marks how long the machine had slept by then, for a sleep nobody announces.
+    void setAwakeDate(std::optional<Date> date);
     const std::optional<Date>& treatedAsIdleDate() const { return treatedAsIdleDate_; }
     void setTreatedAsIdleDate(std::optional<Date> date) { treatedAsIdleDate_ = date; }
     const std::optional<Date>& lastEventDate() const { return lastEventDate_; }
@@ -57,6 +59,8 @@ private:
     Scheduler& scheduler_;
     std::optional<Date> idleDate_;
     std::optional<Date> awakeDate_;
+    // Continuous time less uptime (the machine's time asleep since boot) at the awake date.
+    double sleptAtAwakeDate_ = 0;
     std::optional<Date> treatedAsIdleDate_;
     Subscription globalEventMonitor_;
     Subscription localEventMonitor_;

@@ -36,6 +36,12 @@ public:
     // A break window that was given a break and says nothing of it for this long (beyond the time
     // it may ask the user first) has stopped answering: it is stopped and started again like one that died.
     static constexpr double showDeadlineSeconds = 15.0;
+    // A deadline met this much later than it was due means this program stood still (stopped, or
+    // starved) meanwhile, not that the break window did.
+    static constexpr double lateSeconds = 2.0;
+    // A break that cannot run over and comes to more than its fades and its length by this much
+    // counts those: the reports of a busy machine come a little late, those of a stopped one far later.
+    static constexpr double shownSlackSeconds = 5.0;
     // A session is forgotten this long after it ended (a newer one is left alone).
     static constexpr double forgetSessionSeconds = 2.0;
     // Within this long of the request, a script rule answer is taken without asking the other rules again.
@@ -108,8 +114,8 @@ private:
     void connectionFailed(const QUuid& session, const std::shared_ptr<Break>& breakModel, bool isPreview,
                           const QString& error);
     void helperLost(const QUuid& session, const QString& reason);
-    // The running session's window has not reported the break it was given: it is stuck.
-    void checkShown(const QUuid& session, const QString& breakName, double deadline);
+    // The running session's window has not reported the break it was given by `dueUptime`: it is stuck.
+    void checkShown(const QUuid& session, const QString& breakName, double deadline, double dueUptime);
     // Counts one more failure of the helper in a row and holds new sessions back; the wait in seconds.
     double backOff(double firstBackoff);
     void prepareBreakState(const std::shared_ptr<Break>& breakModel, bool isPreview, double duration);
@@ -121,6 +127,8 @@ private:
     std::shared_ptr<Break> validatedBreak(const QUuid& session, const QString& breakIdentifier) const;
     bool isRunningSession(const QUuid& session) const;
     void recordStatistics(const std::shared_ptr<Break>& breakModel);
+    // The longest the running break can show, in seconds.
+    std::optional<double> longestShown(const Break& breakModel) const;
     void restorePresentationOptions();
     void handBackFrontApplication();
     void logLine(const QString& line);

@@ -21,6 +21,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumivex {
 
 namespace {
@@ -134,6 +137,12 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     const Kind kind = state.sessionKind().value_or(breakModel->schedule()->kind());
     const bool deleteWhenDone = state.sessionDeleteWhenDone();
     const bool started = dates.lastStarted >= dates.lastPreparing;
+    const auto longest = longestShown(*breakModel);
+    // From the start to the end, but never longer than the break can show; see longestShown().
+    const auto shown = [&] {
+        const double measured = dates.lastDuration();
+        return static_cast<qint64>(longest && measured > *longest + shownSlackSeconds ? *longest : measured);
+    };
     lifecycle.endSession(true);
 
     auto& persistence = scheduler_->persistence();
@@ -141,7 +150,7 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     if (finished) {
         dates.lastDone = scheduler_->now();
         state.setStatusString(QStringLiteral("ready"));
-        if (started) state.addDuration(static_cast<qint64>(dates.lastDuration()));
+        if (started) state.addDuration(shown());
         recordStatistics(breakModel);
         persistence.saveBreak(breakModel);
         lifecycle.resetOtherBreaksAfterFinish(breakModel);
@@ -154,7 +163,7 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
             health->saveMindfulness(dates.lastStarted, dates.lastDone);
     } else {
         dates.lastDeferred = scheduler_->now();
-        if (started) state.addDuration(static_cast<qint64>(dates.lastDuration()));
+        if (started) state.addDuration(shown());
         recordStatistics(breakModel);
         if (state.currentPhase() == Phase::skipped || kind == Kind::manually) {
             state.setStatusString(QStringLiteral("skipped"));
@@ -186,6 +195,17 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
         if (const auto& messages = scheduler_->services().messages) messages->activatePreparedDetail(message);
         if (const auto& app = scheduler_->services().app) app->showSettings();
     }
+}
+
+// The longest a break can show: its fades and its length; none for one that waits in overtime for
+// the user to end it, or has no end. A break counted as longer than that (and a little more for a
+// busy machine) was not shown longer: one of the two programs stood still (stopped, or starved)
+// and its reports came late.
+std::optional<double> SchedulerSessions::longestShown(const Break& breakModel) const {
+    const auto& controls = *breakModel.controls();
+    const double length = breakModel.durationTimeInterval();
+    if (controls.showEndWhenDone() || !std::isfinite(length) || length < 0) return std::nullopt;
+    return static_cast<double>(controls.beginningSeconds()) + length + static_cast<double>(controls.endingSeconds());
 }
 
 // The day's counters go into the statistics once this break's time is in them, so the day's

@@ -467,8 +467,19 @@ void SchedulerSessions::clockChanged(double seconds) {
     dueBeforeStart_ = dueBeforeStart_->addingTimeInterval(seconds);
 }
 
-void SchedulerSessions::checkShown(const QUuid& session, const QString& breakName, double deadline) {
+void SchedulerSessions::checkShown(const QUuid& session, const QString& breakName, double deadline, double dueUptime) {
     if (silentSession_ != session || !isRunningSession(session)) return;
+    // Come this late, this program stood still (stopped, or starved): what the window said meanwhile
+    // may still wait to be read. It gets one more turn before its silence counts.
+    const double late = scheduler_->services().clock->uptime() - dueUptime;
+    if (late > lateSeconds) {
+        std::weak_ptr<SchedulerSessions*> self = self_;
+        const double again = scheduler_->services().clock->uptime() + lateSeconds;
+        scheduler_->services().mainQueue->asyncAfter(lateSeconds, [self, session, breakName, deadline, again] {
+            if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(session, breakName, deadline, again);
+        });
+        return;
+    }
     silentSession_.reset();
     log::line(QStringLiteral("The break window has not shown the %1 break within %2 seconds")
                   .arg(breakName, text::numberObject(std::ceil(deadline))));
@@ -500,9 +511,11 @@ void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSessi
     const QUuid identifier = session->identifier();
     silentSession_ = identifier;
     std::weak_ptr<SchedulerSessions*> self = self_;
-    scheduler_->services().mainQueue->asyncAfter(deadline, [self, identifier, name = breakModel->info()->name(), deadline] {
-        if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(identifier, name, deadline);
-    });
+    const double dueUptime = scheduler_->services().clock->uptime() + deadline;
+    scheduler_->services().mainQueue->asyncAfter(
+        deadline, [self, identifier, name = breakModel->info()->name(), deadline, dueUptime] {
+            if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(identifier, name, deadline, dueUptime);
+        });
     beginStartActions(breakModel, isManual, isPreview);
     if (scheduler_->settings()->advanced()->disableTermination()) {
         lifecycle.presentationOptionsBeforeBreak = QVariant::fromValue(presentationOptions_);

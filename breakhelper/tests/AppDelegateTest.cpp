@@ -1,4 +1,5 @@
 #include "breakhelper/BreakAppDelegate.h"
+#include "breakhelper/RunningClock.h"
 #include "breakhelper/tests/Fakes.h"
 #include "model/settings/Advanced.h"
 #include "model/settings/Changes.h"
@@ -134,6 +135,60 @@ TEST_F(AppDelegateTest, ABreakReportsItsStagesToItsConnectionThenTheHelperQuits)
     // The idle limit's lines are journal-only debug lines; the break's story stays plain.
     for (const QString& line : lines)
         EXPECT_EQ(log.debugs().contains(line), line.contains(QStringLiteral("resetTimeoutForInterval"))) << line.toStdString();
+}
+
+// Stopped (SIGSTOP) for three minutes and continued, the program goes on from where it stood: the
+// countdown neither jumps to its end nor does the idle limit quit the program before it has reported
+// the end, which had the main program give the same break again.
+TEST_F(AppDelegateTest, StoppedInAnyStageTheBreakGoesOnFromWhereItStood) {
+    struct Case {
+        const char* stage;
+        double stopAt;  // seconds after the request: fading in for 3, then 10 of break, then ending for 2
+    };
+    for (const Case& c : {Case{"fade-in", 1.0}, Case{"countdown", 7.0}, Case{"ending", 14.0}}) {
+        SCOPED_TRACE(c.stage);
+        unsigned continues = 0;
+        HelperServices services = time.services;
+        const auto clock = std::make_shared<RunningClock>(time.services.clock, time.services.timers,
+                                                          [&continues] { return continues; });
+        services.clock = clock;
+        terminated = 0;
+        coordinators.clear();
+        delegate = std::make_shared<BreakAppDelegate>(
+            services, hooks,
+            [this, services](const std::shared_ptr<BreakSession>&) {
+                coordinators.push_back(std::make_shared<RecordingCoordinator>(services));
+                return coordinators.back();
+            },
+            flashes);
+        delegate->applicationDidFinishLaunching([] { return std::nullopt; });
+        const auto main = connect();
+        main->connection->send(request(makeBreak(QStringLiteral("Normal"), 10)));
+        pump();
+        time.advance(c.stopAt);
+        pump();
+        const QStringList before = main->seen;
+
+        // Stopped: the clocks run on, nothing of the program does.
+        time.queue->clock()->advance(180);
+        ++continues;
+        time.advance(0.05);
+        pump();
+        EXPECT_EQ(main->seen, before) << "nothing happens at once on going on";
+        EXPECT_EQ(terminated, 0);
+        EXPECT_NEAR(clock->stoppedSeconds(), 180, RunningClock::heartbeatSeconds + 0.1);
+
+        time.advance(15 - c.stopAt - 0.5);
+        pump();
+        EXPECT_FALSE(main->seen.contains("ended Normal-id 0")) << main->seen.join(", ").toStdString();
+        time.advance(1);
+        pump();
+        EXPECT_EQ(main->seen, (QStringList{"starting Normal-id", "beginning Normal-id", "ending Normal-id yes",
+                                           "ended Normal-id 0"}));
+        EXPECT_EQ(terminated, 0);
+        time.advance(1.05);
+        EXPECT_EQ(terminated, 1);
+    }
 }
 
 TEST_F(AppDelegateTest, WithoutChangeLoggingTheBreakLinesStayOut) {

@@ -11,6 +11,7 @@
 #include "scheduler/testing/FakeHelper.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
+#include "platform/Log.h"
 #include "platform/testing/Printers.h"
 
 #include <QCoreApplication>
@@ -160,6 +161,43 @@ TEST_F(ClockChange, ARunningBreakKeepsItsRealLength) {
 // Every date the breaks keep, each set back and forward, between breaks and while another break
 // runs: a span from now (a due date counted from now, a pause) keeps what is left of it; a time of
 // the clock (a fixed-time due date) and the record of what happened keep their time of the clock.
+// The clock set again just after a reading found it set (a busy machine, a clock set twice in a
+// moment): the reading handed back is the one the dates followed, and the second change is followed
+// at the next reading, never measured against dates that have not followed it. Before, the running
+// break was taken for a runaway at that moment, and its window lost its connection.
+TEST_F(ClockChange, AClockSetAgainWhileTheFirstChangeIsFollowedIsFollowedInTurn) {
+    h.idle->input();
+    auto b = h.addBreak("Walk", [&](Break& b) { b.state()->dates()->nextDue = h.now(); });
+    advance(1);
+    auto helper = connector->helper();
+    const QString id = b->info()->identifier();
+    helper->report(ipc::StartingBreak{id});
+    helper->report(ipc::BeginningBreak{id});
+    settle();
+    advance(10);
+    h.logs.clear();
+    bool again = true;
+    const int sink = log::addSink([&](log::Channel, const QString& line) {
+        if (!again || !line.contains(jumps[1].line)) return;
+        again = false;
+        h.clock->setNow(h.now().addingTimeInterval(7200), false);
+    });
+    h.clock->setNow(h.now().addingTimeInterval(7200), false);
+    lifecycle().checkRunawayBreak();
+    log::removeSink(sink);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(lifecycle().currentBreak(), b) << "no runaway";
+    advance(1);
+    EXPECT_EQ(h.logs.lines().filter(jumps[1].line).size(), 2);
+    advance(288);
+    helper->report(ipc::EndingBreak{id, true});
+    helper->report(ipc::EndedBreak{id, 0});
+    settle();
+    EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+    EXPECT_EQ(b->state()->counts()->todayDuration, 299);
+    EXPECT_FALSE(h.logs.contains("was asleep since"));
+}
+
 TEST_F(ClockChange, EveryKeptDateFollowsItsRule) {
     using Dates = Break::State::Dates;
     struct Kept {

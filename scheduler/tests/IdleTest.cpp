@@ -224,14 +224,23 @@ TEST_F(Idle, ASleepCountsAsIdleTimeAndEndsAShorterSession) {
     EXPECT_FALSE(idle().idleDate());
 }
 
-TEST_F(Idle, AStalledCycleCountsAsSleepFromAMinuteOn) {
+// A sleep nobody announced shows as a stalled cycle the machine slept through: from a minute on it
+// counts as time away. A cycle that stalled while the machine stayed awake is this program standing
+// still (stopped, or starved), however long: no time away, and a break shown meanwhile goes on.
+TEST_F(Idle, AStalledCycleCountsAsSleepFromAMinuteOnOnlyWhenTheMachineSlept) {
     h.setLogging(true);
     h.tick();
     h.logs.clear();
-    h.clock->advance(49);  // no pass for 50 seconds (the process was stopped): not a sleep
+    h.clock->sleep(49);  // no pass for 50 seconds: not a sleep yet
     h.tick();
     EXPECT_FALSE(h.logs.contains("was asleep since "));
-    h.clock->advance(89);  // 90 seconds: idle for 90 seconds
+    for (const double stood : {90.0, 3600.0}) {
+        h.clock->advance(stood);
+        h.idle->input();
+        h.scheduler->runPassInActivity();
+        EXPECT_FALSE(h.logs.contains("was asleep since ")) << stood;
+    }
+    h.clock->sleep(89);  // 90 seconds: idle for 90 seconds
     h.idle->input();
     h.scheduler->runPassInActivity();
     EXPECT_TRUE(h.logs.contains("was asleep since "));

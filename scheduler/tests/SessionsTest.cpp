@@ -65,7 +65,7 @@ protected:
         return connector->helpers.empty() ? nullptr : connector->helper();
     }
     void report(const std::shared_ptr<FakeHelper>& helper, const std::shared_ptr<Break>& b,
-                std::initializer_list<QString> stages, qint64 deferMinutes = 0) {
+                const QStringList& stages, qint64 deferMinutes = 0) {
         const QString id = b->info()->identifier();
         for (const QString& stage : stages) {
             if (stage == "starting") helper->report(ipc::StartingBreak{id});
@@ -566,6 +566,103 @@ TEST_F(Sessions, AHelperLostInTheMiddleOfABreakEndsTheSession) {
     EXPECT_FALSE(b->state()->onceConsumed());
     EXPECT_EQ(b->state()->dates()->nextDue, due);
     EXPECT_EQ(savedState("Walk").value("statusString").toString(), "break helper unavailable");
+}
+
+// ---- A program that stood still ----
+
+// Either program stopped for three minutes (SIGSTOP, then SIGCONT) at any stage of a break: the
+// break ends once and counts once, with the time it showed (its fades and its length), not the time
+// a program stood still. Stopped, lumivex reads what the window reported meanwhile only after its
+// overdue timers have run; a stopped window reports late.
+TEST_F(Sessions, ABreakCountsOnceWithTheTimeItShowedWhicheverProgramStoodStill) {
+    enum class Who { lumivex, window };
+    struct Case {
+        const char* name;
+        Who who;
+        QStringList before;  // reports before the stop
+        double into;         // seconds into the session when it stops
+        bool overtime;
+    };
+    const QStringList stages = {"starting", "beginning", "ending", "ended"};
+    // A minute's break, fading in for 3 seconds and out for 2.
+    const double shown = 3 + 60 + 2;
+    for (const Case& c : {Case{"lumivex before the start", Who::lumivex, {}, 0.5, false},
+                          Case{"lumivex fading in", Who::lumivex, {"starting"}, 1, false},
+                          Case{"lumivex in the countdown", Who::lumivex, {"starting", "beginning"}, 10, false},
+                          Case{"lumivex in overtime", Who::lumivex, {"starting", "beginning"}, 70, true},
+                          Case{"window fading in", Who::window, {"starting"}, 1, false},
+                          Case{"window in the countdown", Who::window, {"starting", "beginning"}, 10, false}}) {
+        SCOPED_TRACE(c.name);
+        auto b = dueBreak(c.name, [&](Break& b) {
+            b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
+            b.controls()->setBeginningSeconds(3);
+            b.controls()->setEndingSeconds(2);
+            b.controls()->setShowEndWhenDone(c.overtime);
+        });
+        auto helper = startByDueCheck();
+        ASSERT_TRUE(helper);
+        const int opens = connector->opens;
+        const Date start = h.now();
+        report(helper, b, c.before);
+        advance(c.into);
+        QStringList after = stages;
+        for (const QString& stage : c.before) after.removeOne(stage);
+
+        if (c.who == Who::lumivex) {
+            // The window shows the rest of the break alone meanwhile.
+            h.clock->advance(180);
+            for (const QString& stage : after) {
+                const QString id = b->info()->identifier();
+                if (stage == "starting") helper->report(ipc::StartingBreak{id});
+                if (stage == "beginning") helper->report(ipc::BeginningBreak{id});
+                if (stage == "ending") helper->report(ipc::EndingBreak{id, true});
+                if (stage == "ended") helper->report(ipc::EndedBreak{id, 0});
+            }
+            h.runPending();
+            settle();
+        } else {
+            advance(180);
+            EXPECT_EQ(lifecycle().currentBreak(), b) << "a silent window in a break is no runaway yet";
+            advance(c.into < 3 ? 3 - c.into + 60 : 60 - c.into);
+            report(helper, b, after);
+        }
+        advance(60);
+
+        EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+        EXPECT_EQ(b->state()->lastPhase(), Phase::done) << h.logs.lines().join('\n').toStdString();
+        EXPECT_EQ(b->state()->counts()->todayStart, 1);
+        EXPECT_EQ(b->state()->counts()->todayDone, 1);
+        EXPECT_EQ(connector->opens, opens) << "the break is not given again";
+        EXPECT_EQ(b->state()->dates()->nextDue, start.addingTimeInterval(3600));
+        // Reports read all at once after lumivex stood still since before the start tell no length;
+        // one that waits in overtime for the user counts all the time it waited.
+        const qint64 counted = b->state()->counts()->todayDuration;
+        if (c.overtime) {
+            EXPECT_GE(counted, 70 + 180 - 1);
+        } else if (!c.before.isEmpty()) {
+            EXPECT_EQ(counted, shown);
+        }
+        EXPECT_FALSE(h.logs.contains("was asleep since"));
+        h.breakManager->deleteBreak(b);
+    }
+}
+
+// After lumivex stood still for longer than a break may run over, the first (late) pass does not take
+// the break for a runaway: the window's reports of meanwhile are read first, and count.
+TEST_F(Sessions, ALatePassLeavesTheBreakToTheReportsOfMeanwhile) {
+    auto b = dueBreak("Walk");
+    auto helper = startByDueCheck();
+    report(helper, b, {"starting", "beginning"});
+    // An overdue timer fires once, not once for every second it missed: that pass comes by hand.
+    auto& cycle = h.scheduler->schedulingCycle();
+    cycle.cycleTimer()->invalidate();
+    h.clock->advance(SchedulerLifecycle::runawayMarginSeconds + 3600);
+    cycle.performPass();
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+    report(helper, b, {"ending", "ended"});
+    cycle.scheduleTimer();
+    EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+    EXPECT_EQ(b->state()->counts()->todayDuration, 300);
 }
 
 // A window that takes the break and then says nothing (it spins) is treated as one that died: the

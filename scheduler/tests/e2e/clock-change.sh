@@ -52,6 +52,7 @@ echo "clock set back between breaks: ok"
 # During a break: two hours forward.
 "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
 expect_break_shown "the break"
+shown_at=$(date +%s)
 set_offset "+1h" 3600
 wait_for 'grep -q "The clock was set forward by 7200 seconds; due dates move with it" "$LOG"' 200 ||
   fail "lumivex to notice the clock set forward two hours" "$(grep -i clock "$LOG" | tail -3)"
@@ -60,7 +61,12 @@ expect_state '["counts"]["totalDone"]' 1
 grep -q "was asleep since" "$LOG" && fail "no sleep taken for the clock change" "$(grep asleep "$LOG")"
 duration=$(state '["counts"]["todayDuration"]')
 near "$duration" 10 10 || fail "the break's real length (about 10 s) counted" "$duration s"
-wait_for 'near "$(until_due)" 900 30' 20 || fail "the Micro break due again in about 15 minutes" "in $(until_due 2>&1) s"
+# An interval from its start, which lies further back on a busy machine (and the countdown stands
+# while the user is away, so not by all of it).
+since_shown() { echo $(($(date +%s) - shown_at)); }
+due_again() { python3 -c "import sys; sys.exit(0 if 900 - $(since_shown) - 10 <= $(until_due) <= 905 else 1)"; }
+wait_for due_again 20 ||
+  fail "the Micro break due again 15 minutes after it started, $(since_shown) s ago" "in $(until_due 2>&1) s"
 kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "lumivex to keep running" "it has ended"
 echo "clock set forward during a break: ok"
 
