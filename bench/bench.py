@@ -14,9 +14,12 @@ default, or those BENCH_PARTS names (comma-separated):
 - page: a break that shows the "Icon" theme page on both screens: the time to its first paint (cold,
   the web engine started for it) and the break window program's memory over its whole process tree
   (the web engine's processes included);
-- stall: the slowest answer of the main program (its event loop standing still) while it waits for
-  other programs: a break's start with every kind of action, the first open of every settings page,
-  a Speak Text break with the speech server killed.
+- stall: the longest the main program's event loop stood still (its slowest answer to a status question
+  asked every 50 ms on one bus connection, lumivex-bench-answerwatch) while it waits for other programs:
+  a break's start with a Speak Text action, and with every kind of action (its sound once the first on
+  the bench's new home, once not), that break with the speech server killed, the first open of every
+  page and pane of the settings window (the Actions page with a Speak Text action), Contribute… of a
+  new theme with a mail program that stays open; and the slowest `lumivexctl status` during the breaks.
 Times of events come from the events themselves: the bus's own time stamps (dbus-monitor), the X
 server's map notifications (lumivex-bench-mapwatch) and the moment each log line is written.
 """
