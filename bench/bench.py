@@ -14,9 +14,12 @@ default, or those BENCH_PARTS names (comma-separated):
 - page: a break that shows the "Icon" theme page on both screens: the time to its first paint (cold,
   the web engine started for it) and the break window program's memory over its whole process tree
   (the web engine's processes included);
-- stall: the slowest answer of the main program (its event loop standing still) while it waits for
-  other programs: a break's start with every kind of action, the first open of every settings page,
-  a Speak Text break with the speech server killed.
+- stall: the longest the main program's event loop stood still (its slowest answer to a status question
+  asked every 50 ms on one bus connection, lumivex-bench-answerwatch) while it waits for other programs:
+  a break's start with a Speak Text action, and with every kind of action (its sound once the first on
+  the bench's new home, once not), that break with the speech server killed, the first open of every
+  page and pane of the settings window (the Actions page with a Speak Text action), Contribute… of a
+  new theme with a mail program that stays open; and the slowest `lumivexctl status` during the breaks.
 Times of events come from the events themselves: the bus's own time stamps (dbus-monitor), the X
 server's map notifications (lumivex-bench-mapwatch) and the moment each log line is written.
 """
@@ -39,6 +42,7 @@ CTL = os.path.join(BUILD, "bin", "lumivexctl")
 MAPWATCH = os.path.join(BUILD, "bench", "lumivex-bench-mapwatch")
 PAINTWATCH = os.path.join(BUILD, "bench", "lumivex-bench-paintwatch")
 CLOSEWINDOW = os.path.join(BUILD, "bench", "lumivex-bench-closewindow")
+ANSWERWATCH = os.path.join(BUILD, "bench", "lumivex-bench-answerwatch")
 FIXTURE = os.path.join(SOURCE, "app", "tests", "e2e", "home")
 GROUP = os.path.join(os.environ["XDG_DATA_HOME"], "com.zarvo.lumivex")
 WORK = os.environ["E2E_ENV_DIR"]
@@ -161,13 +165,15 @@ def wait_until(predicate, timeout=20.0, step=0.05):
 class Program:
     """One run of `lumivex` with its log lines time-stamped."""
 
-    def __init__(self, log_changes, name, breaks=1, theme=None, by_hand=False):
+    def __init__(self, log_changes, name, breaks=1, theme=None, by_hand=False, path_first=None):
         """Launched as at login (no window) unless `by_hand`: a launch by hand opens the settings
-        window."""
+        window. `path_first` is a folder searched for programs before the rest of PATH."""
         prepare_home(log_changes, breaks, theme)
         global current_log
         self.log = current_log = open(os.path.join(WORK, f"bench-{name}.log"), "w")
         env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        if path_first:
+            env["PATH"] = path_first + os.pathsep + env["PATH"]
         self.started = time.time()
         arguments = [LUMIVEX] if by_hand else [LUMIVEX, "--autolaunched"]
         self.process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
@@ -571,32 +577,63 @@ def window_ids(name):
 # ---- Answers while waiting for other programs ----
 
 class AnswerWatch:
-    """Asks lumivex's automation service for a break's status every 50 ms, as lumivexctl does (with gdbus,
-    which starts in a few milliseconds), on a thread; keeps the slowest answer. The main program answers
-    on its main thread: a slow answer is its event loop standing still."""
+    """The slowest answer of lumivex's automation service to a break's status while it runs. By default
+    asked every 50 ms on one bus connection (lumivex-bench-answerwatch), which does not wait for one
+    answer before the next question: lumivex answers on its main thread, so the slowest is the longest
+    its event loop stood still. With `ctl`, asked by `lumivexctl status` itself, one after another:
+    what a user waits for, its own start included."""
 
-    def __init__(self):
+    def __init__(self, ctl=False):
         self.worst = 0.0
         self.answers = 0
+        self.failures = 0
+        self.slow = []
+        self.ctl = ctl
         self.done = threading.Event()
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
+        if ctl:
+            self.thread = threading.Thread(target=self._run, daemon=True)
+            self.thread.start()
+        else:
+            self.process = subprocess.Popen([ANSWERWATCH, "Micro"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            self.lines = Lines(self.process.stdout)
 
     def _run(self):
         while not self.done.is_set():
             began = time.monotonic()
-            subprocess.run(["gdbus", "call", "--session", "--timeout", "90", "--dest", "com.zarvo.lumivex",
-                            "--object-path", "/Intents", "--method", "com.zarvo.lumivex.Intents.GetBreakStatus",
-                            "Micro"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            result = subprocess.run([CTL, "status", "Micro"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             took = time.monotonic() - began
             self.worst = max(self.worst, took)
             self.answers += 1
+            self.failures += result.returncode != 0
             self.done.wait(max(0.0, 0.05 - took))
 
     def finish(self):
-        self.done.set()
-        self.thread.join()
+        if self.ctl:
+            self.done.set()
+            self.thread.join()
+        else:
+            self.process.stdin.close()
+            self.process.wait(timeout=90)
+            self.lines.thread.join(timeout=5)
+            for _, line in self.lines.lines:
+                words = line.split()
+                if words[:1] == ["worst"]:
+                    self.worst, self.answers, self.failures = int(words[1]) / 1000, int(words[3]), int(words[5])
+                elif words[:1] == ["slow"]:
+                    self.slow.append((float(words[1]), int(words[2])))
+        if self.failures:
+            fail(f"{self.failures} of {self.answers} status questions got no answer")
+        if not self.answers:
+            fail("no status question was answered")
         return self.worst
+
+    def account(self, name, program):
+        """The slowest answers on the running account, with what lumivex logged around each."""
+        print(f"bench: {name}: slowest answer {self.worst * 1000:.0f} ms of {self.answers}", file=sys.stderr)
+        for asked, took in sorted(self.slow, key=lambda slow: -slow[1])[:3]:
+            near = [line for at, line in program.lines.lines if asked - 1 <= at <= asked + took / 1000 + 0.2]
+            print(f"bench:   {took} ms from {time.strftime('%H:%M:%S', time.localtime(asked))}{f'{asked % 1:.3f}'[1:]}"
+                  + "".join(f"\n bench:     {line[:160]}" for line in near[-6:]), file=sys.stderr)
 
 
 def every_kind_of_action(config):
@@ -645,10 +682,11 @@ def totals_done():
         return None
 
 
-def watched_break(program):
-    """The slowest answer while a break that starts with its actions runs to its end."""
+def watched_break(program, name):
+    """The slowest answers while a break that starts with its actions runs to its end: over the bus
+    every 50 ms, and by `lumivexctl status` one after another."""
     before = totals_done() or 0
-    watch = AnswerWatch()
+    watch, ctl_watch = AnswerWatch(), AnswerWatch(ctl=True)
     time.sleep(0.3)
     status, answer = ctl("make-due", "Micro", "0")
     if status != 0:
@@ -656,73 +694,170 @@ def watched_break(program):
     if not wait_until(lambda: (totals_done() or 0) > before, timeout=90):
         fail("the break did not end within 90 s")
     time.sleep(1.0)  # the actions' last answers
-    return watch.finish()
+    results = watch.finish(), ctl_watch.finish()
+    watch.account(name, program)
+    return results
 
 
-def stalls():
-    """The main program's slowest answer during: a break's start with every kind of action (the speech
-    engine opened for it), the first open of every pane and page of the settings window (the Actions page
-    with a Speak Text action among them), and a Speak Text break with the speech server killed."""
-    results = {}
-    # Each part on a program of its own, so each opens the speech engine for the first time.
-    prepare_home(False)
+def settings_window_shown():
+    """Opens the settings window with a second launch, as the desktop's menu does; its window id."""
+    subprocess.run([LUMIVEX], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+    if not wait_until(lambda: window_ids("Lumivex Settings"), timeout=20):
+        fail("the settings window did not show")
+    window = window_ids("Lumivex Settings")[0]
+    # No window manager: the window stays where it is put, so the clicks below find their targets.
+    subprocess.run(["xdotool", "windowmove", "--sync", window, "0", "0"], capture_output=True)
+    return window
+
+
+def click(window, x, y, wait=1.0):
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], capture_output=True)
+    time.sleep(wait)
+
+
+def window_size(window):
+    result = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True)
+    fields = dict(line.split("=", 1) for line in result.stdout.split() if "=" in line)
+    return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+def contribute_stall():
+    """The slowest answer while Contribute… of a new theme hands its ZIP to a mail program that stays
+    open (a stand-in xdg-email that never returns, first on PATH): from the click on Contribute… through
+    the confirmation until well after the editor stopped waiting for the mail program."""
+    mail_folder = os.path.join(WORK, "bench-mail")
+    os.makedirs(mail_folder, exist_ok=True)
+    started = os.path.join(mail_folder, "started")
+    with open(os.path.join(mail_folder, "xdg-email"), "w") as file:
+        file.write(f"#!/bin/sh\necho $$ > '{started}'\nexec sleep 300\n")
+    os.chmod(os.path.join(mail_folder, "xdg-email"), 0o755)
+    program = Program(False, "stall-contribute", path_first=mail_folder)
+    if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
+        fail("lumivexctl cannot reach lumivex")
+    window = settings_window_shown()
+    time.sleep(1)
+    # The Micro break's Themes page, then its add button: a new theme, in the editor.
+    click(window, 100, 150)
+    click(window, 478, 38, 2.0)
+    click(window, 725, 38, 1.0)
+    if not wait_until(lambda: window_ids("Theme Editor"), timeout=20):
+        fail("the theme editor did not show")
+    editor = window_ids("Theme Editor")[0]
+    time.sleep(3)  # built and settled: building it is not what is measured
+    watch = AnswerWatch()
+    time.sleep(0.5)
+    width, height = window_size(editor)
+    # Contribute… sits at the bottom, left of Preview, Cancel and Save.
+    click(editor, width - 328, height - 21, 1.0)
+    if not wait_until(lambda: window_ids("Contribute Theme to Zarvo?"), timeout=10):
+        fail("the confirmation of Contribute… did not show")
+    confirmation = window_ids("Contribute Theme to Zarvo?")[0]
+    # Its default button is Contribute.
+    subprocess.run(["xdotool", "windowfocus", "--sync", confirmation, "key", "Return"], capture_output=True)
+    if not wait_until(lambda: os.path.exists(started), timeout=20):
+        fail("the mail program was not started")
+    # Past the time the editor gives the mail program to fail, and then some.
+    time.sleep(5)
+    worst = watch.finish()
+    watch.account("Contribute…", program)
+    try:
+        with open(started) as file:
+            os.kill(int(file.read().strip()), signal.SIGTERM)
+    except (OSError, ValueError):
+        pass
+    program.stop()
+    return worst
+
+
+def stall_program(name, config, kinds=None):
+    """A fresh lumivex whose Micro break starts with the actions of `config` (only those of `kinds`
+    when given), answering over the bus."""
+    chosen = dict(config, actions=[a for a in config["actions"] if kinds is None or a["kind"] in kinds])
     config_path = os.path.join(GROUP, "Items", "Micro.lumivexbreak", "Config.json")
-    with open(config_path) as file:
-        config = json.load(file)
-    every_kind_of_action(config)
-
     # Program() makes a fresh home itself: the actions go into it before the program starts.
     original_prepare = globals()["prepare_home"]
 
     def prepare_with_actions(log_changes, breaks=1, theme=None):
         original_prepare(log_changes, breaks, theme)
         with open(config_path, "w") as file:
-            json.dump(config, file, indent=4, sort_keys=True)
+            json.dump(chosen, file, indent=4, sort_keys=True)
 
     globals()["prepare_home"] = prepare_with_actions
     try:
-        program = Program(False, "stall-break")
-        if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
-            fail("lumivexctl cannot reach lumivex")
-        time.sleep(2)
-        baseline = AnswerWatch()
-        time.sleep(2)
-        results["rest"] = baseline.finish()
-        results["break"] = watched_break(program)
-        pid = speech_server_pid()
-        if pid:
-            os.kill(pid, signal.SIGKILL)
-            wait_until(lambda: speech_server_pid() != pid, timeout=5)
-        results["killed"] = watched_break(program)
-        program.stop()
-
-        program = Program(False, "stall-pages")
-        if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
-            fail("lumivexctl cannot reach lumivex")
-        time.sleep(2)
-        watch = AnswerWatch()
-        subprocess.run([LUMIVEX], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
-        if not wait_until(lambda: window_ids("Lumivex Settings"), timeout=20):
-            fail("the settings window did not show")
-        window = window_ids("Lumivex Settings")[0]
-
-        def click(x, y, wait=1.0):
-            subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"])
-            time.sleep(wait)
-
-        # The break's pages by their segments (Actions first: its Speak Text row lists the voices),
-        # then every pane down the sidebar.
-        time.sleep(1)
-        for x in (670, 366, 434, 590, 508, 670):
-            click(x, 37, 2.0 if x == 670 else 1.0)
-        click(54, 79, 1.0)
-        for _ in range(9):
-            subprocess.run(["xdotool", "key", "Down"])
-            time.sleep(1.0)
-        results["pages"] = watch.finish()
-        program.stop()
+        program = Program(False, name)
     finally:
         globals()["prepare_home"] = original_prepare
+    if not wait_until(lambda: ctl("status", "Micro")[0] == 0):
+        fail("lumivexctl cannot reach lumivex")
+    time.sleep(2)
+    return program
+
+
+def stalls():
+    """The main program's slowest answer during: a break's start with a Speak Text action, and with every
+    kind of action (the speech engine opened for it), the first open of every pane and page of the
+    settings window (the Actions page with a Speak Text action among them), a Speak Text break with the
+    speech server killed, and Contribute… with a mail program that stays open."""
+    results = {}
+    prepare_home(False)
+    with open(os.path.join(GROUP, "Items", "Micro.lumivexbreak", "Config.json")) as file:
+        config = json.load(file)
+    every_kind_of_action(config)
+
+    # Each part on a program of its own, so each opens the speech engine for the first time.
+    program = stall_program("stall-speech", config, ["speech"])
+    baseline, ctl_baseline = AnswerWatch(), AnswerWatch(ctl=True)
+    time.sleep(2)
+    results["rest"], results["rest-ctl"] = baseline.finish(), ctl_baseline.finish()
+    baseline.account("at rest", program)
+    results["speech"], results["speech-ctl"] = watched_break(program, "a break with a Speak Text action")
+    program.stop()
+
+    # The bench's home is new: the first sound also has the media back end build its plugin registry
+    # (GStreamer runs its plug-in scanner), as on a user's first sound ever; the second program finds it.
+    for key in ("first", "break"):
+        program = stall_program(f"stall-{key}", config)
+        results[key], results[f"{key}-ctl"] = watched_break(program, f"a break with every kind of action ({key})")
+        if key == "break":
+            pid = speech_server_pid()
+            if pid:
+                os.kill(pid, signal.SIGKILL)
+                wait_until(lambda: speech_server_pid() != pid, timeout=5)
+            results["killed"], results["killed-ctl"] = watched_break(program, "the speech server killed")
+        program.stop()
+
+    program = stall_program("stall-pages", config)
+    window = settings_window_shown()
+    # The break's pages by their segments (Actions first: its Speak Text row lists the voices),
+    # then every pane down the sidebar; each step watched on its own, so the slowest is named.
+    time.sleep(1)
+    steps = [(f"segment at {x}", lambda x=x: click(window, x, 37, 0)) for x in (670, 366, 434, 590, 508)]
+    steps.append(("first pane", lambda: click(window, 54, 79, 0)))
+    steps += [(f"pane {n + 2}", lambda: subprocess.run(["xdotool", "key", "Down"])) for n in range(9)]
+    worst = {}
+    for name, step in steps:
+        watch = AnswerWatch()
+        began = time.time()
+        step()
+        time.sleep(2.0)
+        took = watch.finish()
+        # The web engine's own start (a pane that shows a web page): Chromium is loaded and started on
+        # the main thread, as Qt requires.
+        if any("Sandboxing disabled by user." in line for at, line in program.lines.lines if at >= began - 0.1):
+            name += " (the web engine started)"
+        worst[name] = took
+        if took > 0.1:
+            watch.account(f"every pane and page: {name}", program)
+    slowest = max(worst, key=worst.get)
+    results["pages"] = worst[slowest]
+    results["pages-step"] = slowest
+    without_web = {name: took for name, took in worst.items() if "web engine" not in name}
+    results["pages-no-web"] = max(without_web.values())
+    results["pages-no-web-step"] = max(without_web, key=without_web.get)
+    print("bench: every pane and page: " + ", ".join(f"{name} {took * 1000:.0f} ms" for name, took in worst.items()),
+          file=sys.stderr)
+    program.stop()
+    results["contribute"] = contribute_stall()
     return results
 
 
@@ -742,7 +877,7 @@ def main():
     for part in parts:
         if part not in PARTS:
             fail(f"unknown part {part!r} in BENCH_PARTS (parts: {','.join(PARTS)})")
-    for path in (LUMIVEX, HELPER, CTL, MAPWATCH, PAINTWATCH, CLOSEWINDOW):
+    for path in (LUMIVEX, HELPER, CTL, MAPWATCH, PAINTWATCH, CLOSEWINDOW, ANSWERWATCH):
         if not os.access(path, os.X_OK):
             fail(f"{path} is not built (make bench builds it)")
     if helper_pids():
@@ -877,12 +1012,22 @@ def main():
                            f"{mib(median(f['Rss'] for f in figures)):.1f} MiB / {pss:.1f} MiB{unique}",
                            "" if limit is None else f"PSS ≤ {limit} MiB", None if limit is None else pss <= limit))
     if stall:
-        for key, name in (("break", "a break's start with every kind of action at once (the speech engine opened for it)"),
-                          ("pages", "the first open of every pane and page of the settings window (the Actions page with a Speak Text action)"),
-                          ("killed", "a Speak Text break with the speech server killed")):
+        for key, name in (("speech", "a break's start with a Speak Text action (the speech engine opened for it)"),
+                          ("first", "a break's start with every kind of action at once, its sound the first on a new home"),
+                          ("break", "a break's start with every kind of action at once (the speech engine opened for it)"),
+                          ("killed", "a break with every kind of action, the speech server killed"),
+                          ("pages", f"the first open of every pane and page of the settings window (the Actions page with a"
+                                    f" Speak Text action; slowest: {stall['pages-step']})"),
+                          ("pages-no-web", f"… the slowest page without the web engine's start ({stall['pages-no-web-step']})"),
+                          ("contribute", "Contribute… of a theme with a mail program that stays open")):
             out.append(row(f"slowest answer of lumivex during {name}",
                            f"{stall[key] * 1000:.0f} ms (at rest: {stall['rest'] * 1000:.0f} ms)", "≤ 100 ms",
                            stall[key] <= 0.100))
+        for key, name in (("speech-ctl", "a break that starts with a Speak Text action"),
+                          ("break-ctl", "a break that starts with every kind of action")):
+            out.append(row(f"slowest `lumivexctl status` throughout {name}",
+                           f"{stall[key] * 1000:.0f} ms (at rest: {stall['rest-ctl'] * 1000:.0f} ms)", "≤ 250 ms",
+                           stall[key] <= 0.250))
     print("\n".join(out))
 
 

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <map>
+#include <mutex>
 
 namespace lumivex::TeaserImage {
 
@@ -44,6 +45,30 @@ std::map<quint64, Waiting>& waiting() {
     return table;
 }
 
+// Images read and not yet handed over, by ticket: filled by the workers, emptied by the main thread,
+// under a lock of our own. The image (and the call that wakes the main thread) is handed over under
+// it, not only through Qt's event queue, so the thread checker sees the hand-over too.
+std::mutex finishedLock;
+std::map<quint64, QImage>& finished() {
+    static std::map<quint64, QImage> table;
+    return table;
+}
+
+void deliverFinished() {
+    std::map<quint64, QImage> ready;
+    {
+        const std::lock_guard lock(finishedLock);
+        ready.swap(finished());
+    }
+    for (auto& [ticket, image] : ready) {
+        const auto entry = waiting().find(ticket);
+        if (entry == waiting().end()) continue;
+        const Waiting receiver = std::move(entry->second);
+        waiting().erase(entry);
+        if (receiver.context) receiver.done(std::move(image));
+    }
+}
+
 }  // namespace
 
 void load(const QUrl& url, const QString& folder, QObject* context, std::function<void(QImage)> done) {
@@ -62,13 +87,9 @@ void load(const QUrl& url, const QString& folder, QObject* context, std::functio
             }
         }
         // Handed over whole: the worker keeps no copy of the image. The application outlives every load.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [ticket, image = std::move(image)] {
-            const auto entry = waiting().find(ticket);
-            if (entry == waiting().end()) return;
-            const Waiting receiver = std::move(entry->second);
-            waiting().erase(entry);
-            if (receiver.context) receiver.done(image);
-        }, Qt::QueuedConnection);
+        const std::lock_guard lock(finishedLock);
+        finished().emplace(ticket, std::move(image));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { deliverFinished(); }, Qt::QueuedConnection);
     });
 }
 

@@ -262,9 +262,11 @@ struct ZarvoDoQt : ::testing::Test {
             ran << what + (std::this_thread::get_id() == mainId ? "@m" : "@b");
         };
     }
+    // A list of its own, not one sharing its storage with `ran`: the worker may grow that storage in
+    // place once it sees itself as the only holder, and the copy's release would not be ordered before.
     QStringList snapshot() {
         std::lock_guard lock(mutex);
-        return ran;
+        return QStringList(ran.cbegin(), ran.cend());
     }
     bool waitFor(int count) {
         return runEventLoopUntil([&] { return snapshot().size() >= count; });
