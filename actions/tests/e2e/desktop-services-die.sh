@@ -104,7 +104,7 @@ run_break() {
   "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
   local began=$SECONDS
   until [ "$(state '["counts"]["totalDone"]' 2>/dev/null)" = "$DONE" ] && { [ "${1:-}" != speech ] || [ -n "$HEARD" ]; }; do
-    pactl list sink-inputs 2>/dev/null | grep -qi 'speech-dispatcher' && HEARD=yes
+    speech_heard && HEARD=yes
     alive
     [ $((SECONDS - began)) -gt $LIMIT ] && fail "break $DONE to end and count${1:+ and to be spoken} within $LIMIT s" \
       "totalDone $(state '["counts"]["totalDone"]' 2>&1), spoken: ${HEARD:-no}; $(grep -F -e "Speech engine" -e "Speak Text" "$LOG" | tail -3)"

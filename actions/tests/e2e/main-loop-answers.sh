@@ -66,7 +66,6 @@ end_watch() {
   echo "$1: slowest answer $worst"
   [ "${worst%% *}" -le "$LIMIT_MS" ] || fail "every answer within $LIMIT_MS ms while $2" "$worst"
 }
-spoken() { pactl list sink-inputs 2>/dev/null | grep -qi 'speech-dispatcher'; }
 DONE=0
 done_count() { state '["counts"]["totalDone"]' 2>/dev/null; }
 # A break through to its end, its speech watched as $1.
@@ -109,7 +108,7 @@ screenshots actions-page
 end_watch page "the Actions page with a Speak Text action first opened"
 
 run_break break
-wait_for spoken 200 || true
+wait_for speech_heard 200 || true
 end_watch break "a break spoke"
 
 # The server killed: the next break's speech opens a new engine, which fails; one started again speaks.

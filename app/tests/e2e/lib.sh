@@ -77,6 +77,9 @@ expect_nothing_shown() {
 }
 
 # A value of the Micro break's run state, e.g. state '["counts"]["totalDone"]'.
+# Speech from a speech module of the test desktop's server reaches the sound server. The dummy
+# module's stream opens with the server, before anything is said: it is no sign of speech.
+speech_heard() { pactl list sink-inputs 2>/dev/null | grep -i 'application.name = "speech-dispatcher-' | grep -qvi dummy; }
 state() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$1)" "$GROUP/Items/Micro.lumivexbreak/State.json"; }
 # The condition is evaluated inside wait_for, where $1 and $2 are its own: hand the values over by name.
 expect_state() {
