@@ -158,9 +158,6 @@ TEST_F(ClockChange, ARunningBreakKeepsItsRealLength) {
     }
 }
 
-// Every date the breaks keep, each set back and forward, between breaks and while another break
-// runs: a span from now (a due date counted from now, a pause) keeps what is left of it; a time of
-// the clock (a fixed-time due date) and the record of what happened keep their time of the clock.
 // The clock set again just after a reading found it set (a busy machine, a clock set twice in a
 // moment): the reading handed back is the one the dates followed, and the second change is followed
 // at the next reading, never measured against dates that have not followed it. Before, the running
@@ -198,6 +195,9 @@ TEST_F(ClockChange, AClockSetAgainWhileTheFirstChangeIsFollowedIsFollowedInTurn)
     EXPECT_FALSE(h.logs.contains("was asleep since"));
 }
 
+// Every date the breaks keep, each set back and forward, between breaks and while another break
+// runs: a span from now (a due date counted from now, a pause) keeps what is left of it; a time of
+// the clock (a fixed-time due date) and the record of what happened keep their time of the clock.
 TEST_F(ClockChange, EveryKeptDateFollowsItsRule) {
     using Dates = Break::State::Dates;
     struct Kept {
