@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumivex {
@@ -185,6 +186,7 @@ void BreakAppDelegate::startBreak(HelperConnection* connection, const ipc::Start
     restorePresentationOptions();
     xpcConnection_ = connection;
     terminationWait_.reset();
+    startedTime_.reset();
 
     const auto state = decodeOrDefault<Break::State>(request.state);
     const auto settings = decodeOrDefault<Settings>(request.settings);
@@ -274,6 +276,7 @@ void BreakAppDelegate::send(ipc::Message message) {
 void BreakAppDelegate::notifyStartingBreak(const std::shared_ptr<Break>& breakItem) {
     if (!isCurrent(breakItem)) return;
     if (logsChanges()) log::line(QStringLiteral("Starting %1 break").arg(breakItem->info()->name()));
+    startedTime_ = services_.clock->continuousTime();
     send(ipc::StartingBreak{breakItem->info()->identifier()});
 }
 
@@ -303,7 +306,11 @@ void BreakAppDelegate::notifyEndingBreak(const std::shared_ptr<Break>& breakItem
 void BreakAppDelegate::notifyEndedBreak(const std::shared_ptr<Break>& breakItem, qint64 deferMinutes) {
     if (!isCurrent(breakItem)) return;
     if (logsChanges()) log::line(QStringLiteral("Ended %1 break; defer: %2").arg(breakItem->info()->name()).arg(deferMinutes));
-    send(ipc::EndedBreak{breakItem->info()->identifier(), deferMinutes});
+    // The time this program did not stand still since the start (see RunningClock); none for a break
+    // that ended before it started.
+    std::optional<double> shown;
+    if (startedTime_) shown = std::max(services_.clock->continuousTime() - *startedTime_, 0.0);
+    send(ipc::EndedBreak{breakItem->info()->identifier(), deferMinutes, shown});
     resetTimeoutForInterval(options_.idleLimit);
     if (windowCoordinator_) windowCoordinator_->hideBreakWindows();
 }

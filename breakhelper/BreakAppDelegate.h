@@ -119,6 +119,9 @@ private:
     std::shared_ptr<BreakSession> session_;
     std::shared_ptr<BreakWindowCoordinator> windowCoordinator_;
     std::optional<quint32> presentationOptionsBeforeBreak_;
+    // Continuous time on this program's clock when the current break reported its start: how long it
+    // was on screen is told with its end, since the main program may have stood still meanwhile.
+    std::optional<double> startedTime_;
 };
 
 }  // namespace lumivex

@@ -86,7 +86,10 @@ public:
     void startingBreak(const std::shared_ptr<Break>& breakModel);
     void beginningBreak(const std::shared_ptr<Break>& breakModel);
     void endingBreak(const std::shared_ptr<Break>& breakModel, bool finished);
-    void endedBreak(const std::shared_ptr<Break>& breakModel, qint64 deferMinutes);
+    // `shownSeconds`: how long the window says it showed the break, by a clock that leaves out the time
+    // either program stood still; none from an older window (or a break run here).
+    void endedBreak(const std::shared_ptr<Break>& breakModel, qint64 deferMinutes,
+                    std::optional<double> shownSeconds = std::nullopt);
     void helperUnavailable(const QUuid& session);
     void messageClicked(const QString& messageIdentifier);
     using Reply = std::function<void(const std::optional<QString>& error)>;

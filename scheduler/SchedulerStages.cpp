@@ -89,7 +89,8 @@ void SchedulerSessions::endingBreak(const std::shared_ptr<Break>& breakModel, bo
     handBackFrontApplication();
 }
 
-void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qint64 deferMinutes) {
+void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qint64 deferMinutes,
+                                   std::optional<double> shownSeconds) {
     if (!breakModel) return;
     dueBeforeStart_.reset();
     auto& lifecycle = scheduler_->lifecycle();
@@ -138,9 +139,11 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     const bool deleteWhenDone = state.sessionDeleteWhenDone();
     const bool started = dates.lastStarted >= dates.lastPreparing;
     const auto longest = longestShown(*breakModel);
-    // From the start to the end, but never longer than the break can show; see longestShown().
+    // The window's own count where it gives one: after this program stood still across the break, its
+    // reports come all at once and the start to the end here says nothing. Else from the start to
+    // the end. Never longer than the break can show; see longestShown().
     const auto shown = [&] {
-        const double measured = dates.lastDuration();
+        const double measured = shownSeconds.value_or(dates.lastDuration());
         return static_cast<qint64>(longest && measured > *longest + shownSlackSeconds ? *longest : measured);
     };
     lifecycle.endSession(true);
@@ -307,7 +310,7 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
         if (auto b = validatedBreak(session, m->breakIdentifier)) {
             // The helper saw a session through: it is well again.
             helperFailures_ = 0;
-            endedBreak(b, m->deferMinutes);
+            endedBreak(b, m->deferMinutes, m->shownSeconds);
         }
     } else if (const auto* m = std::get_if<ipc::ClickedMessage>(&message)) {
         if (isRunningSession(session) && !m->messageIdentifier.isEmpty()) messageClicked(m->messageIdentifier);

@@ -21,6 +21,7 @@ struct MainEnd {
     std::unique_ptr<HelperConnection> connection;
     QStringList seen;
     std::vector<PerformManualAction> actions;
+    std::optional<double> shownSeconds;
     bool closed = false;
 
     void record(const Message& m) {
@@ -28,8 +29,10 @@ struct MainEnd {
         if (const auto* b = std::get_if<BeginningBreak>(&m)) seen << "beginning " + b->breakIdentifier;
         if (const auto* e = std::get_if<EndingBreak>(&m))
             seen << QStringLiteral("ending %1 %2").arg(e->breakIdentifier, e->finished ? "yes" : "no");
-        if (const auto* e = std::get_if<EndedBreak>(&m))
+        if (const auto* e = std::get_if<EndedBreak>(&m)) {
             seen << QStringLiteral("ended %1 %2").arg(e->breakIdentifier).arg(e->deferMinutes);
+            shownSeconds = e->shownSeconds;
+        }
         if (const auto* a = std::get_if<PerformManualAction>(&m)) actions.push_back(*a);
     }
 };
@@ -185,6 +188,9 @@ TEST_F(AppDelegateTest, StoppedInAnyStageTheBreakGoesOnFromWhereItStood) {
         pump();
         EXPECT_EQ(main->seen, (QStringList{"starting Normal-id", "beginning Normal-id", "ending Normal-id yes",
                                            "ended Normal-id 0"}));
+        // The main program hears the time it was shown (fades and length), without the stop.
+        ASSERT_TRUE(main->shownSeconds);
+        EXPECT_NEAR(*main->shownSeconds, 15, RunningClock::heartbeatSeconds + BreakSession::stepInterval + 0.1);
         EXPECT_EQ(terminated, 0);
         time.advance(1.05);
         EXPECT_EQ(terminated, 1);
@@ -220,8 +226,29 @@ TEST_F(AppDelegateTest, OnlyTheConnectionThatStartedTheBreakCanStopIt) {
         pump();
         EXPECT_EQ(main->seen.mid(2), (QStringList{QStringLiteral("ending Normal-id %1").arg(defer == 0 ? "yes" : "no"),
                                                   QStringLiteral("ended Normal-id %1").arg(defer)}));
+        // Shown until the stop, and through its fade-out when it finished.
+        ASSERT_TRUE(main->shownSeconds);
+        EXPECT_NEAR(*main->shownSeconds, defer == 0 ? 7 : 5, BreakSession::stepInterval);
         EXPECT_TRUE(other->seen.isEmpty());
     }
+}
+
+// A break that waited for the user and was skipped before it started was shown no time, whatever
+// the break it replaced had shown.
+TEST_F(AppDelegateTest, ABreakEndedBeforeItsStartTellsNoTimeShown) {
+    const auto main = connect();
+    main->connection->send(request(makeBreak(QStringLiteral("First"))));
+    pump();
+    time.advance(10);
+    auto waiting = makeBreak(QStringLiteral("Waiting"));
+    waiting->schedule()->setDue(Break::Schedule::Due::ask);
+    main->connection->send(request(waiting));
+    pump();
+    time.advance(5);
+    main->connection->send(StopBreak{-1});
+    pump();
+    ASSERT_TRUE(main->seen.contains("ended Waiting-id -1")) << main->seen.join(", ").toStdString();
+    EXPECT_EQ(main->shownSeconds, std::nullopt);
 }
 
 TEST_F(AppDelegateTest, ANewBreakReplacesTheOldOneWithoutAWordForIt) {

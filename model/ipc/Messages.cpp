@@ -66,6 +66,15 @@ public:
         if (!value.isDouble()) return fail(key, QStringLiteral("a number or null")), 0;
         return value.toDouble();
     }
+    // A length that is missing or not a finite number of seconds, zero or more, tells nothing: a peer
+    // that does not know the field, or a bad one, still gets its message through.
+    std::optional<double> optionalSeconds(const QString& key) const {
+        const QJsonValue value = object_.value(key);
+        if (!value.isDouble()) return std::nullopt;
+        const double seconds = value.toDouble();
+        if (!std::isfinite(seconds) || seconds < 0) return std::nullopt;
+        return seconds;
+    }
     std::optional<Date> optionalDate(const QString& key) {
         const auto value = optionalString(key);
         if (!value) return std::nullopt;
@@ -108,7 +117,8 @@ Message read(const QString& type, Fields& f, bool* known) {
     if (type == EndingBreak::type)
         return EndingBreak{f.string(QStringLiteral("breakIdentifier")), f.boolean(QStringLiteral("finished"))};
     if (type == EndedBreak::type)
-        return EndedBreak{f.string(QStringLiteral("breakIdentifier")), f.integer(QStringLiteral("deferMinutes"))};
+        return EndedBreak{f.string(QStringLiteral("breakIdentifier")), f.integer(QStringLiteral("deferMinutes")),
+                          f.optionalSeconds(QStringLiteral("shownSeconds"))};
     if (type == ClickedMessage::type) return ClickedMessage{f.string(QStringLiteral("messageIdentifier"))};
     if (type == DismissedMessage::type) return DismissedMessage{f.string(QStringLiteral("messageIdentifier"))};
     if (type == PerformManualAction::type)
@@ -170,6 +180,8 @@ QJsonObject encode(const Message& message) {
                    [&](const EndedBreak& m) {
                        o.insert(QStringLiteral("breakIdentifier"), m.breakIdentifier);
                        o.insert(QStringLiteral("deferMinutes"), m.deferMinutes);
+                       if (m.shownSeconds && std::isfinite(*m.shownSeconds))
+                           o.insert(QStringLiteral("shownSeconds"), *m.shownSeconds);
                    },
                    [&](const ClickedMessage& m) { o.insert(QStringLiteral("messageIdentifier"), m.messageIdentifier); },
                    [&](const DismissedMessage& m) {

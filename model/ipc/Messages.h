@@ -87,6 +87,9 @@ struct EndedBreak {
     static inline const QString type = QStringLiteral("endedBreak");
     QString breakIdentifier;
     qint64 deferMinutes = 0;
+    // "shownSeconds": how long the break was on screen by the window's own clock, which counts none of
+    // the time either program stood still; absent from an older window, and then not sent.
+    std::optional<double> shownSeconds;
 };
 
 struct ClickedMessage {

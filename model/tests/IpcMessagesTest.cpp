@@ -42,6 +42,8 @@ TEST(IpcMessagesTest, EveryMessageSurvivesTheWire) {
         BeginningBreak{QStringLiteral("Normal")},
         EndingBreak{QStringLiteral("Micro"), true},
         EndedBreak{QStringLiteral("Micro"), -2},
+        EndedBreak{QStringLiteral("Micro"), 0, 65.25},
+        EndedBreak{QStringLiteral("Micro"), 5, 0.0},
         ClickedMessage{QStringLiteral("m1")},
         DismissedMessage{QStringLiteral("m1")},
         PerformManualAction{3, QStringLiteral("a1"), QStringLiteral("Normal")},
@@ -77,6 +79,37 @@ TEST(IpcMessagesTest, ALengthThatIsNoFiniteNumberTravelsAsNull) {
         const Decoded decoded = decode(encoded);
         ASSERT_TRUE(decoded.message);
         EXPECT_TRUE(std::isinf(std::get<StartBreak>(*decoded.message).duration));
+    }
+}
+
+TEST(IpcMessagesTest, TheShownLengthOfAnEndedBreakIsOptionalBothWays) {
+    // Without a length nothing is added: an older window program reads what it always read.
+    const QJsonObject plain = encode(EndedBreak{QStringLiteral("Micro"), 0, std::nullopt});
+    EXPECT_FALSE(plain.contains(QStringLiteral("shownSeconds")));
+    EXPECT_FALSE(encode(EndedBreak{QStringLiteral("Micro"), 0, std::nan("")}).contains(QStringLiteral("shownSeconds")));
+
+    // An older window program's report, or one with a length that is no use, still ends the break.
+    struct Case {
+        const char* json;
+        std::optional<double> shown;
+    };
+    const Case cases[] = {
+        {R"({"type":"endedBreak","breakIdentifier":"b","deferMinutes":0})", std::nullopt},
+        {R"({"type":"endedBreak","breakIdentifier":"b","deferMinutes":0,"shownSeconds":null})", std::nullopt},
+        {R"({"type":"endedBreak","breakIdentifier":"b","deferMinutes":0,"shownSeconds":"65"})", std::nullopt},
+        {R"({"type":"endedBreak","breakIdentifier":"b","deferMinutes":0,"shownSeconds":-1})", std::nullopt},
+        {R"({"type":"endedBreak","breakIdentifier":"b","deferMinutes":0,"shownSeconds":[65]})", std::nullopt},
+        {R"({"type":"endedBreak","breakIdentifier":"b","deferMinutes":0,"shownSeconds":0})", 0.0},
+        {R"({"type":"endedBreak","breakIdentifier":"b","deferMinutes":0,"shownSeconds":65.5})", 65.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Decoded decoded = decode(QJsonDocument::fromJson(c.json).object());
+        ASSERT_TRUE(decoded.message) << decoded.error.toStdString();
+        const auto& ended = std::get<EndedBreak>(*decoded.message);
+        EXPECT_EQ(ended.breakIdentifier, QStringLiteral("b"));
+        EXPECT_EQ(ended.deferMinutes, 0);
+        EXPECT_EQ(ended.shownSeconds, c.shown);
     }
 }
 

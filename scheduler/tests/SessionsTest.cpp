@@ -582,16 +582,20 @@ TEST_F(Sessions, ABreakCountsOnceWithTheTimeItShowedWhicheverProgramStoodStill) 
         QStringList before;  // reports before the stop
         double into;         // seconds into the session when it stops
         bool overtime;
+        std::optional<double> reported;  // the window's own count of the time shown; none from an older one
     };
     const QStringList stages = {"starting", "beginning", "ending", "ended"};
     // A minute's break, fading in for 3 seconds and out for 2.
     const double shown = 3 + 60 + 2;
-    for (const Case& c : {Case{"lumivex before the start", Who::lumivex, {}, 0.5, false},
-                          Case{"lumivex fading in", Who::lumivex, {"starting"}, 1, false},
-                          Case{"lumivex in the countdown", Who::lumivex, {"starting", "beginning"}, 10, false},
-                          Case{"lumivex in overtime", Who::lumivex, {"starting", "beginning"}, 70, true},
-                          Case{"window fading in", Who::window, {"starting"}, 1, false},
-                          Case{"window in the countdown", Who::window, {"starting", "beginning"}, 10, false}}) {
+    for (const Case& c : {Case{"lumivex before the start", Who::lumivex, {}, 0.5, false, shown},
+                          Case{"lumivex before the start, an older window", Who::lumivex, {}, 0.5, false, {}},
+                          Case{"lumivex fading in", Who::lumivex, {"starting"}, 1, false, shown},
+                          Case{"lumivex in the countdown", Who::lumivex, {"starting", "beginning"}, 10, false, shown},
+                          Case{"lumivex in overtime", Who::lumivex, {"starting", "beginning"}, 70, true, 70 + 180},
+                          Case{"a window that says more than the break can show", Who::lumivex, {}, 0.5, false, 500},
+                          Case{"window fading in", Who::window, {"starting"}, 1, false, shown},
+                          Case{"window in the countdown, an older window", Who::window, {"starting", "beginning"}, 10,
+                               false, {}}}) {
         SCOPED_TRACE(c.name);
         auto b = dueBreak(c.name, [&](Break& b) {
             b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
@@ -607,24 +611,28 @@ TEST_F(Sessions, ABreakCountsOnceWithTheTimeItShowedWhicheverProgramStoodStill) 
         advance(c.into);
         QStringList after = stages;
         for (const QString& stage : c.before) after.removeOne(stage);
+        const auto reportRest = [&] {
+            const QString id = b->info()->identifier();
+            for (const QString& stage : after) {
+                if (stage == "starting") helper->report(ipc::StartingBreak{id});
+                if (stage == "beginning") helper->report(ipc::BeginningBreak{id});
+                if (stage == "ending") helper->report(ipc::EndingBreak{id, true});
+                if (stage == "ended") helper->report(ipc::EndedBreak{id, 0, c.reported});
+            }
+        };
 
         if (c.who == Who::lumivex) {
             // The window shows the rest of the break alone meanwhile.
             h.clock->advance(180);
-            for (const QString& stage : after) {
-                const QString id = b->info()->identifier();
-                if (stage == "starting") helper->report(ipc::StartingBreak{id});
-                if (stage == "beginning") helper->report(ipc::BeginningBreak{id});
-                if (stage == "ending") helper->report(ipc::EndingBreak{id, true});
-                if (stage == "ended") helper->report(ipc::EndedBreak{id, 0});
-            }
+            reportRest();
             h.runPending();
             settle();
         } else {
             advance(180);
             EXPECT_EQ(lifecycle().currentBreak(), b) << "a silent window in a break is no runaway yet";
             advance(c.into < 3 ? 3 - c.into + 60 : 60 - c.into);
-            report(helper, b, after);
+            reportRest();
+            settle();
         }
         advance(60);
 
@@ -634,12 +642,13 @@ TEST_F(Sessions, ABreakCountsOnceWithTheTimeItShowedWhicheverProgramStoodStill) 
         EXPECT_EQ(b->state()->counts()->todayDone, 1);
         EXPECT_EQ(connector->opens, opens) << "the break is not given again";
         EXPECT_EQ(b->state()->dates()->nextDue, start.addingTimeInterval(3600));
-        // Reports read all at once after lumivex stood still since before the start tell no length;
-        // one that waits in overtime for the user counts all the time it waited.
+        // Reports read all at once after lumivex stood still since before the start tell no length of
+        // their own: only the window's count does. One that waits in overtime for the user counts all
+        // the time it waited.
         const qint64 counted = b->state()->counts()->todayDuration;
         if (c.overtime) {
             EXPECT_GE(counted, 70 + 180 - 1);
-        } else if (!c.before.isEmpty()) {
+        } else if (c.reported || !c.before.isEmpty()) {
             EXPECT_EQ(counted, shown);
         }
         EXPECT_FALSE(h.logs.contains("was asleep since"));

@@ -8,6 +8,9 @@
 #   shows once and counts once (it was given again in full before).
 # - lumivex stopped: the break window ends the break alone meanwhile; lumivex, continued, counts it
 #   once with the length it showed, not the three minutes (it dropped it, taking the stop for a sleep).
+# - lumivex stopped across a whole break, from while the break waits for the user to start it until
+#   after its end: all its reports come at once, and the break counts the time the window showed it
+#   (it counted none).
 # usage: programs-stopped.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -101,3 +104,34 @@ near "$second" 11 4 || fail "the length it showed counted (about 11 s with its f
 grep -q "was asleep since" "$LOG" && fail "no sleep taken for the stop" "$(grep "asleep" "$LOG")"
 kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "lumivex to keep running" "it has ended"
 echo "lumivex stopped in the countdown: ok"
+
+# lumivex stopped across a whole break: the break waits 4 s for the user (so that lumivex has read no
+# report yet when it stops), then starts, counts down and ends while lumivex stands still.
+wait_for '[ ! -S "$SOCKET" ]' 600 || fail "the break window program to quit within 30 s of its break" "still listening"
+wait "$WINDOW_PID" || true
+kill "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
+python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["schedule"]["due"] = "ask"
+config["schedule"]["dueAskInterval"] = {"amount": 4, "units": "second"}
+json.dump(config, open(path, "w"), indent=2, sort_keys=True)
+PY
+LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$MAIN_TIME FAKETIME_NO_CACHE=1 "$LUMIVEX" >>"$LOG" 2>&1 &
+LUMIVEX_PID=$!
+wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program again within 20 s" "$("$CTL" status Micro 2>&1 | head -3)"
+before=$(state '["counts"]["totalDuration"]')
+start_window_program
+"$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
+wait_for '! nothing_shown' 300 || fail "the third break to wait for the user" "$(seen_windows)"
+kill -STOP "$LUMIVEX_PID"
+echo "+360" >"$MAIN_TIME"
+expect_break_shown "the third break to start by itself while lumivex stands still" 300
+expect_nothing_shown "the window to end the third break alone within 10 s" 200
+kill -CONT "$LUMIVEX_PID"
+expect_state '["counts"]["totalDone"]' 3
+counts_are 3 3 || fail "the break counted once more (3 started, 3 done)" "$(state '["counts"]')"
+third=$(( $(state '["counts"]["totalDuration"]') - before ))
+near "$third" 11 4 || fail "the length the window showed counted (about 11 s with its fades)" "$third s"
+echo "lumivex stopped across a whole break: ok"
