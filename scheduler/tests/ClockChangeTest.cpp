@@ -63,6 +63,17 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object().value("dates").toObject().value("nextDue").toString();
     }
     SchedulerLifecycle& lifecycle() { return h.scheduler->lifecycle(); }
+    // A break made due now, whose window reports it started and begun.
+    std::shared_ptr<Break> runReportedBreak(const QString& name) {
+        h.idle->input();
+        auto b = h.addBreak(name, [&](Break& b) { b.state()->dates()->nextDue = h.now(); });
+        advance(1);
+        const QString id = b->info()->identifier();
+        connector->helper()->report(ipc::StartingBreak{id});
+        connector->helper()->report(ipc::BeginningBreak{id});
+        settle();
+        return b;
+    }
 
     std::shared_ptr<FakeHelperConnector> connector = std::make_shared<FakeHelperConnector>();
     std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
@@ -112,15 +123,9 @@ TEST_F(ClockChange, BetweenBreaksTheTimeToEachBreakStays) {
 TEST_F(ClockChange, ARunningBreakKeepsItsRealLength) {
     for (const Jump& jump : jumps) {
         SCOPED_TRACE(jump.seconds);
-        const QString name = "Walk" + QString::number(jump.seconds);
-        h.idle->input();
-        auto b = h.addBreak(name, [&](Break& b) { b.state()->dates()->nextDue = h.now(); });
-        advance(1);
+        auto b = runReportedBreak("Walk" + QString::number(jump.seconds));
         auto helper = connector->helper();
         const QString id = b->info()->identifier();
-        helper->report(ipc::StartingBreak{id});
-        helper->report(ipc::BeginningBreak{id});
-        settle();
         advance(60);
         h.logs.clear();
         setClock(jump.seconds);
@@ -163,14 +168,9 @@ TEST_F(ClockChange, ARunningBreakKeepsItsRealLength) {
 // at the next reading, never measured against dates that have not followed it. Before, the running
 // break was taken for a runaway at that moment, and its window lost its connection.
 TEST_F(ClockChange, AClockSetAgainWhileTheFirstChangeIsFollowedIsFollowedInTurn) {
-    h.idle->input();
-    auto b = h.addBreak("Walk", [&](Break& b) { b.state()->dates()->nextDue = h.now(); });
-    advance(1);
+    auto b = runReportedBreak("Walk");
     auto helper = connector->helper();
     const QString id = b->info()->identifier();
-    helper->report(ipc::StartingBreak{id});
-    helper->report(ipc::BeginningBreak{id});
-    settle();
     advance(10);
     h.logs.clear();
     bool again = true;
