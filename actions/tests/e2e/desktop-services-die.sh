@@ -14,26 +14,13 @@ LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 # shellcheck source=../../../app/tests/e2e/lib.sh
 . "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
 
-FIXTURE=$E2E_ENV_DIR/services-home
-cp -r "$E2E_HOME_FIXTURE" "$FIXTURE"
-E2E_HOME_FIXTURE=$FIXTURE
-python3 - "$FIXTURE/Items/Micro.lumivexbreak/Config.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-config = json.load(open(path))
-config["schedule"]["durationInterval"] = {"amount": 1, "units": "second"}
-config["controls"]["beginningSeconds"] = 0
-config["controls"]["endingSeconds"] = 0
-def action(kind, identifier, **fields):
-    return dict(kind=kind, version=1, identifier=identifier, offsetInterval={"amount": 0, "units": "second"},
-                stage="afterStart", buttonTitle="", **fields)
-config["actions"] = [
+micro_home_with_actions services-home 1 <<'PY'
+[
     action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
            message="Time for a short break."),
     action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
     action("notification", "NOTE", title="Micro break", message="Look away from the screen."),
 ]
-json.dump(config, open(path, "w"), indent=4, sort_keys=True)
 PY
 # Autospawn off, as a user may have it: a killed server stays gone until the test starts one again.
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"

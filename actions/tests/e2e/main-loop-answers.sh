@@ -18,26 +18,11 @@ LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 command -v gdbus >/dev/null || { echo "SKIP: gdbus is not installed"; exit 77; }
 LIMIT_MS=${MAIN_LOOP_LIMIT_MS:-250}
 
-FIXTURE=$E2E_ENV_DIR/answers-home
-cp -r "$E2E_HOME_FIXTURE" "$FIXTURE"
-E2E_HOME_FIXTURE=$FIXTURE
-python3 - "$FIXTURE/Items/Micro.lumivexbreak/Config.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-config = json.load(open(path))
-config["schedule"]["durationInterval"] = {"amount": 7, "units": "second"}
-config["controls"]["beginningSeconds"] = 0
-config["controls"]["endingSeconds"] = 0
 # Three seconds into the break: what the break's own start costs (the break window program launched,
 # its windows shown) is not watched, the speech is.
-def action(kind, identifier, **fields):
-    return dict(kind=kind, version=1, identifier=identifier, offsetInterval={"amount": 3, "units": "second"},
-                stage="afterStart", buttonTitle="", **fields)
-config["actions"] = [
-    action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
-           message="Time for a short break."),
-]
-json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+micro_home_with_actions answers-home 7 <<'PY'
+[action("speech", "SPEAK", offset=3, voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
+        message="Time for a short break.")]
 PY
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
 echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"

@@ -77,6 +77,39 @@ expect_nothing_shown() {
 }
 
 # A value of the Micro break's run state, e.g. state '["counts"]["totalDone"]'.
+# A copy of the test home ($1, under the environment's folder) whose Micro break lasts $2 seconds
+# without fades and runs the actions of the Python list on standard input, each made with
+# action(kind, identifier, offset=seconds after the start, **fields).
+micro_home_with_actions() {
+  local fixture=$E2E_ENV_DIR/$1
+  cp -r "$E2E_HOME_FIXTURE" "$fixture"
+  E2E_HOME_FIXTURE=$fixture
+  python3 - "$fixture/Items/Micro.lumivexbreak/Config.json" "$2" "$(cat)" <<'PY'
+import json, sys
+path, seconds, actions = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+config = json.load(open(path))
+config["schedule"]["durationInterval"] = {"amount": seconds, "units": "second"}
+config["controls"]["beginningSeconds"] = 0
+config["controls"]["endingSeconds"] = 0
+def action(kind, identifier, offset=0, **fields):
+    return dict(kind=kind, version=1, identifier=identifier, offsetInterval={"amount": offset, "units": "second"},
+                stage="afterStart", buttonTitle="", **fields)
+config["actions"] = eval(actions, {"action": action})
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+PY
+}
+# The test home put in the data folder, with no taskbar entry of the program's own.
+home_without_taskbar_entry() {
+  mkdir -p "$GROUP"
+  cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
+  python3 - "$GROUP/Library/Settings.lumivexsettings" <<'PY'
+import json, sys
+path = sys.argv[1]
+settings = json.load(open(path))
+settings["options"]["showDockIcon"] = False
+json.dump(settings, open(path, "w"), indent=2, sort_keys=True)
+PY
+}
 # Speech from a speech module of the test desktop's server reaches the sound server. The dummy
 # module's stream opens with the server, before anything is said: it is no sign of speech.
 speech_heard() { pactl list sink-inputs 2>/dev/null | grep -i 'application.name = "speech-dispatcher-' | grep -qvi dummy; }

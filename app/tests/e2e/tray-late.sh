@@ -83,15 +83,7 @@ no_window() {
 listed() { echo "client list: $(xprop -root _NET_CLIENT_LIST 2>&1); settings windows: $(settings_windows | xargs)"; }
 
 # Without a taskbar entry of its own and started as at login: today it would open no window at all.
-mkdir -p "$GROUP"
-cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
-python3 - "$GROUP/Library/Settings.lumivexsettings" <<'PY'
-import json, sys
-path = sys.argv[1]
-settings = json.load(open(path))
-settings["options"]["showDockIcon"] = False
-json.dump(settings, open(path, "w"), indent=2, sort_keys=True)
-PY
+home_without_taskbar_entry
 "$LUMIVEX" --autolaunched >"$LOG" 2>&1 & LUMIVEX_PID=$!
 # The program is waited for: its last saves are done before the environment removes its home.
 trap 'kill "$LUMIVEX_PID" 2>/dev/null || true; wait "$LUMIVEX_PID" 2>/dev/null || true; stop_started' EXIT
