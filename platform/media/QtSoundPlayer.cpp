@@ -16,44 +16,46 @@
 #include <QUrl>
 
 #include <map>
+#include <mutex>
 
 namespace lumivex {
 
 namespace {
 
+// Qt loads its media back end with the first audio output made in the process: GStreamer starts and,
+// on a new home, scans its plug-ins in a helper program, the better part of a second in all. Done on a
+// worker, once; a caller that comes while it runs waits for it. Qt builds the back end unguarded, so
+// the main thread makes no media object before this has returned.
+void loadMediaBackEnd() {
+    static std::once_flag loaded;
+    std::call_once(loaded, [] { QAudioOutput output; });
+}
+
 class QtSound final : public Sound {
 public:
-    QtSound(QByteArray contents, const QUrl& hint, double volume, bool loops) : contents_(std::move(contents)) {
+    QtSound(QByteArray contents, const QUrl& hint, double volume, bool loops)
+        : contents_(std::move(contents)), hint_(hint), volume_(static_cast<float>(volume)), loops_(loops) {
         buffer_.setData(contents_);
         buffer_.open(QIODevice::ReadOnly);
-        output_.setVolume(static_cast<float>(volume));
-        player_.setAudioOutput(&output_);
-        player_.setLoops(loops ? QMediaPlayer::Infinite : 1);
-        // The file's name lets the back end pick its decoder; the bytes come from memory.
-        player_.setSourceDevice(&buffer_, hint);
-        QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) finish();
-        });
-        QObject::connect(&player_, &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString& text) {
-            // The back end may report one failure several times.
-            if (playing_) log::line(QStringLiteral("Unable to play sound: %1").arg(text));
-            // Before it was started, while the sound server is asked: it never played.
-            if (playing_ && checking_) failure_ = text.isEmpty() ? QStringLiteral("the player failed") : text;
-            finish();
-        });
     }
-    ~QtSound() override { player_.disconnect(); }
+    ~QtSound() override {
+        if (player_) player_->disconnect();
+    }
 
-    double volume() const override { return output_.volume(); }
-    void setVolume(double volume) override { output_.setVolume(static_cast<float>(std::clamp(volume, 0.0, 1.0))); }
+    double volume() const override { return volume_; }
+    void setVolume(double volume) override {
+        volume_ = static_cast<float>(std::clamp(volume, 0.0, 1.0));
+        if (output_) output_->setVolume(volume_);
+    }
     bool isPlaying() const override { return playing_; }
     QString failure() const override { return failure_; }
     bool play() override {
-        if (player_.error() != QMediaPlayer::NoError) return false;
+        if (player_ && player_->error() != QMediaPlayer::NoError) return false;
         if (QMediaDevices::audioOutputs().isEmpty()) return false;
         playing_ = true;
         failure_.clear();
-        // Started once the sound server is known to answer, which may take it seconds.
+        // Started once the sound server is known to answer and the media back end is loaded, which may
+        // take seconds; the player is made then, on the first play.
         checking_ = true;
         QtSoundPlayer::whenAudioOutputChecked(alive_, [this, ticket = ++plays_](bool reachable) {
             if (ticket != plays_) return;
@@ -63,7 +65,12 @@ public:
                 failure_ = QStringLiteral("there is no audio output");
                 return finish();
             }
-            player_.play();
+            if (!player_) makePlayer();
+            if (player_->error() != QMediaPlayer::NoError) {
+                failure_ = describe(player_->errorString());
+                return finish();
+            }
+            player_->play();
         });
         return true;
     }
@@ -71,10 +78,32 @@ public:
         playing_ = false;
         checking_ = false;
         ++plays_;
-        player_.stop();
+        if (player_) player_->stop();
     }
 
 private:
+    static QString describe(const QString& text) { return text.isEmpty() ? QStringLiteral("the player failed") : text; }
+
+    void makePlayer() {
+        output_ = std::make_unique<QAudioOutput>();
+        player_ = std::make_unique<QMediaPlayer>();
+        output_->setVolume(volume_);
+        player_->setAudioOutput(output_.get());
+        player_->setLoops(loops_ ? QMediaPlayer::Infinite : 1);
+        QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) finish();
+        });
+        QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString& text) {
+            // The back end may report one failure several times.
+            if (playing_) log::line(QStringLiteral("Unable to play sound: %1").arg(text));
+            // Before it was started, while the sound server is asked: it never played.
+            if (playing_ && checking_) failure_ = describe(text);
+            finish();
+        });
+        // The file's name lets the back end pick its decoder; the bytes come from memory.
+        player_->setSourceDevice(&buffer_, hint_);
+    }
+
     void finish() {
         if (!playing_) return;
         playing_ = false;
@@ -83,8 +112,12 @@ private:
 
     QByteArray contents_;
     QBuffer buffer_;
-    QAudioOutput output_;
-    QMediaPlayer player_;
+    QUrl hint_;
+    float volume_;
+    bool loops_;
+    // Made on the first play, once the media back end is loaded off the main thread.
+    std::unique_ptr<QAudioOutput> output_;
+    std::unique_ptr<QMediaPlayer> player_;
     bool playing_ = false;
     // Each play() waits for its own check; one overtaken by a stop or a later play is dropped.
     quint64 plays_ = 0;
@@ -112,6 +145,8 @@ void QtSoundPlayer::whenAudioOutputChecked(const std::weak_ptr<void>& context, s
     waiting.emplace(ticket, Waiting{context, std::move(checked)});
     QThreadPool::globalInstance()->start([ticket] {
         const bool reachable = PulseOutputVolume::serverReachable();
+        // Only a sound that will play loads the back end: a program that plays none never does.
+        if (reachable) loadMediaBackEnd();
         QMetaObject::invokeMethod(QCoreApplication::instance(), [ticket, reachable] {
             const auto entry = waiting.find(ticket);
             if (entry == waiting.end()) return;

@@ -22,7 +22,8 @@ public:
     // Waits for the server: never on the main thread.
     static bool hasAudioOutput();
     // Asks whether the sound server can be reached on a worker thread, and answers on the main thread
-    // unless `context` is gone by then.
+    // unless `context` is gone by then. When it can, the worker has first loaded Qt's media back end
+    // (once per process), so media objects made after the answer do not hold up the main thread.
     static void whenAudioOutputChecked(const std::weak_ptr<void>& context, std::function<void(bool)> checked);
 };
 

@@ -44,6 +44,31 @@ QByteArray toneWav() {
     return wav;
 }
 
+// The worst lateness of a 10 ms timer on the main thread's event loop, since it was made.
+class LoopWatch {
+public:
+    LoopWatch() {
+        clock_.start();
+        tick_.setInterval(10);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            if (now - last_ > worst_) {
+                worst_ = now - last_;
+                worstAt_ = now;
+            }
+            last_ = now;
+        });
+        tick_.start();
+    }
+    qint64 worst() const { return worst_; }
+    qint64 worstAt() const { return worstAt_; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer tick_;
+    qint64 last_ = 0, worst_ = 0, worstAt_ = 0;
+};
+
 double pactlVolume() {
     QByteArray out;
     DesktopSession::run("pactl", {"get-sink-volume", "test_sink"}, &out);
@@ -92,11 +117,72 @@ TEST(MediaEndToEnd, ASoundPlaysToTheEnd) {
     ASSERT_TRUE(sound);
     bool finished = false;
     sound->onFinished = [&] { finished = true; };
+    // Stopped before it could start: nothing is told, and it plays when asked again.
+    sound->setVolume(0.25);
+    ASSERT_TRUE(sound->play());
+    sound->stop();
+    EXPECT_FALSE(sound->isPlaying());
+    EXPECT_DOUBLE_EQ(sound->volume(), 0.25);
     ASSERT_TRUE(sound->play());
     EXPECT_TRUE(sound->isPlaying());
     EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 15000));
     EXPECT_FALSE(sound->isPlaying());
+    EXPECT_EQ(sound->failure(), QString());
+    EXPECT_DOUBLE_EQ(sound->volume(), 0.25);
     EXPECT_FALSE(player.soundWithContentsOfFile(dir.path() + "/missing.wav", 1, false));
+
+    // A looping sound goes on past its end until stopped.
+    auto looping = player.soundWithContentsOfFile(file.fileName(), 0.5, true);
+    bool loopFinished = false;
+    looping->onFinished = [&] { loopFinished = true; };
+    ASSERT_TRUE(looping->play());
+    EXPECT_FALSE(runEventLoopUntil([&] { return loopFinished; }, 2000));
+    EXPECT_TRUE(looping->isPlaying());
+    looping->stop();
+    EXPECT_FALSE(looping->isPlaying());
+
+    // Bytes no decoder takes: it ends.
+    QFile junk(dir.path() + "/junk.wav");
+    junk.open(QIODevice::WriteOnly);
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    auto bad = player.soundWithContentsOfFile(junk.fileName(), 1, false);
+    ASSERT_TRUE(bad);
+    bool badFinished = false;
+    bad->onFinished = [&] { badFinished = true; };
+    if (bad->play()) {
+        EXPECT_TRUE(runEventLoopUntil([&] { return badFinished; }, 15000));
+        EXPECT_FALSE(bad->isPlaying());
+    }
+}
+
+// The first sound of a new home loads Qt's media back end, and GStreamer scans its plug-ins in a
+// helper program (the test's own cache folder is new): the main loop must answer throughout, as the
+// sound is made and plays to its end. Under ctest each test is a process of its own, so the back end
+// is loaded here first.
+TEST(MediaEndToEnd, TheMainThreadAnswersWhileTheFirstSoundLoadsAndPlays) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    qputenv("GST_REGISTRY", (dir.path() + "/registry.bin").toLocal8Bit());
+    QFile file(dir.path() + "/tone.wav");
+    file.open(QIODevice::WriteOnly);
+    file.write(toneWav());
+    file.close();
+    LoopWatch watch;
+    QtSoundPlayer player;
+    std::shared_ptr<Sound> sound;
+    bool finished = false;
+    QTimer::singleShot(50, [&] {
+        sound = player.soundWithContentsOfFile(file.fileName(), 0.5, false);
+        ASSERT_TRUE(sound);
+        sound->onFinished = [&] { finished = true; };
+        EXPECT_TRUE(sound->play());
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 30000));
+    EXPECT_EQ(sound->failure(), QString());
+    EXPECT_LT(watch.worst(), 250) << "the main loop stood still for " << watch.worst() << " ms, until "
+                                  << watch.worstAt() << " ms";
 }
 
 TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
@@ -160,20 +246,7 @@ TEST(MediaEndToEnd, TheMainThreadAnswersWhileTheEngineOpensAndSpeaks) {
     DesktopSession session;
     if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, worst = 0, worstAt = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (now - last > worst) {
-            worst = now - last;
-            worstAt = now;
-        }
-        last = now;
-    });
-    tick.start();
+    LoopWatch watch;
     std::unique_ptr<QtSpeechSynthesizer> speech;
     bool finished = false;
     QTimer::singleShot(50, [&] {
@@ -191,7 +264,8 @@ TEST(MediaEndToEnd, TheMainThreadAnswersWhileTheEngineOpensAndSpeaks) {
     finished = false;
     ASSERT_TRUE(speech->speak({QStringLiteral("Again."), speech->defaultVoice({}), 0.5, 1.0, 1.0}));
     ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
-    EXPECT_LT(worst, 250) << "the main loop stood still for " << worst << " ms, until " << worstAt << " ms";
+    EXPECT_LT(watch.worst(), 250) << "the main loop stood still for " << watch.worst() << " ms, until "
+                                  << watch.worstAt() << " ms";
 }
 
 TEST(MediaEndToEnd, AKilledSpeechServerCostsOneUtteranceAndOneStartedAgainSpeaks) {
