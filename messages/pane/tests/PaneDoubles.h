@@ -34,7 +34,9 @@ private:
 };
 
 inline WebDocumentViewFactory recordingDocumentViews(const std::shared_ptr<RecordingDocumentView::Log>& log) {
-    return [log] { return std::make_unique<RecordingDocumentView>(log); };
+    return [log](QObject*, std::function<void(std::unique_ptr<WebDocumentView>)> made) {
+        made(std::make_unique<RecordingDocumentView>(log));
+    };
 }
 
 }  // namespace lumivex::testkit
