@@ -128,7 +128,8 @@ private:
         provideShareContext();
         state_ = State::loading;
         auto loaded = std::make_shared<Loaded>();
-        QPointer<QCoreApplication> application = QCoreApplication::instance();
+        // The application outlives the pool's threads: it waits for them as it goes.
+        QCoreApplication* application = QCoreApplication::instance();
         std::weak_ptr<DocumentModule> weak = weak_from_this();
         const QString path = path_;
         QThreadPool::globalInstance()->start([loaded, application, weak, path] {
@@ -140,10 +141,9 @@ private:
             loaded->done = true;
             loaded->ok = ok;
             loaded->error = error;
-            if (application)
-                QMetaObject::invokeMethod(application, [loaded, weak] {
-                    if (const auto self = weak.lock()) self->libraryLoaded(*loaded);
-                }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(application, [loaded, weak] {
+                if (const auto self = weak.lock()) self->libraryLoaded(*loaded);
+            }, Qt::QueuedConnection);
         });
     }
 
