@@ -5,11 +5,36 @@
 
 namespace lumivex {
 
-DocumentWebPage::DocumentWebPage(std::unique_ptr<WebDocumentView> view, QWidget* parent)
-    : WebPage(parent), view_(std::move(view)) {
+DocumentWebPage::DocumentWebPage(const WebDocumentViewFactory& makeView, QWidget* parent) : WebPage(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (QWidget* widget = view_->widget()) layout->addWidget(widget);
+    if (!makeView) {
+        unavailable_ = true;
+        return;
+    }
+    // This page is the owner: gone before the module is in, it gets no view.
+    makeView(this, [this](std::unique_ptr<WebDocumentView> view) { viewMade(std::move(view)); });
+}
+
+DocumentWebPage::~DocumentWebPage() {
+    if (!view_) return;
+    view_->setCallbacks({});
+    // The view owns its widget: take it out of this page's children before the view deletes it.
+    if (QWidget* widget = view_->widget()) widget->setParent(nullptr);
+    view_.reset();
+}
+
+void DocumentWebPage::viewMade(std::unique_ptr<WebDocumentView> view) {
+    if (!view) {
+        unavailable_ = true;
+        if (pending_) {
+            pending_ = nullptr;
+            emit navigationFailed(unavailableText);
+        }
+        return;
+    }
+    view_ = std::move(view);
+    if (QWidget* widget = view_->widget()) layout()->addWidget(widget);
     // The view may report after this page is gone (its widget goes with the page's children).
     QPointer<DocumentWebPage> self = this;
     WebDocumentView::Callbacks callbacks;
@@ -27,24 +52,53 @@ DocumentWebPage::DocumentWebPage(std::unique_ptr<WebDocumentView> view, QWidget*
         if (self) emit self->linkClicked(link);
     };
     view_->setCallbacks(std::move(callbacks));
+    // The first load in a turn of its own: making the view and starting its page each hold the
+    // event loop a while.
+    if (pending_)
+        QMetaObject::invokeMethod(this, [this] {
+            if (!pending_) return;
+            auto load = std::move(pending_);
+            pending_ = nullptr;
+            load();
+        }, Qt::QueuedConnection);
 }
 
-DocumentWebPage::~DocumentWebPage() {
-    view_->setCallbacks({});
-    // The view owns its widget: take it out of this page's children before the view deletes it.
-    if (QWidget* widget = view_->widget()) widget->setParent(nullptr);
-    view_.reset();
+void DocumentWebPage::load(const QUrl& address) {
+    if (view_) {
+        pending_ = nullptr;
+        view_->loadRemote(address);
+        return;
+    }
+    if (unavailable_) {
+        emit navigationFailed(unavailableText);
+        return;
+    }
+    pending_ = [this, address] { view_->loadRemote(address); };
+    emit navigationStarted();
 }
 
-void DocumentWebPage::load(const QUrl& address) { view_->loadRemote(address); }
-
-void DocumentWebPage::setHtml(const QString& html) { view_->loadHtml(html); }
+void DocumentWebPage::setHtml(const QString& html) {
+    if (view_) {
+        pending_ = nullptr;
+        view_->loadHtml(html);
+        return;
+    }
+    if (unavailable_) {
+        emit navigationFailed(unavailableText);
+        return;
+    }
+    pending_ = [this, html] { view_->loadHtml(html); };
+    emit navigationStarted();
+}
 
 std::function<WebPage*(QWidget* parent)> DocumentWebPage::maker(WebDocumentViewFactory makeView) {
     return [makeView = std::move(makeView)](QWidget* parent) -> WebPage* {
-        auto view = makeView ? makeView() : nullptr;
-        if (!view) return nullptr;
-        return new DocumentWebPage(std::move(view), parent);
+        auto* page = new DocumentWebPage(makeView, parent);
+        if (page->unavailable_) {
+            delete page;
+            return nullptr;
+        }
+        return page;
     };
 }
 

@@ -31,7 +31,15 @@ MessageArticleView::MessageArticleView(const WebDocumentViewFactory& factory, st
     : QWidget(parent), openLink_(std::move(openLink)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (factory) document_ = factory();
+    if (factory)
+        factory(this, [this](std::unique_ptr<WebDocumentView> document) { documentMade(std::move(document)); });
+    else
+        documentMade(nullptr);
+}
+
+void MessageArticleView::documentMade(std::unique_ptr<WebDocumentView> document) {
+    document_ = std::move(document);
+    ready_ = true;
     if (document_) {
         WebDocumentView::Callbacks callbacks;
         callbacks.linkClicked = [this](const QUrl& link) { linkClicked(link); };
@@ -40,14 +48,21 @@ MessageArticleView::MessageArticleView(const WebDocumentViewFactory& factory, st
                 previewImage_(image);
         };
         document_->setCallbacks(std::move(callbacks));
-        layout->addWidget(document_->widget());
+        layout()->addWidget(document_->widget());
+        // The article handed over meanwhile loads in a turn of its own: making the view and starting
+        // its page each hold the event loop a while.
+        if (loadedHTML_)
+            QMetaObject::invokeMethod(this, [this] {
+                if (loadedHTML_) document_->loadHtml(displayPage(*loadedHTML_, Appearance::current()), loadedBase_);
+            }, Qt::QueuedConnection);
     } else {
         unavailable_ = new QLabel(tr("The article cannot be shown here."), this);
         unavailable_->setTextFormat(Qt::PlainText);
         unavailable_->setAlignment(Qt::AlignCenter);
         unavailable_->setWordWrap(true);
-        layout->addWidget(unavailable_);
+        layout()->addWidget(unavailable_);
     }
+    emit ready();
 }
 
 MessageArticleView::~MessageArticleView() {
@@ -77,6 +92,7 @@ QString MessageArticleView::displayPage(const QString& page, const Appearance& a
 void MessageArticleView::setHtml(const QString& html, const QUrl& base) {
     if (loadedHTML_ == html) return;
     loadedHTML_ = html;
+    loadedBase_ = base;
     if (document_) document_->loadHtml(displayPage(html, Appearance::current()), base);
 }
 

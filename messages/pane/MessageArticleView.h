@@ -20,7 +20,8 @@ namespace lumivex {
 // of the post, and our palette's colours and font (the page's own colour keywords mean nothing to
 // this engine, and would leave black text on a dark palette). Only our own load navigates; a
 // clicked https link opens in the browser and every other is dropped. Where no web view can be
-// made it says so in place of the article. Main thread only.
+// made it says so in place of the article. The web view comes when the web module is in (ready());
+// the page handed over meanwhile waits for it. Main thread only.
 class MessageArticleView : public QWidget {
     Q_OBJECT
 public:
@@ -46,19 +47,27 @@ public:
     // Shows a picture the user clicked in the article; only https pictures reach it.
     void setImagePreview(std::function<void(const QUrl&)> preview) { previewImage_ = std::move(preview); }
     bool hasWebView() const { return document_ != nullptr; }
+    // Whether the web view came, or it is known that none will.
+    bool isReady() const { return ready_; }
 
     // The article page as handed to the web view: the script policy first in its head, the
     // palette's colours and font after its own style.
     static QString displayPage(const QString& page, const Appearance& appearance);
 
+signals:
+    void ready();
+
 private:
+    void documentMade(std::unique_ptr<WebDocumentView> document);
     void linkClicked(const QUrl& link);
 
     std::unique_ptr<WebDocumentView> document_;
     std::function<void(const QUrl&)> openLink_;
     std::function<void(const QUrl&)> previewImage_;
     QLabel* unavailable_ = nullptr;
+    bool ready_ = false;
     std::optional<QString> loadedHTML_;
+    QUrl loadedBase_;
 };
 
 }  // namespace lumivex

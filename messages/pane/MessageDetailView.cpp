@@ -221,9 +221,13 @@ void MessageDetailView::showArticleState() {
                 if (preview) preview->previewImage(image);
             });
             articleArea_->addWidget(articleView_);
+            // Until its web view comes, the article is still loading.
+            connect(articleView_, &MessageArticleView::ready, this, [this, view = articleView_.data()] {
+                if (articleView_ == view && !article_->isLoading() && article_->html()) articleArea_->setCurrentWidget(view);
+            });
         }
         articleView_->setHtml(*article_->html(), article_->baseURL());
-        articleArea_->setCurrentWidget(articleView_);
+        articleArea_->setCurrentWidget(articleView_->isReady() ? static_cast<QWidget*>(articleView_) : loading_);
         return;
     } else {
         unavailableText_->setText(article_->errorMessage().value_or(tr("The article could not be loaded.")));

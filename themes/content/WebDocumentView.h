@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
 
 namespace lumivex {
@@ -39,7 +40,12 @@ public:
     virtual void stop() = 0;
 };
 
-// Makes a document view, or none when the web engine cannot run here (logged by the maker).
-using WebDocumentViewFactory = std::function<std::unique_ptr<WebDocumentView>()>;
+// Makes a document view for `owner` and hands it to `made` on the main thread. The first view waits
+// for the web module, which loads off the main thread, so `made` comes later, from the event loop;
+// once `owner` is gone nothing is made and `made` is never called. Where it is known at once that
+// the web engine cannot run here, `made` gets none before the call returns (logged by the maker);
+// a module that fails to load gives none later.
+using WebDocumentViewFactory =
+    std::function<void(QObject* owner, std::function<void(std::unique_ptr<WebDocumentView> view)> made)>;
 
 }  // namespace lumivex

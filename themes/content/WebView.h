@@ -71,5 +71,7 @@ struct WebViewEnvironment {
 inline constexpr char webViewEntryPoint[] = "lumivexCreateWebView";
 using WebViewEntry = WebView* (*)(const WebViewEnvironment* environment);
 inline constexpr char webDocumentViewEntryPoint[] = "lumivexCreateWebDocumentView";
+// Starts the engine for document views (their profile) ahead of the first view.
+inline constexpr char webDocumentEngineEntryPoint[] = "lumivexStartWebDocumentEngine";
 
 }  // namespace lumivex

@@ -7,9 +7,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QCoreApplication>
+#include <QLibrary>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <mutex>
+#include <optional>
 
 #include <unistd.h>
 
@@ -27,6 +32,23 @@ bool sandboxAllows(bool runsAsRoot, const QByteArray& disableSandbox, const QByt
 
 namespace {
 
+// Why pages cannot be shown, when it is known without loading anything; none when they may be.
+std::optional<QString> cannotStart(const QString& path, const QString& pages) {
+    if (!sandboxAllows(::geteuid() == 0, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")))
+        return QStringLiteral("%1 are not shown: the web engine runs as root only with "
+                              "QTWEBENGINE_DISABLE_SANDBOX=1 in the environment")
+            .arg(pages);
+    if (!QFileInfo(path).isAbsolute()) return QStringLiteral("%1 are not shown: no web module beside the program").arg(pages);
+    return std::nullopt;
+}
+
+QLibrary* openLibrary(const QString& path) {
+    // Never unloaded: the engine's threads outlive any one view.
+    auto* library = new QLibrary(path);
+    library->setLoadHints(QLibrary::PreventUnloadHint);
+    return library;
+}
+
 struct LoadedModule {
     QString path;
     // What the log calls the pages that cannot be shown.
@@ -37,28 +59,140 @@ struct LoadedModule {
     QFunctionPointer load(const char* entryPoint) {
         if (tried) return entry;
         tried = true;
-        if (!sandboxAllows(::geteuid() == 0, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
-                           qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))) {
-            log::line(QStringLiteral("%1 are not shown: the web engine runs as root only with "
-                                     "QTWEBENGINE_DISABLE_SANDBOX=1 in the environment").arg(pages));
-            return nullptr;
-        }
-        if (!QFileInfo(path).isAbsolute()) {
-            log::line(QStringLiteral("%1 are not shown: no web module beside the program").arg(pages));
+        if (const auto reason = cannotStart(path, pages)) {
+            log::line(*reason);
             return nullptr;
         }
         provideShareContext();
-        // Never unloaded: the engine's threads outlive any one view.
-        QLibrary library(path);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load()) {
-            log::line(QStringLiteral("%1 are not shown: %2").arg(pages, library.errorString()));
+        std::unique_ptr<QLibrary> library(openLibrary(path));
+        if (!library->load()) {
+            log::line(QStringLiteral("%1 are not shown: %2").arg(pages, library->errorString()));
             return nullptr;
         }
-        entry = library.resolve(entryPoint);
-        if (!entry) log::line(QStringLiteral("%1 are not shown: %2").arg(pages, library.errorString()));
+        entry = library->resolve(entryPoint);
+        if (!entry) log::line(QStringLiteral("%1 are not shown: %2").arg(pages, library->errorString()));
         return entry;
     }
+};
+
+// The module for document views, loaded on a worker thread: mapping the engine's libraries takes
+// a good part of a second, and a pane's window keeps answering meanwhile. The engine itself is
+// started on the main thread (Qt wants it there) in a turn of its own, and each view is made in a
+// later one, so no one turn of the event loop holds all of it.
+class DocumentModule final : public std::enable_shared_from_this<DocumentModule> {
+public:
+    using Entry = WebDocumentView* (*)(const WebViewEnvironment*);
+
+    DocumentModule(QString path, std::function<void(const QString&)> log) : path_(std::move(path)) {
+        environment_.log = std::move(log);
+    }
+
+    void make(QObject* owner, std::function<void(std::unique_ptr<WebDocumentView>)> made) {
+        if (state_ == State::idle) start();
+        if (state_ == State::failed) {
+            made(nullptr);
+            return;
+        }
+        Waiter waiter{owner, [self = shared_from_this(), made = std::move(made)] {
+                          made(self->entry_ ? std::unique_ptr<WebDocumentView>(self->entry_(&self->environment_)) : nullptr);
+                      }};
+        if (state_ == State::started) later(std::move(waiter));
+        else waiting_.append(std::move(waiter));
+    }
+
+private:
+    enum class State { idle, loading, started, failed };
+    struct Waiter {
+        QPointer<QObject> owner;
+        std::function<void()> make;
+    };
+    // What the worker hands back; the main thread takes it under the same lock.
+    struct Loaded {
+        std::mutex mutex;
+        bool done = false;
+        bool ok = false;
+        QString error;
+    };
+
+    void fail(const QString& line) {
+        state_ = State::failed;
+        log::line(line);
+    }
+
+    void start() {
+        if (const auto reason = cannotStart(path_, pages())) {
+            fail(*reason);
+            return;
+        }
+        // Before the engine's libraries are mapped: their start reads it.
+        provideShareContext();
+        state_ = State::loading;
+        auto loaded = std::make_shared<Loaded>();
+        // The application outlives the pool's threads: it waits for them as it goes.
+        QCoreApplication* application = QCoreApplication::instance();
+        std::weak_ptr<DocumentModule> weak = weak_from_this();
+        const QString path = path_;
+        QThreadPool::globalInstance()->start([loaded, application, weak, path] {
+            std::unique_ptr<QLibrary> library(openLibrary(path));
+            const bool ok = library->load();
+            const QString error = ok ? QString() : library->errorString();
+            library.reset();
+            const std::lock_guard<std::mutex> lock(loaded->mutex);
+            loaded->done = true;
+            loaded->ok = ok;
+            loaded->error = error;
+            QMetaObject::invokeMethod(application, [loaded, weak] {
+                if (const auto self = weak.lock()) self->libraryLoaded(*loaded);
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    void libraryLoaded(Loaded& loaded) {
+        bool ok = false;
+        QString error;
+        {
+            const std::lock_guard<std::mutex> lock(loaded.mutex);
+            ok = loaded.ok;
+            error = loaded.error;
+        }
+        using StartEntry = void (*)();
+        StartEntry startEngine = nullptr;
+        if (ok) {
+            // Mapped already: this only finds it.
+            std::unique_ptr<QLibrary> library(openLibrary(path_));
+            ok = library->load();
+            if (ok) {
+                entry_ = reinterpret_cast<Entry>(library->resolve(webDocumentViewEntryPoint));
+                startEngine = reinterpret_cast<StartEntry>(library->resolve(webDocumentEngineEntryPoint));
+            }
+            if (!entry_ || !startEngine) ok = false;
+            if (!ok) error = library->errorString();
+        }
+        if (!ok) {
+            entry_ = nullptr;
+            fail(QStringLiteral("%1 are not shown: %2").arg(pages(), error));
+            // Those waiting learn it from the event loop, as they would have of a view.
+        } else {
+            startEngine();
+            state_ = State::started;
+        }
+        for (Waiter& waiter : waiting_) later(std::move(waiter));
+        waiting_.clear();
+    }
+
+    // Each view in a turn of its own, for an owner still there.
+    static void later(Waiter waiter) {
+        if (!waiter.owner) return;
+        QMetaObject::invokeMethod(waiter.owner.data(), std::move(waiter.make), Qt::QueuedConnection);
+    }
+
+    static QString pages() { return QStringLiteral("Web documents"); }
+
+    QString path_;
+    WebViewEnvironment environment_;
+    State state_ = State::idle;
+    Entry entry_ = nullptr;
+    QList<Waiter> waiting_;
 };
 
 }  // namespace
@@ -76,16 +210,9 @@ WebViewFactory factory(const QString& modulePath, WebViewEnvironment environment
 }
 
 WebDocumentViewFactory documentFactory(const QString& modulePath, std::function<void(const QString& line)> log) {
-    auto module = std::make_shared<LoadedModule>();
-    module->path = modulePath;
-    module->pages = QStringLiteral("Web documents");
-    auto environment = std::make_shared<WebViewEnvironment>();
-    environment->log = std::move(log);
-    return [module, environment]() -> std::unique_ptr<WebDocumentView> {
-        using Entry = WebDocumentView* (*)(const WebViewEnvironment*);
-        const auto entry = reinterpret_cast<Entry>(module->load(webDocumentViewEntryPoint));
-        if (!entry) return nullptr;
-        return std::unique_ptr<WebDocumentView>(entry(environment.get()));
+    auto module = std::make_shared<DocumentModule>(modulePath, std::move(log));
+    return [module](QObject* owner, std::function<void(std::unique_ptr<WebDocumentView>)> made) {
+        module->make(owner, std::move(made));
     };
 }
 

@@ -72,6 +72,8 @@ QWebEngineProfile* documentProfile() {
 
 }  // namespace
 
+void startDocumentEngine() { documentProfile(); }
+
 DocumentWebPage::DocumentWebPage(QWebEngineProfile* profile) : QWebEnginePage(profile) {
     connect(this, &QWebEnginePage::certificateError,
             [](const QWebEngineCertificateError& error) { QWebEngineCertificateError(error).rejectCertificate(); });
@@ -218,3 +220,5 @@ extern "C" Q_DECL_EXPORT lumivex::WebDocumentView* lumivexCreateWebDocumentView(
     const lumivex::WebViewEnvironment* environment) {
     return new lumivex::EngineDocumentView(*environment);
 }
+
+extern "C" Q_DECL_EXPORT void lumivexStartWebDocumentEngine() { lumivex::startDocumentEngine(); }

@@ -15,6 +15,9 @@ class QWebEngineView;
 
 namespace lumivex {
 
+// Starts the engine with the documents' profile (once; the first view otherwise does).
+void startDocumentEngine();
+
 // A document's page: only the loads its view starts may navigate (and redirect while they run);
 // pop-ups, permissions, full screen and protocol handlers are refused.
 class DocumentWebPage final : public QWebEnginePage {

@@ -177,7 +177,8 @@ TEST_F(MessageArticleTest, WithoutAWebViewItSaysSo) {
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), MessageArticleView::unavailableText);
     none.setHtml("x", {});
-    MessageArticleView failing([] { return std::unique_ptr<WebDocumentView>(); }, [](const QUrl&) {});
+    MessageArticleView failing([](QObject*, std::function<void(std::unique_ptr<WebDocumentView>)> made) { made(nullptr); },
+                               [](const QUrl&) {});
     EXPECT_FALSE(failing.hasWebView());
 }
 

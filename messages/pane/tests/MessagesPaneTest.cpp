@@ -7,6 +7,7 @@
 #include "messages/pane/MessagesView.h"
 #include "messages/pane/tests/PaneDoubles.h"
 #include "messages/tests/MessagesFixture.h"
+#include "platform/testing/EventLoop.h"
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include "platform/testing/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +90,7 @@ protected:
             destinations << path + (record && record->selectedActionIDs.contains("open") ? " recorded" : " unrecorded");
         };
         s.openLink = [this](const QUrl& url) { links << url; };
-        s.makeDocumentView = recordingDocumentViews(documents);
+        s.makeDocumentView = makeDocumentView ? makeDocumentView : recordingDocumentViews(documents);
         return s;
     }
 
@@ -122,6 +125,7 @@ protected:
 
     std::shared_ptr<FixedReducedMotion> motion = std::make_shared<FixedReducedMotion>(true);
     std::shared_ptr<RecordingDocumentView::Log> documents = std::make_shared<RecordingDocumentView::Log>();
+    WebDocumentViewFactory makeDocumentView;
     RecordingSettingsHost host;
     std::shared_ptr<SettingsContext> context;
     std::shared_ptr<MessagesManager> paneManager;
@@ -284,6 +288,37 @@ TEST_F(MessagesPaneTest, TheArticleAreaFollowsItsLoad) {
     documents->callbacks.linkClicked(QUrl("http://www.example.com/"));
     documents->callbacks.linkClicked(QUrl("https://www.example.com/more"));
     EXPECT_EQ(links, QList<QUrl>{QUrl("https://www.example.com/more")});
+}
+
+// The web view comes when the web module is in: until then the article is still loading, and a
+// detail gone by then gets none.
+TEST_F(MessagesPaneTest, TheArticleWaitsForItsWebViewAndADetailGoneMeanwhileGetsNone) {
+    server.answer("/blog/wp-json/wp/v2/posts/5?_fields=content", {200, R"({"content":{"rendered":"<p>Post</p>"}})", {}, false});
+    LateDocumentViews views;
+    makeDocumentView = views.factory();
+    page();
+    paneManager->setSelectedMessageID("article");
+    ASSERT_TRUE(pump([&] { return detail() && detail()->article() && detail()->article()->html(); }));
+    runEventLoopFor(50);
+    EXPECT_EQ(detail()->articleState(), "loading");
+    EXPECT_TRUE(views.log->pages.isEmpty());
+    ASSERT_EQ(views.asked->size(), 1);
+
+    views.deliver();
+    EXPECT_EQ(detail()->articleState(), "article");
+    ASSERT_TRUE(pump([&] { return views.log->pages.size() == 1; }));
+    EXPECT_TRUE(views.log->pages[0].contains("<body><p>Post</p></body>"));
+
+    // Away and back: a new view is asked for, and the detail goes before it comes.
+    controller->showMessagesIndex();
+    paneManager->setSelectedMessageID("article");
+    ASSERT_TRUE(pump([&] { return views.asked->size() == 1; }));
+    controller->showMessagesIndex();
+    ASSERT_TRUE(pump([&] { return !views.asked->first().first; }));
+    views.deliver();
+    runEventLoopFor(50);
+    EXPECT_EQ(views.made, 1);
+    EXPECT_EQ(views.log->pages.size(), 1);
 }
 
 TEST_F(MessagesPaneTest, OptionsMenuShowsTheStateAndTogglesWriteTheDefaults) {

@@ -2,10 +2,12 @@
 
 #include "themes/content/WebDocumentView.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace lumivex::testkit {
 
@@ -34,7 +36,32 @@ private:
 };
 
 inline WebDocumentViewFactory recordingDocumentViews(const std::shared_ptr<RecordingDocumentView::Log>& log) {
-    return [log] { return std::make_unique<RecordingDocumentView>(log); };
+    return [log](QObject*, std::function<void(std::unique_ptr<WebDocumentView>)> made) {
+        made(std::make_unique<RecordingDocumentView>(log));
+    };
 }
+
+// Document views that come only when the test says so, as the web module's do once it is in; an
+// owner gone by then gets none.
+struct LateDocumentViews {
+    std::shared_ptr<RecordingDocumentView::Log> log = std::make_shared<RecordingDocumentView::Log>();
+    std::shared_ptr<QList<std::pair<QPointer<QObject>, std::function<void(std::unique_ptr<WebDocumentView>)>>>> asked =
+        std::make_shared<QList<std::pair<QPointer<QObject>, std::function<void(std::unique_ptr<WebDocumentView>)>>>>();
+    int made = 0;
+
+    WebDocumentViewFactory factory() {
+        return [asked = asked](QObject* owner, std::function<void(std::unique_ptr<WebDocumentView>)> done) {
+            asked->append({owner, std::move(done)});
+        };
+    }
+    void deliver() {
+        const auto waiting = std::exchange(*asked, {});
+        for (const auto& [owner, done] : waiting) {
+            if (!owner) continue;
+            ++made;
+            done(std::make_unique<RecordingDocumentView>(log));
+        }
+    }
+};
 
 }  // namespace lumivex::testkit

@@ -19,7 +19,13 @@ namespace {
 class DocumentViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        view = WebViewModule::documentFactory(QStringLiteral(LUMIVEX_WEB_MODULE), [](const QString&) {})();
+        bool made = false;
+        WebViewModule::documentFactory(QStringLiteral(LUMIVEX_WEB_MODULE), [](const QString&) {})(
+            &window, [&](std::unique_ptr<WebDocumentView> document) {
+                view = std::move(document);
+                made = true;
+            });
+        ASSERT_TRUE(runEventLoopUntil([&] { return made; }, 30000));
         ASSERT_TRUE(view);
         WebDocumentView::Callbacks callbacks;
         callbacks.loadFinished = [this](bool ok, const QString& error) { finished << (ok ? QString("ok") : error); };

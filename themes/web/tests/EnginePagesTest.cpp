@@ -152,6 +152,39 @@ TEST_F(EnginePagesTest, TheEnginesStartWritesNoWarningOrReport) {
     page->content->tearDown();
 }
 
+// Document views map the engine's libraries on a worker thread; its start there must say nothing
+// either (it would warn of a missing shared context, or of being loaded as a plug-in).
+TEST_F(EnginePagesTest, ADocumentViewsEngineMappedOffTheMainThreadStartsWithoutAWarning) {
+    if (engineLoaded()) GTEST_SKIP() << "the engine already started in this process";
+    MessageCapture capture;
+    QWidget window;
+    std::unique_ptr<WebDocumentView> view;
+    bool made = false;
+    WebViewModule::documentFactory(QStringLiteral(LUMIVEX_WEB_MODULE), [](const QString&) {})(
+        &window, [&](std::unique_ptr<WebDocumentView> document) {
+            view = std::move(document);
+            made = true;
+        });
+    ASSERT_TRUE(runEventLoopUntil([&] { return made; }, 30000));
+    ASSERT_TRUE(view);
+    bool loaded = false;
+    WebDocumentView::Callbacks callbacks;
+    callbacks.loadFinished = [&](bool ok, const QString&) { loaded = ok; };
+    view->setCallbacks(std::move(callbacks));
+    window.setLayout(new QVBoxLayout);
+    window.layout()->addWidget(view->widget());
+    window.show();
+    view->loadHtml("<html><body>shown</body></html>");
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded; }, 30000));
+    runEventLoopFor(300);
+    for (const QString& line : MessageCapture::taken()) {
+        EXPECT_FALSE(line.startsWith("qt.webenginecontext")) << line.toStdString();
+        for (const char* said : {"AA_ShareOpenGLContexts", "initialized from a plugin", "graphics backend", "thread"})
+            EXPECT_FALSE(line.contains(QLatin1String(said))) << line.toStdString();
+    }
+    view->widget()->setParent(nullptr);
+}
+
 TEST_F(EnginePagesTest, ABreaksPagesShareOneRendererProcessAndOneOriginPerThemeAndTheEnvironmentIsKept) {
     const QByteArray reportsHost = "<script>document.title = 'host:' + location.host;</script>";
     writeLocalTheme("Icon", reportsHost);
