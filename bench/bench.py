@@ -841,8 +841,8 @@ def stalls():
         step()
         time.sleep(2.0)
         took = watch.finish()
-        # The web engine's own start (a pane that shows a web page): Chromium is loaded and started on
-        # the main thread, as Qt requires.
+        # The web engine's own start (a pane that shows a web page): its library is mapped on a worker
+        # thread; Chromium itself starts on the main thread, as Qt requires.
         if any("Sandboxing disabled by user." in line for at, line in program.lines.lines if at >= began - 0.1):
             name += " (the web engine started)"
         worst[name] = took
