@@ -45,11 +45,19 @@ public:
     }
 };
 
-// Not inlined: the thread checks name it in their suppressions (Qt's own posted-event list).
+// The thread checker's stack holds only functions built for it, each at the place it called the
+// next one: this one stands between postBlockEvent and Qt so that postBlockEvent shows on it, and
+// the suppressions can name it (Qt's own posted-event list). Neither is inlined nor ends in a jump.
+[[gnu::noinline]] void postToQt(QObject* context, QEvent* event) {
+    QCoreApplication::postEvent(context, event);
+    asm volatile("" ::: "memory");
+}
+
 [[gnu::noinline]] void postBlockEvent(QObject* context, Work work) {
     auto* event = new BlockEvent(std::move(work));
     handedOver.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(context, event);
+    postToQt(context, event);
+    asm volatile("" ::: "memory");
 }
 
 }  // namespace

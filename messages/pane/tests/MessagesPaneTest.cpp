@@ -22,8 +22,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "platform/testing/EventLoop.h"
-
 #include <gtest/gtest.h>
 
 namespace lumivex {
