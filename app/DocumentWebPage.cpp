@@ -64,30 +64,24 @@ void DocumentWebPage::viewMade(std::unique_ptr<WebDocumentView> view) {
 }
 
 void DocumentWebPage::load(const QUrl& address) {
-    if (view_) {
-        pending_ = nullptr;
-        view_->loadRemote(address);
-        return;
-    }
-    if (unavailable_) {
-        emit navigationFailed(unavailableText);
-        return;
-    }
-    pending_ = [this, address] { view_->loadRemote(address); };
-    emit navigationStarted();
+    whenViewed([address](WebDocumentView& view) { view.loadRemote(address); });
 }
 
 void DocumentWebPage::setHtml(const QString& html) {
+    whenViewed([html](WebDocumentView& view) { view.loadHtml(html); });
+}
+
+void DocumentWebPage::whenViewed(std::function<void(WebDocumentView& view)> step) {
     if (view_) {
         pending_ = nullptr;
-        view_->loadHtml(html);
+        step(*view_);
         return;
     }
     if (unavailable_) {
         emit navigationFailed(unavailableText);
         return;
     }
-    pending_ = [this, html] { view_->loadHtml(html); };
+    pending_ = [this, step = std::move(step)] { step(*view_); };
     emit navigationStarted();
 }
 

@@ -30,6 +30,8 @@ public:
 
 private:
     void viewMade(std::unique_ptr<WebDocumentView> view);
+    // Runs `step` on the view now, or once it comes (the last one asked for); tells a failure when none will.
+    void whenViewed(std::function<void(WebDocumentView& view)> step);
 
     std::unique_ptr<WebDocumentView> view_;
     bool unavailable_ = false;

@@ -1,5 +1,6 @@
 #include "platform/testing/EventLoop.h"
 #include "themes/content/WebViewModule.h"
+#include "themes/web/tests/RealDocumentView.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ namespace {
 class DocumentViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bool made = false;
-        WebViewModule::documentFactory(QStringLiteral(LUMIVEX_WEB_MODULE), [](const QString&) {})(
-            &window, [&](std::unique_ptr<WebDocumentView> document) {
-                view = std::move(document);
-                made = true;
-            });
-        ASSERT_TRUE(runEventLoopUntil([&] { return made; }, 30000));
+        view = realDocumentView(&window);
         ASSERT_TRUE(view);
         WebDocumentView::Callbacks callbacks;
         callbacks.loadFinished = [this](bool ok, const QString& error) { finished << (ok ? QString("ok") : error); };

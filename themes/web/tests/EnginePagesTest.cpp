@@ -3,6 +3,7 @@
 #include "themes/content/WebViewModule.h"
 #include "themes/content/tests/ContentFixture.h"
 #include "themes/web/EngineSwitches.h"
+#include "themes/web/tests/RealDocumentView.h"
 
 #include <QDir>
 #include <QImage>
@@ -158,14 +159,7 @@ TEST_F(EnginePagesTest, ADocumentViewsEngineMappedOffTheMainThreadStartsWithoutA
     if (engineLoaded()) GTEST_SKIP() << "the engine already started in this process";
     MessageCapture capture;
     QWidget window;
-    std::unique_ptr<WebDocumentView> view;
-    bool made = false;
-    WebViewModule::documentFactory(QStringLiteral(LUMIVEX_WEB_MODULE), [](const QString&) {})(
-        &window, [&](std::unique_ptr<WebDocumentView> document) {
-            view = std::move(document);
-            made = true;
-        });
-    ASSERT_TRUE(runEventLoopUntil([&] { return made; }, 30000));
+    const std::unique_ptr<WebDocumentView> view = realDocumentView(&window);
     ASSERT_TRUE(view);
     bool loaded = false;
     WebDocumentView::Callbacks callbacks;
