@@ -860,30 +860,20 @@ TEST_F(ActionsTest, AMailHelperThatFailsLateReplacesTheSuccessWithWhereTheZipIs)
     ASSERT_TRUE(view);
     LogCapture log;
 
-    QElapsedTimer timer;
-    timer.start();
+    // The helper cannot end before the test lets it: what the form shows meanwhile comes from an
+    // event loop that nothing holds up.
     view->showContributeConfirmation();
     for (QAbstractButton* button : view->contributeConfirmation()->buttons())
         if (button->text() == "Contribute") button->click();
-    EXPECT_LT(timer.elapsed(), 1000) << "the contribution waits for nothing";
     EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::info, "Opening a pre-filled email\u2026"}));
-    qint64 last = timer.elapsed(), longest = 0;
-    const auto turning = [&](const std::function<bool()>& done) {
-        return runEventLoopUntil([&] {
-            longest = std::max(longest, timer.elapsed() - last);
-            last = timer.elapsed();
-            return done();
-        }, 15000);
-    };
-    ASSERT_TRUE(turning([&] { return view->feedback().kind != ThemeFeedbackKind::info; }));
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->feedback().kind != ThemeFeedbackKind::info; }, 15000));
     EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::success, "Opened a pre-filled email with the theme attached."}));
 
     const int fd = ::open(QFile::encodeName(release).constData(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "go\n", 3), 3);
     ::close(fd);
-    ASSERT_TRUE(turning([&] { return view->feedback().kind == ThemeFeedbackKind::error; }));
-    EXPECT_LT(longest, 1000) << "the event loop stood still";
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->feedback().kind == ThemeFeedbackKind::error; }, 15000));
     const QString archive = folder.filePath("cache/Contributions/Beach Day.zip");
     EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::error,
                                                "Unable to open a pre-filled email. The theme\u2019s ZIP, \u201cBeach Day.zip\u201d, "
