@@ -99,7 +99,10 @@ void BreakSession::updateTexts(std::optional<qint64> elapsed, std::optional<qint
         return;
     }
     set(elapsedText_, durationText(elapsed), "elapsedText");
-    const QString sign = !remaining ? QString() : overtime ? QStringLiteral("+") : QStringLiteral("-");
+    // A countdown that has run out reads "0 seconds": nothing is left to take away.
+    const QString sign = !remaining ? QString()
+                         : overtime ? QStringLiteral("+")
+                                    : (*remaining > 0 ? QStringLiteral("-") : QString());
     set(remainingText_, sign + durationText(remaining), "remainingText");
 }
 

@@ -35,6 +35,33 @@ TEST_F(WindowsTest, AWaitingBreakOffersItsStartButton) {
     windows().tearDown();
 }
 
+// The times a panel shows through the last seconds of a break and its ending fade, also when it
+// waits in overtime: the countdown runs down to "0 seconds" and overtime counts up from "+0 seconds".
+TEST_F(WindowsTest, TheCountdownEndsAtZeroWithoutASign) {
+    for (const bool endWhenDone : {false, true}) {
+        SCOPED_TRACE(endWhenDone);
+        auto item = makeBreak(QStringLiteral("Micro"), 3);
+        item->controls()->setShowEndWhenDone(endWhenDone);
+        makeSession(item);
+        windows().show();
+        session->start();
+        QStringList shown;
+        for (int step = 0; step < 40; ++step) {
+            time.advance(0.25);
+            auto* view = windows().controlWindows().empty() ? nullptr : windows().controlWindows()[0]->view();
+            if (!view) break;
+            for (QLabel* label : view->findChildren<QLabel*>())
+                if (label->isVisibleTo(view) && label->text().contains(QStringLiteral("second")) && !shown.contains(label->text()))
+                    shown << label->text();
+        }
+        EXPECT_FALSE(shown.contains(QStringLiteral("-0 seconds"))) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("-1 second"))) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown.contains(endWhenDone ? QStringLiteral("+0 seconds") : QStringLiteral("0 seconds")))
+            << shown.join(QStringLiteral(" | ")).toStdString();
+        if (!windows().controlWindows().empty()) windows().tearDown();
+    }
+}
+
 // How many pixels of an image are light (text or a symbol drawn on the dark panel).
 int lightPixels(const QImage& image) {
     int count = 0;
