@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace lumivex {
 namespace {
@@ -193,7 +194,11 @@ void WidgetWindowCoordinator::watchWindowManager() {
     };
     shownWorkspace_ = X11WindowManager::currentWorkspace();
     windowManagerWatch_ = std::make_unique<X11WindowManagerWatch>(soon);
-    if (SwayIpc::isAvailable()) swayWatch_ = std::make_unique<SwayWorkspaceWatch>(soon);
+    if (SwayIpc::isAvailable())
+        swayWatch_ = std::make_unique<SwayWorkspaceWatch>([this, soon] {
+            swayWorkspaceShown_ = true;
+            soon();
+        });
 }
 
 void WidgetWindowCoordinator::reclaimWindowsOnSway() {
@@ -203,7 +208,12 @@ void WidgetWindowCoordinator::reclaimWindowsOnSway() {
     for (const auto& panel : controlWindows_)
         if (panel->isVisible()) ids << static_cast<quint32>(panel->winId());
     const QList<quint32> away = SwayIpc::windowsOnHiddenWorkspaces(ids);
-    if (away.isEmpty()) return;
+    // sway gives the keyboard to what the workspace shown last had: it goes back to the panel.
+    if (away.isEmpty()) {
+        if (std::exchange(swayWorkspaceShown_, false)) focusKeyboardPanelOnSway();
+        return;
+    }
+    swayWorkspaceShown_ = false;
     log::line(QStringLiteral("%1 break window(s) left on a workspace not shown; moving them to the one shown").arg(away.size()));
     std::set<const ControlPanelWindow*> moved;
     for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i) {

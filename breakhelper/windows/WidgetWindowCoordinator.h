@@ -143,6 +143,7 @@ private:
     std::set<const ControlPanelWindow*> raisedPanels_;
     std::unique_ptr<X11WindowManagerWatch> windowManagerWatch_;
     std::unique_ptr<SwayWorkspaceWatch> swayWatch_;
+    bool swayWorkspaceShown_ = false;
     std::unique_ptr<QTimer> reclaim_;
     std::optional<quint32> shownWorkspace_;
     // Windows mapped again since the workspace last changed: a window manager that hides them

@@ -88,14 +88,17 @@ std::optional<QByteArray> exchange(int type, const QByteArray& payload, quint32 
     return reply;
 }
 
-// Whether the node of X window `window` lies under a workspace that its output shows.
-std::optional<bool> shownIn(const QJsonObject& node, qint64 window, bool shown) {
-    if (node.value(QLatin1String("type")).toString() == QLatin1String("workspace"))
-        shown = node.value(QLatin1String("visible")).toBool();
+// Whether the node of X window `window` lies under a workspace that its output shows (an
+// output names the workspace it shows).
+std::optional<bool> shownIn(const QJsonObject& node, qint64 window, const QString& outputShows, bool shown) {
+    const QString type = node.value(QLatin1String("type")).toString();
+    QString shows = outputShows;
+    if (type == QLatin1String("output")) shows = node.value(QLatin1String("current_workspace")).toString();
+    if (type == QLatin1String("workspace")) shown = node.value(QLatin1String("name")).toString() == shows;
     if (node.value(QLatin1String("window")).toVariant().toLongLong() == window) return shown;
     for (const char* children : {"nodes", "floating_nodes"})
         for (const auto& child : node.value(QLatin1String(children)).toArray())
-            if (const auto found = shownIn(child.toObject(), window, shown)) return found;
+            if (const auto found = shownIn(child.toObject(), window, shows, shown)) return found;
     return std::nullopt;
 }
 
@@ -116,7 +119,7 @@ QList<quint32> SwayIpc::windowsOnHiddenWorkspaces(const QList<quint32>& windows)
     if (!reply) return hidden;
     const QJsonObject tree = QJsonDocument::fromJson(*reply).object();
     for (const quint32 window : windows)
-        if (shownIn(tree, window, false) == false) hidden << window;
+        if (shownIn(tree, window, QString(), false) == false) hidden << window;
     return hidden;
 }
 

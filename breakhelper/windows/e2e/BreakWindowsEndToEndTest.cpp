@@ -768,7 +768,7 @@ private:
         if (onSway()) {
             const QJsonObject tree = QJsonDocument::fromJson(swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8()).object();
             for (const QString& id : ids)
-                if (!onVisibleSwayWorkspace(tree, id.toLongLong(), false)) problems << id + QStringLiteral(" on a workspace not shown");
+                if (!onVisibleSwayWorkspace(tree, id.toLongLong(), QString())) problems << id + QStringLiteral(" on a workspace not shown");
         }
         QString order;
         if (!placesItself() && !breakWindows.isEmpty() && !panelsAboveBreakWindows(stackingOrder(pid), &order))
@@ -777,13 +777,15 @@ private:
             problems << QStringLiteral("%1 windows").arg(ids.size());
         return problems.join(QStringLiteral("; "));
     }
-    // Whether the node of X window `window` in sway's tree lies in a workspace that its output shows.
-    static bool onVisibleSwayWorkspace(const QJsonObject& node, qint64 window, bool visible) {
-        if (node.value("type").toString() == QLatin1String("workspace")) visible = node.value("visible").toBool();
-        if (node.value("window").toVariant().toLongLong() == window && window != 0) return visible;
+    // Whether the node of X window `window` in sway's tree lies in the workspace its output shows.
+    static bool onVisibleSwayWorkspace(const QJsonObject& node, qint64 window, QString outputShows, bool shown = false) {
+        const QString type = node.value("type").toString();
+        if (type == QLatin1String("output")) outputShows = node.value("current_workspace").toString();
+        if (type == QLatin1String("workspace")) shown = node.value("name").toString() == outputShows;
+        if (node.value("window").toVariant().toLongLong() == window && window != 0) return shown;
         for (const char* children : {"nodes", "floating_nodes"})
             for (const auto& child : node.value(children).toArray())
-                if (onVisibleSwayWorkspace(child.toObject(), window, visible)) return true;
+                if (onVisibleSwayWorkspace(child.toObject(), window, outputShows, shown)) return true;
         return false;
     }
     bool onSway() const { return desktop_ == QLatin1String("sway"); }
