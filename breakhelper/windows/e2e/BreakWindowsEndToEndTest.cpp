@@ -106,10 +106,12 @@ void screenshot(const QString& name) {
 class HelperUnderTest {
 public:
     // `platform` for QT_QPA_PLATFORM; empty: none given, the program chooses.
-    bool start(const QString& platform) {
+    // `scale`: the QT_SCALE_FACTOR the program runs at; none: not set.
+    bool start(const QString& platform, std::optional<int> scale = std::nullopt) {
         QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString socket = runtime_.filePath(QStringLiteral("lumivex/break.sock"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (scale) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(*scale));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), QCoreApplication::applicationFilePath());
         env.insert(QStringLiteral("LUMIVEX_WEB_MODULE"), QStringLiteral(LUMIVEX_WEB_MODULE));
@@ -257,6 +259,36 @@ void writePictureTheme(const QString& name, QColor colour) {
     ASSERT_TRUE(info.open(QIODevice::WriteOnly));
     info.write(R"({"kind": "image", "name": "Picture", "imageNames": ["picture.png"], "imageTransition": "show",
                    "scale": {"mode": "percent", "value": 50}})");
+}
+
+// A break at a scale factor of 2, then one at 1, panels left where they were put: each time each
+// panel sits centred on its screen at its usual height (in the screen's pixels, as the user sees
+// it), not on the bottom edge nor where the other scale put it.
+TEST(BreakWindowsOnX, APanelLeftAloneSitsAtItsUsualPlaceAtEveryScale) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under an X server with two screens";
+    for (const int scale : {2, 1}) {
+        SCOPED_TRACE(scale);
+        HelperUnderTest helper;
+        ASSERT_TRUE(helper.start(QStringLiteral("xcb"), scale));
+        ASSERT_TRUE(helper.startBreak());
+        const qint64 pid = helper.process.processId();
+        for (int screen = 0; screen < 2; ++screen) {
+            SCOPED_TRACE(screen);
+            const QSize size = QGuiApplication::screens()[screen]->geometry().size();
+            QList<QRect> windows;
+            std::optional<QRect> panel;
+            ASSERT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 5000))
+                << describe(windows).toStdString();
+            for (const QRect& w : windows)
+                if (w.size() != size) panel = w;
+            ASSERT_TRUE(panel) << describe(windows).toStdString();
+            EXPECT_NEAR(panel->center().x(), size.width() / 2, 2 * scale) << describe(windows).toStdString();
+            // 200 points below the middle; on a screen made small, a quarter of its height.
+            const int bottom = scale == 1 ? size.height() / 2 + 200 : size.height() * 3 / 4;
+            EXPECT_NEAR(panel->bottom() + 1, bottom, 2 * scale) << describe(windows).toStdString();
+        }
+        ASSERT_TRUE(helper.stopBreak());
+    }
 }
 
 TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWebEngine) {
