@@ -37,7 +37,7 @@ public:
         reports << QStringLiteral("action ") + id;
         completions.push_back(std::move(completion));
     }
-    void notifyMessageClicked(const QString&) override {}
+    void notifyMessageClicked(const QString& id) override { reports << QStringLiteral("clicked ") + id; }
     void notifyMessageDismissed(const QString&) override {}
     void announce(const QString&) override {}
     BreakWindowCoordinator* windowCoordinator() override { return coordinator.get(); }
