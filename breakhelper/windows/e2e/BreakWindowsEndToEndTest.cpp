@@ -122,7 +122,8 @@ public:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(env);
         process.start(helperProgram, {});
-        if (!process.waitForStarted(5000) || !runEventLoopUntil([&] { return QFileInfo::exists(socket); }, 10000))
+        // Generous: a sanitizer build on a loaded machine takes its time to open its socket.
+        if (!process.waitForStarted(30000) || !runEventLoopUntil([&] { return QFileInfo::exists(socket); }, 30000))
             return false;
         main = LocalHelperConnection::connectToServer(socket, mainProgramName, helperProgramName, helperProgram);
         QObject::connect(main.get(), &HelperConnection::messageReceived, [this](const Message& m) {
