@@ -139,6 +139,9 @@ private:
     bool isPreview_;
     std::optional<BreakMessageTeaser> message_;
     bool messageAcknowledged_ = false;
+    // A teaser clicked while the break waits for its start: reported once the break windows are
+    // up (or the break ends first), so the message opens after the break as the card says.
+    std::optional<QString> heldMessageClick_;
     bool messageDismissing_ = false;
     bool hadMessage_;
     Mode mode_ = Mode::normal;
