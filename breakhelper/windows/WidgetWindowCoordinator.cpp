@@ -286,7 +286,11 @@ void WidgetWindowCoordinator::stackPanelsOverBreakWindows() {
     for (const auto& panel : controlWindows_) {
         if (!panel->screen) continue;
         for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i)
-            if (breakWindowScreens_[i] == *panel->screen) panel->stayAbove(breakWindows_[i]->window());
+            if (breakWindowScreens_[i] == *panel->screen) {
+                panel->stayAbove(breakWindows_[i]->window());
+                // The page under it lays its text out clear of it.
+                if (const auto& theme = breakWindows_[i]->themeController()) theme->keepClearOf(panel.get());
+            }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/ArrayHelpers.h"
 #include "themes/ThemesManager.h"
 #include "themes/content/ThemeContent.h"
+#include "themes/content/ThemeFonts.h"
 #include "themes/content/WebViewModule.h"
 
 #include <QApplication>
@@ -84,7 +85,7 @@ std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFo
     services.desktop = ThemeEditorDesktop::system();
     services.archiveFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') +
                              bundle.bundleIdentifier() + QStringLiteral("/Contributions");
-    services.fontFamilies = [] { return zarvo_sortedArrayUsingFinderOrder(QFontDatabase::families()); };
+    services.fontFamilies = [] { return ThemeFonts::menuFamilies(zarvo_sortedArrayUsingFinderOrder(QFontDatabase::families())); };
     // The web module is loaded only when the capture window shows its first page.
     services.renderers = themeContentControllerFactory(themeContentEnvironment(WebViewModule::defaultPath()));
     services.pickImageFiles = pickThemeImageFiles;

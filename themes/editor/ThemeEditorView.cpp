@@ -3,6 +3,7 @@
 #include "core/widgets/ButtonHelpers.h"
 #include "core/widgets/SymbolIcons.h"
 #include "themes/ThemeFiles.h"
+#include "themes/content/ThemeFonts.h"
 #include "themes/editor/ThemeImageThumbnail.h"
 
 #include <QCheckBox>
@@ -649,7 +650,7 @@ QWidget* ThemeEditorView::styleControls() {
         font->setText(QStringLiteral("System"));
     } else {
         font->setText(draft_.fontName);
-        QFont shown(draft_.fontName);
+        QFont shown = ThemeFonts::drawsItsName(draft_.fontName) ? QFont(draft_.fontName) : font->font();
         shown.setPointSize(13);
         font->setFont(shown);
     }
@@ -658,7 +659,7 @@ QWidget* ThemeEditorView::styleControls() {
     const QStringList families = callbacks_.availableFontFamilies ? callbacks_.availableFontFamilies() : QStringList();
     for (const QString& family : families) {
         QAction* action = menu->addAction(family);
-        QFont shown(family);
+        QFont shown = ThemeFonts::drawsItsName(family) ? QFont(family) : action->font();
         shown.setPointSize(13);
         action->setFont(shown);
         connect(action, &QAction::triggered, this, [this, family] { setFontName(family); });

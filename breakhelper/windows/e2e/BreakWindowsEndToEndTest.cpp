@@ -138,7 +138,7 @@ public:
     // A five-minute break that begins at once, every display showing `theme` (by default none:
     // the windows are the subject, and the web engine would only slow them down); true once the
     // helper says it began.
-    bool startBreak(const QString& theme = Break::Display::blankTheme) {
+    bool startBreak(const QString& theme = Break::Display::blankTheme, const QByteArray& message = {}) {
         auto item = testkit::makeBreak(QStringLiteral("Normal"), 300);
         for (const auto& display : item->displays()) {
             display->setThemeNames({theme});
@@ -156,6 +156,7 @@ public:
         start.state = item->state()->json();
         start.duration = 300;
         start.settings = Settings().json();
+        if (!message.isEmpty()) start.message = message;
         main->send(start);
         return runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 10000);
     }
@@ -337,6 +338,62 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
     std::printf("picture on both screens %.1f s after the break began\n", double(shown.elapsed()) / 1000);
     screenshot(QStringLiteral("picture-theme"));
     EXPECT_TRUE(mapsWebEngine(helper.process.processId()));
+    ASSERT_TRUE(helper.stopBreak());
+}
+
+// A text theme of five lines, the first a piece of mark-up, with a message card in the panel (the
+// panel at its tallest): on both screens every line is drawn, in the theme's red, above the panel.
+TEST(BreakWindowsOnX, ATextThemeShowsEveryLineAsTypedAboveTheControlPanel) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under an X server with two screens";
+    const QString package = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/com.zarvo.lumivex/Themes/Words.lvtheme");
+    QDir().mkpath(package + QStringLiteral("/Documents"));
+    {
+        QFile info(package + QStringLiteral("/Info.json"));
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write(QJsonDocument(QJsonObject{
+                       {"kind", "text"}, {"name", "Words"}, {"foregroundColor", "#FF0000"}, {"textVerticalOffset", 0},
+                       {"scale", QJsonObject{{"mode", "fit"}, {"value", 100}}},
+                       {"texts", QJsonArray{"<!--<script> hello\nSTAND UP\nROLL SHOULDERS\nLOOK AWAY\nBREATHE"}}})
+                       .toJson());
+    }
+    HelperUnderTest helper;
+    ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
+    ASSERT_TRUE(helper.startBreak(QStringLiteral("Words"),
+                                  QByteArray(R"({"id":"welcome","category":"announcement","symbolName":"hand.wave",)"
+                                             R"("iconColor":"#8FE3B0","title":"Welcome","subtitle":"A message"})")));
+    const qint64 pid = helper.process.processId();
+    // The rows of red text drawn on the screen, as bands of rows, and the panel's frame.
+    QStringList seen;
+    const auto textClearOfPanel = [&] {
+        seen.clear();
+        for (int index = 0; index < 2; ++index) {
+            const QList<QRect> windows = visibleWindows(pid, index);
+            const auto panel = std::find_if(windows.begin(), windows.end(), [](const QRect& w) { return w.width() <= 471; });
+            if (panel == windows.end()) return false;
+            const QImage shot = QGuiApplication::screens()[index]->grabWindow(0).toImage();
+            QList<std::pair<int, int>> bands;
+            for (int y = 0; y < shot.height(); ++y) {
+                bool red = false;
+                for (int x = 0; x < shot.width() && !red; ++x) {
+                    if (panel->contains(x, y)) continue;
+                    const QColor c = shot.pixelColor(x, y);
+                    red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                }
+                if (!red) continue;
+                if (!bands.isEmpty() && bands.last().second >= y - 1) bands.last().second = y;
+                else bands.append({y, y});
+            }
+            QStringList rows;
+            for (const auto& [top, bottom] : bands) rows << QStringLiteral("%1-%2").arg(top).arg(bottom);
+            seen << QStringLiteral("screen %1 (%2x%3): text rows %4; panel %5")
+                        .arg(index).arg(shot.width()).arg(shot.height()).arg(rows.join(' '), describe({*panel}));
+            // Five lines, the last ending above the panel's top.
+            if (bands.size() != 5 || bands.last().second >= panel->top() || panel->height() < 150) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(runEventLoopUntil(textClearOfPanel, 60000)) << seen.join(QStringLiteral("\n")).toStdString();
+    screenshot(QStringLiteral("text-theme"));
     ASSERT_TRUE(helper.stopBreak());
 }
 
