@@ -11,6 +11,7 @@
 #include "settings-ui/StandAsideHotKeys.h"
 #include "settings-ui/base/SettingsHost.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,12 +41,21 @@ ShortcutsCellView::ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidge
     connect(shortcutView_, &ShortcutRecorder::recordingChanged, this, &ShortcutsCellView::setRecording);
 }
 
-ShortcutsCellView::~ShortcutsCellView() { setRecording(false); }
+ShortcutsCellView::~ShortcutsCellView() {
+    if (recording_ && standAside_) standAside_(false);
+}
 
 void ShortcutsCellView::setRecording(bool recording) {
     if (recording == recording_) return;
     recording_ = recording;
-    if (standAside_) standAside_(recording);
+    if (!standAside_) return;
+    if (recording) {
+        standAside_(true);
+        return;
+    }
+    // A moment later: the focus moving on to the next field takes them aside first, so nothing is
+    // grabbed in between.
+    QMetaObject::invokeMethod(qApp, [standAside = standAside_] { standAside(false); }, Qt::QueuedConnection);
 }
 
 void ShortcutsCellView::shortcutChanged(const QKeySequence& keys) {
