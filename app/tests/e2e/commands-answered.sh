@@ -26,8 +26,7 @@ wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 200 || fai
 
 # The Micro break, random, stored with its shortest break (8 s) above its longest (4 s) and its
 # shortest gap above its longest, as a hand-edited file would have it.
-mkdir -p "$GROUP"
-cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
+home_without_taskbar_entry
 python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" <<'PY'
 import json, sys
 path = sys.argv[1]
@@ -63,15 +62,6 @@ grep -q "handleURLEvent: lumivex://resume" "$LOG" || fail "the URLs between carr
 "$CTL" status Micro | grep -q "is due in" || fail "Micro due again after pause and resume" "$("$CTL" status Micro 2>&1)"
 echo "URLs answered: ok"
 
-# The hand-edited break starts when made due, and ends by itself after its 4 to 8 seconds.
-"$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
-expect_break_shown "the random break with its range stored out of order"
-expect_nothing_shown "the break to end by itself" 600
-expect_state '["counts"]["totalDone"]' 1
-grep -F '"durationInterval"' -A3 "$GROUP/Items/Micro.lumivexbreak/Config.json" | grep -q '"amount": 8' ||
-  fail "the hand-edited file left as it was" "$(grep -A3 durationInterval "$GROUP/Items/Micro.lumivexbreak/Config.json")"
-echo "a random range stored out of order gives its break: ok"
-
 # Started at login with no tray host, the window stands in, minimised in the taskbar; a second start
 # brings it up.
 settings_window() { xdotool search --name "^Lumivex Settings$" 2>/dev/null | head -1; }
@@ -85,3 +75,16 @@ wait_for '[ "$(wm_state)" = Normal ] && viewable' 200 ||
   fail "the window mapped and not iconic after a second lumivex" "WM_STATE $(wm_state), $(xwininfo -id "$ID" | grep 'Map State')"
 xprop -id "$ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the window not hidden" "$(xprop -id "$ID" _NET_WM_STATE)"
 echo "a second start shows the window: ok"
+
+# The window manager goes (the break windows are checked as the other tests see them, on the bare X
+# server).
+kill "$WM" 2>/dev/null || true; wait "$WM" 2>/dev/null || true; WM=
+
+# The hand-edited break starts when made due, and ends by itself after its 4 to 8 seconds.
+"$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
+expect_break_shown "the random break with its range stored out of order"
+expect_nothing_shown "the break to end by itself" 600
+expect_state '["counts"]["totalDone"]' 1
+grep -F '"durationInterval"' -A3 "$GROUP/Items/Micro.lumivexbreak/Config.json" | grep -q '"amount": 8' ||
+  fail "the hand-edited file left as it was" "$(grep -A3 durationInterval "$GROUP/Items/Micro.lumivexbreak/Config.json")"
+echo "a random range stored out of order gives its break: ok"
