@@ -6,6 +6,7 @@
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "platform/SystemTimeZone.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -79,9 +80,9 @@ QString LumivexIntents::untilText(Date until, Date now) {
     // A pause past a century is the one made until resumed.
     if (until.isDistantFuture() || until.timeIntervalSince(now) > 100.0 * 365 * 86400) return QStringLiteral("until resumed");
     const QLocale locale;
-    const QDateTime local = until.toQDateTime().toLocalTime();
+    const QDateTime local = until.toQDateTime().toTimeZone(SystemTimeZone::current());
     QString text = locale.toString(local.time(), QLocale::ShortFormat);
-    if (local.date() != now.toQDateTime().toLocalTime().date())
+    if (local.date() != now.toQDateTime().toTimeZone(SystemTimeZone::current()).date())
         text = locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') + text;
     return QStringLiteral("until ") + text;
 }

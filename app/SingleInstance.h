@@ -41,9 +41,6 @@ public:
     // Takes the lock and listens (primary), or hands the URLs, in order (or "activate" for none),
     // to the copy that holds the lock (forwarded). failed: neither; error says why.
     Role start(const QStringList& urls, QString* error);
-    Role start(const QString& url, QString* error) {
-        return start(url.isEmpty() ? QStringList{} : QStringList{url}, error);
-    }
 
     // After start(): another copy holds a lock (whether or not it could be reached).
     bool otherCopyRunning() const { return otherCopyRunning_; }

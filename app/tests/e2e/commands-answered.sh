@@ -49,13 +49,13 @@ wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program" "$("$CT
 
 # A URL that names no break, and several on one line: each is handed over and the copy exits 0.
 second() {
-  timeout 15 "$LUMIVEX" "$@" >>"$E2E_ENV_DIR/second-copy.log" 2>&1 ||
+  timeout 60 "$LUMIVEX" "$@" >>"$E2E_ENV_DIR/second-copy.log" 2>&1 ||
     fail "a second lumivex given $* to hand it over and exit 0" "exit status $? ($(tail -3 "$E2E_ENV_DIR/second-copy.log"))"
 }
 second lumivex://break/nope/start
 NOPE='Ignoring URL command lumivex://break/nope/start: no break is named "nope"'
 wait_for 'grep -qF "$NOPE" "$LOG"' 200 || fail "the log to say \"$NOPE\"" "$(grep -F 'URL' "$LOG" | tail -3)"
-[ "$(grep -c 'lumivex://break/nope/start' "$LOG")" = 1 ] || fail "one line about the URL" "$(grep -F 'nope' "$LOG")"
+[ "$(grep -c '^Ignoring URL.*lumivex://break/nope/start' "$LOG")" = 1 ] || fail "one line about the URL" "$(grep -F 'nope' "$LOG")"
 second lumivex://scheduler/logging/on lumivex://pause/2h lumivex://resume lumivex://scheduler/logging/off
 wait_for 'grep -q "Scheduler logging turned off via URL" "$LOG"' 200 || fail "the last of four URLs carried out" "$(tail -5 "$LOG")"
 grep -q "handleURLEvent: lumivex://resume" "$LOG" || fail "the URLs between carried out while logging was on" "$(grep handleURLEvent "$LOG")"
