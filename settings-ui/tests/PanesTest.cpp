@@ -261,9 +261,9 @@ TEST(ShortcutsPane, theGlobalShortcutsStandAsideWhileAFieldRecords) {
     QWidget window;
     auto* first = new ShortcutsCellView(row, nullptr, &window, {}, [keys](bool aside) { keys->standAside(aside); });
     auto* second = new ShortcutsCellView(row, nullptr, &window, {}, [keys](bool aside) { keys->standAside(aside); });
+    inner->calls.clear();
     window.show();
     QApplication::setActiveWindow(&window);
-    inner->calls.clear();
     first->shortcutView()->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), first->shortcutView());
