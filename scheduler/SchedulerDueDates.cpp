@@ -169,9 +169,10 @@ void SchedulerDueDates::markNotScheduled(const std::shared_ptr<Break>& breakMode
 void SchedulerDueDates::chooseRandomFrequency(const std::shared_ptr<Break>& breakModel) {
     const auto& schedule = *breakModel->schedule();
     if (schedule.kind() != Kind::randomly) return;
-    const double low = schedule.frequencyInterval()->timeInterval();
+    double low = schedule.frequencyInterval()->timeInterval();
     double high = schedule.maximumFrequencyInterval()->timeInterval();
-    if (high < low) high = low;
+    // A range stored out of order (a file edited by hand) is drawn from in order.
+    if (high < low) std::swap(low, high);
     if (!std::isfinite(low) || !std::isfinite(high) || !(low > 0)) return;
     constexpr quint64 top = quint64(1) << 53;
     const quint64 draw = scheduler_.services().random->uniform(top);

@@ -120,7 +120,9 @@ void SchedulerSessions::requestStart(const std::shared_ptr<Break>& breakModel, b
 
 bool SchedulerSessions::canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const {
     const auto& schedule = *breakModel.schedule();
-    if (schedule.randomRangesError()) return false;
+    // Ranges out of order (a file edited by hand) are read in order; only numbers that are no
+    // length at all keep the break from starting.
+    if (schedule.randomRangesError() == Break::Schedule::invalidRangesMessage) return false;
     if (breakModel.state()->pendingDeletion()) return false;
     if (isPreview) return true;
     if (schedule.kind() == Kind::every) return true;
@@ -274,8 +276,11 @@ double SchedulerSessions::durationForNewSession(const Break& breakModel, bool is
     const auto& schedule = *breakModel.schedule();
     if (breakModel.isCalendarBased() && !isPreview)
         return std::max(0.0, breakModel.state()->dates()->nextEnd.timeIntervalSince(scheduler_->now()));
-    const double shortest = schedule.durationInterval()->timeInterval();
-    const double longest = std::max(shortest, schedule.maximumDurationInterval()->timeInterval());
+    double shortest = schedule.durationInterval()->timeInterval();
+    double longest = std::max(shortest, schedule.maximumDurationInterval()->timeInterval());
+    // A range stored out of order (a file edited by hand) is drawn from in order.
+    if (schedule.kind() == Kind::randomly && schedule.maximumDurationInterval()->timeInterval() < shortest)
+        shortest = schedule.maximumDurationInterval()->timeInterval();
     if (schedule.kind() == Kind::randomly && std::isfinite(shortest) && shortest >= 0 && std::isfinite(longest)) {
         // Whole seconds of the range, both ends included.
         const auto span = static_cast<quint64>(std::floor(longest - shortest));

@@ -131,11 +131,14 @@ TEST_F(DueDates, RandomFrequenciesStayInTheirRange) {
     EXPECT_EQ(h.random->draws(), draws);
     due().resetBreak(b, QStringLiteral("reset"));
     EXPECT_EQ(h.random->draws(), draws + 1);
-    // A maximum below the minimum always gives the minimum.
+    // A maximum below the minimum (a file edited by hand): the range is read in order.
     b->schedule()->setMaximumFrequencyInterval(minutes(5));
     h.random->push(1);
     due().chooseRandomFrequency(b);
     EXPECT_DOUBLE_EQ(*b->state()->randomFrequency(), 1200);
+    h.random->push(0);
+    due().chooseRandomFrequency(b);
+    EXPECT_DOUBLE_EQ(*b->state()->randomFrequency(), 300);
 }
 
 TEST_F(DueDates, InvalidScheduleValuesAreRepairedAndSaved) {

@@ -898,3 +898,44 @@ TEST_F(Sessions, DisabledTerminationLocksTheDesktopForTheSession) {
 }
 
 }  // namespace
+
+// A random break whose ranges were stored out of order (a file edited by hand, or one from before the
+// page kept them in order) still starts when due, with a length and next gap drawn from its ranges
+// read in order.
+TEST_F(Sessions, ARandomBreakStoredWithItsRangesOutOfOrderStillStarts) {
+    struct Case {
+        const char* name;
+        qint64 shortest, longest;        // seconds of break, as stored
+        qint64 fewest, most;             // minutes between breaks, as stored
+        double draw;                     // of the length
+        double length;
+    };
+    for (const Case& c : {Case{"minimum above maximum", 50, 30, 2, 1, 0, 30},
+                          Case{"minimum above maximum, longest drawn", 50, 30, 2, 1, 1, 50},
+                          Case{"longest break beyond the shortest gap", 30, 180, 2, 4, 1, 180}}) {
+        SCOPED_TRACE(c.name);
+        auto b = dueBreak(QStringLiteral("Random"), [&](Break& b) {
+            b.schedule()->setKind(Kind::randomly);
+            b.schedule()->setHasConfiguredRandomRanges(true);
+            b.schedule()->setDurationInterval(std::make_shared<Interval>(c.shortest, Interval::Units::second));
+            b.schedule()->setMaximumDurationInterval(std::make_shared<Interval>(c.longest, Interval::Units::second));
+            b.schedule()->setFrequencyInterval(minutes(c.fewest));
+            b.schedule()->setMaximumFrequencyInterval(minutes(c.most));
+        });
+        ASSERT_TRUE(b->schedule()->randomRangesError());
+        // The same draw for the next gap and the length, whichever is drawn first.
+        h.random->push(c.draw);
+        h.random->push(c.draw);
+        auto helper = startByDueCheck();
+        ASSERT_TRUE(helper) << "the break did not start";
+        const auto request = helper->last<ipc::StartBreak>();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->duration, c.length);
+        report(helper, b, {"starting", "beginning"});
+        advance(c.length);
+        report(helper, b, {"ending", "ended"});
+        EXPECT_EQ(b->state()->counts()->todayDone, 1);
+        advance(2);
+        h.breakManager->deleteBreak(b);
+    }
+}
