@@ -223,6 +223,10 @@ void BreakSession::tick() {
     if (progress >= 1) {
         if (controls.showEndWhenDone()) {
             set(readyToEndBreak_, true, "readyToEndBreak");
+            if (!served_) {
+                served_ = true;
+                if (const auto d = delegate()) d->notifyServedBreak(breakItem_);
+            }
         } else {
             end(finished);
         }

@@ -137,6 +137,8 @@ private:
     std::shared_ptr<Break> breakItem_;
     std::shared_ptr<Settings> settings_;
     bool isPreview_;
+    // Its length has been served (and said so once).
+    bool served_ = false;
     std::optional<BreakMessageTeaser> message_;
     bool messageAcknowledged_ = false;
     // A teaser clicked while the break waits for its start: reported once the break windows are

@@ -129,6 +129,7 @@ void Scheduler::setupEventMonitors() {
 
 void Scheduler::applicationWillTerminate() {
     checkMainThread("applicationWillTerminate");
+    if (services_.starter) services_.starter->programEnding();
     integration_->applicationWillTerminate();
 }
 
