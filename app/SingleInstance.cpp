@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,6 +105,13 @@ SingleInstance::SingleInstance(QString sessionLockPath, QString dataLockPath, QS
 
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();
+    // A lock file that went with its folder (the data folder removed while we ran) is said as such;
+    // the empty stand-in lets the lock go without the system's guess at changed permissions.
+    if (dataLock_ && dataLock_->isLocked() && !QFileInfo::exists(dataLockPath_)) {
+        log::line(QStringLiteral("Our lock file %1 was removed while Lumivex ran (its folder was removed)").arg(dataLockPath_));
+        QDir().mkpath(QFileInfo(dataLockPath_).path());
+        (void)QFile(dataLockPath_).open(QIODevice::WriteOnly);
+    }
 }
 
 QByteArray SingleInstance::frame(const QByteArray& json) {

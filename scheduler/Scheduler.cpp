@@ -326,6 +326,9 @@ void Scheduler::addBreakWithUndo(const std::shared_ptr<BreakBridge>& breakBridge
     // The list answers this very bridge for the break from now on (an undone delete gets it back).
     bridges_[breakBridge->document().get()] = breakBridge;
     services_.breakManager->add(breakBridge->document());
+    // The kept order names the break at once; so must its package, whatever path brought it back
+    // (an undone delete, a redone duplicate), or a crash leaves an order that points at nothing.
+    persistence_->saveBreak(breakBridge->document());
     if (services_.app) services_.app->rebuildFileMenu();
     services_.notifications->post(addedOrRemovedBreakNotification, breakBridge);
 }

@@ -301,6 +301,7 @@ void SchedulerLifecycle::deferBreak(const std::shared_ptr<Break>& breakModel, qu
     }
     // A due date moved from the old one is not written by the move itself, nor are the counts.
     scheduler_.persistence().saveBreak(breakModel);
+    if (const auto& statistics = scheduler_.services().statistics) statistics->recordBreakStatistics(*breakModel);
 }
 
 void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel, qint64 minutes, Running running) {
@@ -314,6 +315,8 @@ void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel,
     postponeDueDate(breakModel, minutes, runningBreak);
     breakModel->state()->incrementPostponeCounts();
     scheduler_.persistence().saveBreak(breakModel);
+    // The statistics show the postpone at once, not at the break's next start.
+    if (const auto& statistics = scheduler_.services().statistics) statistics->recordBreakStatistics(*breakModel);
 }
 
 void SchedulerLifecycle::cancelRuleEvaluation(const Break& breakModel) {
