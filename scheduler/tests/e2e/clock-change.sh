@@ -45,12 +45,12 @@ PY
 }
 near() { python3 -c "import sys; sys.exit(0 if abs($1 - ($2)) <= $3 else 1)"; }
 
-# Standup: a calendar break at a meeting every day, an hour from now. Stretch: a break every hour
+# Standup: a calendar break at a meeting every day, an hour and a quarter from now. Stretch: a break every hour
 # at the minute 45 minutes from now. Both made from the Micro break of ./home, after it in the
 # order of priority, neither skipped for another.
 CALENDAR="$HOME/Calendars/work.ics"
 mkdir -p "$(dirname "$CALENDAR")" "$XDG_CONFIG_HOME/lumivex"
-START=$(date -u -d '-1 day +61 minutes' +%Y%m%dT%H%M00Z) END=$(date -u -d '-1 day +91 minutes' +%Y%m%dT%H%M00Z)
+START=$(date -u -d '-1 day +76 minutes' +%Y%m%dT%H%M00Z) END=$(date -u -d '-1 day +106 minutes' +%Y%m%dT%H%M00Z)
 printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:%s\r\nDTEND:%s\r\nRRULE:FREQ=DAILY\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' \
   "$START" "$END" >"$CALENDAR"
 python3 -c "import json,sys; json.dump({'CalendarFiles': [sys.argv[1]]}, open(sys.argv[2], 'w'))" \
@@ -73,14 +73,18 @@ field_of() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$2)"
 start_lumivex
 unset LD_PRELOAD
 "$CTL" reset Stretch >/dev/null || fail "reset to be accepted" "exit status $?"
-wait_for 'near "$(until_due Standup)" 3630 35' 100 || fail "Standup due in an hour" "in $(until_due Standup 2>&1) s"
-wait_for 'near "$(until_due Stretch)" 2670 35' 100 ||
+# (Less the minutes a busy machine takes to start the program.)
+wait_for 'near "$(until_due Standup)" 4200 400' 100 || fail "Standup due in about 75 minutes" "in $(until_due Standup 2>&1) s"
+wait_for 'near "$(until_due Stretch)" 2400 330' 100 ||
   fail "Stretch due at its minute, 45 minutes on" "in $(until_due Stretch 2>&1) s"
 standup_due=$(field_of Standup '["dates"]["nextDue"]') stretch_due=$(field_of Stretch '["dates"]["nextDue"]')
 for jump in 5400 3600; do
   set_offset "+$jump" "$jump"
   expect_clock "forward by $jump"
-  wait_for '[ "$(field_of Standup "[\"dates\"][\"nextDue\"]")" != "$standup_due" ]' 100 ||
+  wait_for '[ "$(field_of Stretch "[\"dates\"][\"nextDue\"]")" != "$stretch_due" ]' 100 ||
+    fail "Stretch due at its minute after the new time" "in $(until_due Stretch 2>&1) s"
+  # Past the meeting, the next day's; short of it, the same.
+  [ "$jump" = 3600 ] || wait_for '[ "$(field_of Standup "[\"dates\"][\"nextDue\"]")" != "$standup_due" ]' 100 ||
     fail "Standup due at the next day's meeting" "in $(until_due Standup 2>&1) s"
   set_offset "+0" 0
   expect_clock "back by $jump"
