@@ -443,7 +443,8 @@ void Scheduler::setDueDateForBreak(std::optional<Date> date, const std::shared_p
     const auto& breakModel = breakBridge->document();
     if (breakModel->schedule()->kind() == Kind::manually) return;
     breakModel->state()->setOnceConsumed(false);
-    breakModel->state()->dates()->nextDue = *date;
+    // Made due in so many minutes: a span from now, whatever the break's schedule.
+    breakModel->state()->dates()->setNextDueAsSpan(*date);
     saveBreak(breakBridge);
     integration_->updateStatusItem();
     services_.notifications->post(breakRescheduledNotification, breakBridge);

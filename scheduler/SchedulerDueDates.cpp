@@ -38,6 +38,10 @@ std::shared_ptr<Interval> copyOf(const Interval& interval) {
 
 }  // namespace
 
+bool SchedulerDueDates::isSetToTheClock(const Break& breakModel) {
+    return breakModel.isCalendarBased() || breakModel.schedule()->isFixedTime();
+}
+
 Date SchedulerDueDates::offsetDate(Date base, double seconds) {
     const double value = base.timeIntervalSinceReferenceDate() + seconds;
     if (std::isnan(value)) return Date::distantFuture();
@@ -90,9 +94,16 @@ void SchedulerDueDates::setNextDueDate(const std::shared_ptr<Break>& breakModel,
             logLine(QStringLiteral("limiting adjustment (to ") + text::fixed(frequency, 4) +
                     QStringLiteral(" seconds instead of ") + text::fixed(ahead, 4) + QStringLiteral(")"));
     }
-    dates.nextDue = due;
+    dates.setNextDueAsSpan(due);
 
-    if (schedule.isFixedTime() && interval == frequency) adjustForFixedTime(breakModel, previous);
+    if (schedule.isFixedTime() && interval == frequency) {
+        // From now (a reset), a due date still ahead, however far a span put it, gives only the
+        // grid of its slots: the new date is the first slot far enough from now.
+        Date anchor = previous;
+        if (fromNow && !anchor.isDistantFuture() && anchor > now && std::isfinite(frequency) && frequency > 0)
+            anchor = offsetDate(anchor, -frequency * std::ceil(anchor.timeIntervalSince(now) / frequency));
+        adjustForFixedTime(breakModel, anchor);
+    }
     if (scheduler_.logChanges())
         logLine(QStringLiteral("rescheduled ") + breakModel->info()->name() + QStringLiteral(" break (for ") +
                 text::fixed(interval, 4) + QStringLiteral(" seconds ") +
