@@ -108,7 +108,11 @@ Date SchedulerDueDates::adjustForAllDayOnWeekdays(Date due, const CalendarContex
     using Key = std::tuple<int, int, int, int, int, int, int>;
     std::set<Key> seen;
     Date date = due;
-    while (isExcepted(exceptWeekdays, date, calendar)) {
+    // Only a frequency of whole weeks stays on excepted days, and then only a daylight-saving shift
+    // across midnight could lead it out: a year and a bit of steps shows every shift there is,
+    // where waiting for the 400-year cycle would hold the main thread for seconds.
+    constexpr int stepLimit = 60;
+    for (int step = 0; step < stepLimit && isExcepted(exceptWeekdays, date, calendar); ++step) {
         // The wall clock in the offset that holds at this moment.
         const QDateTime wall = date.toQDateTime().toOffsetFromUtc(calendar.offsetFromUtc(date));
         const QDate day = wall.date();
