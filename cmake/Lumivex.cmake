@@ -176,6 +176,35 @@ function(lumivex_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main} lumivex_platform_testing GTest::gtest GTest::gmock)
   lumivex_warnings(${name})
   lumivex_fast_build(${name} TESTS)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;QTWEBENGINE_DISABLE_SANDBOX=1" TIMEOUT 120)
+  lumivex_test_suites(${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;QTWEBENGINE_DISABLE_SANDBOX=1")
+endfunction()
+
+# Each gtest suite of a test program is one CTest test, its cases run in one process in order:
+# starting a test process costs a second or two under the sanitizers, so one process per case spent
+# most of the suite's time starting processes. The test main gives every case a home of its own;
+# a failing suite's output names the case. The cases are listed when CTest runs, after the build.
+#   lumivex_test_suites(<target> [FILTER <gtest filter>] [CASE_TIMEOUT <s>] [ENVIRONMENT <vars...>]
+#                       [LABELS <labels...>] [THREADS <suites...>])
+# The suites named after THREADS start threads: they carry the label "threads" too.
+function(lumivex_test_suites target)
+  cmake_parse_arguments(ARG "" "FILTER;CASE_TIMEOUT" "ENVIRONMENT;LABELS;THREADS" ${ARGN})
+  if(NOT ARG_CASE_TIMEOUT)
+    set(ARG_CASE_TIMEOUT 120)
+  endif()
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(SETTINGS_FILE \"\${CMAKE_CURRENT_LIST_FILE}\")
+set(TARGET [==[${target}]==])
+set(EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
+set(WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(LIST_FILE [==[${list_file}]==])
+set(FILTER [==[${ARG_FILTER}]==])
+set(THREADS [==[${ARG_THREADS}]==])
+set(ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
+set(LABELS [==[${ARG_LABELS}]==])
+set(CASE_TIMEOUT ${ARG_CASE_TIMEOUT})
+include([==[${PROJECT_SOURCE_DIR}/cmake/LumivexTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -1,4 +1,4 @@
-// Test entry point: every test process gets its own throw-away home and XDG folders,
+// Test entry point: every test case gets its own throw-away home and XDG folders,
 // so no test touches the real home folder or another test's files.
 #include <gtest/gtest.h>
 
@@ -16,31 +16,56 @@ using TestApplication = QCoreApplication;
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
+
+namespace {
+
+void setFolder(const char* name, const QString& path) {
+    QDir().mkpath(path);
+    ::setenv(name, QFile::encodeName(path).constData(), 1);
+}
+
+// Gives the home and XDG folders of `base` to the process.
+void useHome(const QString& base) {
+    setFolder("HOME", base + QStringLiteral("/home"));
+    setFolder("XDG_CONFIG_HOME", base + QStringLiteral("/home/.config"));
+    setFolder("XDG_CACHE_HOME", base + QStringLiteral("/home/.cache"));
+    setFolder("XDG_DATA_HOME", base + QStringLiteral("/home/.local/share"));
+    setFolder("XDG_RUNTIME_DIR", base + QStringLiteral("/run"));
+    QFile::setPermissions(base + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // No folder of its own for temporary files: socket paths made in there must stay short.
+    ::setenv("TMPDIR", QFile::encodeName(base).constData(), 1);
+}
+
+// The cases of a suite share a process; each still starts with a home nobody wrote in.
+class FreshHomePerCase : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshHomePerCase(QString root) : root_(std::move(root)) {}
+    void OnTestStart(const ::testing::TestInfo&) override {
+        useHome(root_ + QStringLiteral("/%1").arg(++count_));
+    }
+
+private:
+    QString root_;
+    int count_ = 0;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/lumivex-XXXXXX"));
     if (!root.isValid()) return 2;
     const QString base = root.path();
     // A test that runs a program as another user makes that program's folders in here.
-    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                    QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                    QFileDevice::ExeGroup);
-    const auto set = [&](const char* name, const QString& sub) {
-        const QString path = base + sub;
-        QDir().mkpath(path);
-        ::setenv(name, QFile::encodeName(path).constData(), 1);
-    };
-    set("HOME", QStringLiteral("/home"));
-    set("XDG_CONFIG_HOME", QStringLiteral("/home/.config"));
-    set("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
-    set("XDG_DATA_HOME", QStringLiteral("/home/.local/share"));
-    set("XDG_RUNTIME_DIR", QStringLiteral("/run"));
-    QFile::setPermissions(base + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    // Temporary files go in the throw-away root too, so a crashed test leaves nothing behind in the
-    // shared temporary folder once the root (or the runner's folder around it) is removed. No folder
-    // of its own: socket paths made in there must stay short.
-    ::setenv("TMPDIR", QFile::encodeName(base).constData(), 1);
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                          QFileDevice::ExeGroup;
+    QFile::setPermissions(base, readable);
+    // The application itself is made with a home of its own too; a shared temporary folder keeps
+    // nothing once the root (or the runner's folder around it) is removed.
+    useHome(base + QStringLiteral("/0"));
+    QFile::setPermissions(base + QStringLiteral("/0"), readable);
     ::setenv("LANG", "C.UTF-8", 1);
     // Always UTC whatever the caller exported; a test that needs another zone pins it itself.
     ::setenv("TZ", "UTC", 1);
@@ -50,5 +75,10 @@ int main(int argc, char** argv) {
 
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerCase(base));
+    const int result = RUN_ALL_TESTS();
+    // Every case skipped (a facility this machine lacks): the runner shows the suite as skipped.
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    if (result == 0 && unit->successful_test_count() == 0 && unit->skipped_test_count() > 0) return 77;
+    return result;
 }

@@ -739,7 +739,11 @@ TEST_F(ActionsTest, AMailProgramThatStaysOpenIsAContributionMadeAndHoldsNothingU
     const qint64 pid = QString::fromUtf8(fileBytes(pidFile)).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0) << "the mail program is left running";
+    // It dies after it was taken for started: that late failure is told too.
+    answer.reset();
     ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(runEventLoopUntil([&] { return answer.has_value(); }, 15000));
+    EXPECT_EQ(answer, MailStart::failed);
 
     // Through the editor: the status line says what goes on, then how it went.
     desktop->holdMail = true;
