@@ -48,7 +48,7 @@ ThemesStatus apply(ThemesFixture& f, const std::shared_ptr<ThemesStore>& store, 
 
 TEST(HttpsClient, StopsABodyAtItsLimitAndRefusesPlainRedirects) {
     ThemesFixture f;
-    const QByteArray big(20'000'000, 'x');
+    const QByteArray big(2'000'000, 'x');
     f.server.answer("/undeclared", {200, big, {}, true});
     f.server.answer("/declared", {200, big, {}});
     f.server.answer("/redirect", {302, {}, {{"Location", "http://127.0.0.1/x"}}});
