@@ -111,7 +111,7 @@ TEST(MediaEndToEnd, ASoundPlaysToTheEnd) {
     file.open(QIODevice::WriteOnly);
     file.write(toneWav());
     file.close();
-    ASSERT_TRUE(QtSoundPlayer::hasAudioOutput());
+    ASSERT_TRUE(PulseOutputVolume::serverReachable());
     QtSoundPlayer player;
     auto sound = player.soundWithContentsOfFile(file.fileName(), 0.5, false);
     ASSERT_TRUE(sound);
@@ -141,18 +141,26 @@ TEST(MediaEndToEnd, ASoundPlaysToTheEnd) {
     looping->stop();
     EXPECT_FALSE(looping->isPlaying());
 
-    // Bytes no decoder takes: it ends.
-    QFile junk(dir.path() + "/junk.wav");
-    junk.open(QIODevice::WriteOnly);
-    junk.write(QByteArray(4096, 'x'));
-    junk.close();
-    auto bad = player.soundWithContentsOfFile(junk.fileName(), 1, false);
-    ASSERT_TRUE(bad);
-    bool badFinished = false;
-    bad->onFinished = [&] { badFinished = true; };
-    if (bad->play()) {
+    // Files that play nothing end as failures, never as sounds played: bytes no decoder takes, and a
+    // sound cut short in its header.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } undecodable[] = {{"random bytes", QByteArray(4096, 'x')}, {"a truncated header", toneWav().left(30)}};
+    for (const auto& c : undecodable) {
+        SCOPED_TRACE(c.what);
+        QFile junk(dir.path() + "/junk.wav");
+        junk.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        junk.write(c.bytes);
+        junk.close();
+        auto bad = player.soundWithContentsOfFile(junk.fileName(), 1, false);
+        ASSERT_TRUE(bad);
+        bool badFinished = false;
+        bad->onFinished = [&] { badFinished = true; };
+        ASSERT_TRUE(bad->play());
         EXPECT_TRUE(runEventLoopUntil([&] { return badFinished; }, 15000));
         EXPECT_FALSE(bad->isPlaying());
+        EXPECT_NE(bad->failure(), QString());
     }
 }
 
