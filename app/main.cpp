@@ -58,6 +58,7 @@
 #include "settings-ui/base/SettingsDestinationManager.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "themes/ThemesManager.h"
+#include "themes/editor/ThemeEditorDesktop.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -107,8 +108,12 @@ struct DesktopServices {
     std::shared_ptr<Workspace> workspace;
 };
 
-DesktopServices makeDesktopServices(const std::shared_ptr<Clock>& clock) {
-    return {IdleSources::make(clock), std::make_shared<LinuxWorkspace>(LinuxWorkspace::Options{})};
+DesktopServices makeDesktopServices(const std::shared_ptr<Clock>& clock, const std::shared_ptr<SessionBus>& sessionBus) {
+    IdleSources::Options idle;
+    idle.sessionBus = sessionBus;
+    LinuxWorkspace::Options workspace;
+    workspace.sessionBus = sessionBus;
+    return {IdleSources::make(clock, idle), std::make_shared<LinuxWorkspace>(workspace)};
 }
 
 // What starts a break and opens its session with the break window program (`lumivex-break` of this
@@ -237,7 +242,7 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
         std::make_shared<JsonLinesHealthStore>(groupFolder + QStringLiteral("Library/") + JsonLinesHealthStore::fileName),
         queue);
     HealthManager::setShared(subsystems.health);
-    subsystems.doNotDisturb = DoNotDisturbSources::make();
+    subsystems.doNotDisturb = DoNotDisturbSources::make(sessionBus);
 
     made.actionsHost = std::make_shared<SchedulerActionsHost>();
     ActionsEnvironment actions;
@@ -365,7 +370,8 @@ int main(int argc, char** argv) {
 
     auto settingsStore = SettingsManager::shared();
     auto subsystems = makeSubsystems(clock, queue, center, group->toLocalFile(), sessionBus);
-    const DesktopServices desktop = makeDesktopServices(clock);
+    const DesktopServices desktop = makeDesktopServices(clock, sessionBus);
+    ThemeEditorDesktop::setSessionBus([sessionBus] { return sessionBus->connection(); });
     const BreakStartServices breakStart = makeBreakStartServices(clock, queue);
     subsystems.actionsHost->setSessionSources(breakStart.runningSession, breakStart.temporarySession);
     SchedulerServices schedulerServices;
@@ -401,7 +407,7 @@ int main(int argc, char** argv) {
     auto hotKeys = HotKeys::create();
     SettingsServices settingsServices;
     settingsServices.context = SettingsContext::make(nullptr, queue, clock, UserDefaults::standard(), center,
-                                                     std::make_shared<PortalReducedMotion>());
+                                                     std::make_shared<PortalReducedMotion>(sessionBus));
     settingsServices.scheduler = realScheduler;
     settingsServices.timers = TimerFactory::system();
     settingsServices.info = info;

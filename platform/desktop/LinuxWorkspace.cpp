@@ -1,6 +1,7 @@
 #include "platform/desktop/LinuxWorkspace.h"
 
 #include "platform/Log.h"
+#include "platform/desktop/SessionBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace lumivex {
 
@@ -31,7 +33,7 @@ bool hasOwner(const QDBusConnection& bus, const QString& service) {
 
 LinuxWorkspace::LinuxWorkspace(Options options)
     : systemBus_(options.systemBus.value_or(QDBusConnection::systemBus())),
-      sessionBus_(options.sessionBus.value_or(QDBusConnection::sessionBus())),
+      sessionBus_(std::move(options.sessionBus)),
       x_(options.display),
       programs_(options.display) {
     watchActiveWindow();
@@ -168,15 +170,31 @@ void LinuxWorkspace::prepareForSleep(bool going) {
 // ---- Screen saver ----
 
 void LinuxWorkspace::watchScreenSaver() {
-    auto& bus = sessionBus_;
-    if (!hasOwner(bus, screenSaverService)) {
-        log::line(QStringLiteral("Workspace: no screen saver service (%1); the screen saver is not reported")
-                      .arg(bus.isConnected() ? QStringLiteral("no %1 on the session bus").arg(screenSaverService)
-                                             : bus.lastError().message()));
+    if (!sessionBus_) {
+        log::line(QStringLiteral("Workspace: no screen saver service (no session bus); the screen saver is not reported"));
         return;
     }
-    followsScreenSaver_ = bus.connect(screenSaverService, screenSaverPath, screenSaverService,
-                                      QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
+    // On each connection of the bus: whether the service runs is asked without waiting.
+    sessionBus_->whenConnected(this, [this](QDBusConnection bus) {
+        followsScreenSaver_ = false;
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        call << screenSaverService;
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, bus](QDBusPendingCallWatcher* finished) mutable {
+            finished->deleteLater();
+            const QDBusPendingReply<bool> reply = *finished;
+            if (reply.isError() || !reply.value()) {
+                if (!std::exchange(saidNoScreenSaver_, true))
+                    log::line(QStringLiteral("Workspace: no screen saver service (%1); the screen saver is not reported")
+                                  .arg(reply.isError() ? reply.error().message()
+                                                       : QStringLiteral("no %1 on the session bus").arg(screenSaverService)));
+                return;
+            }
+            followsScreenSaver_ = bus.connect(screenSaverService, screenSaverPath, screenSaverService,
+                                              QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
+        });
+    });
 }
 
 void LinuxWorkspace::screenSaverActiveChanged(bool active) {

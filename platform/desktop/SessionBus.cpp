@@ -1,10 +1,10 @@
 #include "platform/desktop/SessionBus.h"
 
+#include "platform/HandOver.h"
 #include "platform/Log.h"
+#include "platform/WorkerPool.h"
 
-#include <QCoreApplication>
 #include <QDBusError>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -17,14 +17,13 @@ const QString localInterface = QStringLiteral("org.freedesktop.DBus.Local");
 QString connectionName(int generation) { return QStringLiteral("lumivex-session-%1").arg(generation); }
 }  // namespace
 
-SessionBus::SessionBus(QObject* parent)
-    : QObject(parent), connection_(QDBusConnection(QStringLiteral("lumivex-session-none"))) {
+SessionBus::SessionBus(QString address, QObject* parent)
+    : QObject(parent), address_(std::move(address)), connection_(QDBusConnection(QStringLiteral("lumivex-session-none"))) {
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, &SessionBus::attempt);
 }
 
 SessionBus::~SessionBus() {
-    *alive_ = false;
     if (generation_ > 0) QDBusConnection::disconnectFromBus(connection_.name());
 }
 
@@ -36,15 +35,11 @@ void SessionBus::attempt() {
     if (attempting_) return;
     attempting_ = true;
     const QString name = connectionName(++generation_);
-    // Connecting waits for the bus's answer: done on a pool thread, the result handed back here.
-    QThreadPool::globalInstance()->start([name, alive = alive_, self = this] {
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [name, alive, self] {
-                if (*alive) self->attempted(name);
-            },
-            Qt::QueuedConnection);
+    // Connecting waits for the bus's answer: done on a worker, the result handed back here.
+    WorkerPool::run([name, address = address_, handOver = HandOver::to(this), self = this] {
+        if (address.isEmpty()) QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        else QDBusConnection::connectToBus(address, name);
+        handOver.post([name, self] { self->attempted(name); });
     });
 }
 
@@ -77,6 +72,11 @@ void SessionBus::attempted(const QString& name) {
     if (everConnected_) log::line(QStringLiteral("The session bus is back: Lumivex registers on it again"));
     everConnected_ = true;
     emit connected();
+}
+
+void SessionBus::whenConnected(QObject* context, std::function<void(QDBusConnection)> up) {
+    connect(this, &SessionBus::connected, context, [this, up] { up(connection_); });
+    if (isConnected()) up(connection_);
 }
 
 void SessionBus::busDisconnected() { lost(); }

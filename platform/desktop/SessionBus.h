@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace lumivex {
@@ -17,7 +18,8 @@ namespace lumivex {
 class SessionBus final : public QObject {
     Q_OBJECT
 public:
-    explicit SessionBus(QObject* parent = nullptr);
+    // The session bus at $DBUS_SESSION_BUS_ADDRESS, or the bus at `address` when one is given.
+    explicit SessionBus(QString address = {}, QObject* parent = nullptr);
     ~SessionBus() override;
 
     // Starts the first connection; connected() follows once it is up.
@@ -35,6 +37,10 @@ public:
     static constexpr int firstRetryMilliseconds = 1000;
     static constexpr int longestRetryMilliseconds = 30000;
 
+    // Calls `up` with the connection now if there is one, and with each new one after the bus came
+    // back, while `context` lives: what one registers or asks on the bus is done again on each.
+    void whenConnected(QObject* context, std::function<void(QDBusConnection)> up);
+
 signals:
     // A connection is up: the first, or a new one after the bus came back.
     void connected();
@@ -49,6 +55,7 @@ private:
     void attempted(const QString& name);
     void lost();
 
+    const QString address_;
     QDBusConnection connection_;
     // Counts the connections made, so each has a name of its own (a name already used hands back
     // the old, dead connection).
@@ -61,8 +68,6 @@ private:
     QTimer retry_;
     // The connection of the moment is up (its loss not handled yet).
     bool up_ = false;
-    // Shared with the connecting thread: whether this object still wants the answer.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace lumivex

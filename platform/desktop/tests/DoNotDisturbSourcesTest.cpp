@@ -7,6 +7,7 @@
 #include "platform/desktop/DoNotDisturbSources.h"
 #include "platform/desktop/GnomeDoNotDisturb.h"
 #include "platform/desktop/NotificationServerDoNotDisturb.h"
+#include "platform/desktop/SessionBus.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
@@ -54,8 +55,11 @@ void sendInhibitedChanged(QDBusConnection& connection, bool value) {
 TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAnyoneElse) {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-    QDBusConnection client = bus.connect(QStringLiteral("client"));
+    auto client = std::make_shared<SessionBus>(bus.address);
+    client->start();
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return client->isConnected(); }));
     NotificationServerDoNotDisturb source(client);
+    testkit::runEventLoopFor(100);
     EXPECT_FALSE(source.isAvailable()) << "no server yet";
     EXPECT_FALSE(source.isOn());
 
@@ -64,11 +68,12 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     FakeNotificationServer server;
     server.moveToThread(&serverThread);
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
-    ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
     ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                                                 QDBusConnection::ExportAllProperties));
     server.on = true;
-    EXPECT_TRUE(source.isAvailable());
+    // The server starting later is asked then, without a wait of the caller's.
+    ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return source.isAvailable(); }));
     EXPECT_TRUE(source.isOn());
 
     std::vector<bool> seen;
@@ -85,7 +90,6 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     serverThread.quit();
     serverThread.wait();
 }
@@ -104,16 +108,26 @@ TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAns
     serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                                     QDBusConnection::ExportAllProperties);
     testkit::LogCapture log;
-    auto chosen = DoNotDisturbSources::make();
-    EXPECT_EQ(chosen->name(), QStringLiteral("the notification server"));
+    auto client = std::make_shared<SessionBus>(bus.address);
+    client->start();
+    auto chosen = DoNotDisturbSources::make(client);
+    // Off until the server answers over the bus, which comes later.
+    EXPECT_TRUE(log.contains(QStringLiteral("Do not disturb: no source on this desktop, taken as off")));
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return chosen->name() == QStringLiteral("the notification server"); }));
     EXPECT_TRUE(log.contains(QStringLiteral("Do not disturb: following the notification server")));
+    std::vector<bool> seen;
+    chosen->setChangeHandler([&](bool on) { seen.push_back(on); });
+    server.on = true;
+    sendInhibitedChanged(serverConnection, true);
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return chosen->isOn(); }));
 
+    // The server gone: off, and said once.
+    log.clear();
     serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    log.clear();
-    chosen = DoNotDisturbSources::make();
-    EXPECT_FALSE(chosen->isOn());
-    EXPECT_TRUE(log.contains(QStringLiteral("Do not disturb: no source on this desktop, taken as off")));
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return !chosen->isOn(); }));
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Do not disturb: no source on this desktop, taken as off")).size(), 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
     serverThread.quit();
     serverThread.wait();
