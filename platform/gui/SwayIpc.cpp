@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,10 +26,15 @@ bool sendAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool readAll(int fd, char* data, size_t size) {
+// The whole answer waits this long at most: it is read on the main thread of the break windows.
+constexpr std::chrono::milliseconds swayAnswerBound{250};
+using SwayDeadline = std::chrono::steady_clock::time_point;
+
+bool readAll(int fd, char* data, size_t size, SwayDeadline deadline) {
     while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 1000) <= 0) return false;
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
         const ssize_t n = ::read(fd, data, size);
         if (n <= 0) return false;
         data += n;
@@ -56,13 +62,14 @@ bool SwayIpc::run(const QByteArray& command) {
     message.append(reinterpret_cast<const char*>(header), sizeof header);
     message.append(command);
     ok = ok && sendAll(fd, message.constData(), static_cast<size_t>(message.size()));
+    const SwayDeadline deadline = std::chrono::steady_clock::now() + swayAnswerBound;
     char replyHeader[14];
     QByteArray reply;
-    if (ok && readAll(fd, replyHeader, sizeof replyHeader) && std::memcmp(replyHeader, magic, 6) == 0) {
+    if (ok && readAll(fd, replyHeader, sizeof replyHeader, deadline) && std::memcmp(replyHeader, magic, 6) == 0) {
         quint32 length = 0;
         std::memcpy(&length, replyHeader + 6, sizeof length);
         reply.resize(static_cast<qsizetype>(std::min<quint32>(length, 65536)));
-        ok = readAll(fd, reply.data(), static_cast<size_t>(reply.size()));
+        ok = readAll(fd, reply.data(), static_cast<size_t>(reply.size()), deadline);
     } else {
         ok = false;
     }
