@@ -54,6 +54,7 @@ QStringList CalendarFilesWatcher::signature() const {
 }
 
 void CalendarFilesWatcher::watch() {
+    ++watches_;
     paths_ = manager_->chosenCalendarFiles();
     // A watch on a removed file is gone for good; every path is taken up again from the start.
     if (const QStringList old = watcher_.files() + watcher_.directories(); !old.isEmpty()) watcher_.removePaths(old);
@@ -78,9 +79,11 @@ void CalendarFilesWatcher::settled() {
     // The folders also change for files that are no calendar of ours.
     if (signature() == signature_) return;
     log::line(QStringLiteral("Calendar files changed on disk; reading them again"));
-    // The manager tells its observers: every calendar break searches its next event again.
+    // The manager tells its observers: every calendar break searches its next event again. A new
+    // store is watched by the observer above; the same one is watched again here.
+    const quint64 before = watches_;
     reopen_();
-    watch();
+    if (watches_ == before) watch();
 }
 
 }  // namespace lumivex
