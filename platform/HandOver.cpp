@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include <cerrno>
 #include <cstdint>
@@ -43,9 +44,16 @@ public:
     }
 
     void post(std::weak_ptr<const void> owner, Work work) {
+        bool fromMain = false;
         {
             const std::lock_guard lock(mutex_);
             items_.push_back(Item{std::move(owner), std::move(work)});
+            fromMain = listening_ && std::this_thread::get_id() == mainThread_;
+        }
+        // From the main thread itself: in order with the events it posts otherwise.
+        if (fromMain) {
+            QCoreApplication::postEvent(this, new DrainEvent);
+            return;
         }
         // The counter only wakes the main loop; many posts before it reads are one wake-up.
         const std::uint64_t one = 1;
@@ -74,6 +82,11 @@ private:
     }
 
     void listen() {
+        {
+            const std::lock_guard lock(mutex_);
+            mainThread_ = std::this_thread::get_id();
+            listening_ = true;
+        }
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { woken(); });
     }
@@ -101,6 +114,8 @@ private:
 
     std::mutex mutex_;
     std::deque<Item> items_;
+    std::thread::id mainThread_;
+    bool listening_ = false;
     const int fd_;
     QSocketNotifier* notifier_ = nullptr;
 };
