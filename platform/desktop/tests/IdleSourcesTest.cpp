@@ -6,6 +6,7 @@
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/Printers.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/VirtualDisplay.h"
 
