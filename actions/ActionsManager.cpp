@@ -18,6 +18,7 @@
 #include "model/break/BreakSoundVolumeAction.h"
 #include "model/break/BreakSpeechAction.h"
 #include "model/break/BreakState.h"
+#include "model/break/State.h"
 #include "platform/Log.h"
 
 #include <QFileInfo>
@@ -168,6 +169,10 @@ std::optional<bool> ActionsManager::decide(const BreakBridge& breakBridge, const
     const double sinceStart = secondsSince(state.lastStartedDate());
     const auto beginning = [&] { return static_cast<double>(breakBridge.controls()->beginningSeconds()); };
     const auto ending = [&] { return static_cast<double>(breakBridge.controls()->endingSeconds()); };
+    // A while after an end is a span: it does not come sooner or later when the clock is set.
+    const auto& dates = *breakBridge.document()->state()->dates();
+    const auto sinceDone = [&] { return secondsSince(dates.lastDoneAsSpan()); };
+    const auto sinceDeferred = [&] { return secondsSince(dates.lastDeferredAsSpan()); };
     const auto duration = [&] { return breakBridge.durationTimeInterval(); };
     const bool running = phase >= 2 && phase <= 4;
     const bool deferred = phase == 6 || phase == 7;
@@ -194,16 +199,16 @@ std::optional<bool> ActionsManager::decide(const BreakBridge& breakBridge, const
         if (phase >= 5 && phase <= 7) return false;
         return std::nullopt;
     case 12:
-        if (phase == 5 && secondsSince(state.lastDoneDate()) >= offset) return true;
+        if (phase == 5 && sinceDone() >= offset) return true;
         if (deferred) return false;
         return std::nullopt;
     case 20:
-        if (deferred && secondsSince(state.lastDeferredDate()) >= offset) return true;
+        if (deferred && sinceDeferred() >= offset) return true;
         if (phase == 5) return false;
         return std::nullopt;
     case 30:
-        if ((phase == 5 && secondsSince(state.lastDoneDate()) >= offset) ||
-            (deferred && secondsSince(state.lastDeferredDate()) >= offset))
+        if ((phase == 5 && sinceDone() >= offset) ||
+            (deferred && sinceDeferred() >= offset))
             return true;
         return std::nullopt;
     default:

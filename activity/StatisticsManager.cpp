@@ -6,6 +6,7 @@
 #include "model/break/Break.h"
 #include "model/break/Info.h"
 #include "model/break/State.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -75,6 +77,43 @@ void StatisticsManager::loadStatistics() {
         return;
     }
     days_ = std::move(std::get<StatsDayList>(decoded));
+    lastOnDisk_ = *file.bytes;
+}
+
+void StatisticsManager::mergeFromDisk(const QString& path) {
+    const ActivityStoreFiles::ReadResult file = ActivityStoreFiles::read(path);
+    if (!file.bytes || (lastOnDisk_ && *file.bytes == *lastOnDisk_)) return;
+    auto decoded = StatisticsFile::decode(*file.bytes);
+    if (const auto* error = std::get_if<QString>(&decoded)) {
+        log::dump(*error);
+        keepFileAside_ = QStringLiteral("could not be decoded");
+        return;
+    }
+    // A day's counters only grow, so the larger of two counts is the later one: nothing another
+    // copy recorded is written over by this one's older view of the day.
+    bool added = false;
+    for (const StatsDayPtr& theirs : std::get<StatsDayList>(decoded)) {
+        const auto ours = std::find_if(days_.begin(), days_.end(),
+                                       [&](const StatsDayPtr& day) { return day->date() == theirs->date(); });
+        if (ours == days_.end()) {
+            days_.push_back(theirs);
+            added = true;
+            continue;
+        }
+        for (auto it = theirs->breaks().constBegin(); it != theirs->breaks().constEnd(); ++it) {
+            StatsBreak merged = (*ours)->breaks().value(it.key(), *it);
+            merged.started = std::max(merged.started, it->started);
+            merged.postponed = std::max(merged.postponed, it->postponed);
+            merged.skipped = std::max(merged.skipped, it->skipped);
+            merged.done = std::max(merged.done, it->done);
+            merged.duration = std::max(merged.duration, it->duration);
+            (*ours)->setBreak(it.key(), merged);
+        }
+    }
+    if (added)
+        std::stable_sort(days_.begin(), days_.end(),
+                         [](const StatsDayPtr& a, const StatsDayPtr& b) { return a->date() < b->date(); });
+    log::line(QStringLiteral("Statistics: merged the days another copy of Lumivex wrote to %1").arg(path));
 }
 
 void StatisticsManager::setDay(const StatsDayPtr& day, Date date) {
@@ -127,7 +166,9 @@ void StatisticsManager::scheduleSave(double delay) {
 }
 
 void StatisticsManager::flushPendingSave() {
-    if (pendingSave_ != 0) saveStatistics();
+    const auto path = statisticsFileURL();
+    const bool gone = path && (lastOnDisk_ || !days_.empty()) && !AtomicFile::entryExists(*path);
+    if (pendingSave_ != 0 || gone) saveStatistics();
 }
 
 void StatisticsManager::saveStatistics() {
@@ -137,17 +178,20 @@ void StatisticsManager::saveStatistics() {
         log::line(QStringLiteral("Saving statistics: invalid URL"));
         return;
     }
+    if (!keepFileAside_) mergeFromDisk(*path);
     if (keepFileAside_) {
         if (!ActivityStoreFiles::keepAside(*path, QStringLiteral("unreadable"), *keepFileAside_, clock_->now())) return;
         keepFileAside_.reset();
     }
-    if (const auto failure = ActivityStoreFiles::write(*path, StatisticsFile::encode(days_))) {
+    const QByteArray bytes = StatisticsFile::encode(days_);
+    if (const auto failure = ActivityStoreFiles::write(*path, bytes)) {
         if (!std::exchange(saveFailed_, true)) log::dump(*failure);
         // The day's breaks are only in memory: try again until they reach the disk, also when no
         // other break ends first (the day may end, or the program quit, before one does).
         scheduleSave(retryDelay);
         return;
     }
+    lastOnDisk_ = bytes;
     if (std::exchange(saveFailed_, false)) log::line(QStringLiteral("Saved statistics after an earlier failure"));
 }
 

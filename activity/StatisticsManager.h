@@ -56,8 +56,9 @@ public:
     // A save 250 ms from now, replacing one still pending.
     void scheduleSave();
     void saveStatistics();
-    // Writes a pending save now (quitting, going to sleep); nothing when none is pending. A save that
-    // failed stays pending until one succeeds.
+    // Writes a pending save now (quitting, going to sleep), or the whole list again when its file
+    // went (the data folder removed while running); nothing else. A save that failed stays pending
+    // until one succeeds.
     void flushPendingSave();
     bool hasPendingSave() const { return pendingSave_ != 0; }
 
@@ -76,6 +77,10 @@ private:
     std::optional<QString> summary_;
     // Why the file on disk must be moved aside before it is written over, if it must.
     std::optional<QString> keepFileAside_;
+    // The file's bytes as this store last read or wrote them. Other bytes on disk were written by
+    // another copy of the program (one quitting while this one starts): they are merged, not lost.
+    std::optional<QByteArray> lastOnDisk_;
+    void mergeFromDisk(const QString& path);
 };
 
 }  // namespace lumivex

@@ -282,6 +282,8 @@ void AppDelegate::activationStuff() {
 void AppDelegate::activate() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible()) continue;
+        // A window minimised to the taskbar comes up too.
+        if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();
         window->activateWindow();
     }

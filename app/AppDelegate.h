@@ -193,11 +193,12 @@ private:
     QString groupFolderPath() const;
     bool developerTestingAllowed(const QString& host) const;
 
-    void handleBreakURL(const QUrl& url);
-    void handlePauseURL(const QUrl& url);
-    void handlePostponeURL(const QUrl& url);
-    void handleSchedulerURL(const QUrl& url);
-    void handleSettingsURL(const QUrl& url);
+    // Each answers why it refused its URL, or nothing when it carried it out (or logged why not).
+    QString handleBreakURL(const QUrl& url);
+    QString handlePauseURL(const QUrl& url);
+    QString handlePostponeURL(const QUrl& url);
+    QString handleSchedulerURL(const QUrl& url);
+    QString handleSettingsURL(const QUrl& url);
     SchedulerControl::BreakRef breakMatchingURLName(const QString& component) const;
 
     AppDelegateServices services_;

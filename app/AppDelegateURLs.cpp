@@ -80,21 +80,23 @@ void AppDelegate::handleURL(const std::optional<QUrl>& url) {
     }
     const QString host = url->host();
     bool restoreFocus = true;
+    // A script author who misspells a word gets one line saying which.
+    QString refused;
     if (host == QStringLiteral("break")) {
-        handleBreakURL(*url);
+        refused = handleBreakURL(*url);
     } else if (host == QStringLiteral("pause")) {
-        handlePauseURL(*url);
+        refused = handlePauseURL(*url);
     } else if (host == QStringLiteral("postpone")) {
-        handlePostponeURL(*url);
+        refused = handlePostponeURL(*url);
     } else if (host == QStringLiteral("resume")) {
         services_.scheduler->pauseAllBreaksForSeconds(0);
     } else if (host == QStringLiteral("calendar") && url->path() == QStringLiteral("/reload")) {
         services_.scheduler->reloadCalendarSchedules();
         restoreFocus = false;
     } else if (host == QStringLiteral("scheduler")) {
-        handleSchedulerURL(*url);
+        refused = handleSchedulerURL(*url);
     } else if (host == QStringLiteral("settings") || host == QStringLiteral("preferences")) {
-        handleSettingsURL(*url);
+        refused = handleSettingsURL(*url);
         restoreFocus = false;
     } else if (host == QStringLiteral("messages")) {
         restoreFocus = false;
@@ -111,17 +113,24 @@ void AppDelegate::handleURL(const std::optional<QUrl>& url) {
     } else if (host == QStringLiteral("analytics")) {
         if (developerTestingAllowed(host) && services_.neighbours.analyticsTestingURL)
             services_.neighbours.analyticsTestingURL(*url);
-    } else {
+    } else if (host == QStringLiteral("update")) {
         ZarvoAppDelegate::handleURL(url);
+    } else if (host.isEmpty()) {
+        refused = QStringLiteral("no command; commands are written lumivex://COMMAND");
+    } else if (host == QStringLiteral("calendar")) {
+        refused = QStringLiteral("unknown calendar command \"%1\"").arg(pathWords(*url).join(QLatin1Char('/')));
+    } else {
+        refused = QStringLiteral("unknown command \"%1\"").arg(host);
     }
+    if (!refused.isEmpty()) log::line(QStringLiteral("Ignoring URL command %1: %2").arg(url->toString(), refused));
     if (restoreFocus) restorePreviousFrontApp();
 }
 
-void AppDelegate::handleBreakURL(const QUrl& url) {
+QString AppDelegate::handleBreakURL(const QUrl& url) {
     const QStringList words = pathWords(url);
-    if (words.isEmpty()) return;
+    if (words.isEmpty()) return QStringLiteral("no break named");
     const auto target = breakMatchingURLName(words.at(0));
-    if (!target) return;
+    if (!target) return QStringLiteral("no break is named \"%1\"").arg(words.at(0));
     const QString command = words.value(1).toLower();
     const bool hasDuration = words.size() >= 3;
     SchedulerControl& scheduler = *services_.scheduler;
@@ -133,7 +142,9 @@ void AppDelegate::handleBreakURL(const QUrl& url) {
         else
             scheduler.deferBreak(target, choice);
     };
-    if (command == QStringLiteral("start")) {
+    if (command.isEmpty()) {
+        return QStringLiteral("no command for the break \"%1\"").arg(words.at(0));
+    } else if (command == QStringLiteral("start")) {
         scheduler.startBreak(target, true);
     } else if (command == QStringLiteral("postpone1")) {
         defer(1);
@@ -141,10 +152,13 @@ void AppDelegate::handleBreakURL(const QUrl& url) {
         defer(2);
     } else if (command == QStringLiteral("skip")) {
         defer(0);
-    } else if (command == QStringLiteral("postpone") && hasDuration) {
+    } else if (command == QStringLiteral("postpone")) {
+        if (!hasDuration) return QStringLiteral("postpone needs a duration, such as postpone/10m");
         if (const auto seconds = timeIntervalFromString(words.at(2)))
             scheduler.postponeBreak(target, qint64(*seconds / 60.0));
-    } else if (command == QStringLiteral("reload-calendar") && target->isCalendarBased()) {
+    } else if (command == QStringLiteral("reload-calendar")) {
+        if (!target->isCalendarBased())
+            return QStringLiteral("the break \"%1\" does not follow a calendar").arg(words.at(0));
         scheduler.resetBreak(target, QStringLiteral("calendar reloaded"));
     } else if (command == QStringLiteral("reset")) {
         scheduler.resetBreak(target, QStringLiteral("reset"));
@@ -152,50 +166,63 @@ void AppDelegate::handleBreakURL(const QUrl& url) {
         if (!hasDuration) {
             scheduler.pauseBreak(target, SchedulerControl::pauseUntilResumed);
         } else if (const auto seconds = timeIntervalFromString(words.at(2))) {
+            // A pause of no length would resume the break: the opposite of what was asked.
+            if (qint64(*seconds) <= 0) return QStringLiteral("a pause needs a duration of a second or more");
             scheduler.pauseBreak(target, qint64(*seconds));
         }
     } else if (command == QStringLiteral("resume")) {
         scheduler.pauseBreak(target, 0);
+    } else {
+        return QStringLiteral("unknown break command \"%1\"").arg(words.at(1));
     }
+    return {};
 }
 
-void AppDelegate::handlePauseURL(const QUrl& url) {
+QString AppDelegate::handlePauseURL(const QUrl& url) {
     const QStringList words = pathWords(url);
     if (words.isEmpty()) {
         services_.scheduler->pauseAllBreaksForSeconds(SchedulerControl::pauseUntilResumed);
     } else if (const auto seconds = timeIntervalFromString(words.at(0))) {
+        if (qint64(*seconds) <= 0) return QStringLiteral("a pause needs a duration of a second or more");
         services_.scheduler->pauseAllBreaksForSeconds(qint64(*seconds));
     }
+    return {};
 }
 
-void AppDelegate::handlePostponeURL(const QUrl& url) {
+QString AppDelegate::handlePostponeURL(const QUrl& url) {
     const QStringList words = pathWords(url);
-    if (words.isEmpty()) return;
+    if (words.isEmpty()) return QStringLiteral("postpone needs a duration, such as lumivex://postpone/10m");
     if (const auto seconds = timeIntervalFromString(words.at(0)))
         services_.scheduler->postponeAllBreaksForMinutes(qint64(*seconds / 60.0));
+    return {};
 }
 
-void AppDelegate::handleSchedulerURL(const QUrl& url) {
+QString AppDelegate::handleSchedulerURL(const QUrl& url) {
     const QStringList words = pathWords(url);
-    if (words.size() < 2 || words.at(0).toLower() != QStringLiteral("logging")) return;
-    const QString state = words.at(1).toLower();
-    if (state != QStringLiteral("on") && state != QStringLiteral("off")) return;
+    const QString state = words.value(1).toLower();
+    if (words.size() < 2 || words.at(0).toLower() != QStringLiteral("logging") ||
+        (state != QStringLiteral("on") && state != QStringLiteral("off")))
+        return QStringLiteral("unknown scheduler command; the commands are logging/on and logging/off");
     const auto bridge = settings();
-    if (!bridge) return;
+    if (!bridge) return QStringLiteral("the settings are not loaded yet");
     bridge->document()->changes()->setLogChanges(state == QStringLiteral("on"));
     if (services_.settingsStore) services_.settingsStore->save();
     log::line(QStringLiteral("Scheduler logging turned %1 via URL").arg(state));
+    return {};
 }
 
-void AppDelegate::handleSettingsURL(const QUrl& url) {
+QString AppDelegate::handleSettingsURL(const QUrl& url) {
     const QStringList words = pathWords(url);
     if (words.isEmpty()) {
         showSettings();
-        return;
+        return {};
     }
     // A Linux desktop has no one log console or terminal program to open; those paths open nothing.
-    if (words.size() == 2 && words.at(0) == QStringLiteral("advanced"))
+    if (words.size() == 2 && words.at(0) == QStringLiteral("advanced")) {
         log::line(QStringLiteral("Settings URL %1 is not available on this desktop").arg(url.path()));
+        return {};
+    }
+    return QStringLiteral("no settings page \"%1\"").arg(words.join(QLatin1Char('/')));
 }
 
 }  // namespace lumivex

@@ -27,6 +27,18 @@ QString statLine(const QString& path) {
         .arg(st.st_mode, 0, 8);
 }
 
+// The folder that holds `path`, or the nearest one above it that is there: a folder removed
+// with the file in it is seen coming back from there.
+QString nearestFolder(const QString& path) {
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder) return {};
+        folder = up;
+    }
+    return folder;
+}
+
 }  // namespace
 
 CalendarFilesWatcher::CalendarFilesWatcher(std::shared_ptr<CalendarManager> manager, std::function<void()> reopen,
@@ -56,6 +68,11 @@ QStringList CalendarFilesWatcher::signature() const {
 void CalendarFilesWatcher::watch() {
     ++watches_;
     paths_ = manager_->chosenCalendarFiles();
+    arm();
+    signature_ = signature();
+}
+
+void CalendarFilesWatcher::arm() {
     // A watch on a removed file is gone for good; every path is taken up again from the start.
     if (const QStringList old = watcher_.files() + watcher_.directories(); !old.isEmpty()) watcher_.removePaths(old);
     QStringList wanted;
@@ -66,18 +83,23 @@ void CalendarFilesWatcher::watch() {
         if (info.isDir())
             for (const QFileInfo& file : QDir(path).entryInfoList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name))
                 wanted.append(file.absoluteFilePath());
-        if (const QString parent = info.absolutePath(); QFileInfo(parent).isDir()) wanted.append(parent);
+        if (const QString folder = nearestFolder(path); !folder.isEmpty()) wanted.append(folder);
     }
     wanted.removeDuplicates();
     if (!wanted.isEmpty()) watcher_.addPaths(wanted);
-    signature_ = signature();
 }
 
 void CalendarFilesWatcher::changed() { settle_.start(); }
 
 void CalendarFilesWatcher::settled() {
-    // The folders also change for files that are no calendar of ours.
-    if (signature() == signature_) return;
+    // The folders also change for files that are no calendar of ours; a folder made again on the
+    // way to a chosen file is watched from now on, before the file comes (and a change from then
+    // on differs from what was compared here).
+    const QStringList seen = signature();
+    if (seen == signature_) {
+        arm();
+        return;
+    }
     log::line(QStringLiteral("Calendar files changed on disk; reading them again"));
     // The manager tells its observers: every calendar break searches its next event again. A new
     // store is watched by the observer above; the same one is watched again here.

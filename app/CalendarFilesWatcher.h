@@ -15,8 +15,9 @@ namespace lumivex {
 
 // Watches the calendar files and folders the user chose, so that a file changed, removed, made
 // unreadable or put back on disk reaches every calendar break at once, as a restart would. Each
-// path is watched along with the folder that holds it: editors save by renaming a new file over
-// the old one, and a removed file is seen again when it comes back. A burst of events (a save
+// path is watched along with the folder that holds it (or, while that is gone, the nearest folder
+// above it): editors save by renaming a new file over the old one, and a removed file, or its
+// removed folder, is seen again when it comes back. A burst of events (a save
 // written in pieces) is read once, after it settles.
 class CalendarFilesWatcher final : public QObject {
 public:
@@ -27,7 +28,10 @@ public:
 private:
     // What a change of the chosen files would alter: each file's identity, size, times and mode.
     QStringList signature() const;
+    // Takes up the chosen paths and what they are now.
     void watch();
+    // Watches each path and its nearest folder as they are now.
+    void arm();
     void changed();
     void settled();
 

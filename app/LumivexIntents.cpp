@@ -6,6 +6,11 @@
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "platform/SystemTimeZone.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QUuid>
 
 namespace lumivex {
 
@@ -29,6 +34,7 @@ LumivexBreakEntity LumivexBreakEntity::make(const BreakRef& breakItem, const Sch
     const BreakRef running = scheduler.currentBreak();
     entity.isActive = running && running->document() == breakItem->document();
     entity.isPaused = state.dates()->pausedUntil > now;
+    if (entity.isPaused) entity.pausedUntil = state.dates()->pausedUntil;
     entity.isEnabled = state.isEnabled();
     const auto kind = breakModel.schedule()->kind();
     const Date due = state.dates()->nextDue;
@@ -41,7 +47,9 @@ LumivexBreakEntity LumivexBreakEntity::make(const BreakRef& breakItem, const Sch
 QString LumivexBreakEntity::statusSentence(Date reference, Date now) const {
     if (isActive) return name + QStringLiteral(" is running.");
     if (!isEnabled) return name + QStringLiteral(" is disabled.");
-    if (isPaused) return name + QStringLiteral(" is paused.");
+    if (isPaused)
+        return pausedUntil ? name + QStringLiteral(" is paused ") + LumivexIntents::untilText(*pausedUntil, now) + QStringLiteral(".")
+                           : name + QStringLiteral(" is paused.");
     if (!nextDueDate) return name + QStringLiteral(" has no scheduled due date.");
     if (*nextDueDate > reference) {
         const QString in = zarvo_relativeStringForTimeInterval(nextDueDate->timeIntervalSince(now), 3, 1, false,
@@ -66,6 +74,17 @@ QString LumivexIntents::durationText(qint64 minutes) {
     if (rest != 0 || hours == 0)
         parts << (rest == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(rest));
     return parts.join(QStringLiteral(", "));
+}
+
+QString LumivexIntents::untilText(Date until, Date now) {
+    // A pause past a century is the one made until resumed.
+    if (until.isDistantFuture() || until.timeIntervalSince(now) > 100.0 * 365 * 86400) return QStringLiteral("until resumed");
+    const QLocale locale;
+    const QDateTime local = until.toQDateTime().toTimeZone(SystemTimeZone::current());
+    QString text = locale.toString(local.time(), QLocale::ShortFormat);
+    if (local.date() != now.toQDateTime().toTimeZone(SystemTimeZone::current()).date())
+        text = locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') + text;
+    return QStringLiteral("until ") + text;
 }
 
 bool LumivexIntents::nameMatches(const QString& name, const QString& text) {
@@ -109,12 +128,16 @@ BreakRef LumivexIntents::resolveBreak(const std::optional<QString>& breakItem, c
         if (fallback && !model(fallback).state()->pendingDeletion()) return fallback;
         throw Refusal{noApplicableBreak};
     }
+    bool beingDeleted = false;
     for (const auto& item : scheduler_->breaks()) {
         if (model(item).info()->identifier() != *breakItem) continue;
-        if (model(item).state()->pendingDeletion()) break;
+        beingDeleted = model(item).state()->pendingDeletion();
+        if (beingDeleted) break;
         return item;
     }
-    throw Refusal{breakGone};
+    // A break's identifier was a break once; any other text never named one.
+    const bool wasABreak = beingDeleted || !QUuid::fromString(*breakItem).isNull();
+    throw Refusal{wasABreak ? breakGone : noSuchBreak(*breakItem)};
 }
 
 SchedulerControl::Breaks LumivexIntents::resolveBreaks(const std::optional<QString>& breakItem) const {
@@ -176,6 +199,7 @@ void LumivexIntents::pauseBreaks(std::optional<QString> breakItem, qint64 minute
                 if (!indefinitely && !minutesInRange(minutes, 1)) throw Refusal{durationFrom1};
                 const qint64 seconds = indefinitely ? SchedulerControl::pauseUntilResumed : minutes * 60;
                 const auto list = resolveBreaks(breakItem);
+                if (list.empty()) throw Refusal{noBreaks};
                 for (const auto& item : list) scheduler_->pauseBreak(item, seconds);
                 scheduler_->runPass();
                 const QString subject = breakItem ? nameOf(list.front()) : QStringLiteral("All breaks");
@@ -189,6 +213,7 @@ void LumivexIntents::pauseBreaks(std::optional<QString> breakItem, qint64 minute
 void LumivexIntents::resumeBreaks(std::optional<QString> breakItem, Done done, Cancellation cancel) {
     perform(LUMIVEX_INTENT_BODY({
                 const auto list = resolveBreaks(breakItem);
+                if (list.empty()) throw Refusal{noBreaks};
                 for (const auto& item : list) scheduler_->pauseBreak(item, 0);
                 scheduler_->runPass();
                 const QString subject = breakItem ? nameOf(list.front()) : QStringLiteral("All breaks");
@@ -213,7 +238,18 @@ void LumivexIntents::makeBreakDueIn(std::optional<QString> breakItem, qint64 min
                 const BreakRef item = resolveBreak(breakItem, nullptr);
                 if (!minutesInRange(minutes, 0)) throw Refusal{durationFrom0};
                 if (model(item).schedule()->kind() == Break::Schedule::Kind::manually) throw Refusal{manualOnly};
-                scheduler_->setDueDate(clock_->now().addingTimeInterval(double(minutes) * 60.0), item);
+                const Date due = clock_->now().addingTimeInterval(double(minutes) * 60.0);
+                scheduler_->setDueDate(due, item);
+                // The break's own priority rule may move it at once (another break is due close to it):
+                // the answer says so rather than a due date that no longer holds.
+                scheduler_->runPass();
+                const auto& state = *model(item).state();
+                if (state.dates()->nextDue != due && state.statusString().contains(QStringLiteral("higher priority"))) {
+                    const Date now = clock_->now();
+                    const QString moved = LumivexBreakEntity::make(item, *scheduler_, now).statusSentence(now, now);
+                    return dialog(nameOf(item) + QStringLiteral(" was skipped by its priority rule, as a break of higher "
+                                                                "priority is due close to it. ") + moved);
+                }
                 const QString tail = QStringLiteral(" Its enabled and paused settings still apply.");
                 return dialog(minutes != 0 ? nameOf(item) + QStringLiteral(" is due in ") + durationText(minutes) +
                                                  QStringLiteral(".") + tail
@@ -238,6 +274,7 @@ void LumivexIntents::skipCurrentBreak(Done done, Cancellation cancel) {
 void LumivexIntents::resetBreakSchedule(std::optional<QString> breakItem, Done done, Cancellation cancel) {
     perform(LUMIVEX_INTENT_BODY({
                 const auto list = resolveBreaks(breakItem);
+                if (list.empty()) throw Refusal{noBreaks};
                 for (const auto& item : list)
                     scheduler_->withBoundary(item, [&] { scheduler_->resetBreak(item, QStringLiteral("reset")); });
                 return dialog(breakItem ? QStringLiteral("The schedule for %1 reset.").arg(nameOf(list.front()))
@@ -259,6 +296,20 @@ void LumivexIntents::getBreakStatus(std::optional<QString> breakItem, Done done,
                 IntentResult result;
                 result.entity = LumivexBreakEntity::make(item, *scheduler_, now);
                 result.dialog = result.entity->statusSentence(now, now);
+                // Every break paused (the tray's Pause, or pause with no break): said as such, with
+                // the soonest end, rather than as this one break's pause.
+                std::optional<Date> soonest;
+                const auto list = resolveBreaks(std::nullopt);
+                for (const auto& each : list) {
+                    const Date until = model(each).state()->dates()->pausedUntil;
+                    if (!(until > now)) {
+                        soonest.reset();
+                        break;
+                    }
+                    if (!soonest || until < *soonest) soonest = until;
+                }
+                if (soonest && list.size() > 1 && result.entity->isPaused && !result.entity->isActive)
+                    result.dialog = QStringLiteral("All breaks are paused ") + untilText(*soonest, now) + QStringLiteral(".");
                 return result;
             }),
             std::move(done), std::move(cancel));

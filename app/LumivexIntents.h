@@ -24,6 +24,8 @@ struct LumivexBreakEntity {
     bool isPaused = false;
     bool isEnabled = false;
     std::optional<Date> nextDueDate;
+    // While paused: until when (the distant future for until resumed).
+    std::optional<Date> pausedUntil;
 
     static LumivexBreakEntity make(const SchedulerControl::BreakRef& breakItem, const SchedulerControl& scheduler,
                                    Date now);
@@ -71,6 +73,13 @@ public:
     static inline const QString noApplicableBreak =
         QStringLiteral("There is no applicable break. Choose a break or configure one in Lumivex.");
     static inline const QString breakGone = QStringLiteral("This break no longer exists in Lumivex. Choose another break.");
+    // For a name or identifier that names no break at all.
+    static QString noSuchBreak(const QString& text) {
+        return QStringLiteral("There is no break named \u201c%1\u201d in Lumivex. Choose another break.").arg(text);
+    }
+    static inline const QString noBreaks = QStringLiteral("There are no breaks in Lumivex.");
+    // "until 14:30", "until Tue 14:30" past today, "until resumed".
+    static QString untilText(Date until, Date now);
 
     static constexpr qint64 maximumMinutes = intentlimits::maximumMinutes;
     static constexpr int waitTries = 100;

@@ -8,7 +8,8 @@ namespace lumivex {
 bool SchedulerControl::canStartWithSchedule(const BreakRef& breakItem, bool isManual, bool isPreview) const {
     if (!breakItem) return false;
     const Break& breakModel = *breakItem->document();
-    if (breakModel.schedule()->randomRangesError()) return false;
+    // As the scheduler: ranges out of order are read in order; only lengths that are no length stop it.
+    if (breakModel.schedule()->randomRangesError() == Break::Schedule::invalidRangesMessage) return false;
     if (breakModel.state()->pendingDeletion()) return false;
     if (isPreview) return true;
     const auto kind = breakModel.schedule()->kind();

@@ -174,12 +174,19 @@ void BreaksSetupController::updateBreak(const SchedulerControl::BreakRef& breakI
     const QString identifier = breakItem->info()->identifier();
     const bool exists = scheduler.breakWithIdentifier(identifier) != nullptr;
     if (want) {
+        const auto schedule = breakItem->schedule();
+        const bool changed = schedule->durationInterval()->timeInterval() != durationInterval.timeInterval() ||
+                             schedule->frequencyInterval()->timeInterval() != frequencyInterval.timeInterval();
         breakItem->schedule()->setDurationInterval(durationInterval);
         breakItem->schedule()->setFrequencyInterval(frequencyInterval);
         breakItem->state()->setIsEnabled(true);
         if (!exists) {
             scheduler.addBreak(breakItem);
             context_->addedIdentifiers.insert(identifier);
+            scheduler.resetBreak(breakItem, QStringLiteral("click to configure break"));
+        } else if (changed) {
+            // Changed after Go Back (or in a later run of the assistant): the due date follows what
+            // the page shows now, not what it showed at the first Continue.
             scheduler.resetBreak(breakItem, QStringLiteral("click to configure break"));
         } else {
             scheduler.saveBreak(breakItem);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,6 +105,13 @@ SingleInstance::SingleInstance(QString sessionLockPath, QString dataLockPath, QS
 
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();
+    // A lock file that went with its folder (the data folder removed while we ran) is said as such;
+    // the empty stand-in lets the lock go without the system's guess at changed permissions.
+    if (dataLock_ && dataLock_->isLocked() && !QFileInfo::exists(dataLockPath_)) {
+        log::line(QStringLiteral("Our lock file %1 was removed while Lumivex ran (its folder was removed)").arg(dataLockPath_));
+        QDir().mkpath(QFileInfo(dataLockPath_).path());
+        (void)QFile(dataLockPath_).open(QIODevice::WriteOnly);
+    }
 }
 
 QByteArray SingleInstance::frame(const QByteArray& json) {
@@ -120,13 +128,13 @@ std::optional<QString> SingleInstance::runtimeFolder(QString* error) {
     return std::nullopt;
 }
 
-SingleInstance::Role SingleInstance::start(const QString& url, QString* error) {
+SingleInstance::Role SingleInstance::start(const QStringList& urls, QString* error) {
     // The session's lock first: a copy with another data folder is still the same user's copy, and
     // it drives the same break window program.
     if (!takeLock(sessionLock_, sessionLockPath_)) {
         if (sessionLock_->error() == QLockFile::LockFailedError) {
             otherCopyRunning_ = true;
-            return forward(url, error) ? Role::forwarded : Role::failed;
+            return forward(urls, error) ? Role::forwarded : Role::failed;
         }
         *error = QStringLiteral("cannot create the lock file %1: %2").arg(sessionLockPath_, whyNoLockFile(sessionLockPath_));
         return Role::failed;
@@ -136,7 +144,7 @@ SingleInstance::Role SingleInstance::start(const QString& url, QString* error) {
             // A copy of another session (another runtime folder) uses this data folder; an older
             // copy that holds only this lock still listens on our socket.
             otherCopyRunning_ = true;
-            return forward(url, error) ? Role::forwarded : Role::failed;
+            return forward(urls, error) ? Role::forwarded : Role::failed;
         }
         dataLock_.reset();
         dataFolderProblem_ = QStringLiteral("%1 (%2)").arg(QFileInfo(dataLockPath_).absolutePath(), whyNoLockFile(dataLockPath_));
@@ -196,7 +204,7 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
     socket->setProperty("buffer", buffer);
 }
 
-bool SingleInstance::forward(const QString& url, QString* error) {
+bool SingleInstance::forward(const QStringList& urls, QString* error) {
     QLocalSocket socket;
     QDeadlineTimer deadline(connectTimeoutMs);
     // The first copy may hold the lock a moment before it listens.
@@ -214,18 +222,22 @@ bool SingleInstance::forward(const QString& url, QString* error) {
         *error = QStringLiteral("the program at %1 is not ours: %2").arg(socketPath_, whyNot);
         return false;
     }
-    const QJsonObject message = url.isEmpty()
-                                    ? QJsonObject{{QStringLiteral("type"), QStringLiteral("activate")}}
-                                    : QJsonObject{{QStringLiteral("type"), QStringLiteral("open")},
-                                                  {QStringLiteral("url"), url}};
-    socket.write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    // One frame a URL, in the order given; the running copy carries them out in that order.
+    QList<QJsonObject> messages;
+    for (const QString& url : urls)
+        messages.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("open")}, {QStringLiteral("url"), url}});
+    if (messages.isEmpty()) messages.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("activate")}});
+    for (const QJsonObject& message : messages)
+        socket.write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     socket.flush();
     QByteArray buffer;
     bool bad = false;
+    qsizetype replies = 0;
     while (!deadline.hasExpired()) {
         if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) break;
         buffer += socket.readAll();
-        if (const auto reply = takeFrame(buffer, &bad)) return true;
+        while (takeFrame(buffer, &bad))
+            if (++replies == messages.size()) return true;
         if (bad) break;
     }
     *error = QStringLiteral("the running copy did not answer");

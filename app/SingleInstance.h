@@ -4,6 +4,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -37,9 +38,9 @@ public:
                    QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock and listens (primary), or hands the message to the copy that holds the lock
-    // (forwarded). failed: neither; error says why.
-    Role start(const QString& url, QString* error);
+    // Takes the lock and listens (primary), or hands the URLs, in order (or "activate" for none),
+    // to the copy that holds the lock (forwarded). failed: neither; error says why.
+    Role start(const QStringList& urls, QString* error);
 
     // After start(): another copy holds a lock (whether or not it could be reached).
     bool otherCopyRunning() const { return otherCopyRunning_; }
@@ -59,7 +60,7 @@ public:
 
 private:
     bool listen(QString* error);
-    bool forward(const QString& url, QString* error);
+    bool forward(const QStringList& urls, QString* error);
     void accept();
     void readFrom(QLocalSocket* socket);
 

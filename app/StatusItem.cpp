@@ -60,14 +60,32 @@ QImage inked(const QImage& source, const QColor& color) {
     return result;
 }
 
+// A one-colour picture with an edge of the opposite lightness around it, so it stands out on a
+// light tray bar and on a dark one alike: the program cannot know the bar's colour, and a tray host
+// shows the pixels it is given as they are.
+QImage withContrastEdge(const QImage& glyph, const QColor& ink) {
+    const QImage source = glyph.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QColor edge = ink.lightnessF() < 0.5 ? QColor(255, 255, 255, 235) : QColor(0, 0, 0, 235);
+    const QImage outline = tinted(source, edge);
+    const int width = std::max(1, source.width() / 20);
+    QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    for (int dy = -width; dy <= width; ++dy)
+        for (int dx = -width; dx <= width; ++dx)
+            if (dx != 0 || dy != 0) painter.drawImage(QPoint(dx, dy), outline);
+    painter.drawImage(QPoint(0, 0), tinted(source, ink));
+    return result;
+}
+
 // A symbolic picture in the text colour of the program's palette (which follows the desktop's
-// colour scheme), as the desktop draws its symbolic icons: dark on a light panel, light on a dark one.
+// colour scheme), edged so that it is seen on any tray bar.
 QIcon symbolic(const QIcon& icon) {
     const QColor ink = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
     QIcon result;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
         const QPixmap pixmap = icon.pixmap(QSize(side, side));
-        if (!pixmap.isNull()) result.addPixmap(QPixmap::fromImage(tinted(pixmap.toImage(), ink)));
+        if (!pixmap.isNull()) result.addPixmap(QPixmap::fromImage(withContrastEdge(pixmap.toImage(), ink)));
     }
     return result;
 }
@@ -187,8 +205,8 @@ QIcon StatusItem::iconNamed(const QString& name) {
     static const QImage app = applicationImage();
     if (name == QStringLiteral("Lumivex-color")) return QIcon(QPixmap::fromImage(app));
     if (name == QStringLiteral("Lumivex-gray")) return QIcon(QPixmap::fromImage(greyed(app)));
-    if (name == QStringLiteral("Lumivex-mono")) return QIcon(QPixmap::fromImage(inked(app, Qt::black)));
-    if (name == QStringLiteral("Lumivex-white")) return QIcon(QPixmap::fromImage(inked(app, Qt::white)));
+    if (name == QStringLiteral("Lumivex-mono")) return QIcon(QPixmap::fromImage(withContrastEdge(inked(app, Qt::black), Qt::black)));
+    if (name == QStringLiteral("Lumivex-white")) return QIcon(QPixmap::fromImage(withContrastEdge(inked(app, Qt::white), Qt::white)));
     // Template pictures and symbols take the palette's text colour.
     if (name == QStringLiteral("LumivexPalmTemplate")) return symbolic(QIcon(QPixmap::fromImage(palmImage())));
     if (name == QStringLiteral("StatusPausedTemplate")) return symbolic(QIcon(QPixmap::fromImage(pausedImage())));

@@ -150,7 +150,9 @@ void ZarvoAppDelegate::terminate() {
 
 void ZarvoAppDelegate::handleURLEvent(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
-    handleURL(url.isValid() && !url.scheme().isEmpty() ? std::optional<QUrl>(url) : std::nullopt);
+    const bool isURL = url.isValid() && !url.scheme().isEmpty();
+    handleURL(isURL ? std::optional<QUrl>(url) : std::nullopt);
+    if (!isURL) log::line(QStringLiteral("Ignoring URL that is not a lumivex: URL: %1").arg(text));
 }
 
 void ZarvoAppDelegate::handleURL(const std::optional<QUrl>& url) {

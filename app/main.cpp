@@ -54,6 +54,7 @@
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerSessions.h"
 #include "settings-ui/SettingsWindowController.h"
+#include "settings-ui/StandAsideHotKeys.h"
 #include "settings-ui/actions/ActionsPageServices.h"
 #include "settings-ui/base/SettingsDestinationManager.h"
 #include "settings-ui/sidebar/SidebarListController.h"
@@ -68,6 +69,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -287,16 +289,80 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
     return made;
 }
 
+constexpr const char* usage =
+    "Usage: lumivex [--autolaunched] [URL...]\n"
+    "       lumivex --version\n"
+    "       lumivex --help\n"
+    "\n"
+    "Break reminder for the desktop. One copy runs per user: started again, it hands its URLs (or,\n"
+    "without one, a request to show its windows) to the running copy and exits.\n"
+    "\n"
+    "Options:\n"
+    "  --autolaunched  started at login: do not open the settings window at start\n"
+    "  --version       print the name and version and exit\n"
+    "  -h, --help      print this help and exit\n"
+    "  URL             a lumivex: URL command, such as lumivex://pause/30m or\n"
+    "                  lumivex://break/micro/start; several are carried out in order\n"
+    "\n"
+    "See lumivex(1) for the URL commands and lumivexctl(1) for the command line.\n";
+
+// Qt's own options, which QApplication takes out of the arguments; those of the second list take a value.
+bool isQtOption(const char* argument, bool* takesValue) {
+    static const char* const flags[] = {"reverse", "sync", "nograb", "dograb", "widgetcount"};
+    static const char* const withValue[] = {"platform",       "platformpluginpath", "platformtheme", "plugin",
+                                            "qwindowgeometry", "qwindowicon",       "qwindowtitle",  "display",
+                                            "geometry",        "style",             "stylesheet",    "session",
+                                            "name",            "title",             "qmljsdebugger"};
+    const char* name = argument + (argument[1] == '-' ? 2 : 1);
+    *takesValue = false;
+    for (const char* flag : flags)
+        if (std::strcmp(name, flag) == 0) return true;
+    for (const char* option : withValue) {
+        const std::size_t length = std::strlen(option);
+        if (std::strncmp(name, option, length) != 0) continue;
+        if (name[length] == '=') return true;
+        if (name[length] == '\0') {
+            *takesValue = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the command line asks before anything starts: help, the version, or a wrong option. These
+// are answered without a display, a running copy or the data folder.
+std::optional<int> answerCommandLine(int argc, char** argv) {
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argument, "--version") == 0) {
+            version = true;
+            continue;
+        }
+        if (argument[0] != '-' || std::strcmp(argument, "--autolaunched") == 0) continue;
+        bool takesValue = false;
+        if (argument[1] != '\0' && isQtOption(argument, &takesValue)) {
+            if (takesValue) ++i;
+            continue;
+        }
+        std::fprintf(stderr, "lumivex: unknown option %s\nTry 'lumivex --help' for more information.\n", argument);
+        return 2;
+    }
+    if (!version) return std::nullopt;
+    const BundleInfo info = BundleInfo::main();
+    std::printf("%s %s (%s)\n", qPrintable(info.bundleName()), qPrintable(info.shortVersionString()),
+                qPrintable(info.bundleVersion()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Answered before any display is needed, so it works on a machine without one.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        const BundleInfo info = BundleInfo::main();
-        std::printf("%s %s (%s)\n", qPrintable(info.bundleName()), qPrintable(info.shortVersionString()),
-                    qPrintable(info.bundleVersion()));
-        return 0;
-    }
+    if (const auto status = answerCommandLine(argc, argv)) return *status;
     // No shared OpenGL contexts asked for here: Qt would make one at start and load the OpenGL
     // driver (twice the memory at rest). The web module's loader gives the engine the one it
     // expects, never made, when the first page is shown.
@@ -308,12 +374,12 @@ int main(int argc, char** argv) {
     setApplicationWindowIcon(windowIconFrom(QImage(QStringLiteral(":/icons/AppIcon.png"))));
 
     bool autolaunched = false;
-    QString url;
+    QStringList urls;
     for (const QString& argument : app.arguments().mid(1)) {
         if (argument == LaunchAtLogin::autolaunchedArgument)
             autolaunched = true;
-        else if (!argument.startsWith(QLatin1Char('-')) && url.isEmpty())
-            url = argument;
+        else if (!argument.startsWith(QLatin1Char('-')))
+            urls.append(argument);
     }
 
     const BundleInfo info = BundleInfo::main();
@@ -326,7 +392,7 @@ int main(int argc, char** argv) {
     }
     SingleInstance instance(*runtime + QStringLiteral("/app.lock"), group->toLocalFile() + QStringLiteral("Lumivex.lock"),
                             *runtime + QStringLiteral("/app.sock"), QCoreApplication::applicationFilePath());
-    switch (instance.start(url, &error)) {
+    switch (instance.start(urls, &error)) {
     case SingleInstance::Role::forwarded:
         return 0;
     case SingleInstance::Role::failed: {
@@ -404,7 +470,8 @@ int main(int argc, char** argv) {
     subsystems.actionsHost->setScheduler(realScheduler);
     auto scheduler = std::make_shared<SchedulerControlAdapter>(realScheduler, true);
 
-    auto hotKeys = HotKeys::create();
+    // Given up while a shortcut field in the settings records, so the field gets every combination.
+    auto hotKeys = std::make_shared<StandAsideHotKeys>(HotKeys::create());
     SettingsServices settingsServices;
     settingsServices.context = SettingsContext::make(nullptr, queue, clock, UserDefaults::standard(), center,
                                                      std::make_shared<PortalReducedMotion>(sessionBus));
@@ -483,9 +550,9 @@ int main(int argc, char** argv) {
         if (!delegate.isQuitting()) delegate.applicationShouldTerminate();
     });
 
-    queue->async([&delegate, url] {
+    queue->async([&delegate, urls] {
         delegate.applicationDidFinishLaunching();
-        if (!url.isEmpty()) delegate.handleURLEvent(url);
+        for (const QString& url : urls) delegate.handleURLEvent(url);
     });
     const int status = app.exec();
     // Whatever waits for a delayed save is written before the program ends.

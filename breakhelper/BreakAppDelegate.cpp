@@ -37,6 +37,12 @@ QString rawBreakIdentifier(const std::optional<QByteArray>& bytes) {
     return identifier.isString() ? identifier.toString() : QString();
 }
 
+// An error's sentence inside a longer line: its full stop dropped.
+QString clause(QString sentence) {
+    if (sentence.endsWith(QLatin1Char('.'))) sentence.chop(1);
+    return sentence;
+}
+
 bool usableEndDate(const std::optional<Date>& date) {
     if (!date) return false;
     const double seconds = date->timeIntervalSinceReferenceDate();
@@ -77,6 +83,15 @@ void BreakAppDelegate::logLaunch() {
 
 void BreakAppDelegate::acceptConnection(HelperConnection* connection) {
     connection->setParent(&context_);
+    if (quitting_) {
+        // Taken from the queue after the listener closed: told, like the others, and let go.
+        connection->send(ipc::Quitting{QStringLiteral("the break window program is quitting")});
+        connection->close(QStringLiteral("This program is quitting."));
+        connection->deleteLater();
+        return;
+    }
+    std::erase_if(connections_, [](const QPointer<HelperConnection>& c) { return c.isNull(); });
+    connections_.emplace_back(connection);
     QObject::connect(connection, &HelperConnection::messageReceived, &context_,
                      [this, connection](const ipc::Message& message) { handle(connection, message); });
     QObject::connect(connection, &HelperConnection::closed, &context_, [this, connection](const QString& reason) {
@@ -85,11 +100,30 @@ void BreakAppDelegate::acceptConnection(HelperConnection* connection) {
     });
 }
 
+QString BreakAppDelegate::stateDescription() const {
+    if (quitting_) return QStringLiteral("quitting");
+    if (!session_) return QStringLiteral("no break shown since launch");
+    const QString name = session_->breakItem()->info()->name();
+    if (session_->isEnding()) return QStringLiteral("the %1 break has ended").arg(name);
+    if (session_->isPreview()) return QStringLiteral("showing a preview of the %1 break").arg(name);
+    if (session_->mode() == BreakSession::Mode::waitingToStart)
+        return QStringLiteral("the %1 break waits for the user to start it").arg(name);
+    if (session_->readyToEndBreak() && session_->progress() >= 1)
+        return QStringLiteral("the %1 break waits in overtime for the user to end it").arg(name);
+    if (!startedTime_) return QStringLiteral("the %1 break is coming up").arg(name);
+    return QStringLiteral("the %1 break counts down (%2%)").arg(name).arg(qRound(session_->progress() * 100));
+}
+
 // The connection that started the break is the main program's hold on it: when that goes (the
 // program quit, crashed or was killed), nobody is left to end the break or hear of it, so it ends
 // now as a stop would, instead of covering the screens until its own end.
 void BreakAppDelegate::connectionClosed(HelperConnection* connection, const QString& reason) {
-    if (!connection || connection != xpcConnection_.data()) return;
+    if (!connection || connection != xpcConnection_.data()) {
+        log::debug(QStringLiteral("A connection from lumivex closed (%1); %2").arg(clause(reason), stateDescription()));
+        return;
+    }
+    log::line(QStringLiteral("The connection of the current break closed (%1); %2")
+                  .arg(clause(reason), stateDescription()));
     xpcConnection_ = nullptr;
     if (!session_ || session_->isEnding()) return;
     log::line(QStringLiteral("Ending the %1 break: its connection to lumivex is gone (%2)")
@@ -111,22 +145,46 @@ void BreakAppDelegate::resetTimeoutForInterval(double seconds) {
         return;
     }
     log::debug(QStringLiteral("resetTimeoutForInterval: %1").arg(QString::number(seconds)));
-    timeoutWait_ = std::make_unique<Wait>(services_, seconds,
-                                          [this] { quitWhenNoFlash(timeoutWait_, QStringLiteral("Timed out")); });
+    timeoutWait_ = std::make_unique<Wait>(services_, seconds, [this, seconds] {
+        quitWhenNoFlash(timeoutWait_, QStringLiteral("Timed out"),
+                        QStringLiteral("its idle limit of %1 seconds is over").arg(QString::number(seconds)));
+    });
 }
 
 void BreakAppDelegate::scheduleTermination() {
     terminationWait_ = std::make_unique<Wait>(services_, options_.terminationDelay, [this] {
-        quitWhenNoFlash(terminationWait_, logsChanges() ? QStringLiteral("cleanup; quitting agent") : QString());
+        quitWhenNoFlash(terminationWait_, logsChanges() ? QStringLiteral("cleanup; quitting agent") : QString(),
+                        QStringLiteral("its break has ended"));
     });
 }
 
-void BreakAppDelegate::quitWhenNoFlash(std::unique_ptr<Wait>& slot, const QString& line) {
+void BreakAppDelegate::quitWhenNoFlash(std::unique_ptr<Wait>& slot, const QString& line, const QString& why) {
     if (flashCount_ > 0) {
-        slot = std::make_unique<Wait>(services_, 0.05, [this, &slot, line] { quitWhenNoFlash(slot, line); });
+        slot = std::make_unique<Wait>(services_, 0.05, [this, &slot, line, why] { quitWhenNoFlash(slot, line, why); });
         return;
     }
     if (!line.isEmpty()) log::line(line);
+    quit(why);
+}
+
+void BreakAppDelegate::quit(const QString& why) {
+    if (quitting_) return;
+    const QString state = stateDescription();
+    quitting_ = true;
+    timeoutWait_.reset();
+    terminationWait_.reset();
+    if (hooks_.stopListening) hooks_.stopListening();
+    int told = 0;
+    for (const auto& connection : std::exchange(connections_, {})) {
+        if (!connection || connection->isClosed()) continue;
+        connection->send(ipc::Quitting{QStringLiteral("%1; %2").arg(why, state)});
+        connection->close(QStringLiteral("This program is quitting."));
+        ++told;
+    }
+    log::line(QStringLiteral("Quitting: %1; %2; told %3 open %4")
+                  .arg(why, state)
+                  .arg(told)
+                  .arg(told == 1 ? QStringLiteral("connection") : QStringLiteral("connections")));
     hooks_.terminate();
 }
 
@@ -141,6 +199,8 @@ void BreakAppDelegate::restorePresentationOptions() {
 // ---- Requests ----
 
 void BreakAppDelegate::handle(HelperConnection* connection, const ipc::Message& message) {
+    // Nothing is carried out once quitting: the connection has been told so (and is closed).
+    if (quitting_) return;
     if (const auto* start = std::get_if<ipc::StartBreak>(&message)) return startBreak(connection, *start);
     if (const auto* stop = std::get_if<ipc::StopBreak>(&message)) return stopBreak(connection, stop->deferMinutes);
     if (const auto* flash = std::get_if<ipc::FlashScreen>(&message))
@@ -313,6 +373,14 @@ void BreakAppDelegate::notifyEndedBreak(const std::shared_ptr<Break>& breakItem,
     send(ipc::EndedBreak{breakItem->info()->identifier(), deferMinutes, shown});
     resetTimeoutForInterval(options_.idleLimit);
     if (windowCoordinator_) windowCoordinator_->hideBreakWindows();
+}
+
+void BreakAppDelegate::notifyServedBreak(const std::shared_ptr<Break>& breakItem) {
+    if (!isCurrent(breakItem)) return;
+    if (logsChanges()) log::line(QStringLiteral("Served the %1 break; waiting in overtime").arg(breakItem->info()->name()));
+    std::optional<double> shown;
+    if (startedTime_) shown = std::max(services_.clock->continuousTime() - *startedTime_, 0.0);
+    send(ipc::ServedBreak{breakItem->info()->identifier(), shown});
 }
 
 void BreakAppDelegate::requestManualAction(const QString& actionIdentifier,

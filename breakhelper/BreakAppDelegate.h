@@ -27,6 +27,8 @@ struct BreakAppHooks {
     // The application's presentation options: read, and set.
     std::function<quint32()> presentationOptions;
     std::function<void(quint32)> setPresentationOptions;
+    // Stops taking new connections (and removes the socket), before the program quits.
+    std::function<void()> stopListening;
 };
 
 // The helper program's delegate: it receives the requests of every accepted connection, keeps the
@@ -77,6 +79,7 @@ public:
     void notifyBeginningBreak(const std::shared_ptr<Break>& breakItem) override;
     void notifyEndingBreak(const std::shared_ptr<Break>& breakItem, bool finished) override;
     void notifyEndedBreak(const std::shared_ptr<Break>& breakItem, qint64 deferMinutes) override;
+    void notifyServedBreak(const std::shared_ptr<Break>& breakItem) override;
     void scheduleTermination() override;
     void requestManualAction(const QString& actionIdentifier,
                              std::function<void(std::optional<QString> error)> completion) override;
@@ -91,6 +94,10 @@ public:
     qint64 flashCount() const { return flashCount_; }
     bool hasIdleLimit() const { return timeoutWait_ != nullptr; }
     const std::optional<quint32>& presentationOptionsBeforeBreak() const { return presentationOptionsBeforeBreak_; }
+    // Quitting: no connection is taken and no request carried out any more.
+    bool isQuitting() const { return quitting_; }
+    // What the program is doing, for the log: the break shown and its stage, or none.
+    QString stateDescription() const;
 
 private:
     void handle(HelperConnection* connection, const ipc::Message& message);
@@ -104,7 +111,10 @@ private:
     void restorePresentationOptions();
     void send(ipc::Message message);
     // The idle limit or the quit after a break has come: quits unless a flash is showing.
-    void quitWhenNoFlash(std::unique_ptr<Wait>& slot, const QString& line);
+    void quitWhenNoFlash(std::unique_ptr<Wait>& slot, const QString& line, const QString& why);
+    // Quits for good: first stops listening and tells every open connection, so that a break sent
+    // meanwhile is known not taken (and given to a fresh program) instead of lost with the program.
+    void quit(const QString& why);
 
     HelperServices services_;
     BreakAppHooks hooks_;
@@ -113,6 +123,9 @@ private:
     Options options_;
     QObject context_;
     QPointer<HelperConnection> xpcConnection_;
+    // Every connection taken and not yet closed.
+    std::vector<QPointer<HelperConnection>> connections_;
+    bool quitting_ = false;
     std::unique_ptr<Wait> timeoutWait_;
     std::unique_ptr<Wait> terminationWait_;
     qint64 flashCount_ = 0;

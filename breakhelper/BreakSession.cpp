@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace lumivex {
 
@@ -99,7 +100,10 @@ void BreakSession::updateTexts(std::optional<qint64> elapsed, std::optional<qint
         return;
     }
     set(elapsedText_, durationText(elapsed), "elapsedText");
-    const QString sign = !remaining ? QString() : overtime ? QStringLiteral("+") : QStringLiteral("-");
+    // A countdown that has run out reads "0 seconds": nothing is left to take away.
+    const QString sign = !remaining ? QString()
+                         : overtime ? QStringLiteral("+")
+                                    : (*remaining > 0 ? QStringLiteral("-") : QString());
     set(remainingText_, sign + durationText(remaining), "remainingText");
 }
 
@@ -196,6 +200,7 @@ void BreakSession::startBreak() {
     set(progress_, 0.0, "progress");
     if (const auto d = delegate()) d->notifyStartingBreak(breakItem_);
     if (auto* windows = coordinator()) windows->makeBreakWindows();
+    if (const auto d = delegate(); d && heldMessageClick_) d->notifyMessageClicked(*std::exchange(heldMessageClick_, {}));
     cycleWait_ = std::make_unique<Wait>(services_, static_cast<double>(breakItem_->controls()->beginningSeconds()),
                                         [this] { beginBreak(); });
 }
@@ -218,6 +223,10 @@ void BreakSession::tick() {
     if (progress >= 1) {
         if (controls.showEndWhenDone()) {
             set(readyToEndBreak_, true, "readyToEndBreak");
+            if (!served_) {
+                served_ = true;
+                if (const auto d = delegate()) d->notifyServedBreak(breakItem_);
+            }
         } else {
             end(finished);
         }
@@ -244,6 +253,7 @@ void BreakSession::end(qint64 deferMinutes) {
 void BreakSession::complete(qint64 deferMinutes) {
     if (logsChanges()) log::line(QStringLiteral("notifying of completion; defer minutes: %1").arg(deferMinutes));
     const auto d = delegate();
+    if (d && heldMessageClick_) d->notifyMessageClicked(*std::exchange(heldMessageClick_, {}));
     if (d) d->notifyEndedBreak(breakItem_, deferMinutes);
     if (auto* windows = coordinator()) windows->closeControlPanels();
     if (logsChanges()) log::line(QStringLiteral("cleanup; invalidating timer"));
@@ -256,7 +266,10 @@ void BreakSession::acknowledgeMessage() {
     if (!message_ || messageDismissing_ || messageAcknowledged_) return;
     set(messageAcknowledged_, true, "messageAcknowledged");
     const auto d = delegate();
-    if (d) d->notifyMessageClicked(message_->id);
+    if (mode_ == Mode::waitingToStart)
+        heldMessageClick_ = message_->id;
+    else if (d)
+        d->notifyMessageClicked(message_->id);
     if (d) d->announce(QStringLiteral("Ready to read after your break"));
     // Not cancelled by the end of the break: the card still goes away.
     acknowledgeWaits_.push_back(

@@ -137,8 +137,13 @@ private:
     std::shared_ptr<Break> breakItem_;
     std::shared_ptr<Settings> settings_;
     bool isPreview_;
+    // Its length has been served (and said so once).
+    bool served_ = false;
     std::optional<BreakMessageTeaser> message_;
     bool messageAcknowledged_ = false;
+    // A teaser clicked while the break waits for its start: reported once the break windows are
+    // up (or the break ends first), so the message opens after the break as the card says.
+    std::optional<QString> heldMessageClick_;
     bool messageDismissing_ = false;
     bool hadMessage_;
     Mode mode_ = Mode::normal;

@@ -21,6 +21,8 @@ public:
     virtual void notifyBeginningBreak(const std::shared_ptr<Break>& breakItem) = 0;
     virtual void notifyEndingBreak(const std::shared_ptr<Break>& breakItem, bool finished) = 0;
     virtual void notifyEndedBreak(const std::shared_ptr<Break>& breakItem, qint64 deferMinutes) = 0;
+    // The break's length has been served; it waits in overtime for the user to end it.
+    virtual void notifyServedBreak(const std::shared_ptr<Break>& breakItem) { (void)breakItem; }
     virtual void scheduleTermination() = 0;
     // Runs a manual action in the main program; `completion` gets the error text, none on success,
     // exactly once, on the main thread.

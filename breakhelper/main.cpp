@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     RunningClock::installContinueHandler();
     const auto timers = TimerFactory::system();
     const HelperServices services{std::make_shared<RunningClock>(Clock::system(), timers), timers};
+    HelperServer server(ipc::helperProgramName, ipc::mainProgramName, expectedPeer);
     BreakAppHooks hooks;
+    hooks.stopListening = [&server] { server.close(); };
     hooks.terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     hooks.setQuitItemsHidden = [&](bool hidden) { MainMenu::updateQuitMenuItems(menuBar.get(), hidden); };
     // Kept as a value until the break windows lock the desktop as far as it allows.
@@ -66,7 +68,6 @@ int main(int argc, char** argv) {
         },
         std::make_shared<WidgetFlashScreenPresenter>(windows), options);
 
-    HelperServer server(ipc::helperProgramName, ipc::mainProgramName, expectedPeer);
     QObject::connect(&server, &HelperServer::newConnection,
                      [&](HelperConnection* connection) { delegate->acceptConnection(connection); });
     delegate->applicationDidFinishLaunching([&]() -> std::optional<QString> {

@@ -211,8 +211,10 @@ void MessagesManager::save() {
     std::optional<QString> error;
     if (bytes.isEmpty())
         error = QStringLiteral("The delivered messages could not be encoded.");
-    else
-        error = AtomicFile::write(deliveredFilePath(), bytes);
+    // A folder removed while the program runs is made again: the records are only in memory now.
+    else if (!QFileInfo(messagesFolder()).isDir())
+        error = createFolders();
+    if (!error) error = AtomicFile::write(deliveredFilePath(), bytes);
     if (error) {
         setLastErrorMessage(*error);
         log::line(QStringLiteral("Unable to save Messages: %1").arg(*error));

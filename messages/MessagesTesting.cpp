@@ -2,6 +2,7 @@
 #include "messages/MessagesManager.h"
 
 #include "core/DecodingError.h"
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -79,6 +80,9 @@ void MessagesManager::updateDebugNewInstallationDate() {
 
 void MessagesManager::applicationWillTerminate() {
     Q_ASSERT(services_.mainQueue->isMainThread());
+    // The data folder removed while the program ran: what was delivered is written again, pending
+    // change or not. An unreadable file that still lies there is never written over.
+    if (isPrepared_ && !store_.records.isEmpty() && !AtomicFile::entryExists(deliveredFilePath())) return save();
     saveTestingClock();
 }
 

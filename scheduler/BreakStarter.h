@@ -32,6 +32,8 @@ public:
     // The wall clock was set forward (positive) or back by that many seconds while time ran on:
     // dates kept for the running session move with it.
     virtual void clockChanged(double seconds) { (void)seconds; }
+    // The program is ending (before its last saves): a break whose length was served counts done.
+    virtual void programEnding() {}
 };
 
 }  // namespace lumivex

@@ -129,6 +129,7 @@ void Scheduler::setupEventMonitors() {
 
 void Scheduler::applicationWillTerminate() {
     checkMainThread("applicationWillTerminate");
+    if (services_.starter) services_.starter->programEnding();
     integration_->applicationWillTerminate();
 }
 
@@ -325,6 +326,9 @@ void Scheduler::addBreakWithUndo(const std::shared_ptr<BreakBridge>& breakBridge
     // The list answers this very bridge for the break from now on (an undone delete gets it back).
     bridges_[breakBridge->document().get()] = breakBridge;
     services_.breakManager->add(breakBridge->document());
+    // The kept order names the break at once; so must its package, whatever path brought it back
+    // (an undone delete, a redone duplicate), or a crash leaves an order that points at nothing.
+    persistence_->saveBreak(breakBridge->document());
     if (services_.app) services_.app->rebuildFileMenu();
     services_.notifications->post(addedOrRemovedBreakNotification, breakBridge);
 }
@@ -439,7 +443,8 @@ void Scheduler::setDueDateForBreak(std::optional<Date> date, const std::shared_p
     const auto& breakModel = breakBridge->document();
     if (breakModel->schedule()->kind() == Kind::manually) return;
     breakModel->state()->setOnceConsumed(false);
-    breakModel->state()->dates()->nextDue = *date;
+    // Made due in so many minutes: a span from now, whatever the break's schedule.
+    breakModel->state()->dates()->setNextDueAsSpan(*date);
     saveBreak(breakBridge);
     integration_->updateStatusItem();
     services_.notifications->post(breakRescheduledNotification, breakBridge);

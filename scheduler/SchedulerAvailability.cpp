@@ -6,6 +6,7 @@
 #include "model/break/State.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerDueDates.h"
+#include "scheduler/SchedulerIntegration.h"
 #include "scheduler/SchedulerText.h"
 
 #include <QTimeZone>
@@ -107,7 +108,11 @@ Date SchedulerDueDates::adjustForAllDayOnWeekdays(Date due, const CalendarContex
     using Key = std::tuple<int, int, int, int, int, int, int>;
     std::set<Key> seen;
     Date date = due;
-    while (isExcepted(exceptWeekdays, date, calendar)) {
+    // Only a frequency of whole weeks stays on excepted days, and then only a daylight-saving shift
+    // across midnight could lead it out: a year and a bit of steps shows every shift there is,
+    // where waiting for the 400-year cycle would hold the main thread for seconds.
+    constexpr int stepLimit = 60;
+    for (int step = 0; step < stepLimit && isExcepted(exceptWeekdays, date, calendar); ++step) {
         // The wall clock in the offset that holds at this moment.
         const QDateTime wall = date.toQDateTime().toOffsetFromUtc(calendar.offsetFromUtc(date));
         const QDate day = wall.date();
@@ -265,13 +270,49 @@ void SchedulerDueDates::adjustForFixedTime(const std::shared_ptr<Break>& breakMo
             jumps += static_cast<qint64>(steps);
         }
     }
-    if (result) breakModel->state()->dates()->nextDue = *result;
+    if (result) breakModel->state()->dates()->setNextDueToClock(*result);
     if (scheduler_.logChanges()) {
         QString line = QStringLiteral("fixed time adjustment for %1 minutes past the hour").arg(minute);
         if (minute != setting) line += QStringLiteral(" (wrapped from setting of %1)").arg(setting);
         line += QStringLiteral("; jumped %1 time%2").arg(jumps).arg(jumps == 1 ? QString() : QStringLiteral("s"));
         logLine(line);
     }
+}
+
+void SchedulerDueDates::moveToSlotAfterClockChange(const std::shared_ptr<Break>& breakModel, double jump) {
+    if (!breakModel) return;
+    if (breakModel->isCalendarBased()) {
+        requestCalendarSearch(breakModel, true, false);
+        return;
+    }
+    if (!breakModel->schedule()->isFixedTime()) return;
+    repairSchedule(breakModel);
+    auto& dates = *breakModel->state()->dates();
+    const double frequency = breakModel->frequencyTimeInterval();
+    if (!isFinitePositive(frequency)) return;
+    const qint64 minute = wrappedAdjustmentMinutes(breakModel->schedule()->adjustmentMinutes(), frequency);
+    const Date now = scheduler_.now();
+    const Date before = now.addingTimeInterval(-jump);
+    const CalendarContext calendar = CalendarContext::current();
+    const Date due = dates.nextDue;
+    // The grid of its slots: its minute past the hour of its due date, a frequency apart.
+    const std::optional<Date> origin = timeOnDay(due, calendar.timeOfDay(due).hour(), minute, calendar);
+    if (!origin) return;
+    const auto slotsUpTo = [&](Date date) { return std::floor(date.timeIntervalSince(*origin) / frequency); };
+    // As many slots ahead of the new time as it was of the old one: the next slot when it was
+    // the next, and back where it was when the clock is set back again.
+    const double ahead = std::max(1.0, slotsUpTo(due) - slotsUpTo(before));
+    Date slot = offsetDate(*origin, frequency * (slotsUpTo(now) + ahead));
+    if (slot <= now) slot = offsetDate(slot, frequency);
+    if (!std::isfinite(ahead) || slot.isDistantFuture() || slot.isDistantPast()) return;
+    dates.setNextDueToClock(slot);
+    if (scheduler_.logChanges())
+        logLine(QStringLiteral("rescheduled ") + breakModel->info()->name() +
+                QStringLiteral(" break (for the clock set, next due at ") + text::shortDateTime(slot) +
+                QStringLiteral(" in ") + relativeDueText(slot) + QStringLiteral(")"));
+    adjustDueDateUsingAvailability(breakModel);
+    scheduler_.integration().updateStatusItem();
+    scheduler_.postRescheduled(breakModel);
 }
 
 }  // namespace lumivex

@@ -1,5 +1,6 @@
 // A change of the wall clock between two passes: the stored dates follow it.
 #include "scheduler/SchedulerCycle.h"
+#include "scheduler/SchedulerDueDates.h"
 
 #include "activity/EnvironmentManager.h"
 #include "model/break/Break.h"
@@ -26,12 +27,6 @@ void shift(Date& date, double seconds) {
 
 void shift(std::optional<Date>& date, double seconds) {
     if (date) shift(*date, seconds);
-}
-
-// A break due at a time of the clock (a calendar event, minutes past the hour) stays due at that
-// time; any other break is due a span from now, which a change of the clock does not shorten.
-bool dueFollowsTheClock(const Break& breakModel) {
-    return breakModel.isCalendarBased() || breakModel.schedule()->isFixedTime();
 }
 
 }  // namespace
@@ -73,14 +68,19 @@ Date SchedulerCycle::followClockChange() {
     auto& lifecycle = scheduler_.lifecycle();
     const auto& running = lifecycle.currentBreak();
     shift(lifecycle.breakDueDate, jump);
+    using Due = Break::State::Dates::DueAfterClockChange;
     for (const auto& breakModel : scheduler_.breakModels()) {
-        const bool follows = dueFollowsTheClock(*breakModel);
         const bool isRunning = breakModel == running;
-        breakModel->state()->dates()->followClockChange(
-            {jump, follows, isRunning, breakModel->isCalendarBased()});
-        if (lifecycle.pendingRuleEvaluationBreakIdentifier == breakModel->info()->identifier() && !follows)
-            shift(lifecycle.pendingRuleEvaluationDueDate, jump);
-        if (isRunning && !follows) shift(lifecycle.currentOnceDueDate, jump);
+        const Due due = breakModel->state()->dates()->followClockChange(
+            {jump, now, SchedulerDueDates::isSetToTheClock(*breakModel), isRunning, breakModel->isCalendarBased()});
+        if (due == Due::moved) {
+            if (lifecycle.pendingRuleEvaluationBreakIdentifier == breakModel->info()->identifier())
+                shift(lifecycle.pendingRuleEvaluationDueDate, jump);
+            if (isRunning) shift(lifecycle.currentOnceDueDate, jump);
+        } else {
+            // Not started by the jump, nor lost by it: due at its first slot after the new time.
+            scheduler_.dueDates().moveToSlotAfterClockChange(breakModel, jump);
+        }
         scheduler_.persistence().saveBreak(breakModel);
     }
     if (const auto& starter = scheduler_.services().starter) starter->clockChanged(jump);

@@ -38,6 +38,10 @@ std::shared_ptr<Interval> copyOf(const Interval& interval) {
 
 }  // namespace
 
+bool SchedulerDueDates::isSetToTheClock(const Break& breakModel) {
+    return breakModel.isCalendarBased() || breakModel.schedule()->isFixedTime();
+}
+
 Date SchedulerDueDates::offsetDate(Date base, double seconds) {
     const double value = base.timeIntervalSinceReferenceDate() + seconds;
     if (std::isnan(value)) return Date::distantFuture();
@@ -90,9 +94,16 @@ void SchedulerDueDates::setNextDueDate(const std::shared_ptr<Break>& breakModel,
             logLine(QStringLiteral("limiting adjustment (to ") + text::fixed(frequency, 4) +
                     QStringLiteral(" seconds instead of ") + text::fixed(ahead, 4) + QStringLiteral(")"));
     }
-    dates.nextDue = due;
+    dates.setNextDueAsSpan(due);
 
-    if (schedule.isFixedTime() && interval == frequency) adjustForFixedTime(breakModel, previous);
+    if (schedule.isFixedTime() && interval == frequency) {
+        // From now (a reset), a due date still ahead, however far a span put it, gives only the
+        // grid of its slots: the new date is the first slot far enough from now.
+        Date anchor = previous;
+        if (fromNow && !anchor.isDistantFuture() && anchor > now && std::isfinite(frequency) && frequency > 0)
+            anchor = offsetDate(anchor, -frequency * std::ceil(anchor.timeIntervalSince(now) / frequency));
+        adjustForFixedTime(breakModel, anchor);
+    }
     if (scheduler_.logChanges())
         logLine(QStringLiteral("rescheduled ") + breakModel->info()->name() + QStringLiteral(" break (for ") +
                 text::fixed(interval, 4) + QStringLiteral(" seconds ") +
@@ -169,9 +180,10 @@ void SchedulerDueDates::markNotScheduled(const std::shared_ptr<Break>& breakMode
 void SchedulerDueDates::chooseRandomFrequency(const std::shared_ptr<Break>& breakModel) {
     const auto& schedule = *breakModel->schedule();
     if (schedule.kind() != Kind::randomly) return;
-    const double low = schedule.frequencyInterval()->timeInterval();
+    double low = schedule.frequencyInterval()->timeInterval();
     double high = schedule.maximumFrequencyInterval()->timeInterval();
-    if (high < low) high = low;
+    // A range stored out of order (a file edited by hand) is drawn from in order.
+    if (high < low) std::swap(low, high);
     if (!std::isfinite(low) || !std::isfinite(high) || !(low > 0)) return;
     constexpr quint64 top = quint64(1) << 53;
     const quint64 draw = scheduler_.services().random->uniform(top);

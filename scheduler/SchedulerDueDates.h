@@ -37,6 +37,9 @@ public:
 
     explicit SchedulerDueDates(Scheduler& scheduler) : scheduler_(scheduler) {}
 
+    // Due at times of the clock (calendar events, minutes past the hour), not a span after something.
+    static bool isSetToTheClock(const Break& breakModel);
+
     // `seconds` after `base`; an offset that is not finite or leads past the sentinels ("forever")
     // gives the distant future (or past), never a date that cannot be written.
     static Date offsetDate(Date base, double seconds);
@@ -66,6 +69,10 @@ public:
                                                                     qint64 toSeconds, const CalendarContext& calendar);
     static qint64 wrappedAdjustmentMinutes(qint64 setting, double frequency);
     void adjustForFixedTime(const std::shared_ptr<Break>& breakModel, Date anchor);
+    // After the wall clock was set by `jump` seconds, for a break due at a time of the clock that
+    // had not come: its slot after the new time (its next calendar event; its minute past the hour
+    // on the grid of its due date, as many slots ahead as before), earlier or later than before.
+    void moveToSlotAfterClockChange(const std::shared_ptr<Break>& breakModel, double jump);
     void rescheduleForCalendarEvent(const std::shared_ptr<Break>& breakModel);
     void rescheduleAfterCalendarEnd(const std::shared_ptr<Break>& breakModel);
     void restoreDueDatesAfterAbsence();

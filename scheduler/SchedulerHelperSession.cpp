@@ -7,8 +7,12 @@
 
 namespace lumivex {
 
-SchedulerHelperSession::SchedulerHelperSession(QUuid identifier, MessageHandler onMessage, LossHandler onLoss)
-    : identifier_(identifier), onMessage_(std::move(onMessage)), onLoss_(std::move(onLoss)) {}
+SchedulerHelperSession::SchedulerHelperSession(QUuid identifier, MessageHandler onMessage, LossHandler onLoss,
+                                               HandOverHandler onHandOver)
+    : identifier_(identifier),
+      onMessage_(std::move(onMessage)),
+      onLoss_(std::move(onLoss)),
+      onHandOver_(std::move(onHandOver)) {}
 
 SchedulerHelperSession::~SchedulerHelperSession() {
     // A session that never got its connection (the helper did not answer) has nothing to let go of.
@@ -26,6 +30,11 @@ void SchedulerHelperSession::attach(std::unique_ptr<HelperConnection> connection
     connection_ = std::move(connection);
     QObject::connect(connection_.get(), &HelperConnection::messageReceived, &context_,
                      [this](const ipc::Message& message) {
+                         if (const auto* quitting = std::get_if<ipc::Quitting>(&message)) {
+                             if (!breakTaken_ && !stopped_ && onHandOver_) return handOver(quitting->reason);
+                         } else if (start_) {
+                             breakTaken_ = true;
+                         }
                          QPointer<HelperConnection> connection = connection_.get();
                          const Answer answer = [connection](qint64 id, const std::optional<QString>& error) {
                              if (connection && connection->isOpen()) connection->reply(id, error);
@@ -36,7 +45,25 @@ void SchedulerHelperSession::attach(std::unique_ptr<HelperConnection> connection
         // Our own closing after the session ended is no loss.
         if (!stopped_ && onLoss_) onLoss_(identifier_, reason);
     });
-    if (connection_->isClosed() && !stopped_ && onLoss_) onLoss_(identifier_, connection_->closeReason());
+    if (connection_->isClosed() && !stopped_ && onLoss_) return onLoss_(identifier_, connection_->closeReason());
+    // A break sent to a helper that quit before it took it goes to the fresh one.
+    if (start_ && !breakTaken_) connection_->send(*start_);
+}
+
+void SchedulerHelperSession::handOver(const QString& reason) {
+    ++handOvers_;
+    // Its closing, which follows, is no loss: the connection is let go first.
+    auto old = std::move(connection_);
+    QObject::disconnect(old.get(), nullptr, &context_, nullptr);
+    if (!old->isClosed()) old->close(QStringLiteral("The break window program is quitting."));
+    old.release()->deleteLater();
+    onHandOver_(identifier_, reason);
+}
+
+bool SchedulerHelperSession::sendStart(ipc::StartBreak start) {
+    start_ = start;
+    breakTaken_ = false;
+    return send(std::move(start));
 }
 
 bool SchedulerHelperSession::send(ipc::Message message) {

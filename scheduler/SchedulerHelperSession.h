@@ -23,8 +23,12 @@ public:
     using Answer = std::function<void(qint64 requestId, const std::optional<QString>& error)>;
     using MessageHandler = std::function<void(const QUuid& session, const ipc::Message& message, Answer answer)>;
     using LossHandler = std::function<void(const QUuid& session, const QString& reason)>;
+    // The helper said it was quitting before it took the break sent to it: the connection is let go
+    // (no loss), and a fresh helper is to be reached for this session (`attach` again).
+    using HandOverHandler = std::function<void(const QUuid& session, const QString& reason)>;
 
-    SchedulerHelperSession(QUuid identifier, MessageHandler onMessage, LossHandler onLoss);
+    SchedulerHelperSession(QUuid identifier, MessageHandler onMessage, LossHandler onLoss,
+                           HandOverHandler onHandOver = {});
     ~SchedulerHelperSession();
     SchedulerHelperSession(const SchedulerHelperSession&) = delete;
     SchedulerHelperSession& operator=(const SchedulerHelperSession&) = delete;
@@ -37,6 +41,12 @@ public:
     void attach(std::unique_ptr<HelperConnection> connection);
     // False when no open connection carries it.
     bool send(ipc::Message message);
+    // Sends the break; sent again on the connection of a fresh helper after a hand-over.
+    bool sendStart(ipc::StartBreak start);
+    // Whether the helper has said anything of the break since it was sent: once it has, it has taken it.
+    bool breakTaken() const { return breakTaken_; }
+    // How many helpers were found quitting and left for a fresh one in this session.
+    int handOvers() const { return handOvers_; }
     // A request whose one answer goes to `handler`; false (and no answer) when no open connection carries it.
     bool request(ipc::Message message, std::function<void(std::optional<QString> error)> handler);
     // The helper's process, when the connection knows it (0 otherwise).
@@ -49,10 +59,16 @@ public:
     void close();
 
 private:
+    void handOver(const QString& reason);
+
     QUuid identifier_;
     MessageHandler onMessage_;
     LossHandler onLoss_;
+    HandOverHandler onHandOver_;
     std::unique_ptr<HelperConnection> connection_;
+    std::optional<ipc::StartBreak> start_;
+    bool breakTaken_ = false;
+    int handOvers_ = 0;
     bool stopped_ = false;
     QObject context_;
 };

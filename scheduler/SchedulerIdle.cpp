@@ -148,7 +148,9 @@ void SchedulerIdle::becomeIdle(double tickSeconds) {
     const Date now = scheduler_.now();
     const auto breaks = scheduler_.breakModels();
     for (const auto& breakModel : breaks) {
-        if (!takesNaturalBreaks(*breakModel) || breakModel->schedule()->idle() == ScheduleIdle::ignore) continue;
+        if (!takesNaturalBreaks(*breakModel) || breakModel->schedule()->idle() == ScheduleIdle::ignore ||
+            SchedulerDueDates::isSetToTheClock(*breakModel))
+            continue;
         // Breaks due on a later day keep counting down.
         if (!zarvo_isToday(breakModel->state()->dates()->nextDue, now)) continue;
         if (logging) logLine(breakModel->info()->name() + QStringLiteral(" will pause countdown:"));
@@ -179,7 +181,9 @@ void SchedulerIdle::becomeOfficiallyIdle(double idleSeconds, double tickSeconds)
             if (logging) logLine(name + QStringLiteral(" not due for a while, so will continue counting down:"));
             continue;
         }
-        const auto idleSetting = schedule.idle();
+        // A break due at times of the clock keeps its slot; only its reset applies.
+        const auto idleSetting =
+            SchedulerDueDates::isSetToTheClock(*breakModel) ? ScheduleIdle::ignore : schedule.idle();
         if (idleSetting == ScheduleIdle::pauseCountdown ||
             (idleSetting == ScheduleIdle::countBackwards && frequency <= untilDue)) {
             if (logging) logLine(name + QStringLiteral(" will pause countdown:"));

@@ -119,6 +119,8 @@ std::shared_ptr<Break> SchedulerLifecycle::higherPriorityBreak(const std::shared
         if (higher->info()->identifier() == identifier) return nullptr;
         const auto& state = *higher->state();
         if (state.dates()->pausedUntil > now || !state.isEnabled()) continue;
+        // A break due never comes near any other.
+        if (due.isDistantFuture() || state.dates()->nextDue.isDistantFuture()) continue;
         // The gap between the end of the earlier break and the start of the later one.
         double distance = state.dates()->nextDue.timeIntervalSince(due);
         if (distance < 0)
@@ -126,7 +128,8 @@ std::shared_ptr<Break> SchedulerLifecycle::higherPriorityBreak(const std::shared
         else
             distance -= breakModel->durationTimeInterval();
         if (-threshold <= distance && distance <= threshold) return higher;
-        const Date ended = state.dates()->lastEnded();
+        // How long ago it ended is a span, whatever the clock was set to since.
+        const Date ended = std::max(state.dates()->lastDoneAsSpan(), state.dates()->lastDeferredAsSpan());
         if (!ended.isDistantPast() && due.timeIntervalSince(ended) < threshold) {
             if (scheduler_.logChanges())
                 scheduler_.integration().logLine(
@@ -301,6 +304,7 @@ void SchedulerLifecycle::deferBreak(const std::shared_ptr<Break>& breakModel, qu
     }
     // A due date moved from the old one is not written by the move itself, nor are the counts.
     scheduler_.persistence().saveBreak(breakModel);
+    if (const auto& statistics = scheduler_.services().statistics) statistics->recordBreakStatistics(*breakModel);
 }
 
 void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel, qint64 minutes, Running running) {
@@ -314,6 +318,8 @@ void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel,
     postponeDueDate(breakModel, minutes, runningBreak);
     breakModel->state()->incrementPostponeCounts();
     scheduler_.persistence().saveBreak(breakModel);
+    // The statistics show the postpone at once, not at the break's next start.
+    if (const auto& statistics = scheduler_.services().statistics) statistics->recordBreakStatistics(*breakModel);
 }
 
 void SchedulerLifecycle::cancelRuleEvaluation(const Break& breakModel) {

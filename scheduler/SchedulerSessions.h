@@ -42,6 +42,8 @@ public:
     // A break that cannot run over and comes to more than its fades and its length by this much
     // counts those: the reports of a busy machine come a little late, those of a stopped one far later.
     static constexpr double shownSlackSeconds = 5.0;
+    // How many helpers on their way out a session passes on before that counts as losing the helper.
+    static constexpr int maximumHandOvers = 3;
     // A session is forgotten this long after it ended (a newer one is left alone).
     static constexpr double forgetSessionSeconds = 2.0;
     // Within this long of the request, a script rule answer is taken without asking the other rules again.
@@ -70,6 +72,7 @@ public:
     void stopSession(bool ended) override;
     void endStaleBreak() override;
     void clockChanged(double seconds) override;
+    void programEnding() override;
 
     // ---- Start ----
     bool canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const;
@@ -117,6 +120,11 @@ private:
     void connectionFailed(const QUuid& session, const std::shared_ptr<Break>& breakModel, bool isPreview,
                           const QString& error);
     void helperLost(const QUuid& session, const QString& reason);
+    // The running break, when its length has been served, is counted done as it ends `why`: it is
+    // not given again. False (nothing done) for a break not yet served.
+    bool countServedBreak(const QString& why);
+    // The helper was quitting when the session's break reached it: a fresh one gets the break.
+    void helperQuitting(const QUuid& session, const QString& reason);
     // The running session's window has not reported the break it was given by `dueUptime`: it is stuck.
     void checkShown(const QUuid& session, const QString& breakName, double deadline, double dueUptime);
     // Counts one more failure of the helper in a row and holds new sessions back; the wait in seconds.
@@ -149,6 +157,13 @@ private:
     // The wait (its end) that a waiting break has already been logged for.
     double waitLogged_ = 0;
     std::shared_ptr<StaleCheck> staleCheck_;
+    // The running break's length has been served: what the window said it had shown by then, and
+    // this program's uptime at that moment.
+    struct Served {
+        std::optional<double> shownSeconds;
+        double uptime = 0;
+    };
+    std::optional<Served> served_;
     // The session whose window has been given its break and has not said a word since.
     std::optional<QUuid> silentSession_;
     // Lets late callbacks (connections, delayed work) find out that this object is gone.

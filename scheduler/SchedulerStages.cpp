@@ -305,7 +305,16 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
     } else if (const auto* m = std::get_if<ipc::BeginningBreak>(&message)) {
         if (auto b = validatedBreak(session, m->breakIdentifier)) beginningBreak(b);
     } else if (const auto* m = std::get_if<ipc::EndingBreak>(&message)) {
-        if (auto b = validatedBreak(session, m->breakIdentifier)) endingBreak(b, m->finished);
+        if (auto b = validatedBreak(session, m->breakIdentifier)) {
+            // Ended by its clock: served, even should the window go before it says the end.
+            if (m->finished && !served_) served_ = Served{std::nullopt, scheduler_->services().clock->uptime()};
+            endingBreak(b, m->finished);
+        }
+    } else if (const auto* m = std::get_if<ipc::ServedBreak>(&message)) {
+        if (auto b = validatedBreak(session, m->breakIdentifier)) {
+            if (scheduler_->logChanges()) logLine(QStringLiteral("servedBreak: %1").arg(describe(b)));
+            served_ = Served{m->shownSeconds, scheduler_->services().clock->uptime()};
+        }
     } else if (const auto* m = std::get_if<ipc::EndedBreak>(&message)) {
         if (auto b = validatedBreak(session, m->breakIdentifier)) {
             // The helper saw a session through: it is well again.
@@ -326,11 +335,32 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
         };
         if (!validatedBreak(session, m->breakIdentifier)) return reply(QStringLiteral("The break session has ended."));
         performManualAction(m->actionIdentifier, m->breakIdentifier, reply);
+    } else if (const auto* m = std::get_if<ipc::Quitting>(&message)) {
+        // It quits with a break it had taken (its idle limit came in the break): the closing follows.
+        log::line(QStringLiteral("The break window program is quitting: %1").arg(m->reason));
     } else {
         log::line(QStringLiteral("Ignoring a %1 message from the break window").arg(ipc::typeOf(message)));
         if (const auto id = ipc::requestId(message)) answer(*id, QStringLiteral("This request is not handled here."));
     }
 }
+
+bool SchedulerSessions::countServedBreak(const QString& why) {
+    if (!scheduler_) return false;
+    auto& lifecycle = scheduler_->lifecycle();
+    const auto running = lifecycle.currentBreak();
+    if (!served_ || !running || lifecycle.currentBreakIsPreview) return false;
+    const Served served = *std::exchange(served_, std::nullopt);
+    // On screen until now: what it had shown when served, and the overtime since.
+    std::optional<double> shown;
+    if (served.shownSeconds)
+        shown = *served.shownSeconds + std::max(0.0, scheduler_->services().clock->uptime() - served.uptime);
+    log::line(QStringLiteral("The %1 break had been served when %2: counted done").arg(running->info()->name(), why));
+    if (running->state()->currentPhase() != Phase::finishing) endingBreak(running, true);
+    endedBreak(running, 0, shown);
+    return true;
+}
+
+void SchedulerSessions::programEnding() { countServedBreak(QStringLiteral("lumivex quit")); }
 
 // ---- The end of a session ----
 

@@ -120,7 +120,9 @@ void SchedulerSessions::requestStart(const std::shared_ptr<Break>& breakModel, b
 
 bool SchedulerSessions::canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const {
     const auto& schedule = *breakModel.schedule();
-    if (schedule.randomRangesError()) return false;
+    // Ranges out of order (a file edited by hand) are read in order; only numbers that are no
+    // length at all keep the break from starting.
+    if (schedule.randomRangesError() == Break::Schedule::invalidRangesMessage) return false;
     if (breakModel.state()->pendingDeletion()) return false;
     if (isPreview) return true;
     if (schedule.kind() == Kind::every) return true;
@@ -274,8 +276,11 @@ double SchedulerSessions::durationForNewSession(const Break& breakModel, bool is
     const auto& schedule = *breakModel.schedule();
     if (breakModel.isCalendarBased() && !isPreview)
         return std::max(0.0, breakModel.state()->dates()->nextEnd.timeIntervalSince(scheduler_->now()));
-    const double shortest = schedule.durationInterval()->timeInterval();
-    const double longest = std::max(shortest, schedule.maximumDurationInterval()->timeInterval());
+    double shortest = schedule.durationInterval()->timeInterval();
+    double longest = std::max(shortest, schedule.maximumDurationInterval()->timeInterval());
+    // A range stored out of order (a file edited by hand) is drawn from in order.
+    if (schedule.kind() == Kind::randomly && schedule.maximumDurationInterval()->timeInterval() < shortest)
+        shortest = schedule.maximumDurationInterval()->timeInterval();
     if (schedule.kind() == Kind::randomly && std::isfinite(shortest) && shortest >= 0 && std::isfinite(longest)) {
         // Whole seconds of the range, both ends included.
         const auto span = static_cast<quint64>(std::floor(longest - shortest));
@@ -339,6 +344,9 @@ void SchedulerSessions::openSession(const std::shared_ptr<Break>& breakModel, bo
         },
         [onMain](const QUuid& id, const QString& reason) {
             onMain([id, reason](SchedulerSessions& sessions) { sessions.helperLost(id, reason); });
+        },
+        [onMain](const QUuid& id, const QString& reason) {
+            onMain([id, reason](SchedulerSessions& sessions) { sessions.helperQuitting(id, reason); });
         });
     session_ = session;
     if (scheduler_->logChanges())
@@ -451,11 +459,52 @@ void SchedulerSessions::helperLost(const QUuid& session, const QString& reason) 
         log::line(QStringLiteral("Lost the break window of an earlier session: %1").arg(reason));
         return;
     }
+    if (countServedBreak(QStringLiteral("its break window was lost (%1)").arg(text::clause(reason)))) return;
     // A helper that dies at every break must not be started again and again at once.
     const double backoff = backOff(firstLostHelperBackoffSeconds);
     log::line(QStringLiteral("Lost the break window: %1; trying again in %2 seconds")
                   .arg(text::clause(reason), text::numberObject(backoff)));
+    // What was going on, so that the log alone tells the next one apart.
+    const auto& running = scheduler_->lifecycle().currentBreak();
+    log::line(QStringLiteral("The break window was lost %1 (session %2, break window process %3, %4)")
+                  .arg(running ? QStringLiteral("in the %1 break, phase %2")
+                                     .arg(running->info()->name(),
+                                          Break::State::rawValue(running->state()->currentPhase()))
+                               : QStringLiteral("with no break running"),
+                       session.toString(QUuid::WithoutBraces),
+                       QString::number(session_ ? session_->helperProcessIdentifier() : 0),
+                       session_ && session_->breakTaken() ? QStringLiteral("after it had taken the break")
+                                                          : QStringLiteral("before it said anything of the break")));
     helperUnavailable(session);
+}
+
+void SchedulerSessions::helperQuitting(const QUuid& session, const QString& reason) {
+    const auto current = session_;
+    if (!current || current->identifier() != session || current->isStopped() || !isRunningSession(session)) return;
+    const auto& running = scheduler_->lifecycle().currentBreak();
+    const QString name = running ? running->info()->name() : QStringLiteral("(null)");
+    // A program that quits every time it is reached is not one that happened to be on its way out.
+    if (current->handOvers() > maximumHandOvers || !connector_)
+        return helperLost(session, QStringLiteral("it quit before taking the break, %1 times (%2)")
+                                       .arg(current->handOvers())
+                                       .arg(reason));
+    log::line(QStringLiteral("The break window program was quitting as the %1 break reached it (%2); "
+                             "giving the break to a fresh one")
+                  .arg(name, reason));
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    std::weak_ptr<SchedulerHelperSession> weakSession = current;
+    const bool isPreview = scheduler_->lifecycle().currentBreakIsPreview;
+    connector_->open([self, weakSession, session, running, isPreview](std::unique_ptr<HelperConnection> connection,
+                                                                     const QString& error) {
+        const auto alive = self.lock();
+        const auto waiting = weakSession.lock();
+        if (!alive || !*alive || !waiting || waiting->isStopped() || !(*alive)->isRunningSession(session)) {
+            if (connection) connection->close(QStringLiteral("The break session has ended."));
+            return;
+        }
+        if (!connection) return (*alive)->connectionFailed(session, running, isPreview, error);
+        waiting->attach(std::move(connection));
+    });
 }
 
 void SchedulerSessions::clockChanged(double seconds) {
@@ -491,6 +540,7 @@ void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSessi
                                       const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview,
                                       double duration) {
     retryNotBefore_ = 0;
+    served_.reset();
     prepareBreakState(breakModel, isPreview, duration);
     auto& lifecycle = scheduler_->lifecycle();
     ipc::StartBreak start;
@@ -501,7 +551,7 @@ void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSessi
     start.isPreview = isPreview;
     start.settings = scheduler_->settings()->json();
     if (const auto& messages = scheduler_->services().messages) start.message = messages->teaserJSON(duration, isPreview);
-    session->send(std::move(start));
+    session->sendStart(std::move(start));
     // The window reports the break's start at once, or once it has asked the user for the time it may ask.
     const auto& schedule = *breakModel->schedule();
     const double ask = schedule.kind() != Kind::manually && schedule.due() == Break::Schedule::Due::ask

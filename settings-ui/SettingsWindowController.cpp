@@ -1,7 +1,6 @@
 #include "settings-ui/SettingsWindowController.h"
 
 #include "core/widgets/ZarvoContainerViewController.h"
-#include "platform/Log.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/SettingsStoryboard.h"
 #include "settings-ui/base/SettingsHighlighter.h"
@@ -9,11 +8,14 @@
 #include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QHideEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace lumivex {
 
@@ -62,6 +64,8 @@ void SettingsWindowController::horribleHackToWorkAroundAutoLayoutIssue() {
 }
 
 void SettingsWindowController::showWindow() {
+    // Asked for, the window comes up from the taskbar too: a minimised one is opened again.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -103,18 +107,16 @@ void SettingsWindowController::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     // Minimized by the window manager: it keeps its pixels.
     if (event->spontaneous()) return;
+    // Where the window manager first placed it is kept: shown again, the window asks for that place
+    // rather than being placed anew (in the middle of the screen, say).
+    if (!testAttribute(Qt::WA_Moved)) move(pos());
     // A closed window gives back its pixels, which it shares with the display server (width x
     // height x 4 bytes, else kept for the rest of the run); the next paint sizes them again.
     if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));
 }
 
 bool SettingsWindowController::performCommand(const QString& command, QObject* sender) {
-    if (command == QStringLiteral("delete:")) {
-        QString text;
-        QDebug(&text).nospace() << sender;
-        log::line(QStringLiteral("delete: %1").arg(text));
-        return true;
-    }
+    if (command == QStringLiteral("delete:")) return deleteSelection();
     SidebarListController* sidebar = sidebar_;
     if (!sidebar) return false;
     using Command = void (SidebarListController::*)(QObject*);
@@ -134,6 +136,32 @@ bool SettingsWindowController::performCommand(const QString& command, QObject* s
     const auto it = commands.find(command);
     if (it == commands.end()) return false;
     (sidebar->*it.value())(sender);
+    return true;
+}
+
+// Edit › Delete: the selected text where text is being edited, else the break selected in the
+// sidebar, as the Delete key there does (which the undo stack can bring back).
+bool SettingsWindowController::deleteSelection() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == this) {
+        if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+            if (!line->isReadOnly()) line->del();
+            return true;
+        }
+        if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+            if (!text->isReadOnly()) text->textCursor().removeSelectedText();
+            return true;
+        }
+        if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
+            if (!text->isReadOnly()) text->textCursor().removeSelectedText();
+            return true;
+        }
+    }
+    SidebarListController* sidebar = sidebar_;
+    if (!sidebar) return false;
+    const auto& selected = sidebar->selectedItem();
+    if (!selected || !selected->isBreak()) return true;
+    sidebar->handleRowAction(QStringLiteral("delete"), selected->identifier, nullptr);
     return true;
 }
 

@@ -54,6 +54,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    bool deleteSelection();
     void windowDidLoad();
     void frameChanged();
     void saveFrame();

@@ -9,6 +9,16 @@ ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QKeySequenceEdit(parent) {
     });
 }
 
+void ShortcutRecorder::focusInEvent(QFocusEvent* event) {
+    QKeySequenceEdit::focusInEvent(event);
+    emit recordingChanged(true);
+}
+
+void ShortcutRecorder::focusOutEvent(QFocusEvent* event) {
+    QKeySequenceEdit::focusOutEvent(event);
+    emit recordingChanged(false);
+}
+
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
     QKeySequenceEdit::keyPressEvent(event);
     const QKeySequence keys = keySequence();

@@ -13,9 +13,13 @@ public:
 
 signals:
     void shortcutRecorded(const QKeySequence& keys);
+    // True while the field has the focus and records: the global shortcuts stand aside meanwhile.
+    void recordingChanged(bool recording);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 }  // namespace lumivex

@@ -8,32 +8,74 @@
 #include "model/settings/SettingsShortcuts.h"
 #include "platform/gui/HotKeys.h"
 #include "platform/gui/ShortcutKeys.h"
+#include "settings-ui/StandAsideHotKeys.h"
 #include "settings-ui/base/SettingsHost.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace lumivex {
 
-ShortcutsCellView::ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), host_(host), promptLabel_(new QLabel(this)),
-      shortcutView_(new ShortcutRecorder(this)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 2, 0, 2);
+ShortcutsCellView::ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidget* parent, Holder holder,
+                                     std::function<void(bool)> standAside)
+    : QWidget(parent), row_(std::move(row)), host_(host), holder_(std::move(holder)), standAside_(std::move(standAside)),
+      promptLabel_(new QLabel(this)), shortcutView_(new ShortcutRecorder(this)), noteLabel_(new QLabel(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 2, 0, 2);
+    column->setSpacing(2);
+    auto* layout = new QHBoxLayout;
     promptLabel_->setText(row_.name + QLatin1Char(':'));
     shortcutView_->setMaximumWidth(180);
     if (row_.shortcut && !row_.shortcut->isEmpty())
         shortcutView_->setKeySequence(keySequenceForShortcut(row_.shortcut->keyCode(), row_.shortcut->modifierFlags()));
     layout->addWidget(promptLabel_, 1);
     layout->addWidget(shortcutView_);
+    column->addLayout(layout);
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setAlignment(Qt::AlignRight);
+    noteLabel_->hide();
+    column->addWidget(noteLabel_);
     connect(shortcutView_, &ShortcutRecorder::shortcutRecorded, this, &ShortcutsCellView::shortcutChanged);
+    connect(shortcutView_, &ShortcutRecorder::recordingChanged, this, &ShortcutsCellView::setRecording);
+}
+
+ShortcutsCellView::~ShortcutsCellView() {
+    if (recording_ && standAside_) standAside_(false);
+}
+
+void ShortcutsCellView::setRecording(bool recording) {
+    if (recording == recording_) return;
+    recording_ = recording;
+    if (!standAside_) return;
+    if (recording) {
+        standAside_(true);
+        return;
+    }
+    // A moment later: the focus moving on to the next field takes them aside first, so nothing is
+    // grabbed in between.
+    QMetaObject::invokeMethod(qApp, [standAside = standAside_] { standAside(false); }, Qt::QueuedConnection);
 }
 
 void ShortcutsCellView::shortcutChanged(const QKeySequence& keys) {
     if (!row_.shortcut) return;
     const StoredShortcut stored = shortcutForKeySequence(keys);
     if (row_.shortcut->keyCode() == stored.keyCode && row_.shortcut->modifierFlags() == stored.modifierFlags) return;
+    // One combination starts one thing: a combination another row has is said, and not taken.
+    if (stored.keyCode != 0 && holder_) {
+        if (const ShortcutRow* other = holder_(row_, stored.keyCode, stored.modifierFlags)) {
+            noteLabel_->setText(QStringLiteral("%1 is already the shortcut of \u201c%2\u201d.")
+                                    .arg(keys.toString(QKeySequence::NativeText), other->name));
+            noteLabel_->show();
+            shortcutView_->setKeySequence(
+                row_.shortcut->isEmpty() ? QKeySequence()
+                                         : keySequenceForShortcut(row_.shortcut->keyCode(), row_.shortcut->modifierFlags()));
+            return;
+        }
+    }
+    noteLabel_->clear();
+    noteLabel_->hide();
     row_.shortcut->setKeyCode(stored.keyCode);
     row_.shortcut->setModifierFlags(stored.keyCode == 0 ? 0 : stored.modifierFlags);
     if (!host_) return;
@@ -93,8 +135,19 @@ bool ShortcutsDetailController::prepare() {
     auto* layout = static_cast<QVBoxLayout*>(table_->layout());
     for (ShortcutsCellView* cell : cells_) delete cell;
     cells_.clear();
+    // A field that records takes every combination, also one the program holds as a global shortcut.
+    std::function<void(bool)> standAside;
+    if (auto keys = std::dynamic_pointer_cast<StandAsideHotKeys>(services_.hotKeys))
+        standAside = [keys](bool aside) { keys->standAside(aside); };
+    const auto holder = [this](const ShortcutRow& asking, qint64 keyCode, qint64 modifiers) -> const ShortcutRow* {
+        for (const ShortcutRow& row : std::as_const(info_)) {
+            if (row.shortcut == asking.shortcut || !row.shortcut || row.shortcut->isEmpty()) continue;
+            if (row.shortcut->keyCode() == keyCode && row.shortcut->modifierFlags() == modifiers) return &row;
+        }
+        return nullptr;
+    };
     for (const ShortcutRow& row : info_) {
-        auto* cell = new ShortcutsCellView(row, host, table_);
+        auto* cell = new ShortcutsCellView(row, host, table_, holder, standAside);
         layout->addWidget(cell);
         cells_.append(cell);
     }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 namespace lumivex {
@@ -26,16 +27,28 @@ struct ShortcutRow {
 class ShortcutsCellView final : public QWidget {
     Q_OBJECT
 public:
-    ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidget* parent = nullptr);
+    // The row that already has a combination (other than this one), if any.
+    using Holder = std::function<const ShortcutRow*(const ShortcutRow& asking, qint64 keyCode, qint64 modifiers)>;
+    ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidget* parent = nullptr, Holder holder = {},
+                      std::function<void(bool)> standAside = {});
+    ~ShortcutsCellView() override;
     QLabel* promptLabel() const { return promptLabel_; }
     ShortcutRecorder* shortcutView() const { return shortcutView_; }
+    // Empty, or why the last combination was not taken.
+    QLabel* noteLabel() const { return noteLabel_; }
     void shortcutChanged(const QKeySequence& keys);
 
 private:
+    void setRecording(bool recording);
+
     ShortcutRow row_;
     SettingsHost* host_;
+    Holder holder_;
+    std::function<void(bool)> standAside_;
+    bool recording_ = false;
     QLabel* promptLabel_;
     ShortcutRecorder* shortcutView_;
+    QLabel* noteLabel_;
 };
 
 // Every global shortcut: one "start" row per break, then the eight program-wide commands.

@@ -33,6 +33,9 @@ public:
     // Called when the page (or error page) has loaded, with false when it failed or no page could
     // be shown at all.
     virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
+    // The break's control panel over this page (a top-level window): a page of ours lays its text
+    // out clear of it, wherever it is and however it grows. Null for none.
+    virtual void keepClearOf(QWidget* panelWindow) { (void)panelWindow; }
 };
 
 // Makes the controller of one break window (with `storesThemeSequence`, the page's theme-sequence

@@ -132,7 +132,8 @@ void ThemesManager::open() {
         if (auto* catalog = std::get_if<ThemesCatalog>(&cached); catalog && catalog->catalogRevision >= bundled.catalogRevision)
             chosen = *catalog;
     }
-    auto state = ThemesStore::loadLibrary(services_.root, themesFolder, bundled, services_.uuids);
+    auto state = ThemesStore::loadLibrary(services_.root, themesFolder, bundled, services_.uuids,
+                                          services_.clock ? std::optional<Date>(services_.clock->now()) : std::nullopt);
     if (auto* error = std::get_if<ThemesError>(&state)) return setErrorMessage(error->description());
     ThemesStore::Services store;
     store.queue = services_.storeQueue;

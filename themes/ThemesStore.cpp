@@ -5,6 +5,8 @@
 #include "core/DigestHelpers.h"
 #include "model/break/Display.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/StoreFolder.h"
 #include "themes/ThemeFiles.h"
@@ -124,21 +126,37 @@ ThemesResult<QString> ThemesStore::contentDigest(const QString& package) {
 
 ThemesResult<ThemeLibraryState> ThemesStore::loadLibrary(const QString& root, const QString& bundleRoot,
                                                          const ThemesCatalog& bundledCatalog,
-                                                         const std::function<QUuid()>& uuids) {
+                                                         const std::function<QUuid()>& uuids, std::optional<Date> now) {
     const QString statePath = root + QLatin1Char('/') + stateFileName;
     StoreFolder::open(root, {stateFileName, pendingRenamesFileName, catalogFileName, testingCatalogFileName});
     ThemeLibraryState state;
-    const bool hadState = ThemeFiles::exists(statePath);
+    bool hadState = ThemeFiles::exists(statePath);
     if (hadState) {
+        std::optional<QString> damage;
         auto bytes = ThemeFiles::read(statePath);
-        if (auto* error = std::get_if<ThemesError>(&bytes)) return *error;
-        try {
-            state = ThemeLibraryState::decode(std::get<QByteArray>(bytes));
-        } catch (const DecodingError& error) {
-            return ThemesError::decoding(error.message());
+        if (auto* error = std::get_if<ThemesError>(&bytes)) {
+            damage = error->description();
+        } else {
+            try {
+                state = ThemeLibraryState::decode(std::get<QByteArray>(bytes));
+            } catch (const DecodingError& error) {
+                damage = error.message();
+            }
         }
-        if (state.schemaVersion != 1)
+        if (damage) {
+            // One damaged file must not hide the installed themes: it is kept for the user, and the
+            // library is listed again from its folders, as when there was no state yet.
+            const QString aside = Files::asidePath(statePath, QStringLiteral("unreadable"),
+                                                   now ? *now : Clock::system()->now());
+            if (!QFile::rename(statePath, aside))
+                return ThemesError::file(QStringLiteral("%1 could not be read (%2) and could not be moved aside")
+                                             .arg(statePath, *damage));
+            log::error(QStringLiteral("%1 could not be read (%2); kept it as %3").arg(statePath, *damage, aside));
+            state = ThemeLibraryState();
+            hadState = false;
+        } else if (state.schemaVersion != 1) {
             return ThemesError::invalid(QStringLiteral("Unsupported theme state. Your existing themes have been preserved."));
+        }
     }
     QMap<QString, ThemeInstallation> records = state.themes;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Date.h"
 #include "platform/MainQueue.h"
 #include "platform/MakerSite.h"
 #include "platform/Trash.h"
@@ -62,9 +63,12 @@ public:
     // Opens the library at launch: reads "State.json", puts back what an interrupted swap left,
     // records the packages of a library without state, copies "Icon" (and on a brand-new library
     // the default themes) from the bundle and writes placeholders for the other catalog themes.
+    // A "State.json" that cannot be read or decoded is kept aside (stamped with `now`, the system
+    // clock's when none) and the installed themes are listed from their folders.
     static ThemesResult<ThemeLibraryState> loadLibrary(const QString& root, const QString& bundleRoot,
                                                        const ThemesCatalog& bundledCatalog,
-                                                       const std::function<QUuid()>& uuids = [] { return QUuid::createUuid(); });
+                                                       const std::function<QUuid()>& uuids = [] { return QUuid::createUuid(); },
+                                                       std::optional<Date> now = std::nullopt);
     // The bundle package of a theme name (a " [v…" version mark after the name is ignored).
     static ThemesResult<std::optional<QString>> bundlePackageURL(const QString& name, const QString& bundleRoot);
     // SHA-256 over the re-encoded "Info.json" and the files under "Documents", as 64 hex digits.

@@ -306,3 +306,38 @@ TEST(ActionsSetup, BuildsAPerformerForEveryKindOverTheGivenServices) {
                                          [&](std::optional<ActionError> e) { completions += e ? 100 : 1; });
     EXPECT_EQ(completions, 101) << "the notification posted; the shortcut has none chosen";
 }
+
+// An action a while after a break ended waits that while, also when the clock is set in between
+// (the scheduler follows the change in the break's dates before the pass): set forward it does not
+// run at once, set back it does not wait the extra time.
+TEST(ActionPass, AnActionAWhileAfterAnEndWaitsItsSpanThroughAClockChange) {
+    struct Case {
+        qint64 stage;
+        qint64 phase;
+    };
+    for (const Case c : {Case{12, 5}, Case{20, 6}, Case{20, 7}, Case{30, 5}, Case{30, 7}})
+        for (const double jump : {3600.0, -3600.0}) {
+            SCOPED_TRACE(QStringLiteral("stage %1, phase %2, clock %3").arg(c.stage).arg(c.phase).arg(jump).toStdString());
+            ActionsFixture f;
+            auto bridge = ActionsFixture::makeBreak();
+            ActionsFixture::addAction<BreakFlashScreenAction>(bridge, c.stage, 600, "later");
+            bridge->state()->setCurrentPhase(c.phase);
+            bridge->state()->setLastDoneDate(f.now().addingTimeInterval(-100));
+            bridge->state()->setLastDeferredDate(f.now().addingTimeInterval(-100));
+            f.manager->performActionsForBreaks({bridge}, false);
+
+            f.queue->clock()->setNow(f.now().addingTimeInterval(jump));
+            auto& dates = *bridge->document()->state()->dates();
+            (void)dates.followClockChange({jump, f.now()});
+            f.manager->performActionsForBreaks({bridge}, false);
+            EXPECT_TRUE(f.recorder->performed.isEmpty());
+
+            f.queue->advance(499);
+            f.manager->performActionsForBreaks({bridge}, false);
+            EXPECT_TRUE(f.recorder->performed.isEmpty());
+            f.queue->advance(1);
+            f.manager->performActionsForBreaks({bridge}, false);
+            EXPECT_EQ(f.recorder->performed, QStringList{"later"});
+            EXPECT_EQ(dates.lastDone, f.now().addingTimeInterval(-600 - jump)) << "the record stays";
+        }
+}

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -153,11 +154,50 @@ TEST_F(Statistics, APendingSaveIsFlushedAtQuitOrSleep) {
     manager->updateFor("B1", 1, 0, 0, 0, 0);
     manager->flushPendingSave();
     EXPECT_EQ(stored().size(), 1);
-    QFile::remove(path());
+    const auto written = QFileInfo(path()).lastModified();
     queue->advance(1);  // the flushed save does not run a second time
-    EXPECT_FALSE(QFile::exists(path()));
     manager->flushPendingSave();
-    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_EQ(QFileInfo(path()).lastModified(), written) << "nothing pending, nothing written";
+}
+
+// The data folder removed while the program runs: the quit writes the days again, pending or not.
+TEST_F(Statistics, AFileThatWentIsWrittenWholeAgainAtQuit) {
+    writeFile(dayJson(goodBreak));
+    prepare();
+    manager->updateFor("B2", 1, 0, 0, 1, 60);
+    queue->advance(1);
+    ASSERT_TRUE(QDir(dir.path() + "/Library").removeRecursively());
+    EXPECT_FALSE(manager->hasPendingSave());
+    manager->flushPendingSave();
+    const QJsonArray days = stored();
+    ASSERT_EQ(days.size(), 2);
+    EXPECT_EQ(days[0].toObject().value("breaks").toObject().value("B1").toObject().value("done").toInt(), 2);
+    EXPECT_EQ(days[1].toObject().value("breaks").toObject().value("B2").toObject().value("done").toInt(), 1);
+}
+
+// Two copies of the program on one file: the one quitting writes its last breaks after the next one
+// read the file at its start. The later save of the second copy must not put back its older view of
+// the day: every count either copy recorded stays.
+TEST_F(Statistics, ACopyThatReadTheFileEarlierNeverWritesADaySmaller) {
+    prepare();
+    manager->updateFor("B1", 1, 0, 0, 1, 60);
+    queue->advance(1);
+
+    auto next = std::make_shared<StatisticsManager>(clock, queue);
+    next->prepareWithFolderURL(QUrl::fromLocalFile(dir.path() + "/Library"));
+    // The first copy's quit: a break done and one postponed since the second copy read the file.
+    manager->updateFor("B1", 2, 0, 0, 2, 120);
+    manager->updateFor("B3", 1, 1, 0, 0, 0);
+    manager->flushPendingSave();
+
+    next->updateFor("B2", 1, 0, 1, 0, 0);
+    next->flushPendingSave();
+    const QJsonObject breaks = stored()[0].toObject().value("breaks").toObject();
+    EXPECT_EQ(breaks.value("B1").toObject().value("done").toInt(), 2);
+    EXPECT_EQ(breaks.value("B1").toObject().value("duration").toInt(), 120);
+    EXPECT_EQ(breaks.value("B3").toObject().value("postponed").toInt(), 1);
+    EXPECT_EQ(breaks.value("B2").toObject().value("skipped").toInt(), 1);
+    EXPECT_EQ(next->days()[0]->breaks().value("B1").done, 2) << "and the second copy shows them";
 }
 
 // The disk is full when the day's last break is recorded: the file stays as it was, and the list is

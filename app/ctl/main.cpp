@@ -253,6 +253,13 @@ int main(int argc, char** argv) {
                               ? client.records(QStringLiteral("SuggestedEntities"))
                               : client.records(QStringLiteral("EntitiesMatching"), {named});
         if (!list) return client.exitCode;
+        // An empty answer is said, so a script can tell "nothing matched" from "nothing printed yet".
+        if (list->isEmpty()) {
+            err() << (command == QStringLiteral("list") ? QStringLiteral("There are no breaks in Lumivex.")
+                                                        : QStringLiteral("No break's name contains \u201c%1\u201d.").arg(named))
+                  << '\n';
+            return command == QStringLiteral("list") ? ok : refused;
+        }
         for (const auto& record : *list) printRecord(record);
         return ok;
     } else {

@@ -40,10 +40,12 @@ END:VCALENDAR
 )";
 
 class CalendarFilesWatcherTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
+        QDir().mkpath(QFileInfo(file).absolutePath());
         write(file, meetings);
-        defaults->setObject(QStringList{file}, CalendarManager::calendarFilesKey);
+        defaults->setObject(QStringList{chosen}, CalendarManager::calendarFilesKey);
+        cache->setPaths({chosen});
         calendar = std::make_shared<CalendarManager>(cache->current(), h.clock);
         calendar->setQueue(h.queue);
         calendar->setCalendarFilesHandling(defaults, [this](const QStringList& paths) {
@@ -93,7 +95,9 @@ protected:
 
     SchedulerHarness h;
     QTemporaryDir folder;
-    QString file = folder.filePath("work.ics");
+    QString file = folder.filePath("Calendars/work.ics");
+    // What the user chose: the file, or the folder that holds it.
+    QString chosen = file;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.filePath("defaults.json"), h.clock);
     std::shared_ptr<IcsEventStoreCache> cache = std::make_shared<IcsEventStoreCache>(QStringList{file});
     std::shared_ptr<CalendarManager> calendar;
@@ -127,6 +131,36 @@ TEST_F(CalendarFilesWatcherTest, AFileChangedOnDiskReachesItsBreakAtOnce) {
     write(file, later);
     ASSERT_TRUE(waitFor([&] { return due() == at1500().addingTimeInterval(3600); })) << due().description().toStdString();
     EXPECT_TRUE(h.logs.contains("Calendar files changed on disk; reading them again"));
+}
+
+// The folder that holds the chosen file removed, made again and the file copied back into it (or
+// the chosen folder itself, the same): the break has its meeting again without a restart.
+class CalendarFolderWatcherTest : public CalendarFilesWatcherTest {
+protected:
+    CalendarFolderWatcherTest() { chosen = QFileInfo(file).absolutePath(); }
+};
+
+void removeAndMakeAgain(const QString& file, const std::function<Date()>& due,
+                        Date expected) {
+    const QString holder = QFileInfo(file).absolutePath();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(QDir(holder).removeRecursively());
+        ASSERT_TRUE(CalendarFilesWatcherTest::waitFor([&] { return due() == Date::distantFuture(); }));
+        ASSERT_TRUE(QDir().mkpath(holder));
+        // Long enough for the folder's own event to settle first, as a user's copy comes later.
+        CalendarFilesWatcherTest::waitFor([] { return false; }, 200);
+        CalendarFilesWatcherTest::write(file, meetings);
+        ASSERT_TRUE(CalendarFilesWatcherTest::waitFor([&] { return due() == expected; })) << due().description().toStdString();
+    }
+}
+
+TEST_F(CalendarFilesWatcherTest, TheFileSFolderRemovedAndMadeAgainIsWatchedAgain) {
+    removeAndMakeAgain(file, [&] { return due(); }, at1500());
+}
+
+TEST_F(CalendarFolderWatcherTest, TheChosenFolderRemovedAndMadeAgainIsWatchedAgain) {
+    removeAndMakeAgain(file, [&] { return due(); }, at1500());
 }
 
 // Other files coming and going beside the calendar read nothing again.

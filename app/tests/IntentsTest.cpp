@@ -75,7 +75,19 @@ TEST_F(IntentsTest, EveryIntentRefusesInItsOrderAndChangesNothing) {
         {"pause a deleted break", deleted, [=](LumivexIntents& i, Done d) { i.pauseBreaks(gone, 30, false, d); },
          LumivexIntents::breakGone},
         {"resume a break that never was", none, [](LumivexIntents& i, Done d) { i.resumeBreaks(QStringLiteral("x"), d); },
+         LumivexIntents::noSuchBreak("x")},
+        {"status of a name that never was", none,
+         [](LumivexIntents& i, Done d) { i.getBreakStatus(QStringLiteral("Nope"), d); },
+         LumivexIntents::noSuchBreak("Nope")},
+        {"status of a break deleted since", none,
+         [](LumivexIntents& i, Done d) { i.getBreakStatus(QStringLiteral("0E0C5F3A-7D0B-4C8E-9A43-2B1D6F1C9E55"), d); },
          LumivexIntents::breakGone},
+        {"pause with no breaks", none, [](LumivexIntents& i, Done d) { i.pauseBreaks(std::nullopt, 30, false, d); },
+         LumivexIntents::noBreaks},
+        {"resume with no breaks", none, [](LumivexIntents& i, Done d) { i.resumeBreaks(std::nullopt, d); },
+         LumivexIntents::noBreaks},
+        {"reset with no breaks", none, [](LumivexIntents& i, Done d) { i.resetBreakSchedule(std::nullopt, d); },
+         LumivexIntents::noBreaks},
         {"postpone: duration first", deleted, [=](LumivexIntents& i, Done d) { i.postponeBreak(gone, -1, d); },
          LumivexIntents::durationFrom1},
         {"postpone with nothing running", [](IntentsTest& t) { t.addBreak("Micro"); },
@@ -157,10 +169,10 @@ TEST_F(IntentsTest, CommandsAndDialogs) {
          {"boundary Rest", "postponeBreak Rest 1"}},
         {[&](Done d) { intents.makeBreakDueIn(QStringLiteral("micro"), 0, d); },
          "Micro is due now. Its enabled and paused settings still apply.",
-         {"saveBreak Micro"}},
+         {"saveBreak Micro", "runPass"}},
         {[&](Done d) { intents.makeBreakDueIn(QStringLiteral("micro"), 525600, d); },
          "Micro is due in 8760 hours. Its enabled and paused settings still apply.",
-         {"saveBreak Micro"}},
+         {"saveBreak Micro", "runPass"}},
         {[&](Done d) { intents.resetBreakSchedule(std::nullopt, d); },
          "All break schedules reset.",
          {"boundary Micro", "resetBreak Micro reset", "boundary Rest", "resetBreak Rest reset"}},
@@ -253,8 +265,9 @@ TEST_F(IntentsTest, EntitySnapshotAndStatusSentence) {
         {"paused until now is not paused",
          [this](auto& b) { b->document()->state()->dates()->pausedUntil = now(); }, false, false, true, true,
          "Micro is due in 10 minutes."},
-        {"paused", [this](auto& b) { b->document()->state()->dates()->pausedUntil = now().addingTimeInterval(1); }, false,
-         true, true, false, "Micro is paused."},
+        {"paused until resumed",
+         [](auto& b) { b->document()->state()->dates()->pausedUntil = Date::distantFuture(); }, false, true, true,
+         false, "Micro is paused until resumed."},
         {"manual only", [](auto& b) { b->document()->schedule()->setKind(Kind::manually); }, false, false, true, false,
          "Micro has no scheduled due date."},
         {"used one-time break",
@@ -283,6 +296,25 @@ TEST_F(IntentsTest, EntitySnapshotAndStatusSentence) {
     const auto entity = LumivexBreakEntity::make(item, *scheduler, now());
     item->document()->info()->setName("Renamed");
     EXPECT_EQ(entity.name, "Micro");
+}
+
+// Every break paused (the tray's Pause, or pause without a break): the status says all are, and
+// until when; one break paused alone is said as that break's.
+TEST_F(IntentsTest, StatusSaysWhenEveryBreakIsPausedAndUntilWhen) {
+    addBreak("Normal");
+    addBreak("Micro");
+    const Date until = now().addingTimeInterval(30 * 60);
+    const QString untilText = LumivexIntents::untilText(until, now());
+    EXPECT_TRUE(untilText.startsWith("until ")) << untilText.toStdString();
+    EXPECT_EQ(LumivexIntents::untilText(Date::distantFuture(), now()), QStringLiteral("until resumed"));
+
+    using Done = LumivexIntents::Done;
+    scheduler->list.front()->document()->state()->dates()->pausedUntil = until;
+    EXPECT_EQ(said(run([&](Done d) { intents.getBreakStatus(QStringLiteral("normal"), d); })),
+              "Normal is paused " + untilText + ".");
+    scheduler->list.back()->document()->state()->dates()->pausedUntil = until.addingTimeInterval(60);
+    for (const std::optional<QString>& asked : {std::optional<QString>(), std::optional<QString>("normal")})
+        EXPECT_EQ(said(run([&](Done d) { intents.getBreakStatus(asked, d); })), "All breaks are paused " + untilText + ".");
 }
 
 TEST_F(IntentsTest, QueriesKeepOrderSkipDeletedAndMatchWithoutCaseOrAccents) {

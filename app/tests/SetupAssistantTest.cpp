@@ -122,6 +122,24 @@ TEST_F(SetupAssistantTest, UncheckedMicroIsNotAddedAndComesBackCheckedOnGoBack) 
     EXPECT_TRUE(find("Micro"));
 }
 
+// What the page shows after Go Back is what the due dates follow: a changed frequency starts the
+// break's countdown again, as a first Continue does; an unchanged one is only saved.
+TEST_F(SetupAssistantTest, AScheduleChangedAfterGoBackIsWhatTheDueDateFollows) {
+    pressContinue();
+    ASSERT_TRUE(find("Micro"));
+    EXPECT_EQ(scheduler->calls.count("resetBreak Micro click to configure break"), 1);
+    pressBack();
+    IntervalPicker* microFrequency = breaksPage()->microFrequencyIntervalPicker;
+    microFrequency->editCell(IntervalPicker::Cell::amount);
+    QTest::keyClicks(microFrequency, "2");
+    scheduler->calls.clear();
+    pressContinue();
+    EXPECT_EQ(schedule(find("Micro")).section(" every ", 1), "2 minutes");
+    EXPECT_EQ(scheduler->calls.count("resetBreak Micro click to configure break"), 1) << scheduler->calls.join(", ").toStdString();
+    EXPECT_EQ(scheduler->calls.count("resetBreak Normal click to configure break"), 0);
+    EXPECT_TRUE(scheduler->calls.contains("saveBreak Normal"));
+}
+
 TEST_F(SetupAssistantTest, UncheckingABreakAddedInThisRunRemovesItAgain) {
     pressContinue();
     ASSERT_TRUE(find("Micro"));

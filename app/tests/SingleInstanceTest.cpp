@@ -177,6 +177,58 @@ TEST_F(TwoProcessTest, SecondLaunchForwardsItsURLToTheFirst) {
     EXPECT_TRUE(QJsonDocument::fromJson(settings.readAll()).object()["changes"].toObject()["logChanges"].toBool());
 }
 
+// Help and a wrong option are answered by the copy asked, at once: no display, no running copy
+// reached, no data folder made, whether or not a copy runs.
+TEST_F(TwoProcessTest, HelpAndUnknownOptionsAreAnsweredWithoutStartingAnything) {
+    const QString data = home.filePath(".local/share/com.zarvo.lumivex");
+    // No display at all: not even the offscreen one.
+    QProcessEnvironment noDisplay = env;
+    noDisplay.remove("QT_QPA_PLATFORM");
+    const auto ask = [&](const QStringList& arguments, int status, const QByteArray& said) {
+        QByteArray output;
+        EXPECT_EQ(runSecond(arguments, &output, noDisplay), status) << arguments.join(' ').toStdString() << ": " << output.toStdString();
+        EXPECT_TRUE(output.contains(said)) << arguments.join(' ').toStdString() << ": " << output.toStdString();
+        return output;
+    };
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "a copy running" : "no copy running");
+        if (running) {
+            first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
+            ASSERT_TRUE(first.waitForStarted(10000));
+            ASSERT_TRUE(firstSays("Loading statistics: no file yet")) << firstOutput.toStdString();
+        }
+        for (const QStringList& arguments :
+             {QStringList{"--help"}, QStringList{"-h"}, QStringList{"lumivex://pause/1m", "--help"}}) {
+            const QByteArray output = ask(arguments, 0, "Usage: lumivex [--autolaunched] [URL...]");
+            EXPECT_TRUE(output.contains("--version")) << output.toStdString();
+        }
+        ask({"--bogus"}, 2, "lumivex: unknown option --bogus");
+        ask({"-x", "lumivex://pause/1m"}, 2, "lumivex: unknown option -x");
+        EXPECT_EQ(QDir(data).exists(), running) << "the data folder is the running copy's alone";
+    }
+    // Nothing was handed over.
+    EXPECT_FALSE(firstOutput.contains("pause")) << firstOutput.toStdString();
+}
+
+// Several URLs on one command line: each reaches the running copy, in the order given, and each
+// refused one is said once.
+TEST_F(TwoProcessTest, SeveralURLsAreCarriedOutInOrder) {
+    first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(firstSays("Loading statistics: no file yet")) << firstOutput.toStdString();
+    QByteArray output;
+    EXPECT_EQ(runSecond({"lumivex://scheduler/logging/on", "lumivex://break/nope/start", "lumivex://scheduler/logging/off"},
+                        &output),
+              0)
+        << output.toStdString();
+    ASSERT_TRUE(firstSays("Scheduler logging turned off via URL")) << firstOutput.toStdString();
+    const qsizetype on = firstOutput.indexOf("Scheduler logging turned on via URL");
+    const qsizetype nope = firstOutput.indexOf("Ignoring URL command lumivex://break/nope/start: no break is named \"nope\"");
+    const qsizetype off = firstOutput.indexOf("Scheduler logging turned off via URL");
+    EXPECT_TRUE(on >= 0 && nope > on && off > nope) << firstOutput.toStdString();
+    EXPECT_EQ(firstOutput.count("lumivex://break/nope/start: "), 1) << firstOutput.toStdString();
+}
+
 TEST_F(TwoProcessTest, ASecondCopyWithAnotherDataFolderHandsOverToTheFirst) {
     first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
     ASSERT_TRUE(first.waitForStarted(10000));

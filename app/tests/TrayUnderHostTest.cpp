@@ -1,11 +1,15 @@
 // The tray item under a real status-notifier host (run by tests/e2e/tray-sni.sh only).
 #include "app/StatusItem.h"
+#include "app/StatusItemDisplay.h"
 #include "app/tests/FakeScheduler.h"
 #include "model/break/State.h"
+#include "model/settings/Options.h"
+#include "model/settings/SettingsOptions.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/Printers.h"
 
 #include <QDBusConnection>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
@@ -69,6 +73,97 @@ TEST(TrayUnderHost, RegistersFollowsTheNextBreakAndRunsMenuCommands) {
            match.captured(1), "clicked", "<0>", "0"});
     EXPECT_TRUE(runEventLoopUntil([&] { return scheduler->calls.contains(QStringLiteral("resetAllDueDates")); }))
         << scheduler->calls.join(", ").toStdString();
+}
+
+// The icon as the host gets it (the largest of the item's IconPixmap over D-Bus), as ARGB.
+QImage iconPixmap(const QString& destination) {
+    const QString reply = gdbus({"--dest", destination, "--object-path", "/StatusNotifierItem", "--method",
+                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "IconPixmap"});
+    static const QRegularExpression entry(QStringLiteral("\\((\\d+), (\\d+), \\[byte ([^\\]]*)\\]\\)"));
+    QImage best;
+    for (auto it = entry.globalMatch(reply); it.hasNext();) {
+        const auto match = it.next();
+        const int width = match.captured(1).toInt(), height = match.captured(2).toInt();
+        const QStringList bytes = match.captured(3).split(QStringLiteral(", "));
+        if (width <= best.width() || bytes.size() != width * height * 4) continue;
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int i = 0; i < width * height; ++i) {
+            // Network byte order: alpha, red, green, blue.
+            const auto at = [&](int k) { return bytes[i * 4 + k].toUInt(nullptr, 16); };
+            image.setPixel(i % width, i / width, qRgba(at(1), at(2), at(3), at(0)));
+        }
+        best = image;
+    }
+    return best;
+}
+
+// How many pixels of the icon, drawn over a bar of this colour, stand out from the bar.
+int pixelsSeenOver(const QImage& icon, const QColor& bar) {
+    QImage shown(icon.size(), QImage::Format_RGB32);
+    shown.fill(bar);
+    QPainter(&shown).drawImage(0, 0, icon);
+    int seen = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            const int difference = std::max({std::abs(c.red() - bar.red()), std::abs(c.green() - bar.green()),
+                                             std::abs(c.blue() - bar.blue())});
+            if (difference > 96) ++seen;
+        }
+    return seen;
+}
+
+// Paused, and with every picture the tray can show, the icon the host gets is seen on a dark tray
+// bar and on a light one.
+TEST(TrayUnderHost, TheIconIsSeenOnDarkAndLightBarsInEveryState) {
+    if (qEnvironmentVariable("LUMIVEX_TRAY_E2E") != QStringLiteral("1")) GTEST_SKIP() << "end-to-end only";
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    auto scheduler = std::make_shared<FakeScheduler>();
+    auto micro = scheduler->add(QStringLiteral("Micro"));
+    micro->document()->state()->dates()->pausedUntil = Clock::system()->now().addingTimeInterval(3600);
+    micro->document()->state()->dates()->nextDue = Clock::system()->now().addingTimeInterval(7200);
+    StatusItemServices services;
+    services.trayAvailable = [] { return true; };
+    StatusItem item(scheduler, services);
+    item.showHide(true);
+    item.updateForBreaks(scheduler->list);
+
+    QString registered;
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        registered = gdbus({"--dest", "org.kde.StatusNotifierWatcher", "--object-path", "/StatusNotifierWatcher",
+                            "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                            "RegisteredStatusNotifierItems"});
+        return registered.contains(QLatin1Char('\''));
+    })) << registered.toStdString();
+    const auto name = QRegularExpression(QStringLiteral("'([^'/]+)(/[^']*)?'")).match(registered);
+    ASSERT_TRUE(name.hasMatch()) << registered.toStdString();
+    const QString destination = name.captured(1);
+
+    const QColor dark(0x1e, 0x1e, 0x1e), light(0xf2, 0xf2, 0xf2);
+    const auto check = [&](const QString& state, const std::function<bool()>& shown) {
+        QImage icon;
+        // Waits until the host's copy is the state's: an image the previous state did not have.
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            icon = iconPixmap(destination);
+            return !icon.isNull() && shown();
+        }, 10000)) << state.toStdString();
+        EXPECT_GE(pixelsSeenOver(icon, dark), 8) << state.toStdString() << ": on a dark bar";
+        EXPECT_GE(pixelsSeenOver(icon, light), 8) << state.toStdString() << ": on a light bar";
+    };
+    QImage last;
+    const auto changed = [&] {
+        const QImage now = iconPixmap(destination);
+        if (now == last) return false;
+        last = now;
+        return true;
+    };
+    check(QStringLiteral("paused"), changed);
+    for (const qint64 code : Settings::Options::statusIconCodes) {
+        if (StatusItemDisplay::appIcon(code).kind != StatusItemDisplay::Image::Kind::named) continue;
+        scheduler->settings()->options()->setStatusIcon(code);
+        item.updateForBreaks(scheduler->list);
+        check(StatusItemDisplay::appIcon(code).name, [&] { return (void)changed(), true; });
+    }
 }
 
 }  // namespace

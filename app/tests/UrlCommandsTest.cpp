@@ -65,6 +65,61 @@ TEST_F(UrlCommandsTest, CommandsReachTheSchedulerAndHandTheFocusBack) {
     }
 }
 
+// A script author who misspells a word learns which from one line of the log; a URL carried out adds
+// none, and a bad duration keeps its own one line.
+TEST_F(UrlCommandsTest, EveryRefusedURLIsLoggedOnceWithItsReason) {
+    struct Case {
+        const char* url;
+        const char* reason;  // nullptr: carried out, nothing logged
+    };
+    const Case cases[] = {
+        {"lumivex://break/nope/start", "no break is named \"nope\""},
+        {"lumivex://break/normal/bogus", "unknown break command \"bogus\""},
+        {"lumivex://break/normal", "no command for the break \"normal\""},
+        {"lumivex://break", "no break named"},
+        {"lumivex://break/normal/postpone", "postpone needs a duration"},
+        {"lumivex://break/normal/reload-calendar", "does not follow a calendar"},
+        {"lumivex://break/normal/pause/0", "a pause needs a duration of a second or more"},
+        {"lumivex://postpone", "postpone needs a duration"},
+        {"lumivex://pause/0", "a pause needs a duration of a second or more"},
+        {"lumivex://nothing", "unknown command \"nothing\""},
+        {"lumivex:pause", "no command; commands are written lumivex://COMMAND"},
+        {"lumivex://calendar/other", "unknown calendar command \"other\""},
+        {"lumivex://scheduler/logging/maybe", "unknown scheduler command"},
+        {"lumivex://settings/general", "no settings page \"general\""},
+        {"notaurl", nullptr},
+        {"lumivex://break/normal/start", nullptr},
+        {"lumivex://pause/30m", nullptr},
+        {"lumivex://resume", nullptr},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        run(c.url);
+        QStringList ignoring;
+        for (const QString& line : log.lines())
+            if (line.startsWith("Ignoring URL")) ignoring << line;
+        if (!c.reason) {
+            if (QString(c.url) == "notaurl") {
+                EXPECT_EQ(ignoring, QStringList{"Ignoring URL that is not a lumivex: URL: notaurl"});
+            } else {
+                EXPECT_EQ(ignoring, QStringList{}) << c.url;
+            }
+            continue;
+        }
+        ASSERT_EQ(ignoring.size(), 1) << c.url << ": " << ignoring.join(" | ").toStdString();
+        EXPECT_TRUE(ignoring.first().startsWith(QStringLiteral("Ignoring URL command %1: ").arg(QUrl(c.url).toString())))
+            << ignoring.first().toStdString();
+        EXPECT_TRUE(ignoring.first().contains(c.reason)) << ignoring.first().toStdString();
+    }
+    // A bad duration: its own line, not a second one.
+    log.clear();
+    run("lumivex://break/normal/pause/abc");
+    QStringList lines;
+    for (const QString& line : log.lines())
+        if (line.startsWith("Ignoring URL")) lines << line;
+    EXPECT_EQ(lines, QStringList{"Ignoring URL command with invalid duration: abc"});
+}
+
 TEST_F(UrlCommandsTest, TheFirstOfTwoEquallyNamedBreaksIsTheTarget) {
     EXPECT_EQ(run("lumivex://break/microbreak/reset").first, QStringList{"resetBreak Micro Break reset"});
 }

@@ -20,6 +20,8 @@ namespace {
 struct MainEnd {
     std::unique_ptr<HelperConnection> connection;
     QStringList seen;
+    // What the helper said as it quit.
+    QStringList quitting;
     std::vector<PerformManualAction> actions;
     std::optional<double> shownSeconds;
     bool closed = false;
@@ -34,6 +36,11 @@ struct MainEnd {
             shownSeconds = e->shownSeconds;
         }
         if (const auto* a = std::get_if<PerformManualAction>(&m)) actions.push_back(*a);
+        if (const auto* q = std::get_if<Quitting>(&m)) quitting << q->reason;
+        if (const auto* s = std::get_if<ServedBreak>(&m)) {
+            seen << "served " + s->breakIdentifier;
+            shownSeconds = s->shownSeconds;
+        }
     }
 };
 
@@ -44,6 +51,18 @@ protected:
         hooks.setQuitItemsHidden = [this](bool hidden) { quitHidden = hidden; };
         hooks.presentationOptions = [this] { return presentation; };
         hooks.setPresentationOptions = [this](quint32 value) { presentation = value; };
+        hooks.stopListening = [this] { ++stoppedListening; };
+        delegate = std::make_shared<BreakAppDelegate>(
+            time.services, hooks,
+            [this](const std::shared_ptr<BreakSession>&) {
+                coordinators.push_back(std::make_shared<RecordingCoordinator>(time.services));
+                return coordinators.back();
+            },
+            flashes);
+    }
+
+    void SetUpDelegateAgain() {
+        coordinators.clear();
         delegate = std::make_shared<BreakAppDelegate>(
             time.services, hooks,
             [this](const std::shared_ptr<BreakSession>&) {
@@ -85,6 +104,7 @@ protected:
     VirtualTime time;
     BreakAppHooks hooks;
     int terminated = 0;
+    int stoppedListening = 0;
     bool quitHidden = false;
     quint32 presentation = 0;
     std::vector<std::shared_ptr<RecordingCoordinator>> coordinators;
@@ -212,6 +232,8 @@ TEST_F(AppDelegateTest, WithoutChangeLoggingTheBreakLinesStayOut) {
 TEST_F(AppDelegateTest, OnlyTheConnectionThatStartedTheBreakCanStopIt) {
     for (const qint64 defer : {qint64(-1), qint64(5), qint64(0)}) {
         SCOPED_TRACE(defer);
+        // Each in a program of its own: the one before has quit.
+        SetUpDelegateAgain();
         const auto main = connect();
         const auto other = connect();
         main->connection->send(request(makeBreak()));
@@ -421,6 +443,7 @@ TEST_F(AppDelegateTest, ABreakEndsWhenTheConnectionThatStartedItCloses) {
         SCOPED_TRACE(c.name);
         terminated = 0;
         log.clear();
+        SetUpDelegateAgain();
         auto b = makeBreak();
         if (c.configure) c.configure(*b);
         auto main = connect();
@@ -432,6 +455,12 @@ TEST_F(AppDelegateTest, ABreakEndsWhenTheConnectionThatStartedItCloses) {
         ASSERT_FALSE(delegate->session()->isEnding());
         const auto& windows = coordinators.back()->calls;
 
+        if (b->controls()->showEndWhenDone()) {
+            // Its length served (3 s of fade-in and 300 s), it said so with the time shown.
+            EXPECT_TRUE(main->seen.contains("served Normal-id")) << main->seen.join(", ").toStdString();
+            ASSERT_TRUE(main->shownSeconds);
+            EXPECT_NEAR(*main->shownSeconds, 303, 0.5);
+        }
         main->connection->close(QStringLiteral("killed"));
         pump();
         EXPECT_TRUE(delegate->session()->isEnding());
@@ -517,4 +546,65 @@ TEST_F(AppDelegateTest, AListenerThatCannotStartEndsTheProgram) {
     delegate->applicationDidFinishLaunching([] { return std::optional<QString>(QStringLiteral("no socket")); });
     EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to start break helper listener: no socket")));
+}
+
+// Quitting, the program first stops listening and tells every open connection why, so that a break
+// sent to it on its way out is known not taken (lumivex gives it to a fresh one) instead of being
+// lost with it; nothing that comes later is carried out. Both ways to quit: the idle limit, and the
+// quit after a break.
+TEST_F(AppDelegateTest, QuittingItStopsListeningAndTellsEveryConnectionBeforeItGoes) {
+    hooks.terminate = [this] {
+        ++terminated;
+        EXPECT_EQ(stoppedListening, 1) << "listening stopped before the end";
+    };
+    SetUpDelegateAgain();
+    settings->changes()->setLogChanges(true);
+
+    // The idle limit after launch, with a connection that has sent nothing yet.
+    delegate->applicationDidFinishLaunching([] { return std::nullopt; });
+    const auto idle = connect();
+    pump();
+    time.advance(30.05);
+    pump();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(idle->seen.isEmpty());
+    EXPECT_EQ(idle->quitting, QStringList{"its idle limit of 30 seconds is over; no break shown since launch"});
+    EXPECT_TRUE(idle->closed);
+    EXPECT_TRUE(log.contains("Quitting: its idle limit of 30 seconds is over; no break shown since launch; told 1 open connection"))
+        << log.lines().join('\n').toStdString();
+    // A connection taken after that is closed before its hello (whoever made it starts a fresh
+    // program), and a break sent on it is not shown.
+    const auto late = connect();
+    late->connection->send(request(makeBreak()));
+    pump();
+    EXPECT_TRUE(coordinators.empty());
+    EXPECT_TRUE(late->seen.isEmpty() && late->quitting.isEmpty()) << late->seen.join(", ").toStdString();
+    EXPECT_TRUE(late->closed);
+
+    // The quit a second after a break: the break's connection and one that has just come are told.
+    terminated = 0;
+    stoppedListening = 0;
+    SetUpDelegateAgain();
+    delegate->applicationDidFinishLaunching([] { return std::nullopt; });
+    const auto main = connect();
+    main->connection->send(request(makeBreak(QStringLiteral("Normal"), 10)));
+    pump();
+    time.advance(3.05);
+    pump();
+    time.advance(12.5);
+    pump();
+    ASSERT_TRUE(main->seen.contains("ended Normal-id 0")) << main->seen.join(", ").toStdString();
+    const auto next = connect();
+    pump();
+    time.advance(1.05);
+    pump();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(next->quitting, QStringList{"its break has ended; the Normal break has ended"});
+    EXPECT_EQ(main->quitting, QStringList{"its break has ended; the Normal break has ended"});
+    EXPECT_TRUE(main->closed && next->closed);
+    EXPECT_TRUE(log.contains("told 2 open connections"));
+    // The start that arrives as it goes is not carried out.
+    next->connection->send(request(makeBreak()));
+    pump();
+    EXPECT_EQ(coordinators.size(), 1u);
 }

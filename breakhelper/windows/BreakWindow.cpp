@@ -1,5 +1,6 @@
 #include "breakhelper/windows/BreakWindow.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -170,6 +171,12 @@ bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
     return below;
 }
 
+void AlphaWindow::remap() {
+    if (!orderedIn_ || !isVisible()) return;
+    hide();
+    updateVisibility();
+}
+
 void AlphaWindow::remapAbove(AlphaWindow& owner) {
     if (!isVisible()) return stayAbove(owner);
     hide();
@@ -247,7 +254,16 @@ void AlphaWindow::orderOut() {
 void AlphaWindow::closeWindow() {
     orderedIn_ = false;
     closed_ = true;
+    closingItself_ = true;
     close();
+    closingItself_ = false;
+}
+
+void AlphaWindow::closeEvent(QCloseEvent* event) {
+    // Only the program closes these windows: a window manager's close (Alt+F4, a task switcher's,
+    // WM_DELETE_WINDOW) would uncover a screen or take its buttons away before the break ends.
+    if (!closingItself_) return event->ignore();
+    QWidget::closeEvent(event);
 }
 
 void AlphaWindow::setAlpha(double alpha) {

@@ -40,6 +40,9 @@ public:
     void restackAbove(AlphaWindow& owner);
     // Whether the X server stacks this window under `other` (false where that is not known).
     bool isStackedBelow(AlphaWindow& other);
+    // Unmapped and mapped again as it was (the window manager takes it in anew): for a window the
+    // window manager keeps hidden.
+    void remap();
     // Mapped again above `owner`: some window managers (KWin) lift a transient only as it maps.
     void remapAbove(AlphaWindow& owner);
     // Called each time the window is put on screen (mapped): windows that must stay above it
@@ -49,6 +52,7 @@ public:
 protected:
     virtual void present();
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -58,6 +62,7 @@ private:
     const bool animatesOpacity_;
     bool orderedIn_ = false;
     bool closed_ = false;
+    bool closingItself_ = false;
     bool ignoresMouse_ = false;
     double alpha_ = 0.0;
     int workspaceRequests_ = 0;

@@ -464,6 +464,7 @@ void ControlPanelView::paintEvent(QPaintEvent*) {
 
 void ControlPanelView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (dragStarted) dragStarted();
     // The window manager moves the panel where it can; otherwise the panel follows the drag itself.
     QWindow* handle = window()->windowHandle();
     manualDrag_ = !(handle && handle->startSystemMove());

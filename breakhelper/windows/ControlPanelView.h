@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
     // Puts the keyboard focus on the first button that takes a click, so Tab, Space and Return work
     // the panel without a pointer.
     void focusFirstButton();
+    // Called as the user starts dragging the panel by its card.
+    std::function<void()> dragStarted;
 
     // The rounded card drawn in a view of that size, inside its transparent margin; as a region,
     // what a window shaped to the card keeps.

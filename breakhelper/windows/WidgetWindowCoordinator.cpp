@@ -5,6 +5,7 @@
 #include "model/break/State.h"
 #include "platform/Log.h"
 #include "platform/gui/SwayIpc.h"
+#include "platform/gui/X11WindowManager.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace lumivex {
 namespace {
@@ -35,8 +37,14 @@ QPointF parsePoint(const QString& text) {
     return n.size() >= 2 ? QPointF(n[0], n[1]) : QPointF();
 }
 
-// The first two of at least four space-separated numbers (other parts skipped).
-std::optional<QPoint> parseFrameOrigin(const QString& text) {
+// A stored frame: its origin (the first two of at least four space-separated numbers, other
+// parts skipped) and, when the string has eight, the frame of the screen it was stored on.
+struct StoredFrame {
+    QPoint origin;
+    std::optional<QRect> screen;
+};
+
+std::optional<StoredFrame> parseFrame(const QString& text) {
     QList<double> n;
     for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -44,22 +52,30 @@ std::optional<QPoint> parseFrameOrigin(const QString& text) {
         if (ok) n << v;
     }
     if (n.size() < 4) return std::nullopt;
-    return QPoint(qRound(n[0]), qRound(n[1]));
+    StoredFrame frame{QPoint(qRound(n[0]), qRound(n[1])), std::nullopt};
+    if (n.size() >= 8) frame.screen = QRect(qRound(n[4]), qRound(n[5]), qRound(n[6]), qRound(n[7]));
+    return frame;
 }
 
-QString frameString(const QRect& r) {
-    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+// The window's frame, then the frame of its screen (in the screen's own logical size, which a
+// scale factor changes).
+QString frameString(const QRect& r, const std::optional<QRect>& screen) {
+    QString text = QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    if (screen) text += QStringLiteral(" %1 %2 %3 %4").arg(screen->x()).arg(screen->y()).arg(screen->width()).arg(screen->height());
+    return text;
 }
 
 QString rectString(const QRect& r) {
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// Kept inside the screen: on a small one (or one made small by a scale factor) 200 points below
-// its middle may be past its bottom edge.
+// 200 points below the middle of the screen; on a screen under 600 points high (a small one, or
+// one made small by a scale factor) a quarter of its height, so the panel keeps its usual place
+// relative to the screen instead of sinking to its bottom edge. Always inside the screen.
 QPoint firstPlacement(const QRect& screen, const QSize& size) {
     const int x = screen.center().x() + 1 - size.width() / 2;
-    const int y = screen.y() + screen.height() / 2 + WidgetWindowCoordinator::firstPlacementDrop - size.height();
+    const int drop = screen.height() < 600 ? screen.height() / 4 : WidgetWindowCoordinator::firstPlacementDrop;
+    const int y = screen.y() + screen.height() / 2 + drop - size.height();
     return QPoint(std::max(screen.left(), std::min(x, screen.x() + screen.width() - size.width())),
                   std::max(screen.top(), std::min(y, screen.y() + screen.height() - size.height())));
 }
@@ -106,6 +122,7 @@ ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new ControlPanelView(std::move(session), this, width);
+    view_->dragStarted = [this] { dragged_ = true; };
     layout->addWidget(view_);
     if (shapedToCard_) setMask(ControlPanelView::cardRegion(size()));
 }
@@ -125,6 +142,11 @@ void ControlPanelWindow::takeKeyboard() {
     if (!isVisible()) return;
     activateWindow();
     view_->focusFirstButton();
+}
+
+bool ControlPanelWindow::movedByUser() const {
+    // A resize keeps the bottom-left corner where it is: only a drag moves it.
+    return dragged_ && QPoint(x(), y() + height()) != placedBottomLeft;
 }
 
 QPoint ControlPanelWindow::placeOnItsScreen() {
@@ -158,13 +180,117 @@ void WidgetWindowCoordinator::show() {
     }
     if (ControlPanelWindow* panel = keyboardPanel()) panel->takesKeyboard = true;
     giveKeyboardToPanel();
+    watchWindowManager();
+}
+
+void WidgetWindowCoordinator::watchWindowManager() {
+    if (reclaim_ || !X11WindowManager::isAvailable()) return;
+    reclaim_ = std::make_unique<QTimer>();
+    reclaim_->setSingleShot(true);
+    reclaim_->setInterval(50);
+    QObject::connect(reclaim_.get(), &QTimer::timeout, [this] { reclaimWindows(); });
+    const auto soon = [this] {
+        if (!reclaim_->isActive()) reclaim_->start();
+    };
+    shownWorkspace_ = X11WindowManager::currentWorkspace();
+    windowManagerWatch_ = std::make_unique<X11WindowManagerWatch>(soon);
+    if (SwayIpc::isAvailable())
+        swayWatch_ = std::make_unique<SwayWorkspaceWatch>([this, soon] {
+            swayWorkspaceShown_ = true;
+            soon();
+        });
+}
+
+void WidgetWindowCoordinator::reclaimWindowsOnSway() {
+    QList<quint32> ids;
+    for (const auto& controller : breakWindows_)
+        if (controller->window().isVisible()) ids << static_cast<quint32>(controller->window().winId());
+    for (const auto& panel : controlWindows_)
+        if (panel->isVisible()) ids << static_cast<quint32>(panel->winId());
+    const QList<quint32> away = SwayIpc::windowsOnHiddenWorkspaces(ids);
+    // sway gives the keyboard to what the workspace shown last had: it goes back to the panel.
+    if (away.isEmpty()) {
+        if (std::exchange(swayWorkspaceShown_, false)) focusKeyboardPanelOnSway();
+        return;
+    }
+    swayWorkspaceShown_ = false;
+    log::line(QStringLiteral("%1 break window(s) left on a workspace not shown; moving them to the one shown").arg(away.size()));
+    std::set<const ControlPanelWindow*> moved;
+    for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i) {
+        BreakWindow& window = breakWindows_[i]->window();
+        ControlPanelWindow* panel = panelOn(breakWindowScreens_[i]);
+        const bool panelAway = panel && away.contains(static_cast<quint32>(panel->winId()));
+        if (!window.isVisible() || (!away.contains(static_cast<quint32>(window.winId())) && !panelAway)) continue;
+        // Moved to the workspace its output shows, full screen again, its panel floating over it.
+        if (window.mapped) window.mapped();
+        moved.insert(panel);
+    }
+    for (const auto& panel : controlWindows_)
+        if (!moved.count(panel.get()) && away.contains(static_cast<quint32>(panel->winId())) && panel->mapped) panel->mapped();
+}
+
+void WidgetWindowCoordinator::reclaimWindows() {
+    if (session_->isEnding()) return;
+    if (swayWatch_) reclaimWindowsOnSway();
+    const auto workspace = X11WindowManager::currentWorkspace();
+    const bool switched = workspace != shownWorkspace_;
+    shownWorkspace_ = workspace;
+    if (switched) remaps_ = 0;
+    std::vector<AlphaWindow*> hidden;
+    AlphaWindow* shown = nullptr;
+    const auto check = [&](AlphaWindow& window) {
+        if (!window.isOrderedIn() || !window.isVisible()) return;
+        if (X11WindowManager::isHidden(window.winId()))
+            hidden.push_back(&window);
+        else if (!shown)
+            shown = &window;
+    };
+    if (ControlPanelWindow* panel = keyboardPanel()) check(*panel);
+    for (const auto& panel : controlWindows_)
+        if (panel.get() != keyboardPanel()) check(*panel);
+    for (const auto& controller : breakWindows_) check(controller->window());
+    if (!switched && hidden.empty()) return;
+    if (!hidden.empty())
+        log::line(QStringLiteral("The window manager hid %1 break window(s); showing them again").arg(hidden.size()));
+    // The keyboard goes back to the break; and a window manager that hides a program's windows
+    // while another program has the focus (KWin) shows them again. Asked as a pager asks, which
+    // is granted where the program's own request is not.
+    if (shown) X11WindowManager::activate(shown->winId());
+    if (!hidden.empty() && remaps_ < 6) {
+        ++remaps_;
+        // Still hidden a moment later: mapped again, which every window manager shows.
+        QTimer::singleShot(300, reclaim_.get(), [this] {
+            if (session_->isEnding()) return;
+            bool remapped = false;
+            for (size_t i = 0; i < breakWindows_.size(); ++i) {
+                BreakWindow& window = breakWindows_[i]->window();
+                if (!window.isOrderedIn() || !window.isVisible() || !X11WindowManager::isHidden(window.winId())) continue;
+                window.remap();
+                remapped = true;
+            }
+            for (const auto& panel : controlWindows_) {
+                if (!panel->isOrderedIn() || !panel->isVisible() || !X11WindowManager::isHidden(panel->winId())) continue;
+                panel->remap();
+                remapped = true;
+            }
+            if (remapped) stackPanelsOverBreakWindows();
+            giveKeyboardToPanel();
+            watchStacking();
+        });
+    }
+    giveKeyboardToPanel();
+    watchStacking();
 }
 
 void WidgetWindowCoordinator::stackPanelsOverBreakWindows() {
     for (const auto& panel : controlWindows_) {
         if (!panel->screen) continue;
         for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i)
-            if (breakWindowScreens_[i] == *panel->screen) panel->stayAbove(breakWindows_[i]->window());
+            if (breakWindowScreens_[i] == *panel->screen) {
+                panel->stayAbove(breakWindows_[i]->window());
+                // The page under it lays its text out clear of it.
+                if (const auto& theme = breakWindows_[i]->themeController()) theme->keepClearOf(panel.get());
+            }
     }
 }
 
@@ -301,6 +427,8 @@ void WidgetWindowCoordinator::hideBreakWindows() {
 
 void WidgetWindowCoordinator::tearDown() {
     if (stackWatch_) stackWatch_->stop();
+    windowManagerWatch_.reset();
+    swayWatch_.reset();
     closeControlPanels();
     for (const auto& controller : breakWindows_) controller->tearDownNow();
     breakWindows_.clear();
@@ -336,31 +464,33 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
         name += QStringLiteral(" Display ") + (info.uuid ? *info.uuid : QString::number(info.screenID));
     }
     const auto& defaults = services_.defaults;
-    const auto savedOrigin = [&](const QString& key) -> std::optional<QPoint> {
+    const auto savedFrame = [&](const QString& key) -> std::optional<StoredFrame> {
         const auto text = defaults ? defaults->stringForKey(frameKeyPrefix + key) : std::nullopt;
-        return text ? parseFrameOrigin(*text) : std::nullopt;
+        return text ? parseFrame(*text) : std::nullopt;
     };
     // Restored by name, else (on the main screen only) under the older screen-independent name.
-    std::optional<QPoint> restored = savedOrigin(name);
+    std::optional<StoredFrame> restored = savedFrame(name);
     const bool onThemeScreen = screen ? (themeScreen_ && *themeScreen_ == screen->description) : !themeScreen_;
-    if (!restored && onThemeScreen) restored = savedOrigin(variant);
+    if (!restored && onThemeScreen) restored = savedFrame(variant);
 
     QRect frame(QPoint(), size);
     if (screen) {
         const QRect& sf = screen->frame;
+        // A place stored while the screen had another size or scale is not the place the user
+        // chose on it as it is now: the panel starts afresh.
+        const bool storedForAnotherScreen = restored && restored->screen && *restored->screen != sf;
         std::optional<QPoint> origin;
-        if (const auto relative = defaults ? defaults->stringForKey(originKeyPrefix + name) : std::nullopt) {
+        if (storedForAnotherScreen) {
+        } else if (const auto relative = defaults ? defaults->stringForKey(originKeyPrefix + name) : std::nullopt) {
             const QPointF p = parsePoint(*relative);
             origin = QPoint(sf.x() + qRound(p.x()), sf.y() + sf.height() - qRound(p.y()) - size.height());
-        } else if (const auto fromFrame = savedOrigin(name)) {
-            origin = fromFrame;
         } else if (restored) {
-            origin = restored;
+            origin = restored->origin;
         }
         frame.moveTopLeft(origin ? *origin : firstPlacement(sf, size));
         if (!sf.contains(frame)) frame.moveTopLeft(firstPlacement(sf, size));
     } else if (restored) {
-        frame.moveTopLeft(*restored);
+        frame.moveTopLeft(restored->origin);
     }
     window->placeOn(screen ? screen->screen : nullptr, frame);
     window->setFixedSize(size);
@@ -373,6 +503,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
         ControlPanelWindow* panel = window.get();
         const ScreenDescription description = screen->description;
         panel->lastPlaceOnScreen = frame.topLeft();
+        panel->placedBottomLeft = QPoint(frame.x(), frame.y() + frame.height());
         panel->mapped = [this, panel, description] {
             placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
         };
@@ -402,9 +533,14 @@ void WidgetWindowCoordinator::closeControlPanels() {
     controlWindowResizeTask_.reset();
     for (const auto& window : controlWindows_) {
         const QString name = autosaveName(window.get());
-        if (!name.isEmpty() && services_.defaults) {
+        // Only a place the user chose is kept: a panel left where it was put comes back at the
+        // first placement of its screen as the screen is then.
+        if (!name.isEmpty() && services_.defaults && window->movedByUser()) {
             const QRect frame = window->geometry();
-            services_.defaults->setObject(frameString(frame), frameKeyPrefix + name);
+            std::optional<QRect> own;
+            for (const auto& screen : connectedScreens(*services_.screens))
+                if (window->screen && screen.description == *window->screen) own = screen.frame;
+            services_.defaults->setObject(frameString(frame, own), frameKeyPrefix + name);
             QPointF relative(frame.x(), -(frame.y() + frame.height()));
             if (const auto screen = screenOf(frame, window->screen)) {
                 const QRect& sf = screen->frame;

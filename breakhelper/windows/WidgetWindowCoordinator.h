@@ -19,6 +19,9 @@ class QTimer;
 
 namespace lumivex {
 
+class SwayWorkspaceWatch;
+class X11WindowManagerWatch;
+
 // A control panel's window: borderless, above the break windows, moved by dragging its card.
 // Without a compositor (`animatesOpacity` false) its transparent parts would show black, so the
 // window is cut to the card's rounded shape.
@@ -38,6 +41,9 @@ public:
     // another output meanwhile), at first where it was placed.
     QPoint placeOnItsScreen();
     QPoint lastPlaceOnScreen;
+    // Where its bottom-left corner was put; whether the user dragged it away from there since.
+    QPoint placedBottomLeft;
+    bool movedByUser() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -46,6 +52,7 @@ protected:
 private:
     ControlPanelView* view_;
     const bool shapedToCard_;
+    bool dragged_ = false;
 };
 
 // The windows of one break on the desktop: a break window per screen and a control panel per
@@ -96,6 +103,15 @@ private:
     // is put back above it.
     void watchStacking();
     void checkStacking();
+    // A window manager may hide (minimise) windows of ours or leave them on another workspace
+    // while the break lasts (KWin hides them when another program's window gets the focus as
+    // the user switches workspaces): each comes back at once, on the workspace shown, with the
+    // keyboard back on the panel.
+    void watchWindowManager();
+    void reclaimWindows();
+    // sway keeps a full-screen window on its workspace when the user shows another one on that
+    // output: the windows go to the workspace shown.
+    void reclaimWindowsOnSway();
     ControlPanelWindow* panelOn(const ScreenDescription& screen) const;
     // The panel of the screen under the pointer, else of the main screen, else the first.
     ControlPanelWindow* keyboardPanel() const;
@@ -125,6 +141,14 @@ private:
     int stackChecks_ = 0;
     // Panels already raised once in this watch: found under again, they are mapped again.
     std::set<const ControlPanelWindow*> raisedPanels_;
+    std::unique_ptr<X11WindowManagerWatch> windowManagerWatch_;
+    std::unique_ptr<SwayWorkspaceWatch> swayWatch_;
+    bool swayWorkspaceShown_ = false;
+    std::unique_ptr<QTimer> reclaim_;
+    std::optional<quint32> shownWorkspace_;
+    // Windows mapped again since the workspace last changed: a window manager that hides them
+    // again at once is not fought for ever.
+    int remaps_ = 0;
 };
 
 }  // namespace lumivex

@@ -83,6 +83,29 @@ TEST_F(MessagesManagerTest, UnreadableStoreIsKeptAsideBeforeAnythingIsWritten) {
     EXPECT_EQ(readMessageFile(messagesFolder() + "/" + aside.first()), unreadable);
 }
 
+// The data folder removed while the program runs: the next change and the quit, with or without a
+// change, write every delivered record again.
+TEST_F(MessagesManagerTest, AStoreWhoseFolderWentIsWrittenWholeAgain) {
+    const QString path = messagesFolder() + "/Delivered.json";
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "a change, then quit" : "quit");
+        QDir(messagesFolder()).removeRecursively();
+        auto manager = prepared(catalogOf({immediate("a"), immediate("b")}));
+        ASSERT_TRUE(QDir(messagesFolder()).removeRecursively());
+        if (change) {
+            manager->markMessageRead("a");
+            EXPECT_EQ(manager->lastErrorMessage(), std::nullopt);
+            ASSERT_TRUE(QFile::exists(path)) << "the change itself writes the store";
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        manager->applicationWillTerminate();
+        ASSERT_TRUE(QFile::exists(path));
+        const auto store = DeliveredMessageStore::decode(readMessageFile(path));
+        EXPECT_EQ(store.records.keys(), (QStringList{"a", "b"}));
+        EXPECT_EQ(store.records["a"].readDate.has_value(), change);
+    }
+}
+
 TEST_F(MessagesManagerTest, FailedSaveIsLoggedAndTriedAgainByTheNextChange) {
     auto manager = prepared(catalogOf({immediate("a"), immediate("b")}));
     LogCapture log;

@@ -134,13 +134,20 @@ Date Break::State::Dates::startOfHour(Date date) {
 
 Date Break::State::Dates::firstDueDate(Date now) { return startOfHour(addingHours(now, 1)); }
 
-void Break::State::Dates::followClockChange(const ClockChange& change) {
+Break::State::Dates::DueAfterClockChange Break::State::Dates::followClockChange(const ClockChange& change) {
     const auto shift = [&](Date& date, bool follows) {
         if (follows && !date.isDistantPast() && !date.isDistantFuture())
             date = date.addingTimeInterval(change.seconds);
     };
-    // Counted from now: a break due an interval on, a pause of so many minutes.
-    shift(nextDue, !change.dueFollowsTheClock);
+    // Counted from now: a break due an interval on, a due date a command or a postponement set a
+    // span from now, a pause of so many minutes. A break that was already due stays due. A due
+    // time of the clock that has not come is worked out again from the break's schedule.
+    const Date before = change.now.addingTimeInterval(-change.seconds);
+    const bool dueMoves = !change.dueFollowsTheClock || nextDueIsSpan() || nextDue <= before ||
+                          nextDue.isDistantFuture();
+    const bool spanWasDue = nextDueIsSpan();
+    shift(nextDue, dueMoves);
+    spanNextDue = spanWasDue ? nextDue : Date::distantPast();
     shift(pausedUntil, true);
     // The running session keeps its real length: its start moves (a start older than the
     // preparation belongs to an earlier session and stays), and its end unless an event sets it.
@@ -151,11 +158,16 @@ void Break::State::Dates::followClockChange(const ClockChange& change) {
     }
     // A calendar event's start is a time of the clock.
     shift(nextEventStart, false);
-    // What happened stays when it happened.
+    // What happened stays when it happened; what counts from it counts a span.
+    for (auto [record, span] : {std::pair{&lastDone, &doneSpan}, std::pair{&lastDeferred, &deferredSpan}}) {
+        if (span->of != *record) *span = {*record, *record};
+        shift(span->moved, true);
+    }
     shift(lastDeferred, false);
     shift(lastDone, false);
     shift(lastMessaged, false);
     shift(lastChecked, false);
+    return dueMoves ? DueAfterClockChange::moved : DueAfterClockChange::toSlot;
 }
 
 Break::State::Dates::Dates() : Dates(now()) {}

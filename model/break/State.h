@@ -73,6 +73,8 @@ public:
         // How a kept date follows a change of the wall clock.
         struct ClockChange {
             double seconds = 0;
+            // The clock's reading after the change.
+            Date now;
             // The break is due at a time of the clock (a calendar event, minutes past the hour).
             bool dueFollowsTheClock = false;
             // The break is in a session: its start and end keep the session's real length.
@@ -80,12 +82,35 @@ public:
             // A calendar event's end (not the session's length) ends the running session.
             bool endsWithEvent = false;
         };
+        // What became of nextDue.
+        enum class DueAfterClockChange {
+            // Moved with the clock: a span from now keeps what is left of it.
+            moved,
+            // A time of the clock that has not come yet: the scheduler works it out again from the
+            // break's schedule, as the first slot after the new time.
+            toSlot,
+        };
         // Moves every date that is a span from now (a due date counted from now, a pause, the
-        // running session's start and end) by the change; a date of the clock (a fixed time, a
-        // calendar event) and the record of what happened stay. The one place that decides this for
-        // each date this object keeps; a new date field must be added here (the size check below
-        // fails until it is).
-        void followClockChange(const ClockChange& change);
+        // running session's start and end, the ends that actions count from) by the change; a date
+        // of the clock (a fixed time, a calendar event) and the record of what happened stay. A
+        // break already due stays due. The one place that decides this for each date this object
+        // keeps; a new date field must be added here (the size check below fails until it is).
+        DueAfterClockChange followClockChange(const ClockChange& change);
+
+        // nextDue set as a span from now (a command, a postponement): it follows a change of the
+        // clock as a span, also for a break whose schedule is set to the clock. A later write of
+        // nextDue that does not go through here sets a time of the clock again.
+        void setNextDueAsSpan(Date date) { nextDue = spanNextDue = date; }
+        // nextDue set to a time of the clock.
+        void setNextDueToClock(Date date) {
+            nextDue = date;
+            spanNextDue = Date::distantPast();
+        }
+        bool nextDueIsSpan() const { return nextDue == spanNextDue; }
+        // lastDone and lastDeferred as spans: the moment the break ended, as the clock reads it
+        // now. Actions that run a while after an end count from these.
+        Date lastDoneAsSpan() const { return asSpan(lastDone, doneSpan); }
+        Date lastDeferredAsSpan() const { return asSpan(lastDeferred, deferredSpan); }
 
         Date nextDue;
         Date lastPreparing = Date::distantPast();
@@ -97,8 +122,21 @@ public:
         Date nextEnd = Date::distantFuture();
         Date nextEventStart = Date::distantFuture();
         Date lastChecked = Date::distantPast();
+
+        // Process only: the span versions above. A record's span is its value while the record
+        // is unchanged since a clock change moved the span.
+        struct Span {
+            Date of = Date::distantPast();
+            Date moved = Date::distantPast();
+        };
+        Date spanNextDue = Date::distantPast();
+        Span doneSpan;
+        Span deferredSpan;
+
+    private:
+        static Date asSpan(Date record, const Span& span) { return span.of == record ? span.moved : record; }
     };
-    static_assert(sizeof(Dates) == 10 * sizeof(Date),
+    static_assert(sizeof(Dates) == 15 * sizeof(Date),
                   "a new date in Break::State::Dates must be given its rule in Dates::followClockChange");
 
     // The break's counters. Each key that is missing or not an integer reads as 0.

@@ -210,8 +210,10 @@ void LocalHelperConnection::writeBytes(const QByteArray& bytes) {
 
 void LocalHelperConnection::closeTransport() {
     if (!socket_) return;
-    // Whatever was written still goes out before the socket closes.
+    // Whatever was written still goes out before the socket closes, also when the program ends
+    // right after (its last words say why it goes).
     socket_->disconnect(this);
+    socket_->flush();
     socket_->disconnectFromServer();
 }
 

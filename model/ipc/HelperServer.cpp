@@ -41,6 +41,10 @@ bool HelperServer::listen(const QString& path, QString* error) {
 
 QString HelperServer::path() const { return server_->fullServerName(); }
 
+void HelperServer::close() { server_->close(); }
+
+bool HelperServer::isListening() const { return server_->isListening(); }
+
 void HelperServer::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         QString whyNot;

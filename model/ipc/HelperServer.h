@@ -23,6 +23,10 @@ public:
     // replaced. False with the reason when it cannot listen.
     bool listen(const QString& path, QString* error = nullptr);
     QString path() const;
+    // Stops listening and removes the socket file: a program that is about to quit takes no new
+    // connections, so that whoever comes next starts a fresh one. Connections already made stay.
+    void close();
+    bool isListening() const;
 
 signals:
     void newConnection(lumivex::HelperConnection* connection);

@@ -119,11 +119,14 @@ Message read(const QString& type, Fields& f, bool* known) {
     if (type == EndedBreak::type)
         return EndedBreak{f.string(QStringLiteral("breakIdentifier")), f.integer(QStringLiteral("deferMinutes")),
                           f.optionalSeconds(QStringLiteral("shownSeconds"))};
+    if (type == ServedBreak::type)
+        return ServedBreak{f.string(QStringLiteral("breakIdentifier")), f.optionalSeconds(QStringLiteral("shownSeconds"))};
     if (type == ClickedMessage::type) return ClickedMessage{f.string(QStringLiteral("messageIdentifier"))};
     if (type == DismissedMessage::type) return DismissedMessage{f.string(QStringLiteral("messageIdentifier"))};
     if (type == PerformManualAction::type)
         return PerformManualAction{f.integer(QStringLiteral("id")), f.string(QStringLiteral("actionIdentifier")),
                                    f.string(QStringLiteral("breakIdentifier"))};
+    if (type == Quitting::type) return Quitting{f.string(QStringLiteral("reason"))};
     if (type == Reply::type) return Reply{f.integer(QStringLiteral("re")), f.optionalString(QStringLiteral("error"))};
     *known = false;
     return Hello{};
@@ -183,6 +186,11 @@ QJsonObject encode(const Message& message) {
                        if (m.shownSeconds && std::isfinite(*m.shownSeconds))
                            o.insert(QStringLiteral("shownSeconds"), *m.shownSeconds);
                    },
+                   [&](const ServedBreak& m) {
+                       o.insert(QStringLiteral("breakIdentifier"), m.breakIdentifier);
+                       if (m.shownSeconds && std::isfinite(*m.shownSeconds))
+                           o.insert(QStringLiteral("shownSeconds"), *m.shownSeconds);
+                   },
                    [&](const ClickedMessage& m) { o.insert(QStringLiteral("messageIdentifier"), m.messageIdentifier); },
                    [&](const DismissedMessage& m) {
                        o.insert(QStringLiteral("messageIdentifier"), m.messageIdentifier);
@@ -192,6 +200,7 @@ QJsonObject encode(const Message& message) {
                        o.insert(QStringLiteral("actionIdentifier"), m.actionIdentifier);
                        o.insert(QStringLiteral("breakIdentifier"), m.breakIdentifier);
                    },
+                   [&](const Quitting& m) { o.insert(QStringLiteral("reason"), m.reason); },
                    [&](const Reply& m) {
                        o.insert(QStringLiteral("re"), m.re);
                        o.insert(QStringLiteral("error"), text(m.error));

@@ -92,6 +92,15 @@ struct EndedBreak {
     std::optional<double> shownSeconds;
 };
 
+// The break's length has been served and it waits in overtime for the user to end it: from now on it
+// counts done however it ends.
+struct ServedBreak {
+    static inline const QString type = QStringLiteral("servedBreak");
+    QString breakIdentifier;
+    // "shownSeconds": how long it has been on screen so far, as in EndedBreak.
+    std::optional<double> shownSeconds;
+};
+
 struct ClickedMessage {
     static inline const QString type = QStringLiteral("clickedMessage");
     QString messageIdentifier;
@@ -110,6 +119,14 @@ struct PerformManualAction {
     QString breakIdentifier;
 };
 
+// The helper is quitting (its idle limit, or the quit after a break): it takes nothing more on this
+// connection, which it closes next. A break sent and not yet reported started was not taken: a
+// fresh helper is to be reached for it. The reason says why it quits and what it was doing.
+struct Quitting {
+    static inline const QString type = QStringLiteral("quitting");
+    QString reason;
+};
+
 // The one answer to a request: {"type":"reply","re":<id>,"error":null|"<text>"}.
 struct Reply {
     static inline const QString type = QStringLiteral("reply");
@@ -118,7 +135,8 @@ struct Reply {
 };
 
 using Message = std::variant<Hello, StartBreak, FlashScreen, StopBreak, EndStaleBreak, StartingBreak, BeginningBreak,
-                             EndingBreak, EndedBreak, ClickedMessage, DismissedMessage, PerformManualAction, Reply>;
+                             EndingBreak, EndedBreak, ServedBreak, ClickedMessage, DismissedMessage, PerformManualAction, Quitting,
+                             Reply>;
 
 // The "type" of a message.
 QString typeOf(const Message& message);

@@ -15,6 +15,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace lumivex {
@@ -122,6 +123,18 @@ bool stepsTooSlowly(const icalrecurrencetype& rule) {
     for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && hasValues(rule.by_month_day + i); ++i)
         if (rule.by_month_day[i] != 0 && std::abs(rule.by_month_day[i]) <= longest) return false;
     return true;
+}
+
+// The seconds between two steps of a rule that repeats every so many seconds, minutes or hours;
+// 0 for the others.
+double stepSeconds(const icalrecurrencetype& rule) {
+    const double interval = std::max<short>(1, rule.interval);
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: return interval;
+    case ICAL_MINUTELY_RECURRENCE: return interval * 60;
+    case ICAL_HOURLY_RECURRENCE: return interval * 3600;
+    default: return 0;
+    }
 }
 
 // Sorts by start (then end), so events in progress come before later ones whatever order the file
@@ -252,10 +265,19 @@ void expand(icalcomponent* calendar, icalcomponent* event, const Overrides& over
                                  .arg(QString::fromUtf8(icalrecurrencetype_as_string(&rule))));
             continue;
         }
-        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
-        if (!iterator) continue;
         // Without a count the rule can start where an occurrence would still reach into the span.
-        if (rule.count == 0) icalrecur_iterator_set_start(iterator, timeLike(search.start().addingTimeInterval(-length), dtstart));
+        // A rule of seconds, minutes or hours starts there on an occurrence of its own rhythm,
+        // as its first: libical's own later start does not keep the rhythm its interval keeps
+        // from DTSTART.
+        const Date reach = search.start().addingTimeInterval(-length);
+        const double period = stepSeconds(rule);
+        const bool rebased = rule.count == 0 && period > 0 && reach > first;
+        const icaltimetype ruleStart =
+            rebased ? timeLike(first.addingTimeInterval(std::floor(reach.timeIntervalSince(first) / period) * period), dtstart)
+                    : dtstart;
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, ruleStart);
+        if (!iterator) continue;
+        if (rule.count == 0 && !rebased) icalrecur_iterator_set_start(iterator, timeLike(reach, dtstart));
         const qsizetype before = occurrences.size();
         for (icaltimetype time = icalrecur_iterator_next(iterator); !icaltime_is_null_time(time) && !search.isOver();
              time = icalrecur_iterator_next(iterator)) {

@@ -1,9 +1,14 @@
 #include "platform/gui/SwayIpc.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +20,10 @@ namespace {
 
 constexpr char magic[] = "i3-ipc";
 constexpr int runCommand = 0;
+constexpr int subscribe = 2;
+constexpr int getTree = 4;
+constexpr quint32 workspaceEvent = 0x80000000;
+constexpr size_t headerSize = 14;
 
 bool sendAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -43,40 +52,126 @@ bool readAll(int fd, char* data, size_t size, SwayDeadline deadline) {
     return true;
 }
 
+// A connection to sway's socket; -1 when there is none.
+int connectToSway() {
+    const QByteArray path = qgetenv("SWAYSOCK");
+    sockaddr_un address{};
+    if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof address.sun_path) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The header: the magic, then the payload's length and the message type, in the host's order.
+bool sendMessage(int fd, int type, const QByteArray& payload) {
+    QByteArray message(magic, 6);
+    const quint32 header[2] = {static_cast<quint32>(payload.size()), static_cast<quint32>(type)};
+    message.append(reinterpret_cast<const char*>(header), sizeof header);
+    message.append(payload);
+    return sendAll(fd, message.constData(), static_cast<size_t>(message.size()));
+}
+
+// One message and its answer (none when sway did not answer).
+std::optional<QByteArray> exchange(int type, const QByteArray& payload, quint32 limit) {
+    const int fd = connectToSway();
+    if (fd < 0) return std::nullopt;
+    std::optional<QByteArray> reply;
+    char replyHeader[headerSize];
+    const bool sent = sendMessage(fd, type, payload);
+    const SwayDeadline deadline = std::chrono::steady_clock::now() + swayAnswerBound;
+    if (sent && readAll(fd, replyHeader, sizeof replyHeader, deadline) && std::memcmp(replyHeader, magic, 6) == 0) {
+        quint32 length = 0;
+        std::memcpy(&length, replyHeader + 6, sizeof length);
+        QByteArray body(static_cast<qsizetype>(std::min<quint32>(length, limit)), Qt::Uninitialized);
+        if (readAll(fd, body.data(), static_cast<size_t>(body.size()), deadline)) reply = body;
+    }
+    ::close(fd);
+    return reply;
+}
+
+// Whether the node of X window `window` lies under a workspace that its output shows (an
+// output names the workspace it shows).
+std::optional<bool> shownIn(const QJsonObject& node, qint64 window, const QString& outputShows, bool shown) {
+    const QString type = node.value(QLatin1String("type")).toString();
+    QString shows = outputShows;
+    if (type == QLatin1String("output")) shows = node.value(QLatin1String("current_workspace")).toString();
+    if (type == QLatin1String("workspace")) shown = node.value(QLatin1String("name")).toString() == shows;
+    if (node.value(QLatin1String("window")).toVariant().toLongLong() == window) return shown;
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const auto& child : node.value(QLatin1String(children)).toArray())
+            if (const auto found = shownIn(child.toObject(), window, shows, shown)) return found;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool SwayIpc::isAvailable() { return !qEnvironmentVariableIsEmpty("SWAYSOCK"); }
 
 bool SwayIpc::run(const QByteArray& command) {
-    const QByteArray path = qgetenv("SWAYSOCK");
-    sockaddr_un address{};
-    if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof address.sun_path) return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    // The header: the magic, then the payload's length and the message type, in the host's order.
-    QByteArray message(magic, 6);
-    const quint32 header[2] = {static_cast<quint32>(command.size()), runCommand};
-    message.append(reinterpret_cast<const char*>(header), sizeof header);
-    message.append(command);
-    ok = ok && sendAll(fd, message.constData(), static_cast<size_t>(message.size()));
-    const SwayDeadline deadline = std::chrono::steady_clock::now() + swayAnswerBound;
-    char replyHeader[14];
-    QByteArray reply;
-    if (ok && readAll(fd, replyHeader, sizeof replyHeader, deadline) && std::memcmp(replyHeader, magic, 6) == 0) {
-        quint32 length = 0;
-        std::memcpy(&length, replyHeader + 6, sizeof length);
-        reply.resize(static_cast<qsizetype>(std::min<quint32>(length, 65536)));
-        ok = readAll(fd, reply.data(), static_cast<size_t>(reply.size()), deadline);
-    } else {
-        ok = false;
-    }
-    ::close(fd);
+    const auto reply = exchange(runCommand, command, 65536);
     // One answer per command: all of them must have succeeded.
-    const QByteArray compact = QByteArray(reply).replace(' ', "");
-    return ok && compact.contains("\"success\":true") && !compact.contains("\"success\":false");
+    const QByteArray compact = reply ? QByteArray(*reply).replace(' ', "") : QByteArray();
+    return reply && compact.contains("\"success\":true") && !compact.contains("\"success\":false");
+}
+
+QList<quint32> SwayIpc::windowsOnHiddenWorkspaces(const QList<quint32>& windows) {
+    QList<quint32> hidden;
+    const auto reply = isAvailable() ? exchange(getTree, {}, 64u << 20) : std::nullopt;
+    if (!reply) return hidden;
+    const QJsonObject tree = QJsonDocument::fromJson(*reply).object();
+    for (const quint32 window : windows)
+        if (shownIn(tree, window, QString(), false) == false) hidden << window;
+    return hidden;
+}
+
+SwayWorkspaceWatch::SwayWorkspaceWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+    fd_ = SwayIpc::isAvailable() ? connectToSway() : -1;
+    if (fd_ < 0) return;
+    if (!sendMessage(fd_, subscribe, QByteArrayLiteral("[\"workspace\"]"))) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+}
+
+SwayWorkspaceWatch::~SwayWorkspaceWatch() {
+    notifier_.reset();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void SwayWorkspaceWatch::readEvents() {
+    char chunk[4096];
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n <= 0) {
+        // sway went away: nothing more will come.
+        notifier_->setEnabled(false);
+        return;
+    }
+    buffer_.append(chunk, n);
+    bool shownChanged = false;
+    while (buffer_.size() >= static_cast<qsizetype>(headerSize)) {
+        if (std::memcmp(buffer_.constData(), magic, 6) != 0) {
+            buffer_.clear();
+            notifier_->setEnabled(false);
+            return;
+        }
+        quint32 length = 0, type = 0;
+        std::memcpy(&length, buffer_.constData() + 6, sizeof length);
+        std::memcpy(&type, buffer_.constData() + 10, sizeof type);
+        if (buffer_.size() < static_cast<qsizetype>(headerSize + length)) break;
+        // The subscription's own answer aside, every message now is a workspace event.
+        if (type == workspaceEvent) shownChanged = true;
+        buffer_.remove(0, static_cast<qsizetype>(headerSize + length));
+    }
+    if (shownChanged && changed_) changed_();
 }
 
 }  // namespace lumivex

@@ -1,6 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
 
 namespace lumivex {
 
@@ -13,6 +20,27 @@ public:
     // Runs one command line (commands separated by commas), waiting briefly for the answer; true
     // when sway said every one succeeded.
     static bool run(const QByteArray& command);
+    // The X windows (of XWayland) among `windows` that sway keeps on a workspace no output shows;
+    // none when sway cannot be asked.
+    static QList<quint32> windowsOnHiddenWorkspaces(const QList<quint32>& windows);
+};
+
+// Calls `changed` (from the event loop) whenever sway shows another workspace on an output, as
+// the user's Super+N does. Does nothing without sway.
+class SwayWorkspaceWatch {
+public:
+    explicit SwayWorkspaceWatch(std::function<void()> changed);
+    ~SwayWorkspaceWatch();
+    SwayWorkspaceWatch(const SwayWorkspaceWatch&) = delete;
+    SwayWorkspaceWatch& operator=(const SwayWorkspaceWatch&) = delete;
+
+private:
+    void readEvents();
+
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QByteArray buffer_;
+    std::function<void()> changed_;
 };
 
 }  // namespace lumivex

@@ -36,6 +36,11 @@ public:
     const std::vector<std::optional<QString>>& answers() const { return answers_; }
     // The helper goes away (closes its end, as when it is killed).
     void vanish() { end_->close(QStringLiteral("The helper went away.")); }
+    // The helper quits on its own, as the real one does: it says so, then closes its end.
+    void quit(const QString& reason) {
+        end_->send(ipc::Quitting{reason});
+        end_->close(QStringLiteral("This program is quitting."));
+    }
     bool isClosed() const { return end_->isClosed(); }
 
 private:

@@ -67,6 +67,7 @@ SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, st
     services.activity = activity;
     services.statistics = statistics ? std::move(statistics) : std::static_pointer_cast<StatisticsRecorder>(activity);
     services.calendar = calendar;
+    calendar->now = [clock = clock] { return clock->now(); };
     services.focus = focus;
     services.messages = messages ? std::move(messages) : neighbours;
     services.themes = neighbours;

@@ -5,11 +5,24 @@
 
 namespace lumivex::testkit {
 
-void FakeCalendar::findNextEvent(const std::shared_ptr<Break>& breakModel, bool, std::function<void(bool)> completion) {
+void FakeCalendar::findNextEvent(const std::shared_ptr<Break>& breakModel, bool fromNow,
+                                 std::function<void(bool)> completion) {
     ++searches;
     if (duringSearch) duringSearch();
     auto& dates = *breakModel->state()->dates();
+    const Date previous = dates.nextDue;
     dates.nextDue = dates.nextEnd = dates.nextEventStart = Date::distantFuture();
+    if (!events.empty() && now) {
+        Date from = now();
+        if (!fromNow && !previous.isDistantFuture() && previous > from) from = previous;
+        nextEvent.reset();
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (!(events[i].first > from)) continue;
+            nextEvent = events[i];
+            if (i + 1 < events.size()) dates.nextEventStart = events[i + 1].first;
+            break;
+        }
+    }
     if (nextEvent) {
         dates.nextDue = nextEvent->first;
         dates.nextEnd = nextEvent->second;

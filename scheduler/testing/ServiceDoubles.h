@@ -108,6 +108,10 @@ public:
     int searches = 0;
     // The next event the search finds; none: "no more events".
     std::optional<std::pair<Date, Date>> nextEvent;
+    // Set: the events of the calendar (start, end) in order of time, searched as the calendar
+    // manager does (from now, or from a previous due date still to come) on `now`'s clock.
+    std::vector<std::pair<Date, Date>> events;
+    std::function<Date()> now;
     // Runs inside the search, before its completion (a search started from inside it must be dropped).
     std::function<void()> duringSearch;
 

@@ -111,8 +111,8 @@ TEST_F(Adjustments, AllDayOnWeekdaysKeepsTheRhythmOfTheFrequency) {
 }
 
 TEST_F(Adjustments, AWeeklyFrequencyOnAnExceptedDayFallsBackToTheNextAllowedDay) {
-    // The search is bounded (a 400-year cycle of weekly steps in a zone with daylight saving), so
-    // this ends rather than stepping forever.
+    // Weekly steps never leave the excepted days: the search gives up after a bounded number of
+    // them and takes the next allowed day at the same time.
     EXPECT_EQ(allDay(at(1, 11, 10), 7 * 24 * hour), at(1, 13, 10));
 }
 

@@ -15,6 +15,7 @@
 #include "platform/testing/Printers.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,15 @@ struct Jump {
 };
 const Jump jumps[] = {{-3600, "The clock was set back by 3600 seconds; due dates move with it"},
                       {7200, "The clock was set forward by 7200 seconds; due dates move with it"}};
+
+// The first quarter past an hour after `date` (January in Berlin: one hour ahead of UTC).
+Date quarterPastAfter(Date date) {
+    QDateTime local = date.toQDateTime().toOffsetFromUtc(3600);
+    local.setTime(QTime(local.time().hour(), 15));
+    Date slot = Date::fromQDateTime(local);
+    while (slot <= date) slot = slot.addingTimeInterval(3600);
+    return slot;
+}
 
 class ClockChange : public ::testing::Test {
 protected:
@@ -82,19 +92,19 @@ protected:
 
 // Between breaks a break due in 15 minutes is still due in 15 minutes, on disk too; nothing counts
 // as idle or asleep (a natural-break reset would make it due in an hour). A break due at minutes
-// past the hour stays at its time of the clock.
+// past the hour is due at that minute of the next hour after the new time.
 TEST_F(ClockChange, BetweenBreaksTheTimeToEachBreakStays) {
     for (const Jump& jump : jumps) {
         SCOPED_TRACE(jump.seconds);
         auto micro = h.addBreak("Micro" + QString::number(jump.seconds), [&](Break& b) {
             b.schedule()->setResetWhenIdle(true);
             b.schedule()->setResetWhenIdleInterval(testkit::minutes(10));
-            b.state()->dates()->nextDue = h.now().addingTimeInterval(15 * 60);
+            b.state()->dates()->nextDue = quarterPastAfter(h.now());
         });
         auto hourly = h.addBreak("Hourly" + QString::number(jump.seconds), [&](Break& b) {
             b.schedule()->setAdjustment(Break::Schedule::Adjustment::fixedTime);
             b.schedule()->setAdjustmentMinutes(15);
-            b.state()->dates()->nextDue = h.now().addingTimeInterval(40 * 60);
+            b.state()->dates()->nextDue = quarterPastAfter(h.now());
         });
         advance(1);
         h.idle->input();
@@ -106,7 +116,7 @@ TEST_F(ClockChange, BetweenBreaksTheTimeToEachBreakStays) {
         advance(1);
         EXPECT_DOUBLE_EQ(untilDue(micro), before - 1);
         EXPECT_EQ(storedDue(micro->info()->name()), micro->state()->dates()->nextDue.toISOString());
-        EXPECT_EQ(hourly->state()->dates()->nextDue, hourlyDue);
+        EXPECT_EQ(hourly->state()->dates()->nextDue, hourlyDue.addingTimeInterval(jump.seconds));
         EXPECT_TRUE(h.logs.contains(jump.line)) << h.logs.lines().join('\n').toStdString();
         EXPECT_FALSE(h.logs.contains("was asleep since"));
         EXPECT_FALSE(h.scheduler->idle().idleDate());
@@ -196,8 +206,8 @@ TEST_F(ClockChange, AClockSetAgainWhileTheFirstChangeIsFollowedIsFollowedInTurn)
 }
 
 // Every date the breaks keep, each set back and forward, between breaks and while another break
-// runs: a span from now (a due date counted from now, a pause) keeps what is left of it; a time of
-// the clock (a fixed-time due date) and the record of what happened keep their time of the clock.
+// runs: a span from now (a due date counted from now, a pause) keeps what is left of it; the record
+// of what happened keeps its time of the clock.
 TEST_F(ClockChange, EveryKeptDateFollowsItsRule) {
     using Dates = Break::State::Dates;
     struct Kept {
@@ -209,12 +219,6 @@ TEST_F(ClockChange, EveryKeptDateFollowsItsRule) {
     };
     const Kept kept[] = {
         {"due, counted from now", {}, &Dates::nextDue, 15 * 60, true},
-        {"due at minutes past the hour",
-         [](Break& b) {
-             b.schedule()->setAdjustment(Break::Schedule::Adjustment::fixedTime);
-             b.schedule()->setAdjustmentMinutes(15);
-         },
-         &Dates::nextDue, 3 * 3600 + 15 * 60, false},
         {"paused for 30 minutes", {}, &Dates::pausedUntil, 30 * 60, true},
         {"last done", {}, &Dates::lastDone, -20 * 60, false},
         {"last deferred", {}, &Dates::lastDeferred, -10 * 60, false},
@@ -281,6 +285,149 @@ TEST_F(ClockChange, ACommandRightAfterTheChangeIsNotMovedAgain) {
         EXPECT_DOUBLE_EQ(untilDue(micro), 15 * 60 - 1);
         EXPECT_TRUE(paused->state()->isPaused());
     }
+}
+
+// Every kind of break, its date set every way, the clock set forward and then back: a date set as
+// a span from now (a command, a postponement, a pause, an interval counted from now, the end that
+// actions count from) keeps what is left of it, whatever the kind; a date set to the clock (the
+// reset or the step after a break of a calendar or fixed-time break) is due at its first slot
+// after the new time, and is back at its old slot when the clock is back; no jump makes a break
+// due.
+TEST_F(ClockChange, EachDateFollowsAsItWasSetForEveryKindOfBreak) {
+    using Dates = Break::State::Dates;
+    using Kind = Break::Schedule::Kind;
+    using Adjustment = Break::Schedule::Adjustment;
+    // Calendar events every day at 11:30 for half an hour; minutes past the hour: 15.
+    for (int day = 0; day < 5; ++day) {
+        const Date start = SchedulerHarness::local(2025, 1, 6 + day, 11, 30);
+        h.calendar->events.emplace_back(start, start.addingTimeInterval(1800));
+    }
+    // A calendar break: the first event after the new time.
+    const auto calendarSlot = [&](Date, Date, Date now) {
+        for (const auto& [start, end] : h.calendar->events)
+            if (start > now) return start;
+        return Date::distantFuture();
+    };
+    // A fixed-time break: as many slots after the new time as its due date was after the old one.
+    const auto fixedSlot = [](Date before, Date due, Date now) {
+        int ahead = 0;
+        for (Date slot = quarterPastAfter(before); slot <= due; slot = slot.addingTimeInterval(3600)) ++ahead;
+        return quarterPastAfter(now).addingTimeInterval(3600.0 * (ahead - 1));
+    };
+    struct KindCase {
+        const char* name;
+        std::function<void(Break&)> configure;
+        std::function<Date(Date, Date, Date)> slot;
+    };
+    const KindCase kinds[] = {
+        {"every", {}, {}},
+        {"randomly",
+         [](Break& b) {
+             b.schedule()->setKind(Kind::randomly);
+             b.schedule()->setMaximumFrequencyInterval(testkit::minutes(90));
+         },
+         {}},
+        {"once", [](Break& b) { b.schedule()->setKind(Kind::once); }, {}},
+        {"fixed time",
+         [](Break& b) {
+             b.schedule()->setAdjustment(Adjustment::fixedTime);
+             b.schedule()->setAdjustmentMinutes(15);
+         },
+         fixedSlot},
+        {"calendar", [](Break& b) { b.schedule()->setAdjustment(Adjustment::calendar); }, calendarSlot},
+    };
+    struct WayCase {
+        const char* name;
+        std::function<void(const std::shared_ptr<Break>&)> set;
+        // Whether the date is set to the clock for a break due at times of the clock.
+        bool toClock;
+        std::function<Date(const Dates&)> read;
+    };
+    const auto bridge = [&](const std::shared_ptr<Break>& b) { return h.scheduler->bridgeBreakForBreak(b); };
+    const auto due = [](const Dates& d) { return d.nextDue; };
+    const WayCase ways[] = {
+        {"reset", [&](const auto& b) { h.scheduler->resetBreak(bridge(b), std::nullopt); }, true, due},
+        {"after a break", [&](const auto& b) { h.scheduler->dueDates().rescheduleAfterBreak(b, "skipped"); }, true, due},
+        {"made due in 10 minutes",
+         [&](const auto& b) { h.scheduler->setDueDate(h.now().addingTimeInterval(600), bridge(b)); }, false, due},
+        {"postponed 10 minutes", [&](const auto& b) { h.scheduler->postponeBreak(bridge(b), 10); }, false, due},
+        {"paused 30 minutes", [&](const auto& b) { h.scheduler->pauseBreak(bridge(b), 30 * 60); }, false,
+         [](const Dates& d) { return d.pausedUntil; }},
+        {"done 2 minutes ago", [&](const auto& b) { b->state()->dates()->lastDone = h.now().addingTimeInterval(-120); },
+         false, [](const Dates& d) { return d.lastDoneAsSpan(); }},
+        {"postponed 2 minutes ago",
+         [&](const auto& b) { b->state()->dates()->lastDeferred = h.now().addingTimeInterval(-120); }, false,
+         [](const Dates& d) { return d.lastDeferredAsSpan(); }},
+    };
+    int n = 0;
+    for (const KindCase& kind : kinds)
+        for (const WayCase& way : ways)
+            for (const double jump : {5400.0, -3600.0}) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, clock %3").arg(kind.name, way.name).arg(jump).toStdString());
+                const QString name = QStringLiteral("B%1").arg(++n);
+                h.idle->input();
+                auto b = h.addBreak(name, [&](Break& b) {
+                    if (kind.configure) kind.configure(b);
+                });
+                way.set(b);
+                advance(1);
+                const auto& dates = *b->state()->dates();
+                const Date before = way.read(dates);
+                const double left = before.timeIntervalSince(h.now());
+                const bool toClock = kind.slot && way.toClock;
+                h.logs.clear();
+
+                const Date oldNow = h.now();
+                setClock(jump);
+                advance(1);
+                if (before.isDistantFuture()) {
+                    EXPECT_TRUE(way.read(dates).isDistantFuture());
+                } else if (toClock) {
+                    EXPECT_EQ(way.read(dates), kind.slot(oldNow, before, h.now()));
+                } else {
+                    EXPECT_DOUBLE_EQ(way.read(dates).timeIntervalSince(h.now()), left - 1);
+                }
+
+                setClock(-jump);
+                advance(1);
+                if (toClock) {
+                    EXPECT_EQ(way.read(dates), before) << "back at its slot";
+                } else if (!before.isDistantFuture()) {
+                    EXPECT_DOUBLE_EQ(way.read(dates).timeIntervalSince(h.now()), left - 2);
+                }
+                EXPECT_FALSE(h.logs.contains(name + " break is due")) << h.logs.lines().join('\n').toStdString();
+                EXPECT_TRUE(h.starter->requests.isEmpty());
+                h.breakManager->deleteBreak(b);
+            }
+}
+
+// A calendar break due in an hour, the clock set on past its event and back: due in an hour again,
+// not at the next day's event. A fixed-time break the same: its slot kept, no break given.
+TEST_F(ClockChange, ABreakSetToTheClockKeepsItsSlotWhenTheClockComesBack) {
+    const Date event = h.now().addingTimeInterval(3600);
+    h.calendar->events = {{event, event.addingTimeInterval(900)},
+                          {event.addingTimeInterval(86400), event.addingTimeInterval(86400 + 900)}};
+    auto meeting = h.addBreak("Meeting", [](Break& b) { b.schedule()->setAdjustment(Break::Schedule::Adjustment::calendar); });
+    auto hourly = h.addBreak("Hourly", [](Break& b) {
+        b.schedule()->setAdjustment(Break::Schedule::Adjustment::fixedTime);
+        b.schedule()->setAdjustmentMinutes(40);
+    });
+    h.scheduler->resetBreak(h.scheduler->bridgeBreakForBreak(meeting), std::nullopt);
+    h.scheduler->resetBreak(h.scheduler->bridgeBreakForBreak(hourly), std::nullopt);
+    advance(1);
+    ASSERT_EQ(meeting->state()->dates()->nextDue, event);
+    const Date slot = hourly->state()->dates()->nextDue;
+    for (const double jump : {5400.0, 3600.0}) {
+        setClock(jump);
+        advance(1);
+        EXPECT_EQ(meeting->state()->dates()->nextDue, event.addingTimeInterval(86400));
+        setClock(-jump);
+        advance(1);
+        EXPECT_EQ(meeting->state()->dates()->nextDue, event);
+        EXPECT_EQ(hourly->state()->dates()->nextDue, slot);
+    }
+    EXPECT_TRUE(h.starter->requests.isEmpty());
+    EXPECT_EQ(storedDue("Meeting"), event.toISOString());
 }
 
 }  // namespace clock_change_test

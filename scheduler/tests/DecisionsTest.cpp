@@ -73,8 +73,8 @@ TEST_F(Decisions, ConflictsMeasureFromTheEndOfTheEarlierBreak) {
 TEST_F(Decisions, ARecentEndOfTheHigherBreakConflictsToo) {
     h.setLogging(true);
     auto higher = add("H", 10, at(11));
-    higher->state()->dates()->lastDone = at(10);
     h.setNow(at(10, 1));
+    higher->state()->dates()->lastDone = at(10);
     for (const Date due : {at(10, 3), at(9, 58)}) {
         auto b = add("B", 10, due);
         EXPECT_EQ(lifecycle().higherPriorityBreak(b), higher);
@@ -91,6 +91,24 @@ TEST_F(Decisions, PausedOrDisabledHigherBreaksNeverConflict) {
     higher->state()->dates()->pausedUntil = Date::distantPast();
     higher->state()->setIsEnabled(false);
     EXPECT_EQ(lifecycle().higherPriorityBreak(b), nullptr);
+}
+
+// A break due never (a calendar break without events, one without available time) comes near no
+// other: neither as the higher break nor as the lower one, also when both are due never.
+TEST_F(Decisions, ABreakDueNeverIsNoConflict) {
+    h.setLogging(true);
+    auto higher = add("H", 10, Date::distantFuture());
+    auto b = add("B", 20, Date::distantFuture());
+    EXPECT_EQ(lifecycle().higherPriorityBreak(b), nullptr);
+    higher->state()->dates()->nextDue = at(10);
+    EXPECT_EQ(lifecycle().higherPriorityBreak(b), nullptr);
+    higher->state()->dates()->nextDue = Date::distantFuture();
+    b->state()->dates()->nextDue = at(10);
+    EXPECT_EQ(lifecycle().higherPriorityBreak(b), nullptr);
+    b->state()->dates()->nextDue = Date::distantFuture();
+    lifecycle().resolvePriorities();
+    EXPECT_EQ(logCount("auto-"), 0);
+    EXPECT_TRUE(b->state()->dates()->nextDue.isDistantFuture());
 }
 
 TEST_F(Decisions, AConflictingBreakIsResetThenSkippedClear) {

@@ -55,6 +55,30 @@ TEST_F(DueDates, ResetCountsFromTheScheduleAdjustment) {
     EXPECT_TRUE(h.logs.contains("fixed time adjustment for 15 minutes past the hour; jumped 1 time"));
 }
 
+// Reset at 18:56, an hourly break at 40 past is next due at 19:40 however far ahead its due date
+// was (made due in hours, or never); every other hour stays on its own hours, at least an hour on.
+TEST_F(DueDates, ResettingAFixedTimeBreakGivesItsNextTime) {
+    struct Case {
+        qint64 frequencyHours;
+        Date before;
+        int hour;
+    };
+    const auto at = [](int hour, int minute) { return SchedulerHarness::local(2025, 1, 6, hour, minute); };
+    for (const Case c : {Case{1, at(18, 56), 19}, Case{1, at(19, 40), 19}, Case{1, at(21, 37), 19},
+                         Case{1, at(23, 40), 19}, Case{1, Date::distantFuture(), 19}, Case{2, at(22, 40), 20},
+                         Case{2, at(21, 40), 21}}) {
+        SCOPED_TRACE(c.before.description().toStdString());
+        auto b = hourly(QStringLiteral("B%1").arg(c.before.timeIntervalSinceReferenceDate()));
+        b->schedule()->setAdjustment(Adjustment::fixedTime);
+        b->schedule()->setAdjustmentMinutes(40);
+        b->schedule()->setFrequencyInterval(std::make_shared<Interval>(c.frequencyHours, Interval::Units::hour));
+        h.setNow(at(18, 56));
+        b->state()->dates()->nextDue = c.before;
+        due().resetBreak(b);
+        EXPECT_EQ(nextDue(b), at(c.hour, 40));
+    }
+}
+
 TEST_F(DueDates, ResetLogsTheIntervalInTheLocaleWithFourDigits) {
     auto b = hourly();
     due().resetBreak(b);
@@ -131,11 +155,14 @@ TEST_F(DueDates, RandomFrequenciesStayInTheirRange) {
     EXPECT_EQ(h.random->draws(), draws);
     due().resetBreak(b, QStringLiteral("reset"));
     EXPECT_EQ(h.random->draws(), draws + 1);
-    // A maximum below the minimum always gives the minimum.
+    // A maximum below the minimum (a file edited by hand): the range is read in order.
     b->schedule()->setMaximumFrequencyInterval(minutes(5));
     h.random->push(1);
     due().chooseRandomFrequency(b);
     EXPECT_DOUBLE_EQ(*b->state()->randomFrequency(), 1200);
+    h.random->push(0);
+    due().chooseRandomFrequency(b);
+    EXPECT_DOUBLE_EQ(*b->state()->randomFrequency(), 300);
 }
 
 TEST_F(DueDates, InvalidScheduleValuesAreRepairedAndSaved) {

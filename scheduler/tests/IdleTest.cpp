@@ -118,6 +118,26 @@ TEST_F(Idle, CountingBackwardsGainsASecondPerPassUpToAWholeFrequency) {
     EXPECT_NEAR(untilDue(b), 3600, 1.0);
 }
 
+// Breaks due at times of the clock keep their time through an absence, whatever their idle
+// setting; their reset for a natural break still applies (to the next time of the clock).
+TEST_F(Idle, BreaksDueAtTimesOfTheClockKeepTheirTime) {
+    for (const auto adjustment : {Break::Schedule::Adjustment::fixedTime, Break::Schedule::Adjustment::calendar})
+        for (const ScheduleIdle setting : {ScheduleIdle::pauseCountdown, ScheduleIdle::countBackwards}) {
+            SCOPED_TRACE(int(adjustment) * 10 + int(setting));
+            h.idle->input();
+            h.tick();
+            auto b = dueIn("Clock", 20 * 60, setting);
+            b->schedule()->setAdjustment(adjustment);
+            b->schedule()->setAdjustmentMinutes(40);
+            const Date due = b->state()->dates()->nextDue;
+            away(900);
+            EXPECT_EQ(b->state()->dates()->nextDue, due);
+            EXPECT_EQ(b->state()->idle(), StateIdle::inactive);
+            EXPECT_FALSE(b->state()->statusString().contains("natural break"));
+            h.breakManager->deleteBreak(b);
+        }
+}
+
 TEST_F(Idle, ABreakDueTomorrowAndMoreThanTwoFrequenciesAwayKeepsCountingDown) {
     auto tomorrow = dueIn("tomorrow", 14 * 3600 + 30);  // Tuesday 0:00:30
     tomorrow->schedule()->setResetWhenIdle(true);

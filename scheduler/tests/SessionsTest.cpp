@@ -568,6 +568,129 @@ TEST_F(Sessions, AHelperLostInTheMiddleOfABreakEndsTheSession) {
     EXPECT_EQ(savedState("Walk").value("statusString").toString(), "break helper unavailable");
 }
 
+// A break window program quits on its own (its idle limit, or a second after its last break). A
+// break that reaches it on its way out is handed to a fresh one, whole and without a loss; one it had
+// taken is lost as when it dies; one that keeps finding it quitting gives up after a few.
+TEST_F(Sessions, ABreakThatReachesAQuittingWindowGoesToAFreshOne) {
+    auto b = dueBreak("Walk");
+    auto first = startByDueCheck();
+    ASSERT_TRUE(first && first->last<ipc::StartBreak>());
+    const Date due = b->state()->dates()->nextDue;
+    first->quit("its break has ended; the Walk break has ended");
+    settle();
+    ASSERT_EQ(connector->opens, 2);
+    auto fresh = connector->helper();
+    const auto resent = fresh->last<ipc::StartBreak>();
+    ASSERT_TRUE(resent);
+    EXPECT_EQ(resent->breakDocument, first->last<ipc::StartBreak>()->breakDocument);
+    EXPECT_EQ(resent->duration, 300);
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+    EXPECT_EQ(b->state()->currentPhase(), Phase::preparing);
+    EXPECT_EQ(b->state()->dates()->nextDue, due);
+    EXPECT_TRUE(h.logs.contains("The break window program was quitting as the Walk break reached it (its break has "
+                                "ended; the Walk break has ended); giving the break to a fresh one"))
+        << h.logs.lines().join('\n').toStdString();
+    report(fresh, b, {"starting", "beginning"});
+    advance(300);
+    report(fresh, b, {"ending", "ended"});
+    EXPECT_EQ(b->state()->counts()->todayStart, 1);
+    EXPECT_EQ(b->state()->counts()->todayDone, 1);
+    EXPECT_EQ(sessions->helperFailures(), 0);
+    EXPECT_TRUE(h.logs.lines().filter("Lost the break window").isEmpty()) << h.logs.lines().join('\n').toStdString();
+
+    // Taken, then quit (its idle limit came in the break): lost, and the log says why.
+    advance(3600);
+    auto taken = connector->helper();
+    report(taken, b, {"starting", "beginning"});
+    taken->quit("its idle limit of 335 seconds is over; the Walk break counts down (20%)");
+    settle();
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+    EXPECT_EQ(b->state()->statusString(), "break helper unavailable");
+    EXPECT_TRUE(h.logs.contains("The break window program is quitting: its idle limit of 335 seconds is over"));
+    EXPECT_TRUE(h.logs.contains("Lost the break window: The other program closed the connection; trying again in 5 seconds"))
+        << h.logs.lines().join('\n').toStdString();
+    EXPECT_TRUE(h.logs.contains("The break window was lost in the Walk break, phase started"));
+
+    // Quitting every time it is reached: passed on a few times, then lost like one that dies.
+    advance(6);
+    const int opensBefore = connector->opens;
+    for (int round = 0; round <= SchedulerSessions::maximumHandOvers + 1 && lifecycle().currentBreak(); ++round) {
+        connector->helper()->quit("its break has ended; no break shown since launch");
+        settle();
+    }
+    EXPECT_EQ(connector->opens - opensBefore, SchedulerSessions::maximumHandOvers);
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+    EXPECT_TRUE(h.logs.contains("Lost the break window: it quit before taking the break, 4 times"))
+        << h.logs.lines().join('\n').toStdString();
+}
+
+// A break whose length was served counts done, with the time it showed, however it ends after that:
+// lumivex quitting, or its window lost (killed, or quitting) while the break waits in overtime or
+// fades out after its countdown. One cut short before that is given again, as ever, and counted once.
+TEST_F(Sessions, ABreakWhoseLengthWasServedCountsDoneHoweverItEnds) {
+    enum class End { lumivexQuits, windowKilled, windowQuits };
+    enum class Stage { countdown, fadingOut, overtime };
+    struct Case {
+        const char* name;
+        Stage stage;
+        End end;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"overtime, lumivex quits", Stage::overtime, End::lumivexQuits},
+                          Case{"overtime, window killed", Stage::overtime, End::windowKilled},
+                          Case{"overtime, window quits", Stage::overtime, End::windowQuits},
+                          Case{"fading out, window killed", Stage::fadingOut, End::windowKilled},
+                          Case{"fading out, lumivex quits", Stage::fadingOut, End::lumivexQuits},
+                          Case{"countdown, window killed", Stage::countdown, End::windowKilled},
+                          Case{"countdown, lumivex quits", Stage::countdown, End::lumivexQuits}}) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("Walk%1").arg(++n);
+        auto b = dueBreak(name, [&](Break& b) {
+            b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
+            b.controls()->setShowEndWhenDone(c.stage == Stage::overtime);
+        });
+        auto helper = startByDueCheck();
+        ASSERT_TRUE(helper);
+        report(helper, b, {"starting", "beginning"});
+        advance(60);
+        const bool served = c.stage != Stage::countdown;
+        if (c.stage == Stage::overtime) {
+            helper->report(ipc::ServedBreak{b->info()->identifier(), 63.0});
+            settle();
+            advance(20);
+        } else if (c.stage == Stage::fadingOut) {
+            report(helper, b, {"ending"});
+        }
+        switch (c.end) {
+        case End::lumivexQuits: h.scheduler->applicationWillTerminate(); break;
+        case End::windowKilled: helper->vanish(); break;
+        case End::windowQuits: helper->quit("its idle limit of 30 seconds is over"); break;
+        }
+        settle();
+        const auto& counts = *b->state()->counts();
+        EXPECT_EQ(counts.todayStart, 1);
+        EXPECT_EQ(counts.todayDone, served ? 1 : 0);
+        EXPECT_EQ(counts.todaySkip + counts.todayPostpone, 0);
+        if (served) {
+            // What the window showed: 63 s when served and 20 s of overtime; else its start to its end here.
+            EXPECT_NEAR(static_cast<double>(counts.todayDuration), c.stage == Stage::overtime ? 83 : 60, 1);
+            EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+            EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+            EXPECT_EQ(savedState(name).value("counts").toObject().value("todayDone").toInt(), 1);
+            EXPECT_TRUE(h.logs.contains(QStringLiteral("The %1 break had been served when").arg(name)));
+        } else if (c.end == End::windowKilled) {
+            EXPECT_EQ(b->state()->statusString(), "break helper unavailable");
+            EXPECT_LE(b->state()->dates()->nextDue, h.now()) << "given again";
+        } else {
+            EXPECT_EQ(lifecycle().currentBreak(), b) << "quitting changes nothing of a break not yet served";
+            helper->vanish();
+            settle();
+        }
+        b->state()->dates()->nextDue = h.now().addingTimeInterval(24 * 3600);
+        advance(60);
+    }
+}
+
 // ---- A program that stood still ----
 
 // Either program stopped for three minutes (SIGSTOP, then SIGCONT) at any stage of a break: the
@@ -898,3 +1021,44 @@ TEST_F(Sessions, DisabledTerminationLocksTheDesktopForTheSession) {
 }
 
 }  // namespace
+
+// A random break whose ranges were stored out of order (a file edited by hand, or one from before the
+// page kept them in order) still starts when due, with a length and next gap drawn from its ranges
+// read in order.
+TEST_F(Sessions, ARandomBreakStoredWithItsRangesOutOfOrderStillStarts) {
+    struct Case {
+        const char* name;
+        qint64 shortest, longest;        // seconds of break, as stored
+        qint64 fewest, most;             // minutes between breaks, as stored
+        double draw;                     // of the length
+        double length;
+    };
+    for (const Case& c : {Case{"minimum above maximum", 50, 30, 2, 1, 0, 30},
+                          Case{"minimum above maximum, longest drawn", 50, 30, 2, 1, 1, 50},
+                          Case{"longest break beyond the shortest gap", 30, 180, 2, 4, 1, 180}}) {
+        SCOPED_TRACE(c.name);
+        auto b = dueBreak(QStringLiteral("Random"), [&](Break& b) {
+            b.schedule()->setKind(Kind::randomly);
+            b.schedule()->setHasConfiguredRandomRanges(true);
+            b.schedule()->setDurationInterval(std::make_shared<Interval>(c.shortest, Interval::Units::second));
+            b.schedule()->setMaximumDurationInterval(std::make_shared<Interval>(c.longest, Interval::Units::second));
+            b.schedule()->setFrequencyInterval(minutes(c.fewest));
+            b.schedule()->setMaximumFrequencyInterval(minutes(c.most));
+        });
+        ASSERT_TRUE(b->schedule()->randomRangesError());
+        // The same draw for the next gap and the length, whichever is drawn first.
+        h.random->push(c.draw);
+        h.random->push(c.draw);
+        auto helper = startByDueCheck();
+        ASSERT_TRUE(helper) << "the break did not start";
+        const auto request = helper->last<ipc::StartBreak>();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->duration, c.length);
+        report(helper, b, {"starting", "beginning"});
+        advance(c.length);
+        report(helper, b, {"ending", "ended"});
+        EXPECT_EQ(b->state()->counts()->todayDone, 1);
+        advance(2);
+        h.breakManager->deleteBreak(b);
+    }
+}

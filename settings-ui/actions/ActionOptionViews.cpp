@@ -671,7 +671,11 @@ void SpeechOptions::apply() {
     auto& speech = static_cast<BreakSpeechAction&>(*action_);
     setText(message_, speech.message());
     const bool listed = ActionVoices::isListed(speech.voiceName(), voices_);
-    voice_->setText(listed || !loaded_ || listing_ ? speech.voiceName() : speech.voiceName() + QStringLiteral(" (unavailable)"));
+    // Until the engine has listed its voices, a row added here has no voice of the user's yet: the
+    // model's stand-in name may be no voice of this computer at all.
+    const bool unchosen = speech.voiceName().isEmpty() || (!listed && model_->wasAddedHere(action_->identifier()));
+    if (listing_ && unchosen) voice_->setText(QStringLiteral("Default"));
+    else voice_->setText(listed || !loaded_ || listing_ ? speech.voiceName() : speech.voiceName() + QStringLiteral(" (unavailable)"));
     fillMenu();
     if (attributes_) {
         const double values[] = {speech.rate(), speech.pitch(), speech.inflection(), speech.volume() * 100};

@@ -286,7 +286,7 @@ void ScheduleBasicsView::apply() {
     dueLabel_->setText(s.dueLabel);
     dueRow_->setVisible(s.showsDueRow);
     notScheduled_->setVisible(s.showsNotScheduled);
-    setDue_->setVisible(s.showsNotScheduled);
+    setDue_->setVisible(s.showsSetDue);
     nextDue_->setVisible(!s.showsNotScheduled);
     nextDue_->setEnabled(s.duePickerEnabled);
     nextDue_->setToolTip(s.duePickerHelp);

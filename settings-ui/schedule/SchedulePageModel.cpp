@@ -27,6 +27,56 @@ std::shared_ptr<Interval> copiedInterval(const std::shared_ptr<Interval>& interv
     return std::make_shared<Interval>(interval->amount(), interval->units());
 }
 
+double seconds(const std::shared_ptr<Interval>& interval) { return interval->timeInterval(); }
+
+// A random break's four ends stay in order (shortest break, longest break, shortest gap, longest
+// gap) as each is typed: the end the user set wins and carries its neighbours along, as an every
+// break's frequency follows its duration. A schedule stored out of order could not be drawn from.
+void keepRandomRangesOrdered(Schedule& s, ScheduleField edited) {
+    if (s.kind() != Kind::randomly) return;
+    const auto raise = [](const std::shared_ptr<Interval>& low, const std::shared_ptr<Interval>& high,
+                          auto setHigh) {
+        if (seconds(high) < seconds(low)) setHigh(copiedInterval(low));
+    };
+    const auto lower = [](const std::shared_ptr<Interval>& low, const std::shared_ptr<Interval>& high, auto setLow) {
+        if (seconds(high) < seconds(low)) setLow(copiedInterval(high));
+    };
+    const auto setD = [&](std::shared_ptr<Interval> v) { s.setDurationInterval(std::move(v)); };
+    const auto setBigD = [&](std::shared_ptr<Interval> v) { s.setMaximumDurationInterval(std::move(v)); };
+    const auto setF = [&](std::shared_ptr<Interval> v) { s.setFrequencyInterval(std::move(v)); };
+    const auto setBigF = [&](std::shared_ptr<Interval> v) { s.setMaximumFrequencyInterval(std::move(v)); };
+    // Upwards from an end: each later end is at least the one before it.
+    const auto upFromDuration = [&] {
+        raise(s.durationInterval(), s.maximumDurationInterval(), setBigD);
+        raise(s.maximumDurationInterval(), s.frequencyInterval(), setF);
+        raise(s.frequencyInterval(), s.maximumFrequencyInterval(), setBigF);
+    };
+    // Downwards from an end: each earlier end is at most the one after it.
+    const auto downFromFrequency = [&] {
+        lower(s.maximumDurationInterval(), s.frequencyInterval(), setBigD);
+        lower(s.durationInterval(), s.maximumDurationInterval(), setD);
+    };
+    switch (edited) {
+    case ScheduleField::maximumDurationInterval:
+        lower(s.durationInterval(), s.maximumDurationInterval(), setD);
+        raise(s.maximumDurationInterval(), s.frequencyInterval(), setF);
+        raise(s.frequencyInterval(), s.maximumFrequencyInterval(), setBigF);
+        break;
+    case ScheduleField::frequencyInterval:
+        raise(s.frequencyInterval(), s.maximumFrequencyInterval(), setBigF);
+        downFromFrequency();
+        break;
+    case ScheduleField::maximumFrequencyInterval:
+        lower(s.frequencyInterval(), s.maximumFrequencyInterval(), setF);
+        downFromFrequency();
+        break;
+    default:
+        // The duration, and a kind just chosen: the ranges grow from the shortest break.
+        upFromDuration();
+        break;
+    }
+}
+
 QSet<int> excludedWeekdays(const QString& text) {
     QSet<int> days;
     for (const QString& part : text.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
@@ -301,6 +351,7 @@ void SchedulePageModel::scheduleDidChange(ScheduleField field) {
     switch (field) {
     case ScheduleField::kind: {
         s.configureRandomRanges();
+        keepRandomRangesOrdered(s, field);
         if (s.kind() == Kind::every || s.kind() == Kind::randomly) {
             if (s.kind() == Kind::every && s.frequencyInterval()->timeInterval() < s.durationInterval()->timeInterval())
                 s.setFrequencyInterval(copiedInterval(s.durationInterval()));
@@ -320,11 +371,13 @@ void SchedulePageModel::scheduleDidChange(ScheduleField field) {
         break;
     }
     case ScheduleField::durationInterval:
+        keepRandomRangesOrdered(s, field);
         if (s.kind() == Kind::every && s.frequencyInterval()->timeInterval() < s.durationInterval()->timeInterval())
             s.setFrequencyInterval(copiedInterval(s.durationInterval()));
         adjustForAvailability();
         break;
     case ScheduleField::frequencyInterval:
+        keepRandomRangesOrdered(s, field);
         if (s.kind() == Kind::every && s.frequencyInterval()->timeInterval() < s.durationInterval()->timeInterval())
             s.setDurationInterval(copiedInterval(s.frequencyInterval()));
         adjustForAvailability();
@@ -356,6 +409,10 @@ void SchedulePageModel::scheduleDidChange(ScheduleField field) {
     case ScheduleField::calendarEventFilter:
         if (s.adjustment() == Schedule::Adjustment::fixedTime && state.dates()->nextDue.isDistantFuture())
             adjustForAvailability();
+        break;
+    case ScheduleField::maximumDurationInterval:
+    case ScheduleField::maximumFrequencyInterval:
+        keepRandomRangesOrdered(s, field);
         break;
     default:
         break;

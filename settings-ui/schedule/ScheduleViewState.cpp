@@ -80,7 +80,10 @@ ScheduleBasicsState scheduleBasicsState(const BreakBridge& item, const CalendarM
 
     s.showsDueRow = schedule.kind() != Kind::manually;
     s.dueLabel = schedule.kind() == Kind::once ? QStringLiteral("Due:") : QStringLiteral("Next due:");
-    s.showsNotScheduled = schedule.kind() == Kind::once && state.onceConsumed();
+    // A due date in the distant future (a calendar break with no calendar or no event) is no date
+    // to show.
+    s.showsNotScheduled = (schedule.kind() == Kind::once && state.onceConsumed()) || dates.nextDue.isDistantFuture();
+    s.showsSetDue = s.showsNotScheduled && schedule.kind() == Kind::once;
     s.duePickerEnabled = !(calendarBased && (dates.nextDue.isDistantFuture() || dates.nextEnd.isDistantFuture()));
     s.duePickerHelp = schedule.kind() == Kind::once
                           ? QStringLiteral("Date and time for this one-time break. Editing Due schedules another "
@@ -107,12 +110,37 @@ std::optional<QString> scheduleWorkNote(const BreakBridge& item) {
         schedule.adjustment() == Schedule::Adjustment::lastDone)
         return std::nullopt;
     const double work = schedule.frequencyInterval()->timeInterval() - schedule.durationInterval()->timeInterval();
-    if (!std::isfinite(work) || work < 0) return std::nullopt;
-    // One unit, the largest that fits, with its full name.
-    Interval shown(qint64(work), Interval::Units::second);
-    if (work >= 3600) shown = Interval(qint64(work / 3600), Interval::Units::hour);
-    else if (work >= 60) shown = Interval(qint64(work / 60), Interval::Units::minute);
-    return QStringLiteral("(work for %1)").arg(shown.amountWithFullUnitsName());
+    if (!std::isfinite(work)) return std::nullopt;
+    // Said, not left out: a break that takes its whole frequency leaves no time to work.
+    if (work < 0) return QStringLiteral("(the break is longer than its frequency: no time to work)");
+    if (work < 1) return QStringLiteral("(the break takes its whole frequency: no time to work)");
+    return QStringLiteral("(work for %1)").arg(workTimeText(qint64(work)));
+}
+
+QString workTimeText(qint64 seconds) {
+    struct Unit {
+        qint64 seconds;
+        const char* one;
+        const char* many;
+    };
+    static const Unit units[] = {{3600, "hour", "hours"}, {60, "minute", "minutes"}, {1, "second", "seconds"}};
+    const auto named = [](qint64 amount, const Unit& unit) {
+        return QStringLiteral("%1 %2").arg(amount).arg(QLatin1String(amount == 1 ? unit.one : unit.many));
+    };
+    for (std::size_t i = 0; i < std::size(units); ++i) {
+        const Unit& unit = units[i];
+        if (seconds < unit.seconds && i + 1 < std::size(units)) continue;
+        const qint64 whole = seconds / unit.seconds;
+        const qint64 rest = seconds % unit.seconds;
+        if (rest == 0) return named(whole, unit);
+        // A half is one word; any other rest is its own unit beside the whole ones.
+        if (rest * 2 == unit.seconds) return QStringLiteral("%1½ %2").arg(whole).arg(QLatin1String(unit.many));
+        const Unit& next = units[i + 1];
+        const qint64 restAmount = rest / next.seconds;
+        if (restAmount == 0) return named(whole, unit);
+        return named(whole, unit) + QLatin1Char(' ') + named(restAmount, next);
+    }
+    return named(seconds, units[std::size(units) - 1]);
 }
 
 QString scheduleCalendarStatus(const BreakBridge& item, const CalendarManager* calendar) {

@@ -50,6 +50,8 @@ struct ScheduleBasicsState {
     bool showsDueRow = false;
     QString dueLabel;
     bool showsNotScheduled = false;
+    // With "not scheduled": the button that schedules a one-time break again.
+    bool showsSetDue = false;
     bool duePickerEnabled = true;
     QString duePickerHelp;
     std::optional<QString> calendarStatus;
@@ -103,6 +105,8 @@ ScheduleChoiceState scheduleDueState(const Break::Schedule& schedule);
 ScheduleChoiceState scheduleIdleState(const Break::Schedule& schedule);
 // "(work for 50 minutes)" for an every break; none when it does not apply.
 std::optional<QString> scheduleWorkNote(const BreakBridge& item);
+// A work time in words: its largest unit, with a half as "½" and another rest in the next unit.
+QString workTimeText(qint64 seconds);
 // The due row's calendar line for a calendar break.
 QString scheduleCalendarStatus(const BreakBridge& item, const CalendarManager* calendar);
 

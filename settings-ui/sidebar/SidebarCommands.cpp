@@ -10,6 +10,7 @@
 #include "model/break/BreakState.h"
 #include "model/break/Controls.h"
 #include "model/break/Schedule.h"
+#include "model/break/State.h"
 #include "model/settings/SettingsAdvanced.h"
 #include "model/settings/SettingsBridge.h"
 #include "model/settings/SettingsOptions.h"
@@ -283,6 +284,19 @@ void SidebarListController::reloadThemes(QObject*) {
 
 void SidebarListController::addBreak(QObject*) {
     const auto item = BreakBridge::makeBreak();
+    // While every break is paused (the sidebar's or the tray's Pause), a new one joins the pause
+    // until its soonest end, rather than falling due in the middle of it.
+    const Date now = services_.context->clock->now();
+    std::optional<Date> pausedUntil;
+    for (const auto& other : services_.scheduler->breaks()) {
+        const Date until = other->document()->state()->dates()->pausedUntil;
+        if (!(until > now)) {
+            pausedUntil.reset();
+            break;
+        }
+        if (!pausedUntil || until < *pausedUntil) pausedUntil = until;
+    }
+    if (pausedUntil) item->document()->state()->dates()->pausedUntil = *pausedUntil;
     services_.scheduler->addBreak(item);
     reload();
     BreakDetailController::resetPageToName(*services_.context->defaults);

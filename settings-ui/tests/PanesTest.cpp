@@ -21,6 +21,8 @@
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/SettingsStoryboard.h"
 #include "settings-ui/ShortcutsDetailController.h"
+#include "settings-ui/StandAsideHotKeys.h"
+#include "core/ShortcutInfo.h"
 #include "settings-ui/WebPage.h"
 #include "settings-ui/activity/ActivityDetailController.h"
 #include "settings-ui/schedule/SchedulePageController.h"
@@ -210,6 +212,78 @@ TEST(ShortcutsPane, oneRowPerBreakThenTheEightCommandsEachSavedAtOnce) {
     pane->cells().first()->shortcutChanged(QKeySequence(QStringLiteral("Ctrl+Shift+N")));
     EXPECT_EQ(f.host->count(QStringLiteral("saveBreak Normal")), 1);
     EXPECT_EQ(f.host->count(QStringLiteral("rebuildFileMenu")), 2);
+}
+
+// A combination another row has is said under the field and not taken; the row keeps its own.
+TEST(ShortcutsPane, aCombinationAnotherRowHasIsSaidAndNotTaken) {
+    SettingsFixture f({QStringLiteral("Normal"), QStringLiteral("Micro")});
+    auto* pane = show<ShortcutsDetailController>(f, QStringLiteral("shortcutsDetail"));
+    ASSERT_NE(pane, nullptr);
+    ShortcutsCellView* normal = pane->cells().at(0);
+    ShortcutsCellView* micro = pane->cells().at(1);
+    normal->shortcutChanged(QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    const auto microShortcut = f.bridge(QStringLiteral("Micro"))->local()->startShortcut();
+    micro->shortcutChanged(QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    EXPECT_TRUE(microShortcut->isEmpty());
+    EXPECT_EQ(f.host->count(QStringLiteral("saveBreak Micro")), 0);
+    EXPECT_FALSE(micro->noteLabel()->isHidden());
+    EXPECT_EQ(micro->noteLabel()->text(),
+              QStringLiteral("%1 is already the shortcut of \u201cStart Normal Break\u201d.")
+                  .arg(QKeySequence(QStringLiteral("Ctrl+Shift+N")).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(micro->shortcutView()->keySequence().isEmpty());
+    // A free combination is taken, and the note goes.
+    micro->shortcutChanged(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+    EXPECT_FALSE(microShortcut->isEmpty());
+    EXPECT_TRUE(micro->noteLabel()->isHidden());
+    EXPECT_EQ(f.host->count(QStringLiteral("saveBreak Micro")), 1);
+}
+
+// The program's global shortcuts stand aside while a field records, so the field gets every
+// combination, and are taken again when it is done.
+TEST(ShortcutsPane, theGlobalShortcutsStandAsideWhileAFieldRecords) {
+    class Recording final : public HotKeys {
+    public:
+        QStringList calls;
+        bool isAvailable() const override { return true; }
+        bool isRegistered(const QKeySequence&) const override { return false; }
+        bool registerHotKey(const QKeySequence& keys, Action) override {
+            calls << "grab " + keys.toString();
+            return true;
+        }
+        void unregisterHotKey(const QKeySequence& keys) override { calls << "ungrab " + keys.toString(); }
+    };
+    auto inner = std::make_shared<Recording>();
+    auto keys = std::make_shared<StandAsideHotKeys>(inner);
+    keys->registerHotKey(QKeySequence(QStringLiteral("Ctrl+Shift+N")), [] {});
+    EXPECT_TRUE(keys->isRegistered(QKeySequence(QStringLiteral("Ctrl+Shift+N"))));
+
+    ShortcutRow row{QStringLiteral("Start Micro Break"), std::make_shared<ShortcutInfoBridge>(), nullptr};
+    QWidget window;
+    auto* first = new ShortcutsCellView(row, nullptr, &window, {}, [keys](bool aside) { keys->standAside(aside); });
+    auto* second = new ShortcutsCellView(row, nullptr, &window, {}, [keys](bool aside) { keys->standAside(aside); });
+    inner->calls.clear();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    first->shortcutView()->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), first->shortcutView());
+    EXPECT_EQ(inner->calls, QStringList{"ungrab Ctrl+Shift+N"});
+    // Registered meanwhile (a menu rebuilt): noted, grabbed when the field is done.
+    keys->registerHotKey(QKeySequence(QStringLiteral("Ctrl+Shift+P")), [] {});
+    // From one field to the next: still aside, nothing grabbed between.
+    second->shortcutView()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(inner->calls, QStringList{"ungrab Ctrl+Shift+N"});
+    second->shortcutView()->clearFocus();
+    QApplication::processEvents();
+    inner->calls.sort();
+    EXPECT_EQ(inner->calls, (QStringList{"grab Ctrl+Shift+N", "grab Ctrl+Shift+P", "ungrab Ctrl+Shift+N"}));
+    // A field closed while it records gives them back too.
+    first->shortcutView()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(keys->isStandingAside());
+    delete first;
+    EXPECT_FALSE(keys->isStandingAside());
 }
 
 TEST(AdvancedPane, enablingFollowsTheRulesAndHidingPauseResumesEveryBreak) {

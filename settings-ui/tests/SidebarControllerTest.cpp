@@ -186,6 +186,38 @@ TEST(SidebarCommands, addAndDuplicateGoThroughTheSchedulerWithNamedUndoAndSelect
     EXPECT_EQ(sidebar.selectedItem()->breakItem->info()->name(), QStringLiteral("Untitled copy"));
 }
 
+// A break made while every break is paused joins the pause (until its soonest end); with one break
+// still running its course, or none at all, it does not.
+TEST(SidebarCommands, aNewBreakJoinsAPauseOfEveryBreak) {
+    struct Case {
+        const char* name;
+        QStringList breaks;
+        std::vector<double> pausedFor;  // seconds from now, one a break; 0 is not paused
+        std::optional<double> newPausedFor;
+    };
+    for (const Case& c : {Case{"every break paused", {"A", "B"}, {3600, 1800}, 1800.0},
+                          Case{"one break paused", {"A", "B"}, {3600, 0}, std::nullopt},
+                          Case{"no breaks", {}, {}, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture f(c.breaks);
+        auto& sidebar = f.sidebar();
+        const Date now = f.h.now();
+        for (std::size_t i = 0; i < c.pausedFor.size(); ++i)
+            if (c.pausedFor[i] > 0)
+                f.bridge(c.breaks[qsizetype(i)])->document()->state()->dates()->pausedUntil =
+                    now.addingTimeInterval(c.pausedFor[i]);
+        sidebar.handleRowAction(QStringLiteral("select"), QStringLiteral("generalDetail"), nullptr);
+        sidebar.handleRowAction(QStringLiteral("add"), QString(), nullptr);
+        const auto added = f.h.scheduler->breaks().back();
+        const Date until = added->document()->state()->dates()->pausedUntil;
+        if (c.newPausedFor) {
+            EXPECT_EQ(until, now.addingTimeInterval(*c.newPausedFor));
+        } else {
+            EXPECT_FALSE(until > now);
+        }
+    }
+}
+
 TEST(SidebarCommands, theBreaksMenuListsTheBreaksWithCtrlDigitsUpToNine) {
     QStringList names;
     for (int i = 1; i <= 11; ++i) names.append(QStringLiteral("B%1").arg(i));

@@ -9,7 +9,9 @@
 #include "settings-ui/sidebar/SidebarHostingView.h"
 #include "settings-ui/tests/SettingsFixture.h"
 
+#include <QApplication>
 #include <QBackingStore>
+#include <QLineEdit>
 #include <QDir>
 
 #include <functional>
@@ -119,7 +121,7 @@ TEST(SettingsWindow, closingWritesThePendingSavesAtOnce) {
     EXPECT_EQ(f.host->count(QStringLiteral("saveSettings")), 1);
 }
 
-TEST(SettingsWindow, hidingTheDetailTwiceKeepsTheFirstWidthAndDeleteOnlyLogs) {
+TEST(SettingsWindow, hidingTheDetailTwiceKeepsTheFirstWidth) {
     SettingsFixture f;
     auto& window = f.open();
     auto& split = *window.splitViewController();
@@ -132,10 +134,41 @@ TEST(SettingsWindow, hidingTheDetailTwiceKeepsTheFirstWidthAndDeleteOnlyLogs) {
     EXPECT_EQ(split.expandedDividerPosition(), 280);
     split.showDetailPane(false);
     EXPECT_EQ(split.currentDividerPosition(), 280);
+}
 
-    LogCapture logs;
+// Edit › Delete deletes what is selected: the text being edited in a field, else the break selected
+// in the sidebar, as the Delete key there does, with Undo to bring it back.
+TEST(SettingsWindow, editDeleteDeletesTheSelectedBreakOrTheSelectedText) {
+    SettingsFixture f({QStringLiteral("Eye Rest"), QStringLiteral("Micro")});
+    auto& window = f.open();
+    window.show();
+    auto& sidebar = *window.sidebarController();
+    // Nothing but a pane selected: nothing deleted.
+    sidebar.handleRowAction(QStringLiteral("select"), QStringLiteral("generalDetail"), nullptr);
     EXPECT_TRUE(window.performCommand(QStringLiteral("delete:"), nullptr));
-    EXPECT_TRUE(logs.contains(QStringLiteral("delete: ")));
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 2u);
+
+    sidebar.handleRowAction(QStringLiteral("select"), f.bridge(QStringLiteral("Micro"))->info()->identifier(), nullptr);
+    // A field being edited takes the command for its text.
+    auto* field = new QLineEdit(QStringLiteral("abc"), window.centralWidget());
+    field->show();
+    field->setFocus();
+    field->setSelection(0, 2);
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(window.performCommand(QStringLiteral("delete:"), nullptr));
+    EXPECT_EQ(field->text(), QStringLiteral("c"));
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 2u);
+    delete field;
+
+    EXPECT_TRUE(window.performCommand(QStringLiteral("delete:"), nullptr));
+    ASSERT_EQ(f.h.scheduler->breaks().size(), 1u);
+    EXPECT_EQ(f.h.scheduler->breaks().front()->info()->name(), QStringLiteral("Eye Rest"));
+    EXPECT_EQ(sidebar.selectedItem()->breakItem, f.bridge(QStringLiteral("Eye Rest")));
+    EXPECT_EQ(f.h.undo->undoName(), QStringLiteral("Delete Break"));
+    f.h.undo->undo();
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 2u);
 }
 
 TEST(SettingsWindow, screenshotsOfEveryPaneTheNamePageAndBothSidebars) {

@@ -157,26 +157,38 @@ const char pageTail[] = R"HTML(;
       : "translateY(" + moved + ")";
   }
 
-  // The break's control panel first shows centred across the screen, its bottom edge 200 pixels
-  // and its top edge 82 pixels below the middle: the text keeps above it, with a little room, as
-  // the Icon page's picture does.
-  function clearHeight() {
-    return Math.max(1, Math.min(window.innerHeight, window.innerHeight / 2 + 82 - 16));
+  // The band of the window the text keeps to: beside the break's control panel as the window
+  // reports it (its place and size change with a message card, a screen and the user), the larger
+  // of the room above and below it, with a little space. Until it is reported, the panel is taken
+  // where it first shows: centred, its top edge 82 pixels below the middle.
+  const panelRoom = 16;
+  function clearBand() {
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    const panel = window.lumivexPanel;
+    if (panel && panel.width > 0 && panel.height > 0 && panel.left < width && panel.left + panel.width > 0 &&
+        panel.top < height && panel.top + panel.height > 0) {
+      const above = { top: 0, bottom: Math.max(1, panel.top - panelRoom) };
+      const below = { top: Math.min(height - 1, panel.top + panel.height + panelRoom), bottom: height };
+      return above.bottom - above.top >= below.bottom - below.top ? above : below;
+    }
+    return { top: 0, bottom: Math.max(1, Math.min(height, height / 2 + 82 - panelRoom)) };
   }
 
   // The largest whole-pixel size at which the text fits its container (never below 12 pixels for
-  // that) and every line fits the window above the control panel; then the text is moved only as
-  // far as needed to keep every line there, whatever the scale and the offset.
+  // that) and every line fits the window clear of the control panel; then the text is moved only
+  // as far as needed to keep every line there, whatever the scale and the offset.
   function fitText() {
     const container = document.getElementById("textContainer");
     const text = document.getElementById("text");
     if (!container || !text) return;
     placeText(container, 0, 0);
+    const band = clearBand();
     const fits = function (size) {
       text.style.fontSize = size + "px";
       const inContainer = text.scrollWidth <= container.clientWidth && text.scrollHeight <= container.clientHeight;
       const drawn = drawnBounds(text);
-      return (size <= 12 || inContainer) && drawn.width <= window.innerWidth && drawn.height <= clearHeight();
+      return (size <= 12 || inContainer) && drawn.width <= window.innerWidth && drawn.height <= band.bottom - band.top;
     };
     let low = 1;
     let high = Math.max(36, Math.floor(window.innerHeight * 0.4));
@@ -192,12 +204,13 @@ const char pageTail[] = R"HTML(;
     }
     text.style.fontSize = best + "px";
     const drawn = drawnBounds(text);
-    const shift = function (start, end, size) {
-      if (start < 0) return -start;
-      if (end > size) return size - end;
+    const shift = function (start, end, from, to) {
+      if (start < from) return from - start;
+      if (end > to) return to - end;
       return 0;
     };
-    placeText(container, shift(drawn.left, drawn.right, window.innerWidth), shift(drawn.top, drawn.bottom, clearHeight()));
+    placeText(container, shift(drawn.left, drawn.right, 0, window.innerWidth),
+              shift(drawn.top, drawn.bottom, band.top, band.bottom));
   }
 
   function renderText(index) {
@@ -239,6 +252,7 @@ const char pageTail[] = R"HTML(;
     }, config.cycleInterval * 1000);
   }
   window.addEventListener("resize", function () { if (!isImage) fitText(); });
+  window.addEventListener("lumivexpanel", function () { if (!isImage) fitText(); });
   // A font that arrives after the first fit draws the lines anew at other widths.
   if (document.fonts) document.fonts.addEventListener("loadingdone", function () { if (!isImage) fitText(); });
 })();
@@ -335,7 +349,14 @@ std::optional<QString> BuiltInThemeGenerator::scriptLiteral(const QJsonObject& c
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(json);
     if (decoder.hasError()) return std::nullopt;
-    text.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+    // Outside its strings the JSON holds none of these characters, so every one is in a text of the
+    // theme: as escapes no sequence of them can end the script or open a comment in it ("<!--" and
+    // "<script" together), nor a line break ends the literal.
+    text.replace(QLatin1Char('<'), QStringLiteral("\\u003C"));
+    text.replace(QLatin1Char('>'), QStringLiteral("\\u003E"));
+    text.replace(QLatin1Char('&'), QStringLiteral("\\u0026"));
+    text.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+    text.replace(QChar(0x2029), QStringLiteral("\\u2029"));
     return text;
 }
 

@@ -21,7 +21,10 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVBoxLayout>
@@ -186,6 +189,8 @@ void WebThemeContentController::log(const QString& text) const {
 
 ThemeLoad WebThemeContentController::showLoadingError(const QString& message) {
     loadingError_ = message;
+    // What the break window says is in the log too.
+    log(message);
     ThemeLoad load;
     load.kind = ThemeLoad::Kind::errorPage;
     load.errorMessage = message;
@@ -194,9 +199,35 @@ ThemeLoad WebThemeContentController::showLoadingError(const QString& message) {
 
 namespace {
 
+// Pictures larger than this are not shown: the engine would decode one for many seconds, with
+// the break window showing nothing meanwhile.
+constexpr qint64 mostPicturePixels = 50'000'000;
+constexpr int mostPictureSide = 16384;
+
+// Why a picture of the theme cannot be shown, if it cannot: read from its header only, so a
+// theme of large photographs starts at once.
+std::optional<QString> pictureProblem(const QString& file) {
+    QImageReader reader(file);
+    if (!reader.canRead()) {
+        // Formats the web engine draws that this program may have no reader for are left to it.
+        QFile picture(file);
+        const QByteArray head = picture.open(QIODevice::ReadOnly) ? picture.read(12) : QByteArray();
+        const bool webp = head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+        const bool avif = head.mid(4, 4) == "ftyp";
+        if (webp || avif) return std::nullopt;
+        return QStringLiteral("cannot be decoded");
+    }
+    const QSize size = reader.size();
+    if (!size.isValid()) return QStringLiteral("cannot be decoded");
+    if (size.width() > mostPictureSide || size.height() > mostPictureSide ||
+        qint64(size.width()) * size.height() > mostPicturePixels)
+        return QStringLiteral("is too large to show (%1×%2 pixels)").arg(size.width()).arg(size.height());
+    return std::nullopt;
+}
+
 // Why an image or text theme has nothing to show, if it has not: its list is missing, of the wrong
-// type or empty, or none of its pictures is in its Documents folder. Pictures that are missing
-// beside ones that are there are logged, and the others shown.
+// type or empty, or none of its pictures is in its Documents folder and can be shown. Pictures
+// that cannot be shown beside ones that can are logged, and the others shown.
 std::optional<QString> generatedThemeProblem(const QJsonObject& info, const QString& kind, const QString& documents,
                                              const std::function<void(const QString&)>& note) {
     const bool image = kind == QLatin1String("image");
@@ -210,14 +241,23 @@ std::optional<QString> generatedThemeProblem(const QJsonObject& info, const QStr
     if (entries.isEmpty()) return image ? QStringLiteral("it has no pictures") : QStringLiteral("it has no text");
     if (!image) return std::nullopt;
     QStringList missing;
+    QStringList unshowable;
     for (const QJsonValue& entry : entries) {
         const QString file = documents + QLatin1Char('/') + entry.toString();
         if (entry.toString().isEmpty() || !ThemePaths::resolvesInside(file, documents) || !QFileInfo(file).isFile())
             missing << entry.toString();
+        else if (const auto problem = pictureProblem(file))
+            unshowable << entry.toString() + QLatin1Char(' ') + *problem;
     }
     const QString list = missing.join(QStringLiteral(", "));
-    if (missing.size() == entries.size()) return QStringLiteral("none of its pictures is in its Documents folder (%1)").arg(list);
+    const QString reasons = unshowable.join(QStringLiteral("; "));
+    if (missing.size() + unshowable.size() == entries.size()) {
+        if (unshowable.isEmpty()) return QStringLiteral("none of its pictures is in its Documents folder (%1)").arg(list);
+        if (missing.isEmpty()) return QStringLiteral("none of its pictures can be shown: %1").arg(reasons);
+        return QStringLiteral("none of its pictures can be shown: %1; not in its Documents folder: %2").arg(reasons, list);
+    }
     if (!missing.isEmpty()) note(QStringLiteral("Pictures not in its Documents folder: %1").arg(list));
+    if (!unshowable.isEmpty()) note(QStringLiteral("Pictures that cannot be shown: %1").arg(reasons));
     return std::nullopt;
 }
 
@@ -332,6 +372,9 @@ void WebThemeContentController::show() {
         if (!held || !*held || !view_) return;
         remoteLoading_ = false;
         if (QWidget* widget = view_->widget()) widget->show();
+        // A new page knows nothing of the panel yet.
+        sentPanel_.reset();
+        if (ok) sendPanel();
         if (loadFinished_) loadFinished_(ok);
     };
     view_->setCallbacks(std::move(callbacks));
@@ -367,6 +410,60 @@ void WebThemeContentController::remoteTimedOut() {
     view_->loadHtml(errorPage(load_.errorMessage, onLightTint()));
 }
 
+namespace {
+
+// Calls back when a watched window or widget moves, changes size, shows or hides.
+class GeometryWatch final : public QObject {
+public:
+    explicit GeometryWatch(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: changed_(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+}  // namespace
+
+void WebThemeContentController::keepClearOf(QWidget* panelWindow) {
+    if (panel_ == panelWindow) return;
+    panelWatch_.reset();
+    panel_ = panelWindow;
+    sentPanel_.reset();
+    if (!panel_ || !container_) return;
+    std::weak_ptr<bool> alive = alive_;
+    panelWatch_ = std::make_unique<GeometryWatch>([this, alive] {
+        if (const auto held = alive.lock(); held && *held) sendPanel();
+    });
+    panel_->installEventFilter(panelWatch_.get());
+    container_->installEventFilter(panelWatch_.get());
+    if (QWidget* window = container_->window(); window && window != container_) window->installEventFilter(panelWatch_.get());
+    sendPanel();
+}
+
+void WebThemeContentController::sendPanel() {
+    // Only the pages generated here listen; a theme's own page or site is told nothing.
+    if (tornDown_ || !view_ || !load_.generated || !panel_ || !container_) return;
+    QWidget* page = view_->widget() ? view_->widget() : container_.data();
+    const QRect frame = panel_->geometry();
+    const QRect onPage(page->mapFromGlobal(frame.topLeft()), frame.size());
+    if (sentPanel_ == onPage) return;
+    sentPanel_ = onPage;
+    view_->runJavaScript(QStringLiteral("window.lumivexPanel = {left: %1, top: %2, width: %3, height: %4};"
+                                        "window.dispatchEvent(new Event(\"lumivexpanel\"));")
+                             .arg(onPage.x()).arg(onPage.y()).arg(onPage.width()).arg(onPage.height()));
+}
+
 bool WebThemeContentController::onLightTint() const {
     // As the break window chooses its notices' colour.
     const ColorComponents& tint = display_->background();
@@ -378,6 +475,7 @@ bool WebThemeContentController::onLightTint() const {
 
 void WebThemeContentController::tearDown() {
     tornDown_ = true;
+    panelWatch_.reset();
     if (view_) {
         view_->stop();
         view_->removeMessageHandlers();

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QRect>
 #include <QUrl>
 
 #include <functional>
@@ -100,6 +101,7 @@ public:
     void tearDown() override;
     std::optional<QString> loadingError() const override { return loadingError_; }
     void setLoadFinishedHandler(std::function<void(bool ok)> handler) override { loadFinished_ = std::move(handler); }
+    void keepClearOf(QWidget* panelWindow) override;
 
     // What the last loadTheme decided.
     const themecontent::ThemeLoad& plannedLoad() const { return load_; }
@@ -117,6 +119,8 @@ private:
     void remoteTimedOut();
     bool answers(const QUrl& page) const;
     void log(const QString& text) const;
+    // Tells a generated page where the panel is, in the page's own pixels, when that changed.
+    void sendPanel();
 
     ThemeContentEnvironment environment_;
     std::shared_ptr<Break> breakItem_;
@@ -132,6 +136,9 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool tornDown_ = false;
     bool remoteLoading_ = false;
+    QPointer<QWidget> panel_;
+    std::unique_ptr<QObject> panelWatch_;
+    std::optional<QRect> sentPanel_;
 };
 
 }  // namespace lumivex

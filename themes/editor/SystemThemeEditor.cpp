@@ -3,11 +3,13 @@
 #include "core/ArrayHelpers.h"
 #include "themes/ThemesManager.h"
 #include "themes/content/ThemeContent.h"
+#include "themes/content/ThemeFonts.h"
 #include "themes/content/WebViewModule.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QStandardPaths>
@@ -22,25 +24,36 @@ QString imageFilter() {
     return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
-std::optional<QStringList> runFileDialog(QWidget* parent, const QString& title, const QString& folder) {
+// The folder the last pictures were picked from, in either dialog, while the program runs.
+QString lastPictureFolder;
+
+std::optional<QStringList> runFileDialog(QWidget* parent, const QString& title) {
+    // No photo library here: the Pictures folder stands in for it.
+    const QString folder = pictureDialogFolder(lastPictureFolder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                               QDir::homePath());
     QFileDialog dialog(parent, title, folder, imageFilter());
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.selectedFiles();
+    const QStringList files = dialog.selectedFiles();
+    if (!files.isEmpty()) lastPictureFolder = QFileInfo(files.first()).absolutePath();
+    return files;
 }
 
 }  // namespace
 
-std::optional<QStringList> pickThemeImageFiles(QWidget* parent) {
-    return runFileDialog(parent, QStringLiteral("Add Images"), QDir::homePath());
+QString pictureDialogFolder(const QString& last, const QString& pictures, const QString& home) {
+    // A folder that is not there would open the dialog in its parent with its name as the file's.
+    for (const QString& folder : {last, pictures})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    return home;
 }
 
+std::optional<QStringList> pickThemeImageFiles(QWidget* parent) { return runFileDialog(parent, QStringLiteral("Add Images")); }
+
 QList<std::shared_ptr<ThemePhotoItem>> pickThemePhotos(QWidget* parent) {
-    // No photo library here: the Pictures folder stands in for it.
-    const auto files = runFileDialog(parent, QStringLiteral("Photos"),
-                                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const auto files = runFileDialog(parent, QStringLiteral("Photos"));
     QList<std::shared_ptr<ThemePhotoItem>> items;
     if (files)
         for (const QString& file : *files) items.append(ThemePhotoItem::file(file));
@@ -72,7 +85,7 @@ std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFo
     services.desktop = ThemeEditorDesktop::system();
     services.archiveFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') +
                              bundle.bundleIdentifier() + QStringLiteral("/Contributions");
-    services.fontFamilies = [] { return zarvo_sortedArrayUsingFinderOrder(QFontDatabase::families()); };
+    services.fontFamilies = [] { return ThemeFonts::menuFamilies(zarvo_sortedArrayUsingFinderOrder(QFontDatabase::families())); };
     // The web module is loaded only when the capture window shows its first page.
     services.renderers = themeContentControllerFactory(themeContentEnvironment(WebViewModule::defaultPath()));
     services.pickImageFiles = pickThemeImageFiles;

@@ -14,8 +14,11 @@ std::shared_ptr<ThemeEditorController> sharedThemeEditor(const QString& themesFo
                                                          std::shared_ptr<UserDefaults> defaults,
                                                          std::shared_ptr<NotificationCenter> center, const BundleInfo& bundle);
 
-// The file dialogs of the editor: picture files to add, and photos from the Pictures folder.
+// The file dialogs of the editor: picture files to add, and photos. Both open where the last
+// pictures came from, else in the Pictures folder, else in the home folder.
 std::optional<QStringList> pickThemeImageFiles(QWidget* parent);
 QList<std::shared_ptr<ThemePhotoItem>> pickThemePhotos(QWidget* parent);
+// Where they open: the first of `last` and `pictures` that is a folder, else `home`.
+QString pictureDialogFolder(const QString& last, const QString& pictures, const QString& home);
 
 }  // namespace lumivex

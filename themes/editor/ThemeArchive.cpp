@@ -63,22 +63,41 @@ std::optional<QString> addEntry(archive* a, const QString& name, const QFileInfo
     return std::nullopt;
 }
 
-std::optional<QString> addTree(archive* a, const QString& folder, const QString& prefix, const QStringList& leftOut = {}) {
+void collectFiles(const QString& folder, const QString& prefix, QStringList& into) {
     const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                     QDir::Name);
     for (const QFileInfo& info : entries) {
         // Links stay out: they may point anywhere on this computer.
-        if (info.isSymLink() || (!info.isDir() && !info.isFile())) continue;
-        if (leftOut.contains(info.fileName())) continue;
-        const QString name = prefix + QLatin1Char('/') + info.fileName();
-        if (auto error = addEntry(a, info.isDir() ? name + QLatin1Char('/') : name, info)) return error;
-        if (info.isDir())
-            if (auto error = addTree(a, info.filePath(), name)) return error;
+        if (info.isSymLink()) continue;
+        const QString name = prefix.isEmpty() ? info.fileName() : prefix + QLatin1Char('/') + info.fileName();
+        if (info.isDir()) collectFiles(info.filePath(), name, into);
+        else if (info.isFile()) into.append(name);
     }
-    return std::nullopt;
 }
 
 }  // namespace
+
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    if (!QFileInfo(folder).isSymLink()) collectFiles(folder, QString(), files);
+    return files;
+}
+
+bool isPlainFile(const QString& package, const QString& relativePath) {
+    const QStringList parts = relativePath.split(QLatin1Char('/'));
+    if (relativePath.isEmpty() || parts.contains(QString()) || parts.contains(QStringLiteral(".")) ||
+        parts.contains(QStringLiteral("..")))
+        return false;
+    QString path = package;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts.at(i);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+        const bool last = i + 1 == parts.size();
+        if (last ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
+    }
+    return true;
+}
 
 std::optional<QString> preparePrivateFolder(const QString& folder) {
     const QFileInfo parent(QFileInfo(folder).absolutePath());
@@ -93,7 +112,7 @@ std::optional<QString> preparePrivateFolder(const QString& folder) {
     return std::nullopt;
 }
 
-std::optional<QString> write(const QString& package, const QString& zipPath, const QStringList& leftOut) {
+std::optional<QString> write(const QString& package, const QString& zipPath, const QStringList& files) {
     const QFileInfo root(package);
     if (root.isSymLink() || !root.isDir()) return QStringLiteral("%1: the theme package is missing").arg(package);
     const QByteArray path = QFile::encodeName(zipPath);
@@ -109,7 +128,25 @@ std::optional<QString> write(const QString& package, const QString& zipPath, con
         } else {
             const QString top = root.fileName();
             error = addEntry(a.get(), top + QLatin1Char('/'), root);
-            if (!error) error = addTree(a.get(), root.filePath(), top, leftOut);
+            QStringList folders;
+            for (const QString& file : files) {
+                if (error) break;
+                if (!isPlainFile(root.filePath(), file)) {
+                    error = QStringLiteral("%1/%2: not a file of the theme").arg(root.filePath(), file);
+                    break;
+                }
+                // Each folder once, before what it holds.
+                const QStringList parts = file.split(QLatin1Char('/'));
+                QString folder;
+                for (qsizetype i = 0; i + 1 < parts.size() && !error; ++i) {
+                    folder += (folder.isEmpty() ? QString() : QStringLiteral("/")) + parts.at(i);
+                    if (folders.contains(folder)) continue;
+                    folders.append(folder);
+                    error = addEntry(a.get(), top + QLatin1Char('/') + folder + QLatin1Char('/'),
+                                     QFileInfo(root.filePath() + QLatin1Char('/') + folder));
+                }
+                if (!error) error = addEntry(a.get(), top + QLatin1Char('/') + file, QFileInfo(root.filePath() + QLatin1Char('/') + file));
+            }
             if (archive_write_close(a.get()) != ARCHIVE_OK && !error) error = archiveError(a.get());
         }
     }

@@ -15,12 +15,14 @@
 #include "themes/editor/ThumbnailCaptureWindow.h"
 #include "themes/editor/YouTubeThemeURL.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QThread>
 
@@ -61,6 +63,21 @@ bool sameFolder(const QString& a, const QString& b) {
     if (::stat(QFile::encodeName(a).constData(), &first) != 0) return false;
     if (::stat(QFile::encodeName(b).constData(), &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Whether the bytes read as a picture, whatever the name says.
+bool isPicture(QIODevice* device) {
+    QImageReader reader(device);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
+}
+
+ThemeFeedback notPictures(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names) quoted.append(QStringLiteral("\u201c%1\u201d").arg(name));
+    const QString last = quoted.takeLast();
+    if (quoted.isEmpty()) return errorFeedback(QStringLiteral("%1 is not a picture.").arg(last));
+    return errorFeedback(QStringLiteral("%1 and %2 are not pictures.").arg(quoted.join(QStringLiteral(", ")), last));
 }
 
 QString plural(qsizetype count, const QString& noun) {
@@ -697,8 +714,7 @@ ThemeFeedback ThemeEditorController::contribute(const ThemeDraft& draft) {
     const QString name = std::get<QString>(saved);
     if (auto error = ThemeArchive::preparePrivateFolder(services_.archiveFolder)) return errorFeedback(*error);
     const QString archive = services_.archiveFolder + QLatin1Char('/') + name + QStringLiteral(".zip");
-    // The page made to show an image or text theme is ours, not part of the user's theme.
-    if (auto error = ThemeArchive::write(packageURL(name), archive, {themecontent::builtInPageName})) return errorFeedback(*error);
+    if (auto error = ThemeArchive::write(packageURL(name), archive, contributionFiles(name, draft))) return errorFeedback(*error);
     const QStringList arguments{
         QStringLiteral("--subject"), QStringLiteral("Lumivex Theme Contribution: ") + name,
         QStringLiteral("--body"), QStringLiteral("Hi,\n\nI would like to share the attached Lumivex theme with the community.\n\n"),
@@ -726,13 +742,75 @@ ThemeFeedback ThemeEditorController::contribute(const ThemeDraft& draft) {
             return;
         }
         const auto self = weak.lock();
-        // Only the editor that asked, if it is still open.
-        if (!self || !sheet || self->sheetWindow_ != sheet) return;
+        // Only the editor that asked, if it is still open; else the log keeps where the ZIP is.
+        if (!self || !sheet || self->sheetWindow_ != sheet) {
+            if (start != MailStart::started) log::line(QStringLiteral("Unable to open a pre-filled email for %1").arg(archive));
+            return;
+        }
         if (ThemeEditorView* view = self->editorView()) view->showLaterFeedback(feedback);
     });
     *returned = true;
     if (*immediate) return **immediate;
     return infoFeedback(QStringLiteral("Opening a pre-filled email\u2026"));
+}
+
+QStringList ThemeEditorController::contributionFiles(const QString& name, const ThemeDraft& draft) const {
+    const QString package = packageURL(name);
+    QStringList files;
+    for (const QString& file : {ThemeFiles::infoFileName, ThemeFiles::thumbnailFileName})
+        if (ThemeArchive::isPlainFile(package, file)) files.append(file);
+    const QString documents = ThemeFiles::documentsFolderName + QLatin1Char('/');
+    switch (draft.kind) {
+    case ThemeKind::local:
+        // The page may use anything of its folder.
+        for (const QString& file : ThemeArchive::filesBelow(documentsFolder(name))) files.append(documents + file);
+        break;
+    case ThemeKind::image:
+        // The pictures the theme lists; one removed from it stays on this computer.
+        for (const QString& image : draft.imageNames) {
+            const QString file = documents + image;
+            if (ThemePaths::isValidRelativePath(image) && !files.contains(file) && ThemeArchive::isPlainFile(package, file))
+                files.append(file);
+        }
+        break;
+    case ThemeKind::website:
+    case ThemeKind::youtube:
+    case ThemeKind::text: break;
+    }
+    return files;
+}
+
+QString ThemeEditorController::contributionSummary(const ThemeDraft& draft) const {
+    const QString name = currentName(draft);
+    if (!isValidThemeName(name)) return {};
+    const QStringList files = contributionFiles(name, draft);
+    const QString documents = ThemeFiles::documentsFolderName + QLatin1Char('/');
+    QStringList held{QStringLiteral("the theme\u2019s settings")};
+    if (files.contains(ThemeFiles::thumbnailFileName)) held.append(QStringLiteral("its thumbnail"));
+    QStringList documentFiles;
+    for (const QString& file : files)
+        if (file.startsWith(documents)) documentFiles.append(file.mid(documents.size()));
+    if (draft.kind == ThemeKind::image && !documentFiles.isEmpty()) {
+        constexpr qsizetype named = 5;
+        QStringList quoted;
+        for (const QString& file : documentFiles.mid(0, named)) quoted.append(QStringLiteral("\u201c%1\u201d").arg(file));
+        if (documentFiles.size() > named) quoted.append(QStringLiteral("%1 more").arg(documentFiles.size() - named));
+        const QString last = quoted.takeLast();
+        held.append(QStringLiteral("its %1 (%2)")
+                        .arg(documentFiles.size() == 1 ? QStringLiteral("picture") : QStringLiteral("%1 pictures").arg(documentFiles.size()),
+                             quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last));
+    } else if (draft.kind == ThemeKind::local) {
+        held.append(documentFiles.size() == 1 ? QStringLiteral("the 1 file of its Documents folder")
+                                              : QStringLiteral("the %1 files of its Documents folder").arg(documentFiles.size()));
+    }
+    const QString last = held.takeLast();
+    QString summary = QStringLiteral("The email carries \u201c%1.zip\u201d, which holds %2.")
+                          .arg(draft.themeName.trimmed().isEmpty() ? name : draft.themeName.trimmed(),
+                               held.isEmpty() ? last : held.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+    const qsizetype inFolder = draft.kind == ThemeKind::local ? 0 : ThemeArchive::filesBelow(documentsFolder(name)).size();
+    if (inFolder > documentFiles.size())
+        summary += QStringLiteral(" Other files of its Documents folder, such as pictures removed from the theme, are not sent.");
+    return summary;
 }
 
 // MARK: Imports
@@ -741,6 +819,15 @@ ThemeDraftMutation ThemeEditorController::importImageFiles(const ThemeDraft& dra
     if (files.isEmpty()) return {draft, infoFeedback(QStringLiteral("Image import canceled."))};
     const QString name = currentName(draft);
     if (auto error = ensureDocumentsFolder(name)) return {draft, errorFeedback(*error)};
+    // Every file is looked at before any is copied: one that is no picture is refused by name,
+    // and nothing of the import lands in the theme.
+    QStringList refused;
+    for (const QString& file : files) {
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly)) return {draft, errorFeedback(QStringLiteral("%1: %2").arg(file, source.errorString()))};
+        if (!isPicture(&source)) refused.append(QFileInfo(file).fileName());
+    }
+    if (!refused.isEmpty()) return {draft, notPictures(refused)};
     QStringList names = draft.imageNames;
     for (const QString& file : files) {
         const QString target = uniqueDocumentURL(documentsFolder(name), QFileInfo(file).fileName());
@@ -799,6 +886,13 @@ void ThemeEditorController::importNextPhoto(const std::shared_ptr<PhotoImport>& 
         }
         const int position = run->index++;
         if (data) {
+            QBuffer buffer(&*data);
+            buffer.open(QIODevice::ReadOnly);
+            if (!isPicture(&buffer)) {
+                const QString shown = item->displayName();
+                run->done({run->draft, notPictures({shown.isEmpty() ? QStringLiteral("Photo %1").arg(position + 1) : shown})});
+                return;
+            }
             const QString wanted = QStringLiteral("Photo %1.%2").arg(position + 1).arg(photoExtension(item->contentTypes()));
             const QString target = uniqueDocumentURL(run->documents, wanted);
             if (auto written = ThemeFiles::write(target, *data)) {
@@ -943,6 +1037,10 @@ ThemeEditorCallbacks ThemeEditorController::makeCallbacks() {
     callbacks.contributeAction = [weak](const ThemeDraft& draft) {
         auto self = weak.lock();
         return self ? self->contribute(draft) : errorFeedback(QStringLiteral("Unable to prepare the contribution."));
+    };
+    callbacks.contributionSummary = [weak](const ThemeDraft& draft) {
+        auto self = weak.lock();
+        return self ? self->contributionSummary(draft) : QString();
     };
     callbacks.revealFileAction = [weak](const QString& path) {
         if (auto self = weak.lock()) self->services_.desktop->reveal(path);

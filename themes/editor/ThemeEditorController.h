@@ -50,6 +50,8 @@ struct ThemeEditorCallbacks {
     std::function<ThemeFeedback(const ThemeDraft&)> openDefaultEditorAction;
     std::function<ThemeFeedback(const ThemeDraft&, const QUrl& application)> openEditorAction;
     std::function<ThemeFeedback(const ThemeDraft&)> contributeAction;
+    // What a contribution of the draft would send, in a sentence for the confirmation.
+    std::function<QString(const ThemeDraft&)> contributionSummary;
     // Shows a file a status line tells of selected in the file manager.
     std::function<void(const QString& path)> revealFileAction;
     // Asks the user for photos ("Photos…"); an empty list when none were picked.
@@ -138,6 +140,11 @@ public:
     std::optional<QUrl> preferredEditorApp(const ThemeDraft& draft) const;
     ThemeFeedback openDocumentWithApp(const QString& document, const QUrl& application, bool remember);
     static QString applicationName(const QUrl& application);
+
+    // Contributions: the files of the package `name` that a contribution of the draft sends,
+    // relative to the package (what the theme uses, nothing else), and the same in a sentence.
+    QStringList contributionFiles(const QString& name, const ThemeDraft& draft) const;
+    QString contributionSummary(const ThemeDraft& draft) const;
 
     // Imports.
     ThemeDraftMutation importImageFiles(const ThemeDraft& draft, const QStringList& files);

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace lumivex {
 namespace {
 
@@ -41,21 +43,42 @@ public:
         // process lets itself go once it has ended, however late.
         auto* process = new QProcess;
         process->setStandardOutputFile(QProcess::nullDevice());
-        process->setStandardErrorFile(QProcess::nullDevice());
-        auto pending = std::make_shared<std::function<void(MailStart)>>(std::move(done));
-        const auto answer = [pending](MailStart start) {
-            if (auto reply = std::exchange(*pending, {})) reply(start);
+        struct Run {
+            std::function<void(MailStart)> done;
+            bool answered = false;
+            QByteArray errors;
         };
-        QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+        auto run = std::make_shared<Run>();
+        run->done = std::move(done);
+        // What the helper says on failure goes to the log, within reason.
+        QObject::connect(process, &QProcess::readyReadStandardError, process, [process, run] {
+            const QByteArray more = process->readAllStandardError();
+            run->errors.append(more.left(std::max<qsizetype>(0, 4096 - run->errors.size())));
+        });
+        QObject::connect(process, &QProcess::errorOccurred, process, [process, run](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart) return;
-            answer(MailStart::unavailable);
+            if (auto reply = std::exchange(run->done, {})) reply(MailStart::unavailable);
             process->deleteLater();
         });
-        QObject::connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
-            answer(status == QProcess::NormalExit && code == 0 ? MailStart::started : MailStart::failed);
+        QObject::connect(process, &QProcess::finished, process, [process, run](int code, QProcess::ExitStatus status) {
+            const bool ok = status == QProcess::NormalExit && code == 0;
+            if (!ok) {
+                const QString said = QString::fromLocal8Bit(run->errors).trimmed();
+                log::line(QStringLiteral("Unable to open a pre-filled email: xdg-email %1%2")
+                              .arg(status == QProcess::NormalExit ? QStringLiteral("ended with status %1").arg(code)
+                                                                  : QStringLiteral("crashed"),
+                                   said.isEmpty() ? QString() : QStringLiteral(": ") + said.section(QLatin1Char('\n'), -1)));
+            }
+            // A late failure is told too; a late success was already taken for one.
+            if (auto reply = std::exchange(run->done, {}); reply && (!run->answered || !ok))
+                reply(ok ? MailStart::started : MailStart::failed);
             process->deleteLater();
         });
-        QTimer::singleShot(mailStartMilliseconds, Qt::PreciseTimer, process, [answer] { answer(MailStart::started); });
+        QTimer::singleShot(mailStartMilliseconds, Qt::PreciseTimer, process, [run] {
+            if (run->answered || !run->done) return;
+            run->answered = true;
+            run->done(MailStart::started);
+        });
         process->start(program, arguments);
     }
 

@@ -27,11 +27,13 @@ public:
     virtual bool launch(const QString& program, const QStringList& arguments) = 0;
     // How a start of the mail helper went.
     enum class MailStart { started, failed, unavailable };
-    // Starts the mail helper with the arguments without waiting for it to end, and answers once, on
-    // the main thread (perhaps before it returns): `failed` when it ends with another status than 0
-    // within `mailStartMilliseconds`; `started` when it ends with 0, or still runs by then (it returns
-    // once the mail program has the message, or not at all while that program stays open);
-    // `unavailable` when it is not installed or could not be started.
+    // Starts the mail helper with the arguments without waiting for it to end, and answers on the
+    // main thread (perhaps before it returns): `unavailable` when it is not installed or could not
+    // be started; `failed` when it ends with another status than 0; `started` when it ends with 0,
+    // or still runs after `mailStartMilliseconds` (it returns once the mail program has the
+    // message, or not at all while that program stays open). A helper still running then that
+    // fails later is answered a second time, with `failed`: a slow helper may take seconds to find
+    // that there is no mail program at all.
     virtual void startMail(const QStringList& arguments, std::function<void(MailStart)> done) = 0;
     static constexpr int mailStartMilliseconds = 3000;
 

@@ -3,6 +3,7 @@
 #include "core/widgets/ButtonHelpers.h"
 #include "core/widgets/SymbolIcons.h"
 #include "themes/ThemeFiles.h"
+#include "themes/content/ThemeFonts.h"
 #include "themes/editor/ThemeImageThumbnail.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +79,8 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
     // Shown only when the form is taller than the window.
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Tab goes from field to field; the area itself is no stop on the way (it follows the field).
+    scroll_->setFocusPolicy(Qt::NoFocus);
     root->addWidget(scroll_, 1);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -140,6 +144,8 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
     setMinimumSize(760, 620);
     setFeedback(feedback_);
     rebuild();
+    // The keyboard starts on the first field, whatever the window's first control is.
+    if (auto* name = form_->findChild<QLineEdit*>(QStringLiteral("themeName"))) name->setFocus(Qt::OtherFocusReason);
 }
 
 ThemeEditorView::~ThemeEditorView() { *alive_ = false; }
@@ -188,6 +194,24 @@ QString ThemeEditorView::roundedText(double value) {
 int ThemeEditorView::imageListHeight(qsizetype count) { return std::max<int>(50 * static_cast<int>(std::max<qsizetype>(count, 1)), 120); }
 
 int ThemeEditorView::textListHeight(qsizetype count) { return std::max<int>(120 * static_cast<int>(std::max<qsizetype>(count, 1)), 160); }
+
+QList<int> ThemeEditorView::moveEntries(QStringList& list, QList<int> offsets, int destination) {
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    offsets.removeIf([&list](int offset) { return offset < 0 || offset >= list.size(); });
+    destination = std::clamp<int>(destination, 0, static_cast<int>(list.size()));
+    QStringList moved;
+    for (const int offset : offsets) moved.append(list.at(offset));
+    const int insertAt = destination - static_cast<int>(std::count_if(offsets.begin(), offsets.end(),
+                                                                       [destination](int offset) { return offset < destination; }));
+    for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) list.removeAt(*it);
+    QList<int> positions;
+    for (int i = 0; i < moved.size(); ++i) {
+        list.insert(insertAt + i, moved.at(i));
+        positions.append(insertAt + i);
+    }
+    return positions;
+}
 
 QString ThemeEditorView::statusSymbol() const {
     switch (feedback_.kind) {
@@ -286,8 +310,20 @@ QWidget* ThemeEditorView::numberField(const QString& placeholder, double ThemeDr
 }
 
 void ThemeEditorView::rebuild() {
-    // The form is built anew on a change of its lists or kind: it stays where the user was.
+    // The form is built anew on a change of its lists or kind: it stays where the user was, and
+    // the keyboard stays on the control it was on (or the one now in its place).
     const int kept = scroll_->verticalScrollBar()->value();
+    QString focusName;
+    qsizetype focusOrdinal = 0;
+    if (form_) {
+        // The window's own focus: a menu just closed may have left the application without one.
+        for (QWidget* w = window()->focusWidget(); w && w != form_ && form_->isAncestorOf(w); w = w->parentWidget()) {
+            if (w->objectName().isEmpty()) continue;
+            focusName = w->objectName();
+            focusOrdinal = std::max<qsizetype>(form_->findChildren<QWidget*>(focusName).indexOf(w), 0);
+            break;
+        }
+    }
     auto* old = scroll_->takeWidget();
     if (old) old->deleteLater();
     form_ = new QWidget();
@@ -303,6 +339,8 @@ void ThemeEditorView::rebuild() {
     auto* comments = new QPlainTextEdit(draft_.comments);
     comments->setObjectName(QStringLiteral("comments"));
     comments->setPlaceholderText(QStringLiteral("Comments"));
+    // Tab leaves the box, as in every other field: a keyboard user must get past it.
+    comments->setTabChangesFocus(true);
     // Room for a few lines from the start; grows with its text to eight, then scrolls.
     const auto fitComments = [comments] {
         const int lines = std::clamp(static_cast<int>(comments->document()->size().height()), commentLines, 8);
@@ -367,6 +405,13 @@ void ThemeEditorView::rebuild() {
     scroll_->setWidget(form_);
     form_->layout()->activate();
     scroll_->verticalScrollBar()->setValue(kept);
+    if (!focusName.isEmpty()) {
+        // A row's trash button that went with its row hands the keyboard to the list.
+        static const QHash<QString, QString> successors{{QStringLiteral("removeImage"), QStringLiteral("imageList")}};
+        QList<QWidget*> same = form_->findChildren<QWidget*>(focusName);
+        if (same.isEmpty()) same = form_->findChildren<QWidget*>(successors.value(focusName, QStringLiteral("kind")));
+        if (!same.isEmpty()) same.at(std::min(focusOrdinal, same.size() - 1))->setFocus(Qt::OtherFocusReason);
+    }
     // Once the new form has its size (the scroll range follows it).
     QPointer<QWidget> built = form_;
     QTimer::singleShot(0, this, [this, built, kept] {
@@ -605,7 +650,7 @@ QWidget* ThemeEditorView::styleControls() {
         font->setText(QStringLiteral("System"));
     } else {
         font->setText(draft_.fontName);
-        QFont shown(draft_.fontName);
+        QFont shown = ThemeFonts::drawsItsName(draft_.fontName) ? QFont(draft_.fontName) : font->font();
         shown.setPointSize(13);
         font->setFont(shown);
     }
@@ -614,7 +659,7 @@ QWidget* ThemeEditorView::styleControls() {
     const QStringList families = callbacks_.availableFontFamilies ? callbacks_.availableFontFamilies() : QStringList();
     for (const QString& family : families) {
         QAction* action = menu->addAction(family);
-        QFont shown(family);
+        QFont shown = ThemeFonts::drawsItsName(family) ? QFont(family) : action->font();
         shown.setPointSize(13);
         action->setFont(shown);
         connect(action, &QAction::triggered, this, [this, family] { setFontName(family); });
@@ -693,6 +738,8 @@ QWidget* ThemeEditorView::imageList() {
     list->setObjectName(QStringLiteral("imageList"));
     list->setDragDropMode(QAbstractItemView::InternalMove);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setToolTip(QStringLiteral("Alt+Up and Alt+Down move the selected rows."));
+    list->installEventFilter(this);
     list->setFixedHeight(imageListHeight(draft_.imageNames.size()));
     for (const QString& name : draft_.imageNames) {
         auto* item = new QListWidgetItem(list);
@@ -772,6 +819,8 @@ QWidget* ThemeEditorView::textList() {
     auto* list = new QListWidget();
     list->setObjectName(QStringLiteral("textList"));
     list->setDragDropMode(QAbstractItemView::InternalMove);
+    // The keyboard goes from text to text; the rows themselves hold nothing to select.
+    list->setFocusPolicy(Qt::NoFocus);
     list->setFixedHeight(textListHeight(draft_.texts.size()));
     for (int index = 0; index < draft_.texts.size(); ++index) {
         auto* item = new QListWidgetItem(list);
@@ -783,6 +832,10 @@ QWidget* ThemeEditorView::textList() {
         auto* field = new QPlainTextEdit(draft_.texts.at(index));
         field->setObjectName(QStringLiteral("textItem"));
         field->setPlaceholderText(QStringLiteral("Text"));
+        field->setTabChangesFocus(true);
+        field->setToolTip(QStringLiteral("Alt+Up and Alt+Down move this text."));
+        field->setProperty("textIndex", index);
+        field->installEventFilter(this);
         connect(field, &QPlainTextEdit::textChanged, this, [this, field, item] {
             const int at = item->listWidget() ? item->listWidget()->row(item) : -1;
             // A row that is no longer in the list writes nowhere.
@@ -817,6 +870,71 @@ QWidget* ThemeEditorView::textList() {
     });
     layout->addWidget(list);
     return column;
+}
+
+// MARK: Moving rows by keyboard
+
+bool ThemeEditorView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool altOnly = (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+        if (altOnly && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            const int step = key->key() == Qt::Key_Up ? -1 : 1;
+            if (watched->objectName() == QLatin1String("imageList")) {
+                moveImageRows(step);
+                return true;
+            }
+            if (watched->objectName() == QLatin1String("textItem")) {
+                moveTextRow(watched->property("textIndex").toInt(), step);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ThemeEditorView::moveImageRows(int step) {
+    auto* list = form_->findChild<QListWidget*>(QStringLiteral("imageList"));
+    if (!list) return;
+    QList<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows()) rows.append(index.row());
+    if (rows.isEmpty() && list->currentRow() >= 0) rows.append(list->currentRow());
+    if (rows.isEmpty()) return;
+    std::sort(rows.begin(), rows.end());
+    const int destination = step < 0 ? rows.first() - 1 : rows.last() + 2;
+    // Already at the top or the bottom.
+    if (destination < 0 || destination > draft_.imageNames.size()) return;
+    const int current = std::max<int>(static_cast<int>(rows.indexOf(list->currentRow())), 0);
+    const QList<int> moved = moveEntries(draft_.imageNames, rows, destination);
+    rebuild();
+    list = form_->findChild<QListWidget*>(QStringLiteral("imageList"));
+    list->setFocus(Qt::OtherFocusReason);
+    list->setCurrentRow(moved.at(current), QItemSelectionModel::ClearAndSelect);
+    for (const int row : moved) list->item(row)->setSelected(true);
+    emit draftChanged();
+}
+
+void ThemeEditorView::moveTextRow(int index, int step) {
+    const int target = index + step;
+    if (index < 0 || index >= draft_.texts.size() || target < 0 || target >= draft_.texts.size()) return;
+    int cursor = 0;
+    for (auto* field : form_->findChildren<QPlainTextEdit*>(QStringLiteral("textItem")))
+        if (field->property("textIndex").toInt() == index) cursor = field->textCursor().position();
+    draft_.texts.swapItemsAt(index, target);
+    rebuild();
+    for (auto* field : form_->findChildren<QPlainTextEdit*>(QStringLiteral("textItem"))) {
+        if (field->property("textIndex").toInt() != target) continue;
+        field->setFocus(Qt::OtherFocusReason);
+        QTextCursor moved = field->textCursor();
+        moved.setPosition(std::min(cursor, static_cast<int>(field->document()->characterCount()) - 1));
+        field->setTextCursor(moved);
+        // After the rebuild has put the scroll position back.
+        QPointer<QPlainTextEdit> shown = field;
+        QTimer::singleShot(0, this, [this, shown] {
+            if (shown) scroll_->ensureWidgetVisible(shown);
+        });
+    }
+    emit draftChanged();
 }
 
 // MARK: Asynchronous actions
@@ -856,6 +974,9 @@ void ThemeEditorView::showContributeConfirmation() {
                                   QStringLiteral("This will attach this theme to a pre-filled email to Zarvo; you can "
                                                  "review the email before sending it."),
                                   QMessageBox::NoButton, this);
+    // What leaves this computer, said before it does.
+    if (callbacks_.contributionSummary) alert->setInformativeText(callbacks_.contributionSummary(draft_));
+    // After the informative text, which it applies to as well: a theme's name is never markup.
     alert->setTextFormat(Qt::PlainText);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);

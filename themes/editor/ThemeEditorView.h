@@ -56,9 +56,15 @@ public:
     static QString roundedText(double value);
     static int imageListHeight(qsizetype count);
     static int textListHeight(qsizetype count);
+    // Moves the entries at `offsets` before the entry that stood at `destination` (or to the end),
+    // keeping their order; answers where they are now.
+    static QList<int> moveEntries(QStringList& list, QList<int> offsets, int destination);
 
 signals:
     void draftChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -79,6 +85,9 @@ private:
     QWidget* imageList();
     QWidget* textList();
     void runDocumentAction(const std::function<ThemeFeedback(const ThemeDraft&)>& action);
+    // Alt+Up and Alt+Down: the selected image rows, or the text row being edited, move by one.
+    void moveImageRows(int step);
+    void moveTextRow(int index, int step);
 
     ThemeDraft draft_;
     static inline const ThemeFeedback openingFeedback{ThemeFeedbackKind::info,

@@ -1,6 +1,7 @@
 #include "themes/editor/ThemePhotoItem.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QCoreApplication>
 
@@ -12,6 +13,7 @@ public:
     explicit FilePhotoItem(QString path) : path_(std::move(path)) {}
 
     QStringList contentTypes() const override { return {QMimeDatabase().mimeTypeForFile(path_).name()}; }
+    QString displayName() const override { return QFileInfo(path_).fileName(); }
 
     void loadData(Loaded done) override {
         // Answered from the event loop, as a picture from elsewhere would be.

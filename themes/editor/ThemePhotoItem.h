@@ -20,6 +20,8 @@ public:
     // The MIME types the item can be had as, preferred first.
     virtual QStringList contentTypes() const = 0;
     virtual void loadData(Loaded done) = 0;
+    // The name the user knows the picture by; empty when it has none.
+    virtual QString displayName() const { return {}; }
 
     // A picture file; its type from its content and name.
     static std::shared_ptr<ThemePhotoItem> file(const QString& path);

@@ -3,6 +3,7 @@
 #include "themes/page/ThemeThumbnail.h"
 
 #include <QFormLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -49,11 +50,13 @@ ThemeInfoView::ThemeInfoView(LibraryTheme theme, QWidget* parent) : QDialog(pare
     const QList<std::pair<QString, QString>> rows = {
         {tr("Creator"), info.author.name},
         {tr("Original Site"), info.credits.url},
-        {tr("Type"), info.kind.isEmpty() ? info.type : info.kind},
+        {tr("Type"), typeName(info.kind.isEmpty() ? info.type : info.kind)},
         {tr("Version"), QLocale().toString(info.version)},
         {tr("Updated"), info.modified},
     };
     for (const auto& [label, value] : rows) {
+        // A row with nothing to say is left out rather than shown empty.
+        if (value.isEmpty()) continue;
         auto* valueLabel = new QLabel(value, content);
         valueLabel->setTextFormat(Qt::PlainText);
         valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -73,6 +76,15 @@ ThemeInfoView::ThemeInfoView(LibraryTheme theme, QWidget* parent) : QDialog(pare
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(done_);
     stack->addLayout(bottom);
+}
+
+QString ThemeInfoView::typeName(const QString& raw) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("local"), tr("Web Page")},   {QStringLiteral("website"), tr("Web Site")},
+        {QStringLiteral("youtube"), tr("Video")},     {QStringLiteral("image"), tr("Images")},
+        {QStringLiteral("text"), tr("Text")},         {QStringLiteral("html5"), tr("Web Page")},
+    };
+    return names.value(raw, raw);
 }
 
 QLabel* ThemeInfoView::valueLabel(const QString& label) const {

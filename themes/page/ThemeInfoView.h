@@ -22,8 +22,11 @@ public:
     ThemeThumbnail* thumbnail() const { return thumbnail_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* descriptionLabel() const { return description_; }
-    // The value beside the label ("Creator", "Original Site", "Type", "Version", "Updated").
+    // The value beside the label ("Creator", "Original Site", "Type", "Version", "Updated"); none
+    // for a row left out because it has nothing to show.
     QLabel* valueLabel(const QString& label) const;
+    // A theme's kind (or type) as a user reads it: "Web Site" for "website".
+    static QString typeName(const QString& raw);
     QPushButton* doneButton() const { return done_; }
 
 private:

@@ -124,10 +124,45 @@ TEST(ThemesStoreLoading, RefusesAnotherSchemaAndWritesNothing) {
         EXPECT_EQ(f.entries(), QStringList{"State.json"});
         EXPECT_EQ(readBytes(f.root + "/State.json"), bytes);
     }
-    ThemesFixture damaged;
-    writeBytes(damaged.root + "/State.json", "{");
-    EXPECT_EQ(damaged.load().index(), 1u);
-    EXPECT_EQ(damaged.entries(), QStringList{"State.json"});
+}
+
+// A damaged state file hides nothing: it is kept aside under its own name, and the installed themes
+// are listed from their folders as for a library without state.
+TEST(ThemesStoreLoading, ADamagedStateIsKeptAsideAndTheInstalledThemesAreListed) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 size = 0;  // a sparse file of that size in place of the bytes
+    } cases[] = {
+        {"empty", ""},
+        {"garbage", "\x01\xffnot json {"},
+        {"an array", "[1, 2]"},
+        {"a wrong type", R"({"schemaVersion": "one", "themes": {}})"},
+        {"over 64 MiB", {}, 64 * 1024 * 1024 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThemesFixture f;
+        writePackage(f.root, "Beach", themeInfo("", "Beach"), {{"index.html", "x"}});
+        const QString state = f.root + "/State.json";
+        writeBytes(state, c.bytes);
+        if (c.size) {
+            ASSERT_TRUE(QFile(state).resize(c.size));
+        }
+        LogCapture logs;
+        const auto loaded = f.load();
+        ASSERT_EQ(loaded.index(), 0u) << errorOf(loaded).toStdString();
+        EXPECT_EQ(std::get<ThemeLibraryState>(loaded).themes.value("custom:Beach"), (ThemeInstallation{true, false, std::nullopt}));
+        EXPECT_EQ(f.stateOnDisk(), std::get<ThemeLibraryState>(loaded)) << "a sound state is written in its place";
+        QStringList aside = QDir(f.root).entryList({"State-unreadable-*.json"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << f.entries().join(", ").toStdString();
+        if (c.size)
+            EXPECT_EQ(QFileInfo(f.root + "/" + aside.front()).size(), c.size);
+        else
+            EXPECT_EQ(readBytes(f.root + "/" + aside.front()), c.bytes);
+        EXPECT_TRUE(logs.contains(state)) << "the log names the file";
+        EXPECT_TRUE(logs.contains(aside.front())) << "and where it is kept";
+    }
 }
 
 TEST(ThemesStoreLoading, AnUnchangedLibraryIsNotWrittenAgain) {

@@ -131,11 +131,25 @@ ThemeWebPage::ThemeWebPage(QWebEngineProfile* profile, const PageScope* scope)
     });
 }
 
-bool ThemeWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+bool ThemeWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     // Judged now, against the page of this moment; the engine's reports on it come later.
     const bool allowed = allows(url, isMainFrame);
-    if (!allowed && isMainFrame && refused) refused(url);
+    if (!allowed && isMainFrame && refused) refused(url, false);
+    // A link of the page to a file of its folder that is not there (or is a folder) would put the
+    // engine's error page in the page's place: it is not followed. The view's own loads (typed)
+    // still fail as they should.
+    const bool ownLoad = type == NavigationTypeTyped || type == NavigationTypeBackForward || type == NavigationTypeReload;
+    if (allowed && isMainFrame && !ownLoad && !leadsToFile(url)) {
+        if (refused) refused(url, true);
+        return false;
+    }
     return allowed;
+}
+
+bool ThemeWebPage::leadsToFile(const QUrl& url) const {
+    if (scope_->kind != PageScope::Kind::folder || !isScheme(url, ThemeScheme::name.constData())) return true;
+    const QString path = QFileInfo(scope_->folder + url.path(QUrl::FullyDecoded)).canonicalFilePath();
+    return ThemePaths::isInside(path, scope_->folder) && QFileInfo(path).isFile();
 }
 
 bool ThemeWebPage::allows(const QUrl& url, bool isMainFrame) const {
@@ -183,11 +197,18 @@ WebEngineView::WebEngineView(const WebViewEnvironment& environment) {
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    // A link that fails must never show the engine's own error page over a theme: the page that was
+    // shown comes back instead (navigationFailed).
+    page_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     view_ = new QWebEngineView;
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     view_->setPage(page_.get());
     log_ = environment.log;
-    page_->refused = [this](const QUrl& url) { loads_.refuse(url); };
+    page_->refused = [this](const QUrl& url, bool missing) {
+        // A page that keeps trying cannot make it grow: an address left out is logged as refused.
+        if (missing && missing_.size() < 16) missing_.insert(url);
+        loads_.refuse(url);
+    };
     page_->console = [this](const QString& message, int line, const QString& source) {
         consoleMessage(message, line, source);
     };
@@ -256,9 +277,12 @@ QString shortened(QString text) {
 }  // namespace
 
 void WebEngineView::beginLoad() {
+    if (loads_.isPending(loads_.current()) && !ownAddress_.isEmpty() && abandoned_.size() < 16) abandoned_.insert(ownAddress_);
+    ownAddress_.clear();
     logged_.clear();
     shownAddress_.clear();
     consoleLines_ = 0;
+    missing_.clear();
     loads_.begin();
 }
 
@@ -295,7 +319,8 @@ void WebEngineView::navigationFailed(const QUrl& url) {
 }
 
 void WebEngineView::refusedNavigation(const QUrl& url, quint64 load) {
-    logAddressOnce(url, QStringLiteral("A theme page may not go to %1: it stays as it was"));
+    if (missing_.remove(url)) logAddressOnce(url, QStringLiteral("A theme page could not go to %1: it stays as it was"));
+    else logAddressOnce(url, QStringLiteral("A theme page may not go to %1: it stays as it was"));
     // A refusal that started over the page's own load ends it without a word from the engine:
     // once nothing loads, the page that is there is the page's own. A load the view began since
     // is not the one the refusal came in, and ends with its own report.
@@ -308,6 +333,8 @@ void WebEngineView::loadingChanged(const QWebEngineLoadingInfo& info) {
     // The engine reports a refused navigation as a load that started and stopped: no failure of
     // the page, which stays as it was. An address refused once is refused every time.
     const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    // The end of a load the view gave up for the one it shows now says nothing of this page.
+    if (!started && abandoned_.remove(info.url())) return;
     if (loads_.isRefusal(info.url())) {
         if (started) return;
         if (const auto load = loads_.takeRefusal(info.url())) refusedNavigation(info.url(), *load);
@@ -351,6 +378,7 @@ void WebEngineView::loadHtml(const QString& html) {
 void WebEngineView::loadRemote(const QUrl& address) {
     beginLoad();
     setScope({PageScope::Kind::remote, {}, {}});
+    ownAddress_ = address;
     page_->load(address);
 }
 
@@ -364,6 +392,7 @@ void WebEngineView::loadFile(const QString& file, const QString& folder) {
     address.setScheme(QString::fromLatin1(ThemeScheme::name));
     address.setHost(scope.token);
     address.setPath(QLatin1Char('/') + QDir(folder).relativeFilePath(file));
+    ownAddress_ = address;
     page_->load(address);
 }
 

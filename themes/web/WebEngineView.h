@@ -41,8 +41,9 @@ public:
 
     // Whether a frame may go to the address (the same answer every time, within one scope).
     bool allows(const QUrl& url, bool isMainFrame) const;
-    // Told of each address the main frame may not go to, when it is refused.
-    std::function<void(const QUrl& url)> refused;
+    // Told of each address the main frame may not go to, when it is refused; `missing` when it
+    // may, but there is nothing there to show (a file or folder of its own that is not a page).
+    std::function<void(const QUrl& url, bool missing)> refused;
     // Told of each message the page writes to its console.
     std::function<void(const QString& message, int line, const QString& source)> console;
 
@@ -53,6 +54,9 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    // Whether a link of the page's own folder leads to a file that can be shown.
+    bool leadsToFile(const QUrl& url) const;
+
     const PageScope* scope_;
 };
 
@@ -127,6 +131,12 @@ private:
     QUrl shownAddress_;
     // The view's own loads and the refusals made during each.
     PageLoads loads_;
+    // Refused addresses that were the page's own but led to nothing.
+    QSet<QUrl> missing_;
+    // The address of the view's own latest load, and those of its own loads given up for a later
+    // one before they ended (a site that never answered): their late reports are no refusal.
+    QUrl ownAddress_;
+    QSet<QUrl> abandoned_;
 };
 
 }  // namespace lumivex

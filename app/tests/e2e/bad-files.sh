@@ -2,10 +2,10 @@
 # Each file lumivex reads at launch replaced by what no file of ours is, run inside tests/e2e-env.sh.
 # One launch per kind (a FIFO, a link to /dev/zero, a 2 GiB sparse file, a folder, a file it may not
 # read), with all of the files bad at once: the settings document, a break's State.json, another
-# break's Config.json, the statistics, today's activity and the user defaults. Each launch must
-# answer lumivexctl within seconds, in bounded memory, with every bad entry still on disk (in place
-# or moved aside) and logged with why, and the break's run state saved anew; then it is stopped and
-# the next kind starts from a fresh home.
+# break's Config.json, the statistics, today's activity, the theme library's state and the user
+# defaults. Each launch must answer lumivexctl within seconds, in bounded memory, with every bad entry
+# still on disk (in place or moved aside) and logged with why, and the break's run state saved anew;
+# then it is stopped and the next kind starts from a fresh home.
 # usage: bad-files.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -15,7 +15,7 @@ LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 DEFAULTS=$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json
 FILES=("$GROUP/Library/Settings.lumivexsettings" "$GROUP/Items/Micro.lumivexbreak/State.json"
        "$GROUP/Items/Held.lumivexbreak/Config.json" "$GROUP/Library/Statistics.lvstats"
-       "$GROUP/Activity/$(date +%Y/%m/%d).lvactivity" "$DEFAULTS")
+       "$GROUP/Activity/$(date +%Y/%m/%d).lvactivity" "$GROUP/Themes/State.json" "$DEFAULTS")
 # Far more than the program needs (with the sanitizers), far less than reading one bad file whole.
 MEMORY_LIMIT_KB=$((1024 * 1024))
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The data folder removed under the running program, run inside tests/e2e-env.sh: a setting is changed and a
-# break postponed and run after the folder went, then the program quits and starts again. It finds its break
-# and its settings as they were in memory (the rules of ./home, the changed setting, the counts), not the
-# setup assistant and the defaults. Then a break's package alone is removed: the quit writes it whole again.
+# What the user has is on disk whatever happens to the program or its folder, run inside tests/e2e-env.sh.
+# First a break deleted in the settings window and brought back with Edit › Undo is on disk at once: the
+# program killed (SIGKILL) right after finds it at its next launch. Then the data folder is removed under
+# the running program: a setting is changed and a break postponed and run after the folder went, then the
+# program quits and starts again. It finds its break and its settings as they were in memory (the rules of
+# ./home, the changed setting, the counts), not the setup assistant and the defaults. Then the folder goes
+# once more and the program quits with nothing changed since: every store is written again all the same.
+# Then a break's package alone is removed: the quit writes it whole again.
 # Screenshots of both screens go to <screenshot folder> when a step fails.
 # usage: data-folder-removed.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
@@ -25,6 +29,37 @@ relaunch() {
 }
 SETTINGS="$GROUP/Library/Settings.lumivexsettings"
 setting() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$1)" "$SETTINGS"; }
+
+PACKAGE="$GROUP/Items/Micro.lumivexbreak"
+package_whole() { [ -s "$PACKAGE/Config.json" ] && [ -s "$PACKAGE/State.json" ]; }
+
+# Delete, Edit › Undo, killed: the break is there at the next launch, and the kept order names it.
+start_lumivex
+timeout 20 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1 ||
+  fail "lumivex://settings to reach the running program" "exit status $?"
+wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"' ||
+  fail "the settings window within 20 s" "$(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | head -5)"
+WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
+xdotool windowmove --sync "$WIN" 0 0
+wait_for package_whole || fail "the Micro break's package before the delete" "$(ls -la "$PACKAGE" 2>&1)"
+# The Micro break's row, then the Delete key in the sidebar.
+xdotool mousemove --window "$WIN" 100 150 click 1 key Delete
+wait_for '[ ! -e "$PACKAGE" ]' 200 || fail "the Delete key on the Micro row to delete the break" "$(ls -la "$PACKAGE" 2>&1)"
+xdotool key ctrl+z
+wait_for package_whole 40 || fail "the break brought back by Edit › Undo to be on disk within 2 s" \
+  "$(ls -la "$GROUP/Items" 2>&1)"
+kill -KILL "$LUMIVEX_PID"
+wait "$LUMIVEX_PID" 2>/dev/null || true
+relaunch "after Edit › Undo of a delete and a SIGKILL"
+python3 - "$GROUP/Library/Settings.lumivexsettings" "$PACKAGE/Config.json" <<'PY' ||
+import json, sys
+order = json.load(open(sys.argv[1]))["synced"]["breakPriorities"]
+identifier = json.load(open(sys.argv[2]))["info"]["identifier"]
+sys.exit(0 if order == [identifier] else 1)
+PY
+  fail "the kept order to name the Micro break, and nothing else" "$(grep -A3 breakPriorities "$GROUP/Library/Settings.lumivexsettings")"
+quit "after the undone delete"
+echo "a break deleted, brought back with Edit › Undo and killed: ok"
 
 start_lumivex
 expect_state '["counts"]["totalStart"]' 0
@@ -55,6 +90,31 @@ setting '["rules"]["items"][0]["location"]' | grep -qx /usr/bin/linphone ||
 [ -s "$GROUP/Library/Statistics.lvstats" ] || fail "the statistics to be written again" "$(ls -R "$GROUP" | head -20)"
 expect_files_complete "after the data folder was removed"
 echo "data folder removed while running: ok"
+
+# The folder removed again, and nothing changed before the quit: every store is written whole all the same.
+KEPT=(Library/Settings.lumivexsettings Library/Statistics.lvstats Library/Messages/Delivered.json
+      Items/Micro.lumivexbreak/Config.json Items/Micro.lumivexbreak/State.json)
+SNAPSHOT=$E2E_ENV_DIR/snapshot
+rm -rf "$SNAPSHOT"
+for file in "${KEPT[@]}"; do
+  wait_for '[ -s "$GROUP/$file" ]' 100 || fail "$file on disk before the folder is removed" "$(ls -R "$GROUP" | head -30)"
+  mkdir -p "$(dirname "$SNAPSHOT/$file")" && cp "$GROUP/$file" "$SNAPSHOT/$file"
+done
+rm -rf "$GROUP"
+quit "after the folder was removed with nothing changed"
+# The run state moves on with the clock (its status, its dates, the hour's counts): its totals are what it held.
+for file in "${KEPT[@]}"; do
+  python3 -c "import json,sys; a, b = (json.load(open(p)) for p in sys.argv[1:3])
+totals = lambda s: {k: v for k, v in s['counts'].items() if k.startswith('total')}
+if sys.argv[2].endswith('State.json'): a, b = totals(a), totals(b)
+sys.exit(a != b)" "$SNAPSHOT/$file" "$GROUP/$file" 2>/dev/null ||
+    fail "$file written at quit with what it held" "$(head -c 300 "$GROUP/$file" 2>&1)"
+done
+! grep -F "Could not remove our own lock file" "$LOG" | grep -q "maybe permissions" &&
+  grep -qF "Lumivex.lock was removed while Lumivex ran (its folder was removed)" "$LOG" ||
+  fail "the quit to name the real reason its lock file was gone" "$(grep -F "lock file" "$LOG" | tail -2)"
+relaunch "after the folder was removed with nothing changed"
+echo "data folder removed, nothing changed, quit: every store written again: ok"
 
 # The break's package alone.
 rm -rf "$GROUP/Items/Micro.lumivexbreak"

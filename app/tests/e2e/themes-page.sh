@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# A break's Themes page in the real program, run inside tests/e2e-env.sh: lumivex://settings opens the
+# A break's Themes page in the real program, run inside tests/e2e-env.sh: after a launch that installed the
+# library and one with its State.json damaged (kept aside, the installed themes listed from their folders),
+# lumivex://settings opens the
 # settings window on the Micro break, its Themes segment lists the library with a tile for each of the
 # two screens, a click on a theme assigns it to the selected screen's display and the break is saved,
 # and "Preview" starts a preview break whose window shows that theme on that screen.
@@ -25,6 +27,22 @@ middle_colours() {
 
 start_lumivex
 [ "$(themes)" = "[BLANK],[BLANK]" ] || fail "the fixture's displays to show no theme" "$(themes)"
+# The library's state file damaged between two runs: the installed themes are listed all the same,
+# from their folders, and the damaged file is kept aside.
+THEME_STATE="$GROUP/Themes/State.json"
+wait_for '[ -s "$THEME_STATE" ] && [ -d "$GROUP/Themes/Icon.lvtheme" ]' ||
+  fail "the theme library installed at the first launch" "$(ls "$GROUP/Themes" 2>&1)"
+kill -TERM "$LUMIVEX_PID"
+wait_for '! kill -0 "$LUMIVEX_PID"' 300 || fail "lumivex to end within 15 s of SIGTERM" "still running"
+wait "$LUMIVEX_PID" || true
+printf 'garbage, not a state {' >"$THEME_STATE"
+"$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
+wait_for '"$CTL" status Micro' || fail "the relaunched program to answer lumivexctl" "$("$CTL" status Micro 2>&1 | head -3)"
+wait_for 'grep -qF "$THEME_STATE could not be read" "$LOG"' ||
+  fail "a log line naming the damaged $THEME_STATE" "$(grep -F State.json "$LOG" | tail -3)"
+ASIDE=$(find "$GROUP/Themes" -maxdepth 1 -name 'State-unreadable-*.json' | head -1)
+[ -n "$ASIDE" ] && [ "$(cat "$ASIDE")" = "garbage, not a state {" ] ||
+  fail "the damaged state kept aside as State-unreadable-<time>.json" "$(ls "$GROUP/Themes")"
 timeout 20 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1 ||
   fail "lumivex://settings to reach the running program" "exit status $?"
 wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"' ||

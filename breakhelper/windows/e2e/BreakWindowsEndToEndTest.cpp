@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 
@@ -105,10 +106,12 @@ void screenshot(const QString& name) {
 class HelperUnderTest {
 public:
     // `platform` for QT_QPA_PLATFORM; empty: none given, the program chooses.
-    bool start(const QString& platform) {
+    // `scale`: the QT_SCALE_FACTOR the program runs at; none: not set.
+    bool start(const QString& platform, std::optional<int> scale = std::nullopt) {
         QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString socket = runtime_.filePath(QStringLiteral("lumivex/break.sock"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (scale) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(*scale));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), QCoreApplication::applicationFilePath());
         env.insert(QStringLiteral("LUMIVEX_WEB_MODULE"), QStringLiteral(LUMIVEX_WEB_MODULE));
@@ -119,7 +122,8 @@ public:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(env);
         process.start(helperProgram, {});
-        if (!process.waitForStarted(5000) || !runEventLoopUntil([&] { return QFileInfo::exists(socket); }, 10000))
+        // Generous: a sanitizer build on a loaded machine takes its time to open its socket.
+        if (!process.waitForStarted(30000) || !runEventLoopUntil([&] { return QFileInfo::exists(socket); }, 30000))
             return false;
         main = LocalHelperConnection::connectToServer(socket, mainProgramName, helperProgramName, helperProgram);
         QObject::connect(main.get(), &HelperConnection::messageReceived, [this](const Message& m) {
@@ -134,7 +138,7 @@ public:
     // A five-minute break that begins at once, every display showing `theme` (by default none:
     // the windows are the subject, and the web engine would only slow them down); true once the
     // helper says it began.
-    bool startBreak(const QString& theme = Break::Display::blankTheme) {
+    bool startBreak(const QString& theme = Break::Display::blankTheme, const QByteArray& message = {}) {
         auto item = testkit::makeBreak(QStringLiteral("Normal"), 300);
         for (const auto& display : item->displays()) {
             display->setThemeNames({theme});
@@ -152,6 +156,7 @@ public:
         start.state = item->state()->json();
         start.duration = 300;
         start.settings = Settings().json();
+        if (!message.isEmpty()) start.message = message;
         main->send(start);
         return runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 10000);
     }
@@ -258,6 +263,36 @@ void writePictureTheme(const QString& name, QColor colour) {
                    "scale": {"mode": "percent", "value": 50}})");
 }
 
+// A break at a scale factor of 2, then one at 1, panels left where they were put: each time each
+// panel sits centred on its screen at its usual height (in the screen's pixels, as the user sees
+// it), not on the bottom edge nor where the other scale put it.
+TEST(BreakWindowsOnX, APanelLeftAloneSitsAtItsUsualPlaceAtEveryScale) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under an X server with two screens";
+    for (const int scale : {2, 1}) {
+        SCOPED_TRACE(scale);
+        HelperUnderTest helper;
+        ASSERT_TRUE(helper.start(QStringLiteral("xcb"), scale));
+        ASSERT_TRUE(helper.startBreak());
+        const qint64 pid = helper.process.processId();
+        for (int screen = 0; screen < 2; ++screen) {
+            SCOPED_TRACE(screen);
+            const QSize size = QGuiApplication::screens()[screen]->geometry().size();
+            QList<QRect> windows;
+            std::optional<QRect> panel;
+            ASSERT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 5000))
+                << describe(windows).toStdString();
+            for (const QRect& w : windows)
+                if (w.size() != size) panel = w;
+            ASSERT_TRUE(panel) << describe(windows).toStdString();
+            EXPECT_NEAR(panel->center().x(), size.width() / 2, 2 * scale) << describe(windows).toStdString();
+            // 200 points below the middle; on a screen made small, a quarter of its height.
+            const int bottom = scale == 1 ? size.height() / 2 + 200 : size.height() * 3 / 4;
+            EXPECT_NEAR(panel->bottom() + 1, bottom, 2 * scale) << describe(windows).toStdString();
+        }
+        ASSERT_TRUE(helper.stopBreak());
+    }
+}
+
 TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWebEngine) {
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under an X server with two screens";
     writePictureTheme(QStringLiteral("Picture"), QColor(0, 200, 0));
@@ -303,6 +338,62 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
     std::printf("picture on both screens %.1f s after the break began\n", double(shown.elapsed()) / 1000);
     screenshot(QStringLiteral("picture-theme"));
     EXPECT_TRUE(mapsWebEngine(helper.process.processId()));
+    ASSERT_TRUE(helper.stopBreak());
+}
+
+// A text theme of five lines, the first a piece of mark-up, with a message card in the panel (the
+// panel at its tallest): on both screens every line is drawn, in the theme's red, above the panel.
+TEST(BreakWindowsOnX, ATextThemeShowsEveryLineAsTypedAboveTheControlPanel) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under an X server with two screens";
+    const QString package = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/com.zarvo.lumivex/Themes/Words.lvtheme");
+    QDir().mkpath(package + QStringLiteral("/Documents"));
+    {
+        QFile info(package + QStringLiteral("/Info.json"));
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write(QJsonDocument(QJsonObject{
+                       {"kind", "text"}, {"name", "Words"}, {"foregroundColor", "#FF0000"}, {"textVerticalOffset", 0},
+                       {"scale", QJsonObject{{"mode", "fit"}, {"value", 100}}},
+                       {"texts", QJsonArray{"<!--<script> hello\nSTAND UP\nROLL SHOULDERS\nLOOK AWAY\nBREATHE"}}})
+                       .toJson());
+    }
+    HelperUnderTest helper;
+    ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
+    ASSERT_TRUE(helper.startBreak(QStringLiteral("Words"),
+                                  QByteArray(R"({"id":"welcome","category":"announcement","symbolName":"hand.wave",)"
+                                             R"("iconColor":"#8FE3B0","title":"Welcome","subtitle":"A message"})")));
+    const qint64 pid = helper.process.processId();
+    // The rows of red text drawn on the screen, as bands of rows, and the panel's frame.
+    QStringList seen;
+    const auto textClearOfPanel = [&] {
+        seen.clear();
+        for (int index = 0; index < 2; ++index) {
+            const QList<QRect> windows = visibleWindows(pid, index);
+            const auto panel = std::find_if(windows.begin(), windows.end(), [](const QRect& w) { return w.width() <= 471; });
+            if (panel == windows.end()) return false;
+            const QImage shot = QGuiApplication::screens()[index]->grabWindow(0).toImage();
+            QList<std::pair<int, int>> bands;
+            for (int y = 0; y < shot.height(); ++y) {
+                bool red = false;
+                for (int x = 0; x < shot.width() && !red; ++x) {
+                    if (panel->contains(x, y)) continue;
+                    const QColor c = shot.pixelColor(x, y);
+                    red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                }
+                if (!red) continue;
+                if (!bands.isEmpty() && bands.last().second >= y - 1) bands.last().second = y;
+                else bands.append({y, y});
+            }
+            QStringList rows;
+            for (const auto& [top, bottom] : bands) rows << QStringLiteral("%1-%2").arg(top).arg(bottom);
+            seen << QStringLiteral("screen %1 (%2x%3): text rows %4; panel %5")
+                        .arg(index).arg(shot.width()).arg(shot.height()).arg(rows.join(' '), describe({*panel}));
+            // Five lines, the last ending above the panel's top.
+            if (bands.size() != 5 || bands.last().second >= panel->top() || panel->height() < 150) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(runEventLoopUntil(textClearOfPanel, 60000)) << seen.join(QStringLiteral("\n")).toStdString();
+    screenshot(QStringLiteral("text-theme"));
     ASSERT_TRUE(helper.stopBreak());
 }
 
@@ -589,7 +680,7 @@ QString property(const QString& window, const QString& name) {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}).trimmed();
 }
 
-enum class Kind { normal, waiting, endWhenDone, message };
+enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager };
 
 class Matrix {
 public:
@@ -652,6 +743,8 @@ public:
         if (kind == Kind::waiting) {
             testkit::runEventLoopFor(300);
             EXPECT_TRUE(breakWindowsUp(pid).isEmpty()) << "break windows before the break was started";
+            // The Start panels stay at hand through workspace switches too.
+            switchWorkspacesAwayAndBack(helper, pid, {});
             press(helper, 0, QStringLiteral("Start Matrix Break"));
         }
         ASSERT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("beginning")); }, 10000));
@@ -716,6 +809,13 @@ public:
             if (!workspacesKnownWrong) ADD_FAILURE() << "not on every workspace: " << seen;
         }
 
+        // Through a switch to another workspace and back every monitor stays covered and every
+        // panel at hand.
+        if (kind != Kind::waiting) switchWorkspacesAwayAndBack(helper, pid, breakWindowsUp(pid).values());
+
+        // Closed the ways a window manager closes a window: nothing goes before the break ends.
+        if (kind == Kind::closedByWindowManager) closeEveryWayAndCheck(helper, pid, breakWindowsUp(pid).values());
+
         // Ended by the user, each kind its own way.
         qint64 expected = -1;
         if (kind == Kind::message) {
@@ -743,6 +843,132 @@ public:
     }
 
 private:
+    // Every window of the break on screen: mapped, neither minimised nor hidden, on a workspace
+    // shown, each panel above its break window; what is wrong otherwise.
+    QString windowsAtHand(HelperUnderTest& helper, qint64 pid, const QStringList& breakWindows) const {
+        QStringList ids = breakWindows, problems;
+        for (const auto& panel : panels(helper)) ids << panel.toObject().value("window").toString();
+        for (const QString& id : ids) {
+            bool viewable = false;
+            windowFrame(id, &viewable);
+            if (!viewable) problems << id + QStringLiteral(" unmapped");
+            if (property(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("HIDDEN"))) problems << id + QStringLiteral(" hidden");
+            if (property(id, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic"))) problems << id + QStringLiteral(" iconic");
+        }
+        if (onSway()) {
+            const QJsonObject tree = QJsonDocument::fromJson(swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8()).object();
+            for (const QString& id : ids)
+                if (!onVisibleSwayWorkspace(tree, id.toLongLong(), QString())) problems << id + QStringLiteral(" on a workspace not shown");
+        }
+        QString order;
+        if (!placesItself() && !breakWindows.isEmpty() && !panelsAboveBreakWindows(stackingOrder(pid), &order))
+            problems << QStringLiteral("stacked ") + order;
+        if (ids.size() != 2 * QGuiApplication::screens().size() - (breakWindows.isEmpty() ? QGuiApplication::screens().size() : 0))
+            problems << QStringLiteral("%1 windows").arg(ids.size());
+        return problems.join(QStringLiteral("; "));
+    }
+    // Whether the node of X window `window` in sway's tree lies in the workspace its output shows.
+    static bool onVisibleSwayWorkspace(const QJsonObject& node, qint64 window, QString outputShows, bool shown = false) {
+        const QString type = node.value("type").toString();
+        if (type == QLatin1String("output")) outputShows = node.value("current_workspace").toString();
+        if (type == QLatin1String("workspace")) shown = node.value("name").toString() == outputShows;
+        if (node.value("window").toVariant().toLongLong() == window && window != 0) return shown;
+        for (const char* children : {"nodes", "floating_nodes"})
+            for (const auto& child : node.value(children).toArray())
+                if (onVisibleSwayWorkspace(child.toObject(), window, outputShows, shown)) return true;
+        return false;
+    }
+    bool onSway() const { return desktop_ == QLatin1String("sway"); }
+    bool hasWorkspaces() const { return desktop_ != QLatin1String("none") && desktop_ != QLatin1String("weston"); }
+    static QString swaymsg(const QStringList& arguments) { return run(QStringLiteral("swaymsg"), arguments); }
+    static std::optional<int> currentWorkspace() {
+        static const QRegularExpression number(QStringLiteral("= (\\d+)"));
+        const auto match = number.match(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")}));
+        return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
+    }
+    // Shows another workspace, then the first again, as the user does with the keyboard; on sway
+    // on each output in turn. After each switch every window of the break must be (or come back)
+    // where the user can see and reach it, and stay so.
+    void switchWorkspacesAwayAndBack(HelperUnderTest& helper, qint64 pid, const QStringList& breakWindows) {
+        if (!hasWorkspaces()) return;
+        QString wrong;
+        const auto atHandAfter = [&](const QString& when) {
+            const bool comes = runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000);
+            EXPECT_TRUE(comes) << when.toStdString() << ": " << wrong.toStdString();
+            if (!comes) return;
+            // The window manager may take a moment to hide what it hides.
+            testkit::runEventLoopFor(800);
+            EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000))
+                << when.toStdString() << ", a moment later: " << wrong.toStdString();
+        };
+        if (onSway()) {
+            const QJsonArray outputs = QJsonDocument::fromJson(swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}).toUtf8()).array();
+            for (int i = 0; i < outputs.size(); ++i) {
+                const QString output = outputs[i].toObject().value("name").toString();
+                swaymsg({QStringLiteral("focus output %1; workspace %2").arg(output).arg(17 + i)});
+                atHandAfter(QStringLiteral("workspace %1 shown on %2").arg(17 + i).arg(output));
+                swaymsg({QStringLiteral("focus output %1; workspace back_and_forth").arg(output)});
+                atHandAfter(QStringLiteral("back on %1").arg(output));
+            }
+            return;
+        }
+        const QString count = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS")});
+        if (!count.contains(QRegularExpression(QStringLiteral("= ([2-9]|\\d\\d)")))) {
+            runTool({QStringLiteral("set_num_desktops"), QStringLiteral("2")});
+            EXPECT_TRUE(runEventLoopUntil([&] {
+                return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS")}).contains(QStringLiteral("= 2"));
+            }, 5000)) << "the window manager keeps one workspace";
+        }
+        for (const int workspace : {1, 0}) {
+            runTool({QStringLiteral("set_desktop"), QString::number(workspace)});
+            EXPECT_TRUE(runEventLoopUntil([&] { return currentWorkspace() == workspace; }, 5000)) << "workspace " << workspace << " not shown";
+            atHandAfter(QStringLiteral("workspace %1 shown").arg(workspace));
+        }
+    }
+    // Alt+F4 twice (the focused panel, then whatever has the focus), the window manager asked to
+    // close each window (_NET_CLOSE_WINDOW) and each window asked to close itself as a window
+    // manager asks (WM_DELETE_WINDOW): every window of the break stays.
+    void closeEveryWayAndCheck(HelperUnderTest& helper, qint64 pid, const QStringList& breakWindows) {
+        QStringList ids = breakWindows;
+        for (const auto& panel : panels(helper)) ids << panel.toObject().value("window").toString();
+        if (realInput_)
+            for (int i = 0; i < 2; ++i) {
+                runTool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+                testkit::runEventLoopFor(300);
+            }
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        ASSERT_TRUE(connection);
+        const auto atom = [&](const char* name) {
+            auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+            const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(reply);
+            return a;
+        };
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        for (const QString& id : ids) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = xcb_window_t(id.toULongLong());
+            event.type = atom("_NET_CLOSE_WINDOW");
+            event.data.data32[1] = 2;
+            xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+            event.type = atom("WM_PROTOCOLS");
+            event.data.data32[0] = atom("WM_DELETE_WINDOW");
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(connection);
+        testkit::runEventLoopFor(800);
+        QString wrong;
+        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000))
+            << "after the closes: " << wrong.toStdString();
+        EXPECT_EQ(breakWindowsUp(pid).size(), QGuiApplication::screens().size()) << "a monitor uncovered";
+        EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
+    }
+
     static QJsonArray panels(HelperUnderTest& helper) {
         return QJsonDocument::fromJson(helper.command(QStringLiteral("panels"))).array();
     }
@@ -844,7 +1070,8 @@ TEST(BreakMatrix, EveryKindOfBreak) {
     const std::pair<Kind, const char*> kinds[] = {{Kind::normal, "normal"},
                                                   {Kind::waiting, "waiting, after Start"},
                                                   {Kind::endWhenDone, "end when done"},
-                                                  {Kind::message, "with a message card"}};
+                                                  {Kind::message, "with a message card"},
+                                                  {Kind::closedByWindowManager, "closed by the window manager"}};
     QStringList row{desktop};
     for (const auto& [kind, name] : kinds) {
         SCOPED_TRACE(name);

@@ -35,6 +35,83 @@ TEST_F(WindowsTest, AWaitingBreakOffersItsStartButton) {
     windows().tearDown();
 }
 
+// The times a panel shows through the last seconds of a break and its ending fade, also when it
+// waits in overtime: the countdown runs down to "0 seconds" and overtime counts up from "+0 seconds".
+TEST_F(WindowsTest, TheCountdownEndsAtZeroWithoutASign) {
+    for (const bool endWhenDone : {false, true}) {
+        SCOPED_TRACE(endWhenDone);
+        auto item = makeBreak(QStringLiteral("Micro"), 3);
+        item->controls()->setShowEndWhenDone(endWhenDone);
+        makeSession(item);
+        windows().show();
+        session->start();
+        QStringList shown;
+        for (int step = 0; step < 40; ++step) {
+            time.advance(0.25);
+            auto* view = windows().controlWindows().empty() ? nullptr : windows().controlWindows()[0]->view();
+            if (!view) break;
+            for (QLabel* label : view->findChildren<QLabel*>())
+                if (label->isVisibleTo(view) && label->text().contains(QStringLiteral("second")) && !shown.contains(label->text()))
+                    shown << label->text();
+        }
+        EXPECT_FALSE(shown.contains(QStringLiteral("-0 seconds"))) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("-1 second"))) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown.contains(endWhenDone ? QStringLiteral("+0 seconds") : QStringLiteral("0 seconds")))
+            << shown.join(QStringLiteral(" | ")).toStdString();
+        if (!windows().controlWindows().empty()) windows().tearDown();
+    }
+}
+
+// A click on the message card says "Message ready after your break" in every kind of break; the
+// message opens after the break: a break that waits for its start reports the click only once
+// its break windows are up, or as it ends if it never starts.
+TEST_F(WindowsTest, AClickedMessageCardWaitsForTheBreakInEveryKindOfBreak) {
+    struct Case {
+        const char* name;
+        bool waits;
+        bool started;
+        QStringList reports;  // from the click on
+    };
+    const Case cases[] = {
+        {"running", false, false, {QStringLiteral("clicked m1"), QStringLiteral("ending 0"), QStringLiteral("ended -1")}},
+        {"waiting, then started", true, true,
+         {QStringLiteral("starting"), QStringLiteral("clicked m1"), QStringLiteral("ending 0"), QStringLiteral("ended -1")}},
+        {"waiting, then skipped", true, false, {QStringLiteral("ending 0"), QStringLiteral("clicked m1"), QStringLiteral("ended -1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = makeBreak();
+        item->controls()->setShowSkip(true);
+        if (c.waits) item->schedule()->setDue(Break::Schedule::Due::ask);
+        BreakMessageTeaser teaser{QStringLiteral("m1"), QStringLiteral("tips"), QStringLiteral("star"), std::nullopt,
+                                  std::nullopt, QStringLiteral("Title"), QStringLiteral("Sub")};
+        makeSession(item, false, teaser);
+        windows().show();
+        session->start();
+        time.advance(4);
+        auto* view = windows().controlWindows()[0]->view();
+        QPushButton* card = shownButton(view, QStringLiteral("Sub"));
+        ASSERT_TRUE(card);
+        const qsizetype before = delegate->reports.size();
+        card->click();
+        time.advance(2);
+        bool ready = false;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            ready = ready || (label->isVisibleTo(view) && label->text().endsWith(QStringLiteral("Message ready after your break")));
+        EXPECT_TRUE(ready);
+        if (c.waits) {
+            EXPECT_EQ(delegate->reports.size(), before) << "reported before the break began";
+        }
+        if (c.started) {
+            session->startBreak();
+            EXPECT_EQ(windows().breakWindows().size(), 2u);
+        }
+        session->end(BreakSession::skipped);
+        EXPECT_EQ(delegate->reports.mid(before), c.reports);
+        time.advance(1);
+    }
+}
+
 // How many pixels of an image are light (text or a symbol drawn on the dark panel).
 int lightPixels(const QImage& image) {
     int count = 0;

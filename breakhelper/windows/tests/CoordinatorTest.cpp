@@ -242,7 +242,7 @@ TEST_F(WindowsTest, PanelsComeBackAtTheirStoredOriginsUnlessOffTheirScreen) {
     makeSession(makeBreak());
     windows().show();
     auto& panel = *windows().controlWindows()[1];
-    panel.move(1280 + 30, 768 - 40 - panel.height());
+    dragPanel(panel, QPoint(1280 + 30, 768 - 40 - panel.height()));
     windows().closeControlPanels();
     EXPECT_EQ(defaults->stringForKey(WidgetWindowCoordinator::originKeyPrefix + nameOn(1)), QStringLiteral("{30, 40}"));
     EXPECT_TRUE(defaults->stringForKey(WidgetWindowCoordinator::frameKeyPrefix + nameOn(1)).has_value());

@@ -11,6 +11,7 @@
 #include "platform/testing/FakeScreens.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -64,7 +65,7 @@ TEST_F(WindowsTest, PanelsKeepTheirPlaceOnEveryScreenAcrossBreaks) {
         for (int i = 0; i < 2; ++i) {
             auto& panel = *windows().controlWindows()[static_cast<size_t>(i)];
             const QRect sf = screens->screens()[i].geometry;
-            panel.move(sf.x() + 40 + 100 * i, sf.y() + 60 + 50 * i);
+            dragPanel(panel, QPoint(sf.x() + 40 + 100 * i, sf.y() + 60 + 50 * i));
             bottomLefts << QPoint(panel.x(), panel.y() + panel.height());
         }
         session->end(BreakSession::skipped);
@@ -88,6 +89,104 @@ TEST_F(WindowsTest, PanelsKeepTheirPlaceOnEveryScreenAcrossBreaks) {
             session->end(BreakSession::skipped);
             time.advance(1);
         }
+    }
+}
+
+// A panel the user never moved comes back at the first placement of its screen as the screen is
+// now: a break on screens made small by a scale factor of 2, then one at scale 1; and a monitor
+// whose resolution changed after the user placed a panel on it.
+TEST_F(WindowsTest, APlaceIsKeptOnlyWhenTheUserChoseItAndOnlyForTheScreenAsItWas) {
+    ScreenDescription left, right;
+    left.name = QStringLiteral("LEFT");
+    right.name = QStringLiteral("RIGHT");
+    const auto setScreens = [&](QSize leftSize, QSize rightSize) {
+        left.geometry = QRect(QPoint(0, 0), leftSize);
+        right.geometry = QRect(QPoint(leftSize.width(), 0), rightSize);
+        services.screens = std::make_shared<FakeScreens>(QList<ScreenDescription>{left, right});
+    };
+    // The bottom-left corner of each panel, from the bottom-left corner of its screen (y upwards).
+    const auto cornersAfterABreak = [&](const std::function<void()>& during = {}) {
+        auto item = makeBreak();
+        item->controls()->setShowSkip(true);
+        makeSession(item);
+        windows().show();
+        session->start();
+        time.advance(1);
+        if (during) during();
+        QList<QPoint> corners;
+        const auto screens = services.screens->screens();
+        for (size_t i = 0; i < windows().controlWindows().size(); ++i) {
+            const QRect p = windows().controlWindows()[i]->geometry(), sf = screens[int(i)].geometry;
+            corners << QPoint(p.x() - sf.x(), sf.bottom() - p.bottom());
+        }
+        session->end(BreakSession::skipped);
+        time.advance(1);
+        return corners;
+    };
+    // Centred, its bottom edge 200 below the middle; a quarter of the height on a small screen.
+    const auto firstPlacement = [](QSize screen, int width) {
+        const int drop = screen.height() < 600 ? screen.height() / 4 : 200;
+        return QPoint(screen.width() / 2 - width / 2, screen.height() / 2 - drop);
+    };
+
+    setScreens({640, 400}, {512, 384});  // 1280x800 and 1024x768 at a scale factor of 2
+    auto corners = cornersAfterABreak();
+    EXPECT_NEAR(corners[0].y(), firstPlacement({640, 400}, 0).y(), 1) << "at the usual height, not on the bottom edge";
+    EXPECT_NEAR(corners[1].y(), firstPlacement({512, 384}, 0).y(), 1);
+    EXPECT_TRUE(defaults->dictionaryRepresentation().isEmpty()) << "a place stored that nobody chose";
+    setScreens({1280, 800}, {1024, 768});
+    corners = cornersAfterABreak();
+    const int width = 471;
+    EXPECT_NEAR(corners[0].x(), firstPlacement({1280, 800}, width).x(), 1);
+    EXPECT_EQ(corners[0].y(), firstPlacement({1280, 800}, width).y());
+    EXPECT_NEAR(corners[1].x(), firstPlacement({1024, 768}, width).x(), 1);
+    EXPECT_EQ(corners[1].y(), firstPlacement({1024, 768}, width).y());
+
+    // The user puts the right-hand panel near the left edge of its screen: it comes back there.
+    cornersAfterABreak([&] { dragPanel(*windows().controlWindows()[1], right.geometry.topLeft() + QPoint(20, 100)); });
+    corners = cornersAfterABreak();
+    EXPECT_EQ(corners[1].x(), 20);
+    EXPECT_NEAR(corners[0].x(), firstPlacement({1280, 800}, width).x(), 1) << "the other panel was not moved";
+    // The monitor's resolution changes: the panel starts afresh in the middle of it.
+    setScreens({1280, 800}, {800, 600});
+    corners = cornersAfterABreak();
+    EXPECT_NEAR(corners[1].x(), firstPlacement({800, 600}, width).x(), 1);
+    EXPECT_EQ(corners[1].y(), firstPlacement({800, 600}, width).y());
+    windows().tearDown();
+}
+
+// Places stored before screens were recorded with them (four numbers, or the origin alone) still
+// put the panel there.
+TEST_F(WindowsTest, OlderStoredPlacesStillWork) {
+    makeSession(makeBreak());
+    const auto screens = QtScreens().screens();
+    const auto info = Break::Display::screenInfo(screens[1]);
+    const QString name = QStringLiteral("Controls Display ") + (info.uuid ? *info.uuid : QString::number(info.screenID));
+    struct Case {
+        const char* name;
+        std::optional<QString> origin, frame;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"origin alone", QStringLiteral("{30, 40}"), std::nullopt, QPoint(1280 + 30, 768 - 40)},
+        {"frame of four numbers", std::nullopt, QStringLiteral("1300 200 471 82"), QPoint(1300, 200)},
+        {"both, from the same screen", QStringLiteral("{30, 40}"), QStringLiteral("1310 646 471 82 1280 0 1024 768"),
+         QPoint(1280 + 30, 768 - 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->removeObjectForKey(WidgetWindowCoordinator::originKeyPrefix + name);
+        defaults->removeObjectForKey(WidgetWindowCoordinator::frameKeyPrefix + name);
+        if (c.origin) defaults->setObject(*c.origin, WidgetWindowCoordinator::originKeyPrefix + name);
+        if (c.frame) defaults->setObject(*c.frame, WidgetWindowCoordinator::frameKeyPrefix + name);
+        makeSession(makeBreak());
+        windows().show();
+        const auto& panel = *windows().controlWindows()[1];
+        if (c.origin)
+            EXPECT_EQ(QPoint(panel.x(), panel.y() + panel.height()), c.topLeft);
+        else
+            EXPECT_EQ(panel.pos(), c.topLeft);
+        windows().tearDown();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -36,7 +37,7 @@ public:
         reports << QStringLiteral("action ") + id;
         completions.push_back(std::move(completion));
     }
-    void notifyMessageClicked(const QString&) override {}
+    void notifyMessageClicked(const QString& id) override { reports << QStringLiteral("clicked ") + id; }
     void notifyMessageDismissed(const QString&) override {}
     void announce(const QString&) override {}
     BreakWindowCoordinator* windowCoordinator() override { return coordinator.get(); }
@@ -45,6 +46,23 @@ public:
     std::vector<std::function<void(std::optional<QString>)>> completions;
     std::shared_ptr<WidgetWindowCoordinator> coordinator;
 };
+
+// The user drags a panel by its card (where no button is) to `to`, its new top-left corner.
+inline void dragPanel(ControlPanelWindow& panel, QPoint to) {
+    ControlPanelView* view = panel.view();
+    QPoint at(view->width() / 2, ControlPanelView::margin + 2);
+    for (int y = ControlPanelView::margin + 2; y < view->height() && view->childAt(at); y += 2) at.setY(y);
+    ASSERT_FALSE(view->childAt(at)) << "no bare card to drag by";
+    const QPoint global = panel.pos() + view->mapTo(&panel, at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    const QPoint by = to - panel.pos();
+    QMouseEvent move(QEvent::MouseMove, at + by, global + by, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, at + by, global + by, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    ASSERT_EQ(panel.pos(), to);
+}
 
 // Two offscreen screens (1280x800 at 0,0 and 1024x768 at 1280,0), virtual time, a scripted
 // pointer, fresh defaults.

@@ -1,6 +1,7 @@
 #include "platform/desktop/IcsEventStore.h"
 #include "platform/desktop/IcsEventStoreCache.h"
 #include "platform/testing/LogCapture.h"
+#include "platform/testing/Printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,57 @@ TEST_F(IcsEventStoreTest, RunawayRepeatsAreBoundedAndTheEarliestOccurrencesKept)
         store.events(calendar, from, from.addingTimeInterval(365 * 86400.0));
         EXPECT_EQ(log.lines().filter(QStringLiteral("Calendar ") + calendar).size(), 1) << c.rule;
         EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << c.rule;
+    }
+}
+
+// Every frequency with an interval, the search starting well after the first occurrence and off
+// the rule's rhythm: the occurrences are those counted from DTSTART by hand.
+TEST_F(IcsEventStoreTest, RepeatsWithAnIntervalKeepTheirRhythmFromTheirStart) {
+    struct Case {
+        const char* start;  // DTSTART line
+        const char* length;
+        const char* rule;
+        const char* from;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"DTSTART:20250106T174500Z", "PT5M", "FREQ=MINUTELY;INTERVAL=10", "2025-01-06T18:14:10Z", "2025-01-06T18:15:00Z",
+         "2025-01-06T18:25:00Z"},
+        // 18:10 is still in progress when the search starts.
+        {"DTSTART:20250106T174000Z", "PT5M", "FREQ=MINUTELY;INTERVAL=10", "2025-01-06T18:14:10Z", "2025-01-06T18:10:00Z",
+         "2025-01-06T18:20:00Z"},
+        {"DTSTART;TZID=Europe/Berlin:20250106T184500", "PT5M", "FREQ=MINUTELY;INTERVAL=10", "2025-01-06T18:14:10Z",
+         "2025-01-06T18:15:00Z", "2025-01-06T18:25:00Z"},
+        // 18:55 ends as the search starts: not in progress.
+        {"DTSTART:20250106T174500Z", "PT5M", "FREQ=MINUTELY;INTERVAL=7", "2025-01-06T19:00:00Z", "2025-01-06T19:02:00Z",
+         "2025-01-06T19:09:00Z"},
+        {"DTSTART:20250106T174500Z", "PT1S", "FREQ=SECONDLY;INTERVAL=45", "2025-01-06T18:00:10Z", "2025-01-06T18:00:45Z",
+         "2025-01-06T18:01:30Z"},
+        {"DTSTART:20250106T072000Z", "PT30M", "FREQ=HOURLY;INTERVAL=3", "2025-01-07T12:00:00Z", "2025-01-07T13:20:00Z",
+         "2025-01-07T16:20:00Z"},
+        {"DTSTART;TZID=Europe/Berlin:20250106T082000", "PT30M", "FREQ=HOURLY;INTERVAL=3", "2025-01-07T12:00:00Z",
+         "2025-01-07T13:20:00Z", "2025-01-07T16:20:00Z"},
+        {"DTSTART:20250106T090000Z", "PT1H", "FREQ=DAILY;INTERVAL=3", "2025-01-20T12:00:00Z", "2025-01-21T09:00:00Z",
+         "2025-01-24T09:00:00Z"},
+        {"DTSTART:20250106T090000Z", "PT1H", "FREQ=WEEKLY;INTERVAL=2", "2025-02-10T10:00:00Z", "2025-02-17T09:00:00Z",
+         "2025-03-03T09:00:00Z"},
+        {"DTSTART:20250115T090000Z", "PT1H", "FREQ=MONTHLY;INTERVAL=2", "2025-04-01T00:00:00Z", "2025-05-15T09:00:00Z",
+         "2025-07-15T09:00:00Z"},
+        {"DTSTART:20240301T090000Z", "PT1H", "FREQ=YEARLY;INTERVAL=2", "2025-01-06T00:00:00Z", "2026-03-01T09:00:00Z",
+         "2028-03-01T09:00:00Z"},
+    };
+    for (const Case& c : cases) {
+        const QString trace = QStringLiteral("%1 %2 from %3").arg(c.start, c.rule, c.from);
+        write(QStringLiteral("/rhythm.ics"), QByteArray("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:r\n") + c.start +
+                                                 "\nDURATION:" + c.length + "\nRRULE:" + c.rule +
+                                                 "\nSUMMARY:R\nEND:VEVENT\nEND:VCALENDAR\n");
+        IcsEventStore store({dir.path() + QStringLiteral("/rhythm.ics")});
+        const Date from = utc(c.from);
+        const auto events = store.events(store.calendars().first().calendarIdentifier, from,
+                                         from.addingTimeInterval(5 * 366 * 86400.0));
+        ASSERT_GE(events.size(), 2) << trace.toStdString();
+        EXPECT_EQ(events[0].startDate.toISOString(), QString::fromLatin1(c.first)) << trace.toStdString();
+        EXPECT_EQ(events[1].startDate.toISOString(), QString::fromLatin1(c.second)) << trace.toStdString();
     }
 }
 

@@ -6,6 +6,9 @@
 # ends, counts once with its real length, and is due again an interval later. Paused for 30
 # minutes, then the clock an hour on: still paused. A postpone given in the same moment as a change
 # of ten hours counts from the new clock once.
+# A calendar break due in an hour and a fixed-time break due at its minute past the hour keep
+# their slots when the clock is set on and back again, and the jumps start neither; a fixed-time
+# break made due in 10 minutes is still due in about 10 minutes when the clock is set back an hour.
 # usage: clock-change.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -15,14 +18,25 @@ FAKETIME_LIBRARY=$(find /usr/lib /usr/lib64 -name libfaketime.so.1 2>/dev/null |
 . "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
 
 OFFSET_FILE=$E2E_ENV_DIR/faketime
-set_offset() { echo "$1" >"$OFFSET_FILE"; OFFSET=$2; }
+# Each change is awaited in the log by expect_clock.
+set_offset() {
+  CLOCK_SEEN=$(grep -c "The clock was set" "$LOG" 2>/dev/null || true)
+  echo "$1" >"$OFFSET_FILE"; OFFSET=$2
+}
+# lumivex logs one more change of the clock since the last set_offset, the last one "set $1 seconds".
+expect_clock() {
+  CLOCK_WANT="The clock was set $1 seconds; due dates move with it"
+  wait_for '[ "$(grep -c "The clock was set" "$LOG")" -gt "${CLOCK_SEEN:-0}" ] &&
+            grep "The clock was set" "$LOG" | tail -1 | grep -qF "$CLOCK_WANT"' 200 ||
+    fail "lumivex to log \"$CLOCK_WANT\"" "$(grep -i clock "$LOG" | tail -3)"
+}
 set_offset "+0" 0
 export LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$OFFSET_FILE FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1
 # Under the address sanitizer the preloaded library comes before its runtime.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
-# Seconds until the Micro break is due, on the programs' clock.
+# Seconds until a break (Micro unless named) is due, on the programs' clock.
 until_due() {
-  python3 - "$GROUP/Items/Micro.lumivexbreak/State.json" "$OFFSET" <<'PY'
+  python3 - "$GROUP/Items/${1:-Micro}.lumivexbreak/State.json" "$OFFSET" <<'PY'
 import datetime, json, sys, time
 due = json.load(open(sys.argv[1]))["dates"]["nextDue"]
 due = datetime.datetime.strptime(due, "%Y-%m-%dT%H:%M:%SZ").replace(tzinfo=datetime.timezone.utc).timestamp()
@@ -31,8 +45,72 @@ PY
 }
 near() { python3 -c "import sys; sys.exit(0 if abs($1 - ($2)) <= $3 else 1)"; }
 
+# Standup: a calendar break at a meeting every day, an hour and a quarter from now. Stretch: a break every hour
+# at the minute 45 minutes from now. Both made from the Micro break of ./home, after it in the
+# order of priority, neither skipped for another.
+CALENDAR="$HOME/Calendars/work.ics"
+mkdir -p "$(dirname "$CALENDAR")" "$XDG_CONFIG_HOME/lumivex"
+START=$(date -u -d '-1 day +76 minutes' +%Y%m%dT%H%M00Z) END=$(date -u -d '-1 day +106 minutes' +%Y%m%dT%H%M00Z)
+printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:%s\r\nDTEND:%s\r\nRRULE:FREQ=DAILY\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' \
+  "$START" "$END" >"$CALENDAR"
+python3 -c "import json,sys; json.dump({'CalendarFiles': [sys.argv[1]]}, open(sys.argv[2], 'w'))" \
+  "$CALENDAR" "$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json"
+python3 - "$E2E_HOME_FIXTURE/Items/Micro.lumivexbreak/Config.json" "$GROUP/Items" "$(realpath "$CALENDAR")" \
+  $((($(date +%-M) + 45) % 60)) <<'PY'
+import json, os, sys
+fixture, items, calendar, minute = sys.argv[1:]
+for name, schedule in (("Standup", dict(adjustment="calendar", calendarIdentifier=calendar)),
+                       ("Stretch", dict(adjustment="fixedTime", adjustmentMinutes=int(minute),
+                                        frequencyInterval={"amount": 1, "units": "hour"}))):
+    config = json.load(open(fixture))
+    config["info"].update(name=name, identifier=name)
+    config["schedule"].update(skipForHigherPriority=False, **schedule)
+    os.makedirs(f"{items}/{name}.lumivexbreak", exist_ok=True)
+    json.dump(config, open(f"{items}/{name}.lumivexbreak/Config.json", "w"), indent=4, sort_keys=True)
+PY
+field_of() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$2)" "$GROUP/Items/$1.lumivexbreak/State.json"; }
+
 start_lumivex
 unset LD_PRELOAD
+"$CTL" reset Stretch >/dev/null || fail "reset to be accepted" "exit status $?"
+# (Less the minutes a busy machine takes to start the program.)
+wait_for 'near "$(until_due Standup)" 4200 400' 100 || fail "Standup due in about 75 minutes" "in $(until_due Standup 2>&1) s"
+wait_for 'near "$(until_due Stretch)" 2400 330' 100 ||
+  fail "Stretch due at its minute, 45 minutes on" "in $(until_due Stretch 2>&1) s"
+standup_due=$(field_of Standup '["dates"]["nextDue"]') stretch_due=$(field_of Stretch '["dates"]["nextDue"]')
+for jump in 5400 3600; do
+  set_offset "+$jump" "$jump"
+  expect_clock "forward by $jump"
+  wait_for '[ "$(field_of Stretch "[\"dates\"][\"nextDue\"]")" != "$stretch_due" ]' 100 ||
+    fail "Stretch due at its minute after the new time" "in $(until_due Stretch 2>&1) s"
+  # Past the meeting, the next day's; short of it, the same.
+  [ "$jump" = 3600 ] || wait_for '[ "$(field_of Standup "[\"dates\"][\"nextDue\"]")" != "$standup_due" ]' 100 ||
+    fail "Standup due at the next day's meeting" "in $(until_due Standup 2>&1) s"
+  set_offset "+0" 0
+  expect_clock "back by $jump"
+  wait_for '[ "$(field_of Standup "[\"dates\"][\"nextDue\"]")" = "$standup_due" ] &&
+            [ "$(field_of Stretch "[\"dates\"][\"nextDue\"]")" = "$stretch_due" ]' 100 ||
+    fail "both back at their times after the clock set $jump s on and back: $standup_due, $stretch_due" \
+      "$(field_of Standup '["dates"]["nextDue"]'), $(field_of Stretch '["dates"]["nextDue"]')"
+done
+[ "$(field_of Standup '["counts"]["totalStart"]')$(field_of Stretch '["counts"]["totalStart"]')" = 00 ] && nothing_shown ||
+  fail "no break started by the jumps" "$(field_of Standup '["counts"]') $(field_of Stretch '["counts"]'); $(seen_windows)"
+echo "breaks due at times of the clock keep their slots: ok"
+
+# A fixed-time break made due in 10 minutes: a span, which the clock set back does not lengthen.
+"$CTL" make-due Stretch 10 >/dev/null || fail "make-due to be accepted" "exit status $?"
+wait_for 'near "$(until_due Stretch)" 600 5' 20 || fail "Stretch due in 10 minutes" "in $(until_due Stretch 2>&1) s"
+set_offset "-1h" -3600
+expect_clock "back by 3600"
+sleep 2
+wait_for 'near "$(until_due Stretch)" 600 10' 20 ||
+  fail "Stretch still due in about 10 minutes" "in $(until_due Stretch 2>&1) s"
+set_offset "+0" 0
+expect_clock "forward by 3600"
+# Out of the way of the Micro break's tests below.
+"$CTL" pause Stretch 600 >/dev/null || fail "pause to be accepted" "exit status $?"
+echo "a fixed-time break made due in 10 minutes, the clock set back: ok"
+
 "$CTL" make-due Micro 15 >/dev/null || fail "make-due to be accepted" "exit status $?"
 wait_for 'near "$(until_due)" 900 5' 20 || fail "the Micro break due in 15 minutes" "in $(until_due 2>&1) s"
 
@@ -42,11 +120,10 @@ left_then=$(until_due) then=$(date +%s)
 left_now() { echo $((left_then - ($(date +%s) - then))); }
 set_offset "-1h" -3600
 # A pass and its save later (the due date on disk first moves on the clock's hour).
+expect_clock "back by 3600"
 sleep 3
 wait_for 'near "$(until_due)" "$(left_now)" 5' 20 ||
   fail "the Micro break still due in $(left_now) s" "in $(until_due 2>&1) s"
-grep -q "The clock was set back by 3600 seconds; due dates move with it" "$LOG" ||
-  fail "lumivex to log the clock set back an hour" "$(grep -i clock "$LOG" | tail -3)"
 echo "clock set back between breaks: ok"
 
 # During a break: two hours forward.
@@ -54,8 +131,7 @@ echo "clock set back between breaks: ok"
 expect_break_shown "the break"
 shown_at=$(date +%s)
 set_offset "+1h" 3600
-wait_for 'grep -q "The clock was set forward by 7200 seconds; due dates move with it" "$LOG"' 200 ||
-  fail "lumivex to notice the clock set forward two hours" "$(grep -i clock "$LOG" | tail -3)"
+expect_clock "forward by 7200"
 expect_nothing_shown "the break to end within 20 s" 400
 expect_state '["counts"]["totalDone"]' 1
 grep -q "was asleep since" "$LOG" && fail "no sleep taken for the clock change" "$(grep asleep "$LOG")"
@@ -76,8 +152,7 @@ wait_for '"$CTL" status Micro | grep -q paused' 20 || fail "Micro paused" "$("$C
 set_offset "+2h" 7200
 sleep 2
 "$CTL" status Micro | grep -q paused || fail "Micro still paused after the clock moved an hour on" "$("$CTL" status Micro 2>&1)"
-grep -q "The clock was set forward by 3600 seconds; due dates move with it" "$LOG" ||
-  fail "lumivex to notice the clock set forward an hour" "$(grep -i clock "$LOG" | tail -3)"
+expect_clock "forward by 3600"
 "$CTL" resume Micro >/dev/null || fail "resume to be accepted" "exit status $?"
 echo "a pause across a change of the clock: ok"
 

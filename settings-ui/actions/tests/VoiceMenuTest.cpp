@@ -414,8 +414,9 @@ TEST(VoiceMenu, AnOpenMenuIsFilledAgainOnlyWhenNextOpened) {
 }
 
 // The speech engine lists its voices in the background (for seconds, with a thousand voices): the
-// page opens at once, a new row shows its action's own voice meanwhile, and takes the desktop's
-// voice once the list is there.
+// page opens at once, a new row shows "Default" meanwhile (never the name of a voice this computer
+// may not have), and takes the desktop's voice once the list is there; a row of a voice the user
+// chose shows it all along.
 TEST(VoiceMenu, ARowAddedWhileTheEngineListsItsVoicesTakesTheDesktopsVoiceOnceListed) {
     const QLocale before;
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
@@ -423,8 +424,7 @@ TEST(VoiceMenu, ARowAddedWhileTheEngineListsItsVoicesTakesTheDesktopsVoiceOnceLi
         VoiceMenuFixture f;
         f.speech->ready = false;
         const auto action = f.addSpeech();
-        const QString own = action->voiceName();
-        EXPECT_EQ(f.voiceButton()->text(), own) << "not marked unavailable while the list is on its way";
+        EXPECT_EQ(f.voiceButton()->text(), QStringLiteral("Default")) << "no voice of the model's while the list is on its way";
         f.speech->becomeReady();
         EXPECT_EQ(action->voiceName(), QStringLiteral("English (America)"));
         EXPECT_EQ(f.voiceButton()->text(), QStringLiteral("English (America)"));

@@ -6,6 +6,8 @@
 #include "model/break/State.h"
 #include "scheduler/Scheduler.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -85,7 +87,8 @@ TEST(SchedulePageModel, durationAndFrequencyStayLinkedForEveryBreaks) {
         {"a duration above the frequency raises the frequency", Kind::every, ScheduleField::durationInterval, 90, 90,
          90},
         {"within each other, nothing else moves", Kind::every, ScheduleField::durationInterval, 20, 20, 60},
-        {"random breaks are not linked", Kind::randomly, ScheduleField::frequencyInterval, 3, 10, 3},
+        {"a random break's shortest gap takes the longest break down with it", Kind::randomly,
+         ScheduleField::frequencyInterval, 3, 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +105,90 @@ TEST(SchedulePageModel, durationAndFrequencyStayLinkedForEveryBreaks) {
         // A linked field gets a new object; the one it had is left as it was.
         EXPECT_EQ(untouched->amount(), c.edited == ScheduleField::durationInterval ? 60 : 10);
     }
+}
+
+// Each end of a random break's ranges, typed past its neighbour, carries the neighbours along, so the
+// schedule kept (and written) can always be drawn from; the page then shows no error.
+TEST(SchedulePageModel, aRandomBreaksRangesStayInOrderWhateverIsTyped) {
+    struct RangeCase {
+        const char* name;
+        ScheduleField edited;
+        qint64 value;
+        // Minutes after the edit: shortest and longest break, shortest and longest gap.
+        qint64 d, bigD, f, bigF;
+    };
+    // From 10 to 20 minutes of break, every 60 to 90 minutes.
+    const std::vector<RangeCase> cases{
+        {"shortest break within its range", ScheduleField::durationInterval, 15, 15, 20, 60, 90},
+        {"shortest break above the longest", ScheduleField::durationInterval, 50, 50, 50, 60, 90},
+        {"shortest break above the shortest gap", ScheduleField::durationInterval, 70, 70, 70, 70, 90},
+        {"shortest break above every gap", ScheduleField::durationInterval, 120, 120, 120, 120, 120},
+        {"longest break below the shortest", ScheduleField::maximumDurationInterval, 5, 5, 5, 60, 90},
+        {"longest break above the shortest gap", ScheduleField::maximumDurationInterval, 75, 10, 75, 75, 90},
+        {"shortest gap below the longest break", ScheduleField::frequencyInterval, 15, 10, 15, 15, 90},
+        {"shortest gap below every break", ScheduleField::frequencyInterval, 5, 5, 5, 5, 90},
+        {"shortest gap above the longest", ScheduleField::frequencyInterval, 120, 10, 20, 120, 120},
+        {"longest gap below the shortest", ScheduleField::maximumFrequencyInterval, 30, 10, 20, 30, 30},
+        {"longest gap below every break", ScheduleField::maximumFrequencyInterval, 8, 8, 8, 8, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScheduleFixture f;
+        auto& schedule = f.schedule();
+        schedule.setKind(Kind::randomly);
+        schedule.setHasConfiguredRandomRanges(true);
+        schedule.setDurationInterval(mins(10));
+        schedule.setMaximumDurationInterval(mins(20));
+        schedule.setFrequencyInterval(mins(60));
+        schedule.setMaximumFrequencyInterval(mins(90));
+
+        f.model->intervalBinding(c.edited).set(mins(c.value));
+
+        EXPECT_EQ(schedule.durationInterval()->timeInterval(), c.d * 60.0);
+        EXPECT_EQ(schedule.maximumDurationInterval()->timeInterval(), c.bigD * 60.0);
+        EXPECT_EQ(schedule.frequencyInterval()->timeInterval(), c.f * 60.0);
+        EXPECT_EQ(schedule.maximumFrequencyInterval()->timeInterval(), c.bigF * 60.0);
+        EXPECT_FALSE(schedule.randomRangesError()) << schedule.randomRangesError()->toStdString();
+    }
+
+    // Typed as 50 ... 30 seconds, in either order: what is kept, and written, is in order.
+    for (const bool minimumFirst : {true, false}) {
+        SCOPED_TRACE(minimumFirst ? "50 typed, then 30" : "30 typed, then 50");
+        ScheduleFixture f;
+        auto& schedule = f.schedule();
+        f.model->enumBinding(ScheduleField::kind).set(int(Kind::randomly));
+        const auto secs = [](qint64 n) { return std::make_shared<Interval>(n, Units::second); };
+        if (minimumFirst) {
+            f.model->intervalBinding(ScheduleField::durationInterval).set(secs(50));
+            f.model->intervalBinding(ScheduleField::maximumDurationInterval).set(secs(30));
+        } else {
+            f.model->intervalBinding(ScheduleField::maximumDurationInterval).set(secs(30));
+            f.model->intervalBinding(ScheduleField::durationInterval).set(secs(50));
+        }
+        f.h.runPending();
+        EXPECT_FALSE(f.item->hasChanges()) << "saved";
+        const QJsonObject stored = QJsonDocument::fromJson(*f.item->document()->json()).object()["schedule"].toObject();
+        const auto seconds = [&](const char* key) {
+            const QJsonObject interval = stored[key].toObject();
+            EXPECT_EQ(interval["units"].toString(), QStringLiteral("second")) << key;
+            return interval["amount"].toInteger();
+        };
+        EXPECT_LE(seconds("durationInterval"), seconds("maximumDurationInterval"));
+        EXPECT_EQ(seconds("durationInterval"), minimumFirst ? 30 : 50);
+        EXPECT_FALSE(schedule.randomRangesError());
+    }
+
+    // A kind chosen when the ranges kept from an earlier time no longer fit the duration.
+    ScheduleFixture f;
+    auto& schedule = f.schedule();
+    schedule.setHasConfiguredRandomRanges(true);
+    schedule.setDurationInterval(mins(30));
+    schedule.setMaximumDurationInterval(mins(5));
+    schedule.setMaximumFrequencyInterval(mins(10));
+    f.model->enumBinding(ScheduleField::kind).set(int(Kind::randomly));
+    EXPECT_FALSE(schedule.randomRangesError());
+    EXPECT_EQ(schedule.maximumDurationInterval()->timeInterval(), 30 * 60.0);
+    EXPECT_EQ(f.item->document()->state()->statusString(), QStringLiteral("changed schedule kind"));
 }
 
 TEST(SchedulePageModel, minutesPastTheHourAreClampedAndMoveAFixedTimeBreakAtOnce) {

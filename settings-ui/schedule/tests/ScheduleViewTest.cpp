@@ -126,8 +126,24 @@ TEST(ScheduleViewState, notesAndHelpThatDependOnTheBreak) {
     schedule.setAdjustment(Adjustment::lastDone);
     EXPECT_FALSE(scheduleWorkNote(*f.item));
     schedule.setAdjustment(Adjustment::lastDue);
+    // A break as long as its frequency, or longer, leaves no time to work: said, not left out.
     schedule.setDurationInterval(std::make_shared<Interval>(2, Units::hour));
-    EXPECT_FALSE(scheduleWorkNote(*f.item)) << "frequency shorter than the duration";
+    EXPECT_EQ(scheduleWorkNote(*f.item), QStringLiteral("(the break is longer than its frequency: no time to work)"));
+    schedule.setDurationInterval(std::make_shared<Interval>(60, Units::minute));
+    EXPECT_EQ(scheduleWorkNote(*f.item), QStringLiteral("(the break takes its whole frequency: no time to work)"));
+    // The work time is exact: a half in one word, another rest in the next unit.
+    struct Work {
+        qint64 frequency, duration;  // seconds
+        const char* text;
+    };
+    for (const Work& w : {Work{120, 30, "1½ minutes"}, Work{3600, 600, "50 minutes"}, Work{60, 59, "1 second"},
+                          Work{300, 200, "1 minute 40 seconds"}, Work{5400, 0, "1½ hours"},
+                          Work{7200, 540, "1 hour 51 minutes"}, Work{86400, 0, "24 hours"}, Work{45, 0, "45 seconds"}}) {
+        schedule.setFrequencyInterval(std::make_shared<Interval>(w.frequency, Units::second));
+        schedule.setDurationInterval(std::make_shared<Interval>(w.duration, Units::second));
+        EXPECT_EQ(scheduleWorkNote(*f.item), QStringLiteral("(work for %1)").arg(QString::fromUtf8(w.text)))
+            << w.frequency << " " << w.duration;
+    }
 
     // A disabled break says so, in the manual note or in its own row.
     f.item->document()->state()->setIsEnabled(false);

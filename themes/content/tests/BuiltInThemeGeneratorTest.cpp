@@ -87,20 +87,33 @@ TEST_F(GeneratorTest, InitialIndexFollowsTheStoredPositionOrTheRandomSource) {
     EXPECT_EQ(BuiltInThemeGenerator(info, "text", package("P")).configuration(*defaults, *random)["initialIndex"], 1);
 }
 
-TEST_F(GeneratorTest, NoThemeTextClosesThePageScript) {
-    const QJsonObject info{{"name", "Quotes"}, {"texts", QJsonArray{"</script><script>alert(1)</script>"}},
-                           {"fontName", "</style>"}};
+// No sequence of characters in a theme's texts or names can end the page's script, open a comment
+// in it or break its literal: the configuration holds none of "<", ">", "&" or the two line
+// separators, and reads back as written.
+TEST_F(GeneratorTest, NoThemeTextBreaksOutOfThePageScript) {
+    const QStringList hostile{
+        "</script><script>alert(1)</script>", "<!--<script> hello", "Tip: HTML comments start with <!-- and a <script> tag runs code",
+        "]]>", "-->", "<\\/script>", "a\u2028b\u2029c", "\"quoted\" and 'single' and \\backslash\\",
+        "&amp; &lt; &#x3C;", "line\nbreak\ttab", "\U0001F334 palm"};
+    QJsonArray texts;
+    for (const QString& text : hostile) texts.append(text);
+    const QJsonObject info{{"name", "Quotes <!--"}, {"texts", texts}, {"fontName", "</style><!--"}};
     const auto html = BuiltInThemeGenerator(info, "text", package("Quotes")).html(*defaults, *random);
     ASSERT_TRUE(html);
     const qsizetype start = html->indexOf("const config=") + 13;
-    const qsizetype end = html->indexOf("</script>");
+    const qsizetype end = html->indexOf(";\n(function", start);
     ASSERT_GT(end, start);
-    const QString literal = html->mid(start, html->indexOf(";\n(function", start) - start);
-    EXPECT_FALSE(literal.contains("</"));
-    EXPECT_TRUE(literal.contains("<\\/script><script>alert(1)<\\/script>"));
-    // Read back as JSON, the text is as written.
+    const QString literal = html->mid(start, end - start);
+    for (const QChar c : {QChar('<'), QChar('>'), QChar('&'), QChar(0x2028), QChar(0x2029)})
+        EXPECT_FALSE(literal.contains(c)) << QString(c).toStdString() << " in " << literal.toStdString();
+    // The page's only script ends where the page's tail ends it.
+    EXPECT_EQ(html->count("</script>"), 1);
+    EXPECT_EQ(html->count("<!--"), 0);
+    // Read back as JSON, every text is as written.
     const QJsonObject back = QJsonDocument::fromJson(literal.toUtf8()).object();
-    EXPECT_EQ(back["texts"].toArray().at(0).toString(), "</script><script>alert(1)</script>");
+    EXPECT_EQ(back["texts"].toArray(), texts);
+    EXPECT_EQ(back["fontName"].toString(), "</style><!--");
+    EXPECT_EQ(back["stateKey"].toString(), "ThemeSequence.text.Quotes <!--");
     EXPECT_TRUE(html->startsWith("<!DOCTYPE html>"));
     EXPECT_TRUE(html->contains("id=\"stage\""));
 }

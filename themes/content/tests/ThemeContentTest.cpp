@@ -5,7 +5,11 @@
 #include "themes/content/tests/FakeWebView.h"
 #include "themes/content/WebViewModule.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
+#include <QVBoxLayout>
+#include <QWidget>
 
 using namespace lumivex;
 using namespace lumivex::testkit;
@@ -18,7 +22,32 @@ using Kind = ThemeLoad::Kind;
 
 TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
     writeInfo("Pictures", {{"kind", "image"}, {"name", "Pictures"}, {"imageNames", QJsonArray{"a.png", "gone.png"}}});
-    writeFile(package("Pictures") + "/Documents/a.png", "picture");
+    const auto picture = [](const char* format) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    writeFile(package("Pictures") + "/Documents/a.png", picture("PNG"));
+    // A picture that cannot be decoded, and one whose header says 10000 by 10000 pixels: alone, the
+    // theme has nothing to show; beside one that can be shown, each is logged.
+    const QByteArray noise = QByteArray::fromHex("5d1ac0ffee00d15ea5e0baddcafe7f3312ab");
+    const QByteArray huge = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200002710000027100806000000ba4e62270000000b49444154789c63604005000010000139bd8f65"
+        "0000000049454e44ae426082");
+    writeInfo("Noise", {{"kind", "image"}, {"imageNames", QJsonArray{"noise.png"}}});
+    writeFile(package("Noise") + "/Documents/noise.png", noise);
+    writeInfo("Huge", {{"kind", "image"}, {"imageNames", QJsonArray{"huge.png", "gone.png"}}});
+    writeFile(package("Huge") + "/Documents/huge.png", huge);
+    writeInfo("Mixed", {{"kind", "image"}, {"imageNames", QJsonArray{"noise.jpg", "a.jpg", "huge.png", "a.webp"}}});
+    writeFile(package("Mixed") + "/Documents/noise.jpg", noise);
+    writeFile(package("Mixed") + "/Documents/huge.png", huge);
+    writeFile(package("Mixed") + "/Documents/a.jpg", picture("JPEG"));
+    // The web engine draws WebP, for which this program may have no reader.
+    writeFile(package("Mixed") + "/Documents/a.webp", QByteArray("RIFF\x10\x00\x00\x00WEBPVP8L", 16));
     // Image and text themes with nothing to show fail as a page that did not load.
     writeInfo("NoPictures", {{"kind", "image"}, {"imageNames", QJsonArray{"gone.png", "../Info.json"}}});
     writeInfo("WrongPictures", {{"kind", "image"}, {"imageNames", "a.png"}});
@@ -58,6 +87,11 @@ TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
         {".hidden", Kind::errorPage, infoError.arg(".hidden")},
         {"Linked", Kind::errorPage, infoError.arg("Linked")},
         {"NoPictures", Kind::failed, "none of its pictures is in its Documents folder (gone.png, ../Info.json)"},
+        {"Noise", Kind::failed, "none of its pictures can be shown: noise.png cannot be decoded"},
+        {"Huge", Kind::failed,
+         "none of its pictures can be shown: huge.png is too large to show (10000\u00D710000 pixels); not in its "
+         "Documents folder: gone.png"},
+        {"Mixed", Kind::file, "Mixed.lvtheme/_BuiltInTheme.html"},
         {"WrongPictures", Kind::failed, "its \u201CimageNames\u201D is not a list of texts"},
         {"EmptyPictures", Kind::failed, "it has no pictures"},
         {"NoTexts", Kind::failed, "its \u201Ctexts\u201D is not a list of texts"},
@@ -90,6 +124,7 @@ TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
         case Kind::errorPage:
             EXPECT_EQ(content->loadingError(), c.detail);
             EXPECT_EQ(record->html, errorPage(c.detail, true)) << "the default tint is light";
+            EXPECT_EQ(logs.lines().filter(c.detail).size(), 1) << logs.lines().join('\n').toStdString();
             break;
         case Kind::failed:
             EXPECT_EQ(finished, false);
@@ -99,6 +134,11 @@ TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
         }
         if (c.theme == "Pictures") {
             EXPECT_TRUE(logs.contains("Pictures not in its Documents folder: gone.png"));
+        }
+        if (c.theme == "Mixed") {
+            EXPECT_EQ(logs.lines().filter("Pictures that cannot be shown: noise.jpg cannot be decoded; huge.png is too "
+                                          "large to show (10000\u00D710000 pixels)").size(), 1)
+                << logs.lines().join('\n').toStdString();
         }
         if (c.kind != Kind::nothing && c.kind != Kind::failed) {
             EXPECT_EQ(record->names, content->messageNames());
@@ -204,7 +244,32 @@ TEST_F(ContentTest, SequencePositionIsTheNextItemWhenTheReportFits) {
 
 TEST_F(ContentTest, OnlyTheGeneratedPageStoresItsOwnPosition) {
     writeInfo("Pictures", {{"kind", "image"}, {"identifier", "pics"}, {"imageNames", QJsonArray{"a.png", "b.png"}}});
-    writeFile(package("Pictures") + "/Documents/a.png", "picture");
+    const auto picture = [](const char* format) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    writeFile(package("Pictures") + "/Documents/a.png", picture("PNG"));
+    // A picture that cannot be decoded, and one whose header says 10000 by 10000 pixels: alone, the
+    // theme has nothing to show; beside one that can be shown, each is logged.
+    const QByteArray noise = QByteArray::fromHex("5d1ac0ffee00d15ea5e0baddcafe7f3312ab");
+    const QByteArray huge("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x27\x10\x00"
+                          "\x00\x27\x10\x08\x06\x00\x00\x00\xba\x4e\x62\x27\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                          45);
+    writeInfo("Noise", {{"kind", "image"}, {"imageNames", QJsonArray{"noise.png"}}});
+    writeFile(package("Noise") + "/Documents/noise.png", noise);
+    writeInfo("Huge", {{"kind", "image"}, {"imageNames", QJsonArray{"huge.png", "gone.png"}}});
+    writeFile(package("Huge") + "/Documents/huge.png", huge);
+    writeInfo("Mixed", {{"kind", "image"}, {"imageNames", QJsonArray{"noise.jpg", "a.jpg", "huge.png", "a.webp"}}});
+    writeFile(package("Mixed") + "/Documents/noise.jpg", noise);
+    writeFile(package("Mixed") + "/Documents/huge.png", huge);
+    writeFile(package("Mixed") + "/Documents/a.jpg", picture("JPEG"));
+    // The web engine draws WebP, for which this program may have no reader.
+    writeFile(package("Mixed") + "/Documents/a.webp", QByteArray("RIFF\x10\x00\x00\x00WEBPVP8L", 16));
     const QString key = "ThemeSequence.image.pics";
     const QUrl page = QUrl::fromLocalFile(QFileInfo(package("Pictures")).canonicalFilePath() + "/_BuiltInTheme.html");
     struct Case {
@@ -449,6 +514,52 @@ TEST(WebViewModuleTest, TheEngineStartsAsRootOnlyWithItsSandboxOff) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(WebViewModule::sandboxAllows(c.root, c.disable, c.flags), c.allowed) << c.root << " " << c.disable.constData();
+}
+
+}  // namespace
+
+namespace {
+
+// The page of a text or image theme is told where the break's control panel is, in its own
+// pixels, once it has loaded and whenever the panel moves or changes size; a theme's own page is
+// told nothing.
+TEST_F(ContentTest, AGeneratedPageIsToldWhereThePanelIsAsItChanges) {
+    writeInfo("Quotes", {{"kind", "text"}, {"texts", QJsonArray{"Breathe"}}});
+    writeInfo("Local", {{"kind", "local"}, {"rootDocument", "index.html"}});
+    for (const QString theme : {"Quotes", "Local"}) {
+        SCOPED_TRACE(theme.toStdString());
+        auto record = std::make_shared<FakeWebView::Record>();
+        auto content = controller(theme, FakeWebView::factory(record));
+        QWidget window;
+        window.setGeometry(100, 50, 800, 600);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content->webView());
+        window.show();
+        QWidget panel(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        panel.setGeometry(300, 362, 400, 188);
+        panel.show();
+        content->keepClearOf(&panel);
+        content->loadTheme();
+        EXPECT_TRUE(record->scripts.isEmpty()) << "nothing before the page has loaded";
+        record->callbacks.loadFinished(true);
+        const auto told = [&] { return record->scripts.filter("lumivexPanel"); };
+        if (theme == "Local") {
+            panel.setGeometry(300, 432, 400, 118);
+            EXPECT_TRUE(told().isEmpty());
+        } else {
+            ASSERT_EQ(told().size(), 1);
+            EXPECT_TRUE(told().last().contains("{left: 200, top: 312, width: 400, height: 188}")) << told().last().toStdString();
+            // The card goes: the panel keeps its bottom edge and shrinks.
+            panel.setGeometry(300, 432, 400, 118);
+            ASSERT_EQ(told().size(), 2);
+            EXPECT_TRUE(told().last().contains("{left: 200, top: 382, width: 400, height: 118}")) << told().last().toStdString();
+            // Nothing new: nothing said.
+            panel.move(300, 432);
+            EXPECT_EQ(told().size(), 2);
+        }
+        content->tearDown();
+    }
 }
 
 }  // namespace

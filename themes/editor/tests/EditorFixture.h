@@ -87,7 +87,7 @@ protected:
         services.isTestingMode = [this] { return testingMode; };
         services.reloadLibrary = [this] { ++reloads; };
         services.beep = [this] { ++beeps; };
-        services.desktop = desktop;
+        services.desktop = realDesktop ? realDesktop : desktop;
         services.archiveFolder = folder.filePath("cache/Contributions");
         services.fontFamilies = [] { return QStringList{"Alpha", "Beta"}; };
         services.pickImageFiles = [this](QWidget*) { return pickedFiles; };
@@ -120,6 +120,8 @@ protected:
     QList<Notification> posted;
     SequentialUuidSource uuids;
     std::shared_ptr<RecordingEditorDesktop> desktop = std::make_shared<RecordingEditorDesktop>();
+    // The desktop's own in place of the recording one, for editors made after it is set.
+    std::shared_ptr<ThemeEditorDesktop> realDesktop;
     ThemeContentControllerFactory renderers;
     std::optional<QStringList> pickedFiles;
     QList<std::shared_ptr<ThemePhotoItem>> pickedPhotos;

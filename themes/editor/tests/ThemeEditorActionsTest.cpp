@@ -2,16 +2,20 @@
 #include "model/break/State.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Files.h"
+#include "themes/editor/SystemThemeEditor.h"
 #include "themes/editor/ThemeArchive.h"
 #include "themes/editor/ThemeEditorView.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
+#include "platform/testing/ModalWatchdog.h"
 #include "platform/testing/PrivateBus.h"
 #include "themes/editor/tests/EditorFixture.h"
 #include "themes/editor/tests/FakeFileManager.h"
 
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QFileDialog>
 
 #include <csignal>
 #include <QDesktopServices>
@@ -20,6 +24,8 @@
 #include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -30,7 +36,9 @@
 #include <archive_entry.h>
 
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumivex::testkit {
 namespace {
@@ -52,6 +60,17 @@ private:
 std::shared_ptr<ThemePhotoItem> photo(QStringList types, std::optional<QByteArray> data,
                                       std::optional<QString> error = std::nullopt) {
     return std::make_shared<ScriptedPhoto>(std::move(types), std::move(data), std::move(error));
+}
+
+// The bytes of a small picture in the format.
+QByteArray pictureBytes(const char* format = "PNG", QColor color = Qt::red) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 // Sets environment variables for one test and puts them back.
@@ -346,10 +365,11 @@ TEST_F(ActionsTest, ImageFilesAreCopiedUnderFreeNames) {
     ASSERT_TRUE(open(name));
     const ThemeDraft draft = editor->editorView()->draft();
     const QString outside = folder.filePath("pictures");
-    writeFile(outside + "/Sunset.png", "new sunset");
-    writeFile(outside + "/README", "readme");
-    writeFile(package(name) + "/Documents/Sunset.png", "old sunset");
-    writeFile(package(name) + "/Documents/README", "old");
+    const QByteArray sunset = pictureBytes("PNG", Qt::red), scan = pictureBytes("BMP", Qt::blue), old = pictureBytes("PNG", Qt::green);
+    writeFile(outside + "/Sunset.png", sunset);
+    writeFile(outside + "/Scan", scan);
+    writeFile(package(name) + "/Documents/Sunset.png", old);
+    writeFile(package(name) + "/Documents/Scan", old);
     const auto callbacks = editor->makeCallbacks();
 
     pickedFiles = std::nullopt;
@@ -359,21 +379,34 @@ TEST_F(ActionsTest, ImageFilesAreCopiedUnderFreeNames) {
     auto one = callbacks.addImagesAction(draft);
     EXPECT_EQ(one.feedback, (ThemeFeedback{ThemeFeedbackKind::success, "Added 1 image."}));
     EXPECT_EQ(one.draft.imageNames, QStringList{"Sunset 2.png"});
-    EXPECT_EQ(fileBytes(package(name) + "/Documents/Sunset.png"), "old sunset");
+    EXPECT_EQ(fileBytes(package(name) + "/Documents/Sunset.png"), old);
+    EXPECT_EQ(fileBytes(package(name) + "/Documents/Sunset 2.png"), sunset);
 
-    pickedFiles = QStringList{outside + "/Sunset.png", outside + "/README", outside + "/Sunset.png"};
+    pickedFiles = QStringList{outside + "/Sunset.png", outside + "/Scan", outside + "/Sunset.png"};
     auto three = callbacks.addImagesAction(one.draft);
     EXPECT_EQ(three.feedback.message, "Added 3 images.");
-    EXPECT_EQ(three.draft.imageNames, (QStringList{"Sunset 2.png", "Sunset 3.png", "README 2", "Sunset 4.png"}));
+    EXPECT_EQ(three.draft.imageNames, (QStringList{"Sunset 2.png", "Sunset 3.png", "Scan 2", "Sunset 4.png"}));
 
-    // A failure keeps the draft; what was copied before stays, unlisted.
-    pickedFiles = QStringList{outside + "/README", outside + "/README", outside + "/missing.png", outside + "/README"};
-    auto failed = callbacks.addImagesAction(three.draft);
-    EXPECT_EQ(failed.feedback.kind, ThemeFeedbackKind::error);
-    EXPECT_EQ(failed.draft.imageNames, three.draft.imageNames);
-    EXPECT_TRUE(QFileInfo::exists(package(name) + "/Documents/README 3"));
-    EXPECT_TRUE(QFileInfo::exists(package(name) + "/Documents/README 4"));
-    EXPECT_FALSE(QFileInfo::exists(package(name) + "/Documents/README 5"));
+    // A file that is no picture, whatever its name says, is refused by name; nothing of that
+    // import reaches the theme. So is a file that cannot be read, with its reason.
+    writeFile(outside + "/fake.png", "just some words");
+    writeFile(outside + "/notes.jpg", "");
+    const struct {
+        QStringList files;
+        QString message;
+    } refusals[] = {
+        {{outside + "/Scan", outside + "/fake.png", outside + "/Scan"}, "\u201cfake.png\u201d is not a picture."},
+        {{outside + "/fake.png", outside + "/Scan", outside + "/notes.jpg"}, "\u201cfake.png\u201d and \u201cnotes.jpg\u201d are not pictures."},
+        {{outside + "/Scan", outside + "/missing.png"}, outside + "/missing.png: No such file or directory"},
+    };
+    for (const auto& refusal : refusals) {
+        pickedFiles = refusal.files;
+        auto refused = callbacks.addImagesAction(three.draft);
+        EXPECT_EQ(refused.feedback, (ThemeFeedback{ThemeFeedbackKind::error, refusal.message}));
+        EXPECT_EQ(refused.draft.imageNames, three.draft.imageNames);
+        EXPECT_FALSE(QFileInfo::exists(package(name) + "/Documents/Scan 3"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(package(name) + "/Documents/fake.png"));
 
     EXPECT_EQ(callbacks.imageURL(draft, "Sunset.png"), package(name) + "/Documents/Sunset.png");
     EXPECT_EQ(callbacks.imageURL(draft, "gone.png"), std::nullopt);
@@ -394,26 +427,81 @@ TEST_F(ActionsTest, PhotosAreNamedByTheirPlaceInTheSelection) {
     EXPECT_EQ(import({}, draft).feedback, (ThemeFeedback{ThemeFeedbackKind::info, "Photo import canceled."}));
     EXPECT_FALSE(QFileInfo::exists(package(name) + "/Documents/Photo 1.jpg"));
 
-    auto two = import({photo({"image/png"}, std::nullopt), photo({"application/octet-stream", "image/gif", "image/jpeg"}, "b"),
-                       photo({}, "c")},
+    auto two = import({photo({"image/png"}, std::nullopt), photo({"application/octet-stream", "image/gif", "image/jpeg"}, pictureBytes()),
+                       photo({}, pictureBytes("JPG"))},
                       draft);
     EXPECT_EQ(two.feedback, (ThemeFeedback{ThemeFeedbackKind::success, "Added 2 photos."}));
     EXPECT_EQ(two.draft.imageNames, (QStringList{"Photo 2.gif", "Photo 3.jpg"}));
-    EXPECT_EQ(fileBytes(package(name) + "/Documents/Photo 3.jpg"), "c");
+    EXPECT_EQ(fileBytes(package(name) + "/Documents/Photo 3.jpg"), pictureBytes("JPG"));
 
-    auto again = import({photo({"image/gif"}, "d")}, two.draft);
+    auto again = import({photo({"image/gif"}, pictureBytes())}, two.draft);
     EXPECT_EQ(again.feedback.message, "Added 1 photo.");
     EXPECT_EQ(again.draft.imageNames.last(), "Photo 1.gif");
-    auto taken = import({photo({"image/gif"}, "e")}, again.draft);
+    auto taken = import({photo({"image/gif"}, pictureBytes("PNG", Qt::blue))}, again.draft);
     EXPECT_EQ(taken.draft.imageNames.last(), "Photo 1 2.gif");
 
-    auto failed = import({photo({"image/png"}, "f"), photo({"image/png"}, std::nullopt, "The photo is offline.")}, draft);
+    auto failed = import({photo({"image/png"}, pictureBytes()), photo({"image/png"}, std::nullopt, "The photo is offline.")}, draft);
     EXPECT_EQ(failed.feedback, (ThemeFeedback{ThemeFeedbackKind::error, "The photo is offline."}));
     EXPECT_EQ(failed.draft.imageNames, draft.imageNames);
     EXPECT_TRUE(QFileInfo::exists(package(name) + "/Documents/Photo 1.png"));
 
     auto empty = import({photo({"image/png"}, std::nullopt)}, draft);
     EXPECT_EQ(empty.feedback, (ThemeFeedback{ThemeFeedbackKind::error, "No photos could be imported."}));
+
+    // Data that is no picture stops the import and is named: by its file name, else its place.
+    auto words = import({photo({"image/png"}, pictureBytes()), photo({"image/png"}, "just some words")}, draft);
+    EXPECT_EQ(words.feedback, (ThemeFeedback{ThemeFeedbackKind::error, "\u201cPhoto 2\u201d is not a picture."}));
+    EXPECT_EQ(words.draft.imageNames, draft.imageNames);
+    writeFile(folder.filePath("fake.png"), "just some words");
+    answer.reset();
+    editor->importPhotoItems(draft, {ThemePhotoItem::file(folder.filePath("fake.png"))}, [&](ThemeDraftMutation m) { answer = m; });
+    ASSERT_TRUE(runEventLoopUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->feedback, (ThemeFeedback{ThemeFeedbackKind::error, "\u201cfake.png\u201d is not a picture."}));
+}
+
+// The picture dialogs open where the last pictures came from; before any, in the Pictures folder,
+// or in the home folder when there is none (never in a folder that is not there, which would
+// leave its name in the file name box).
+TEST_F(ActionsTest, PictureDialogsOpenWhereTheLastPicturesCameFrom) {
+    const QString home = folder.filePath("home");
+    const QString pictures = home + "/Pictures";
+    const QString shots = folder.filePath("shots");
+    QDir().mkpath(home);
+    ScopedEnvironment environment;
+    environment.set("HOME", QFile::encodeName(home));
+    environment.set("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+    writeFile(shots + "/one.png", pictureBytes());
+    QStringList openedIn;
+    QString choose;  // the file the dialog picks; none cancels it
+    ModalWatchdog watchdog([&](QWidget* open) {
+        auto* dialog = qobject_cast<QFileDialog*>(open);
+        if (!dialog) return;
+        openedIn.append(dialog->directory().absolutePath());
+        if (choose.isEmpty()) return dialog->reject();
+        dialog->selectFile(choose);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_TRUE(pickThemePhotos(nullptr).isEmpty());
+    QDir().mkpath(pictures);
+    EXPECT_FALSE(pickThemeImageFiles(nullptr));
+    choose = shots + "/one.png";
+    const auto picked = pickThemePhotos(nullptr);
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked[0]->displayName(), "one.png");
+    choose.clear();
+    pickThemeImageFiles(nullptr);
+    QDir(shots).removeRecursively();
+    pickThemePhotos(nullptr);
+    EXPECT_EQ(openedIn, (QStringList{home, pictures, pictures, shots, pictures}));
+    EXPECT_EQ(watchdog.leftOpen(), 0);
+
+    const QString missing = folder.filePath("missing");
+    const struct {
+        QString last, pictures, expected;
+    } cases[] = {
+        {shots, pictures, pictures}, {"", pictures, pictures}, {home, pictures, home}, {"", missing, home}, {missing, "", home},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pictureDialogFolder(c.last, c.pictures, home), c.expected) << c.last.toStdString();
 }
 
 TEST_F(ActionsTest, PictureFilesLoadAsPhotosWithTheirType) {
@@ -665,6 +753,172 @@ TEST_F(ActionsTest, AMailProgramThatStaysOpenIsAContributionMadeAndHoldsNothingU
     EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::success, "Opened a pre-filled email with the theme attached."}));
 }
 
+// A contribution sends what the theme uses and nothing else: a picture the user removed from an
+// images theme stays on this computer, and the confirmation says what goes. A local page may use
+// anything of its Documents folder, which goes whole.
+TEST_F(ActionsTest, AContributionSendsOnlyWhatTheThemeUses) {
+    ThemeInfo stored;
+    stored.version = 1;
+    stored.kind = "image";
+    stored.imageNames = {"b.png", "private.png", "sub/c.png", "a.png", "b.png", "missing.png", "link.png"};
+    writeInfo("Album", stored);
+    const QString documents = package("Album") + "/Documents/";
+    for (const char* file : {"a.png", "b.png", "private.png", "sub/c.png", "old.png"}) writeFile(documents + file, pictureBytes());
+    ASSERT_TRUE(QFile::link(folder.filePath("elsewhere.png"), documents + "link.png"));
+    writeFile(folder.filePath("elsewhere.png"), pictureBytes());
+    writeFile(package("Album") + "/Thumbnail.png", pictureBytes());
+    writeFile(package("Album") + "/_BuiltInTheme.html", "generated");
+    ThemeEditorView* view = open("Album");
+    ASSERT_TRUE(view);
+
+    // The user removes the private picture with its trash button, then contributes.
+    auto* list = view->findChild<QListWidget*>("imageList");
+    ASSERT_TRUE(list);
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole) == "private.png")
+            list->itemWidget(list->item(row))->findChild<QToolButton*>("removeImage")->click();
+    ASSERT_FALSE(view->draft().imageNames.contains("private.png"));
+    view->showContributeConfirmation();
+    QMessageBox* alert = view->contributeConfirmation();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->informativeText(),
+              "The email carries \u201cAlbum.zip\u201d, which holds the theme\u2019s settings, its thumbnail and its 3 pictures "
+              "(\u201cb.png\u201d, \u201csub/c.png\u201d and \u201ca.png\u201d). Other files of its Documents folder, such as "
+              "pictures removed from the theme, are not sent.");
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == "Contribute") button->click();
+    EXPECT_EQ(view->feedback().kind, ThemeFeedbackKind::success) << view->feedback().message.toStdString();
+    const QString archive = folder.filePath("cache/Contributions/Album.zip");
+    bool hasLink = false;
+    QStringList entries = zipEntries(archive, &hasLink);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"Album.lvtheme/", "Album.lvtheme/Documents/", "Album.lvtheme/Documents/a.png",
+                                    "Album.lvtheme/Documents/b.png", "Album.lvtheme/Documents/sub/",
+                                    "Album.lvtheme/Documents/sub/c.png", "Album.lvtheme/Info.json",
+                                    "Album.lvtheme/Thumbnail.png"}));
+    EXPECT_TRUE(QFileInfo::exists(documents + "private.png")) << "removing a picture from the list deletes no file";
+
+    // The other kinds: their settings and thumbnail; a local page its whole folder.
+    const QStringList settings{"Album.lvtheme/", "Album.lvtheme/Info.json", "Album.lvtheme/Thumbnail.png"};
+    const struct {
+        ThemeKind kind;
+        QStringList entries;
+        QString summary;
+    } kinds[] = {
+        {ThemeKind::text, settings,
+         "The email carries \u201cAlbum.zip\u201d, which holds the theme\u2019s settings and its thumbnail. Other files of its "
+         "Documents folder, such as pictures removed from the theme, are not sent."},
+        {ThemeKind::website, settings, ""},
+        {ThemeKind::local,
+         settings + QStringList{"Album.lvtheme/Documents/", "Album.lvtheme/Documents/a.png", "Album.lvtheme/Documents/b.png",
+                                "Album.lvtheme/Documents/index.html", "Album.lvtheme/Documents/old.png",
+                                "Album.lvtheme/Documents/private.png", "Album.lvtheme/Documents/sub/",
+                                "Album.lvtheme/Documents/sub/c.png"},
+         "The email carries \u201cAlbum.zip\u201d, which holds the theme\u2019s settings, its thumbnail and the 6 files of its "
+         "Documents folder."},
+    };
+    const auto callbacks = editor->makeCallbacks();
+    for (const auto& c : kinds) {
+        ThemeDraft draft = view->draft();
+        draft.kind = c.kind;
+        draft.remoteURL = "https://example.org/";
+        draft.texts = {"Breathe"};
+        const ThemeFeedback feedback = callbacks.contributeAction(draft);
+        EXPECT_EQ(feedback.kind, ThemeFeedbackKind::success) << feedback.message.toStdString();
+        entries = zipEntries(archive, &hasLink);
+        entries.sort();
+        QStringList expected = c.entries;
+        expected.sort();
+        EXPECT_EQ(entries, expected) << ThemeEditorView::kindTitle(c.kind).toStdString();
+        if (!c.summary.isEmpty()) {
+            EXPECT_EQ(callbacks.contributionSummary(draft), c.summary);
+        }
+    }
+    EXPECT_FALSE(hasLink);
+}
+
+// Debian's xdg-email finds out only after seconds that there is no mail program at all: the status
+// line first tells of the email, then, when the helper fails, of the failure and where the ZIP is.
+// Nothing waits for the helper meanwhile.
+TEST_F(ActionsTest, AMailHelperThatFailsLateReplacesTheSuccessWithWhereTheZipIs) {
+    ThemeInfo stored;
+    stored.version = 1;
+    writeInfo("Beach Day", stored);
+    ScopedEnvironment environment;
+    const QString bin = folder.filePath("bin");
+    const QString release = folder.filePath("release");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(release).constData(), 0600), 0);
+    // Fails when the test says, as late as it likes.
+    writeFile(bin + "/xdg-email", QStringLiteral("#!/bin/sh\nread answer < '%1'\n"
+                                                 "echo \"xdg-email: no method available for opening 'mailto:x'\" >&2\nexit 3\n")
+                                      .arg(release).toUtf8());
+    QFile::setPermissions(bin + "/xdg-email", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.set("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    realDesktop = ThemeEditorDesktop::system();
+    editor = makeEditor();
+    ThemeEditorView* view = open("Beach Day");
+    ASSERT_TRUE(view);
+    LogCapture log;
+
+    // The helper cannot end before the test lets it: what the form shows meanwhile comes from an
+    // event loop that nothing holds up.
+    view->showContributeConfirmation();
+    for (QAbstractButton* button : view->contributeConfirmation()->buttons())
+        if (button->text() == "Contribute") button->click();
+    EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::info, "Opening a pre-filled email\u2026"}));
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->feedback().kind != ThemeFeedbackKind::info; }, 15000));
+    EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::success, "Opened a pre-filled email with the theme attached."}));
+
+    const int fd = ::open(QFile::encodeName(release).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "go\n", 3), 3);
+    ::close(fd);
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->feedback().kind == ThemeFeedbackKind::error; }, 15000));
+    const QString archive = folder.filePath("cache/Contributions/Beach Day.zip");
+    EXPECT_EQ(view->feedback(), (ThemeFeedback{ThemeFeedbackKind::error,
+                                               "Unable to open a pre-filled email. The theme\u2019s ZIP, \u201cBeach Day.zip\u201d, "
+                                               "is in the folder " + folder.filePath("cache/Contributions") + ".",
+                                               archive}));
+    EXPECT_TRUE(view->findChild<QLabel*>("status")->text().endsWith("is in the folder " + folder.filePath("cache/Contributions") + "."));
+    auto* reveal = view->findChild<QPushButton*>("revealFeedbackFile");
+    ASSERT_TRUE(reveal);
+    EXPECT_FALSE(reveal->isHidden());
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_TRUE(log.contains("Unable to open a pre-filled email: xdg-email ended with status 3: xdg-email: no method available"));
+}
+
+// Debian's own xdg-email, with no mail program and nothing to fall back on, fails: the editor says
+// so with where the ZIP is, whether the answer comes before the helper's grace time or after it.
+TEST_F(ActionsTest, TheSystemMailHelperWithoutAMailProgramIsAFailure) {
+    if (QStandardPaths::findExecutable("xdg-email", {"/usr/bin", "/bin"}).isEmpty()) GTEST_SKIP() << "no xdg-email";
+    for (const QString browser : {"www-browser", "links2", "elinks", "links", "lynx", "w3m"})
+        if (!QStandardPaths::findExecutable(browser, {"/usr/bin", "/bin"}).isEmpty())
+            GTEST_SKIP() << "a text browser would take the address";
+    ThemeInfo stored;
+    stored.version = 1;
+    writeInfo("Beach Day", stored);
+    // A session without a desktop, a display, a bus or any application that takes mail.
+    ScopedEnvironment environment;
+    environment.set("PATH", "/usr/bin:/bin");
+    const QByteArray empty = QFile::encodeName(folder.filePath("empty"));
+    QDir().mkpath(folder.filePath("empty"));
+    for (const char* name : {"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) environment.set(name, empty);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "BROWSER", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.set(name, "");
+    realDesktop = ThemeEditorDesktop::system();
+    editor = makeEditor();
+    ThemeEditorView* view = open("Beach Day");
+    ASSERT_TRUE(view);
+    view->showContributeConfirmation();
+    for (QAbstractButton* button : view->contributeConfirmation()->buttons())
+        if (button->text() == "Contribute") button->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->feedback().kind == ThemeFeedbackKind::error; }, 60000))
+        << view->feedback().message.toStdString();
+    EXPECT_TRUE(view->feedback().message.startsWith("Unable to open a pre-filled email.")) << view->feedback().message.toStdString();
+    EXPECT_EQ(view->feedback().revealPath, folder.filePath("cache/Contributions/Beach Day.zip"));
+}
+
 // A file past the reader's cap fails the archive with the reason; no part of a ZIP is left.
 TEST(ThemeArchiveTest, AFileOverTheSizeCapFailsTheArchive) {
     QTemporaryDir folder;
@@ -675,7 +929,7 @@ TEST(ThemeArchiveTest, AFileOverTheSizeCapFailsTheArchive) {
     ASSERT_TRUE(huge.resize(Files::maximumSize + 1));
     huge.close();
     const QString zip = folder.filePath("Huge.zip");
-    const auto error = ThemeArchive::write(package, zip);
+    const auto error = ThemeArchive::write(package, zip, {"Documents/movie.mp4"});
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->startsWith("FileReadError: " + package + "/Documents/movie.mp4: ")) << error->toStdString();
     EXPECT_FALSE(QFileInfo::exists(zip));

@@ -1,3 +1,5 @@
+#include "platform/testing/EventLoop.h"
+#include "themes/editor/ThemeEditorSheet.h"
 #include "themes/editor/ThemeEditorView.h"
 #include "themes/editor/ThemeImageThumbnail.h"
 #include "themes/editor/tests/EditorFixture.h"
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace lumivex::testkit {
@@ -333,6 +336,196 @@ TEST(ThemeEditorForm, ImageThumbnailsFillTheirFrameOrShowAPlaceholder) {
     EXPECT_TRUE(ThemeImageThumbnail(text).showsPlaceholder());
     EXPECT_TRUE(ThemeImageThumbnail(std::nullopt).showsPlaceholder());
     EXPECT_EQ(ThemeImageThumbnail(std::nullopt).size(), QSize(48, 36));
+}
+
+// The editor as a keyboard user meets it: the real sheet over its window, keys alone.
+class KeyboardTest : public EditorFixture {
+protected:
+    ThemeEditorView* openTheme(const QString& name, const ThemeInfo& stored) {
+        writeInfo(name, stored);
+        window.resize(900, 700);
+        window.show();
+        editor->presentEditorForThemeNamed(name, "Icon", &window);
+        if (!editor->sheetWindow()) return nullptr;
+        editor->sheetWindow()->show();
+        if (!QTest::qWaitForWindowActive(editor->sheetWindow())) return nullptr;
+        return editor->editorView();
+    }
+    static QString focused() {
+        QWidget* widget = QApplication::focusWidget();
+        return widget ? widget->objectName() : QString("(none)");
+    }
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* widget = QApplication::focusWidget();
+        ASSERT_TRUE(widget);
+        QTest::keyClick(widget, static_cast<Qt::Key>(key), modifiers);
+        QApplication::processEvents();
+    }
+    // Tab (or Shift+Tab) until the keyboard is on `name`: the names passed on the way.
+    static QStringList tabTo(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QStringList passed;
+        for (int i = 0; i < 60 && focused() != name; ++i) {
+            press(Qt::Key_Tab, modifiers);
+            passed.append(focused());
+        }
+        return passed;
+    }
+    // Answers the next pop-up menu with these keys once it is open.
+    static void whenMenuOpens(QList<Qt::Key> keys) {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, keys] {
+            QWidget* menu = QApplication::activePopupWidget();
+            if (!menu) return;
+            poll->stop();
+            poll->deleteLater();
+            for (const Qt::Key key : keys) QTest::keyClick(menu, key);
+        });
+        poll->start();
+    }
+    static ThemeInfo textTheme() {
+        ThemeInfo info;
+        info.version = 1;
+        info.kind = "text";
+        info.scale = {ThemeScaleMode::percent, 60};
+        info.texts = {"first", "second"};
+        return info;
+    }
+    QWidget window;
+};
+
+// Tab reaches every control of a text theme with two items, the boxes of several lines too, and
+// Save at the end; Shift+Tab goes back the same way. What was typed on the way is saved.
+TEST_F(KeyboardTest, TabGoesFromTheNameThroughEveryControlToSave) {
+    ThemeEditorView* view = openTheme("Notes", textTheme());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(focused(), "themeName") << "the editor opens with the keyboard on the name";
+    press(Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), " Kept");
+
+    const QStringList forward{"comments", "authorName", "authorEmail", "authorURL", "creditsName", "creditsURL",
+                              "captureThumbnail", "kind", "order", "cycleInterval", "fontMenu", "colorWell", "textScale",
+                              "textOffset", "addText", "textItem", "removeText", "textItem", "removeText", "contribute",
+                              "preview", "cancel", "save"};
+    QStringList passed;
+    for (const QString& next : forward) {
+        press(Qt::Key_Tab);
+        passed.append(focused());
+        // Typed into the boxes of several lines on the way: a Tab there never becomes text.
+        if (focused() == "comments") {
+            QTest::keyClicks(QApplication::focusWidget(), "Calm");
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(focused(), "comments");
+        }
+        if (focused() == "textItem" && passed.count("textItem") == 2) {
+            press(Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), " too");
+        }
+        if (focused() != next) break;
+    }
+    EXPECT_EQ(passed, forward);
+    QStringList backward = tabTo("themeName", Qt::ShiftModifier);
+    QStringList expectedBack = forward;
+    std::reverse(expectedBack.begin(), expectedBack.end());
+    expectedBack.removeFirst();
+    expectedBack.append("themeName");
+    EXPECT_EQ(backward, expectedBack);
+    EXPECT_EQ(view->draft().comments, "Calm");
+
+    tabTo("save");
+    press(Qt::Key_Space);
+    EXPECT_EQ(editor->sheetWindow(), nullptr) << "Save by the space bar";
+    const ThemeInfo saved = info("Notes Kept");
+    EXPECT_EQ(saved.comments, "Calm");
+    EXPECT_EQ(saved.texts, (QStringList{"first", "second too"}));
+}
+
+// The theme type is chosen from its menu by keys; text rows move with Alt+Up and Alt+Down, the
+// keyboard staying in the moved text; selected image rows move too, the selection following.
+TEST_F(KeyboardTest, KeysChooseTheTypeAndMoveRows) {
+    ThemeInfo stored = textTheme();
+    stored.texts = {"one", "two", "three"};
+    stored.imageNames = {"a.png", "b.png", "c.png", "d.png"};
+    ThemeEditorView* view = openTheme("Rows", stored);
+    ASSERT_TRUE(view);
+
+    tabTo("textItem");
+    press(Qt::Key_End);
+    const auto textAt = [&](int index) {
+        for (auto* field : view->findChildren<QPlainTextEdit*>("textItem"))
+            if (field->property("textIndex").toInt() == index) return field;
+        return static_cast<QPlainTextEdit*>(nullptr);
+    };
+    press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(view->draft().texts, (QStringList{"two", "one", "three"}));
+    EXPECT_EQ(QApplication::focusWidget(), textAt(1));
+    press(Qt::Key_Down, Qt::AltModifier);
+    press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(view->draft().texts, (QStringList{"two", "three", "one"})) << "the last stays last";
+    QTest::keyClicks(QApplication::focusWidget(), "!");
+    EXPECT_EQ(view->draft().texts.last(), "one!") << "typing goes on where it was";
+    press(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(view->draft().texts, (QStringList{"two", "one!", "three"}));
+    EXPECT_EQ(QApplication::focusWidget(), textAt(1));
+
+    // Images, from the type menu: Down four times, then Return.
+    tabTo("kind", Qt::ShiftModifier);
+    whenMenuOpens({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->draft().kind == ThemeKind::image; }, 10000));
+    EXPECT_TRUE(view->rowLabels().contains("Images:"));
+    // The window has the keyboard again once the menu has gone (the offscreen platform, unlike a
+    // window manager, may leave no window active after a pop-up).
+    editor->sheetWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->sheetWindow()));
+    EXPECT_EQ(focused(), "kind") << "the keyboard stays on the menu that was used";
+
+    tabTo("imageList");
+    press(Qt::Key_Home);
+    press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(view->draft().imageNames, (QStringList{"b.png", "a.png", "c.png", "d.png"}));
+    auto* list = view->findChild<QListWidget*>("imageList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentRow(), 1);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(view->draft().imageNames, (QStringList{"b.png", "d.png", "a.png", "c.png"}));
+    list = view->findChild<QListWidget*>("imageList");
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 2);
+    EXPECT_TRUE(list->item(2)->isSelected() && list->item(3)->isSelected());
+    press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(view->draft().imageNames, (QStringList{"b.png", "d.png", "a.png", "c.png"})) << "nothing below the last";
+    press(Qt::Key_Up, Qt::AltModifier);
+    press(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(view->draft().imageNames, (QStringList{"a.png", "c.png", "b.png", "d.png"}));
+    EXPECT_EQ(QApplication::focusWidget(), view->findChild<QListWidget*>("imageList"));
+
+    tabTo("save");
+    press(Qt::Key_Space);
+    EXPECT_EQ(editor->sheetWindow(), nullptr);
+    EXPECT_EQ(info("Rows").imageNames, (QStringList{"a.png", "c.png", "b.png", "d.png"}));
+}
+
+TEST(ThemeEditorForm, MovedEntriesGoBeforeTheDestination) {
+    const struct {
+        QList<int> offsets;
+        int destination;
+        QStringList result;
+        QList<int> positions;
+    } cases[] = {
+        {{0}, 2, {"b", "a", "c", "d"}, {1}},
+        {{3}, 0, {"d", "a", "b", "c"}, {0}},
+        {{1, 3}, 0, {"b", "d", "a", "c"}, {0, 1}},
+        {{0, 1}, 4, {"c", "d", "a", "b"}, {2, 3}},
+        {{2}, 2, {"a", "b", "c", "d"}, {2}},
+        {{}, 1, {"a", "b", "c", "d"}, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList list{"a", "b", "c", "d"};
+        EXPECT_EQ(ThemeEditorView::moveEntries(list, c.offsets, c.destination), c.positions);
+        EXPECT_EQ(list, c.result);
+    }
 }
 
 }  // namespace

@@ -448,7 +448,13 @@ TEST(ThemeInfoViewWidget, RowsWithTheTypeFallback) {
     struct Case {
         QString kind, type, shownType;
     };
-    for (const auto& c : QList<Case>{{"", "html5", "html5"}, {"website", "html5", "website"}}) {
+    for (const auto& c : QList<Case>{{"", "html5", "Web Page"},
+                                     {"website", "html5", "Web Site"},
+                                     {"local", "html5", "Web Page"},
+                                     {"text", "html5", "Text"},
+                                     {"image", "html5", "Images"},
+                                     {"youtube", "html5", "Video"},
+                                     {"", "someday", "someday"}}) {
         auto theme = libraryTheme("Forest");
         theme.info.kind = c.kind;
         theme.info.type = c.type;
@@ -458,7 +464,7 @@ TEST(ThemeInfoViewWidget, RowsWithTheTypeFallback) {
         ThemeInfoView sheet(theme);
         EXPECT_EQ(sheet.valueLabel("Type")->text(), c.shownType);
         EXPECT_EQ(sheet.valueLabel("Creator")->text(), "Ada");
-        EXPECT_EQ(sheet.valueLabel("Original Site")->text(), "") << "the row is there, empty";
+        EXPECT_EQ(sheet.valueLabel("Original Site"), nullptr) << "a row with nothing to say is left out";
         EXPECT_EQ(sheet.valueLabel("Version")->text(), QLocale().toString(1200));
         EXPECT_EQ(sheet.valueLabel("Updated")->text(), "2024-05-01 10:00");
         EXPECT_TRUE(sheet.descriptionLabel()->text().isEmpty());
@@ -466,6 +472,11 @@ TEST(ThemeInfoViewWidget, RowsWithTheTypeFallback) {
         EXPECT_EQ(sheet.thumbnail()->size(), QSize(400, 225));
         EXPECT_TRUE(sheet.doneButton()->isDefault());
     }
+    auto theme = libraryTheme("Forest");
+    theme.info.credits.url = "https://example.org/forest";
+    ThemeInfoView sheet(theme);
+    ASSERT_NE(sheet.valueLabel("Original Site"), nullptr);
+    EXPECT_EQ(sheet.valueLabel("Original Site")->text(), "https://example.org/forest");
 }
 
 TEST(ThemesViewWidget, InformationSheetShowsTheRowsTheme) {

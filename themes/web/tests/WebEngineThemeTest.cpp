@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QRawFont>
 #include <QSet>
+#include <QSignalSpy>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -260,8 +261,10 @@ TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedRootD
 }
 
 // A link whose target does not load keeps the page that was shown, as a refused one does, with
-// one line in the log however often it is tried: a file of the theme's own folder that is not
-// there, a page of the theme's own site that answers 404, an http address nobody answers at.
+// one line in the log however often it is tried, and never the engine's error page in its place:
+// a file of the theme's own folder that is not there, a folder of it, an address of another scheme,
+// a page of the theme's own site that answers 404, an http address nobody answers at. A target of
+// its own folder is not even followed: the page stays as it is, its state kept.
 TEST_F(WebEngineThemeTest, ALinkThatFailsToLoadKeepsThePageShown) {
     const auto pageWithLinks = [](const QByteArray& links) {
         return R"HTML(<html><head><title>home</title></head><body>)HTML" + links +
@@ -272,7 +275,12 @@ TEST_F(WebEngineThemeTest, ALinkThatFailsToLoadKeepsThePageShown) {
     const QString nobody = QStringLiteral("http://127.0.0.1:%1/gone.html").arg(closed.serverPort());
     closed.close();
     writeInfo("Links", {{"kind", "local"}, {"rootDocument", "index.html"}});
-    writeFile(package("Links") + "/Documents/index.html", pageWithLinks(R"(<a id="missing" href="missing.html">m</a>)"));
+    QDir().mkpath(package("Links") + "/Documents/folder");
+    writeFile(package("Links") + "/Documents/folder/inside.txt", "a file in it");
+    writeFile(package("Links") + "/Documents/index.html",
+              pageWithLinks(R"(<a id="missing" href="missing.html">m</a><a id="folder" href="folder/">f</a>)"
+                            R"(<a id="here" href=".">h</a><a id="ftp" href="ftp://127.0.0.1/file.txt">s</a>)"
+                            R"(<a id="gopher" href="nosuchscheme:somewhere">g</a>)"));
     LoopbackSite site({{"/index.html", pageWithLinks(R"(<a id="absent" href="/absent.html">a</a><a id="nobody" href=")" +
                                                      nobody.toUtf8() + R"(">n</a>)")}});
     writeInfo("Site", {{"kind", "website"}, {"url", site.origin() + "/index.html"}});
@@ -281,31 +289,89 @@ TEST_F(WebEngineThemeTest, ALinkThatFailsToLoadKeepsThePageShown) {
         QString theme;
         QString link;
         QString target;
-    } cases[] = {{"Links", "missing", "missing.html"}, {"Site", "absent", site.origin() + "/absent.html"}, {"Site", "nobody", nobody}};
+        QString line;
+        bool staysAsItIs;
+    } cases[] = {{"Links", "missing", "missing.html", "could not go to", true},
+                 {"Links", "folder", "/folder/", "could not go to", true},
+                 {"Links", "here", "", "could not go to", true},
+                 {"Links", "ftp", "ftp://127.0.0.1/file.txt", "may not go to", true},
+                 {"Links", "gopher", "nosuchscheme:somewhere", "may not go to", true},
+                 {"Site", "absent", site.origin() + "/absent.html", "could not go to", false},
+                 {"Site", "nobody", nobody, "could not go to", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link.toStdString());
         LogCapture logs;
         auto content = show(c.theme);
         ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
         ASSERT_EQ(loaded, 1);
-        const QUrl page = content->view()->widget()->property("url").toUrl();
+        QWidget* view = content->view()->widget();
+        const QUrl page = view->property("url").toUrl();
+        QSignalSpy addresses(view, SIGNAL(urlChanged(QUrl)));
+        QSignalSpy titles(view, SIGNAL(titleChanged(QString)));
         for (int i = 0; i < 2; ++i) {
             loaded = 0;
             content->view()->runJavaScript("document.title = 'gone'; follow('" + c.link + "');");
-            // Back where it was, the page's own title again.
-            ASSERT_TRUE(runEventLoopUntil([&] { return logs.contains("could not go to") && title(*content) == "home" &&
-                                                       content->view()->widget()->property("url").toUrl() == page; }, 30000))
-                << title(*content).toStdString() << " " << content->view()->widget()->property("url").toString().toStdString()
-                << "\n" << logs.lines().join('\n').toStdString();
+            // Back where it was: the page as it was left, or its own again.
+            ASSERT_TRUE(runEventLoopUntil([&] {
+                const QString now = title(*content);
+                return logs.contains(c.line) && (now == "gone" || now == "home") && view->property("url").toUrl() == page;
+            }, 30000)) << title(*content).toStdString() << " " << view->property("url").toString().toStdString()
+                       << "\n" << logs.lines().join('\n').toStdString();
             runEventLoopFor(300);
             EXPECT_NE(loaded, -1) << "a failed link is no failure of the theme";
-            EXPECT_TRUE(content->view()->widget()->isVisible());
+            EXPECT_TRUE(view->isVisible());
         }
-        EXPECT_EQ(logs.lines().filter("could not go to").size(), 1) << logs.lines().join('\n').toStdString();
-        EXPECT_EQ(logs.lines().filter(c.target).size(), 1) << logs.lines().join('\n').toStdString();
+        if (c.staysAsItIs) {
+            EXPECT_EQ(title(*content), "gone");
+            EXPECT_EQ(addresses.size(), 0);
+        }
+        // No page but the theme's own was ever shown (a site's own answer to a page it lacks
+        // aside): the engine's error pages are titled after the address that failed.
+        for (const auto& arguments : c.link == "absent" ? QList<QList<QVariant>>() : QList<QList<QVariant>>(titles)) {
+            const QString shown = arguments.at(0).toString();
+            EXPECT_TRUE(shown == "gone" || shown == "home") << shown.toStdString();
+        }
+        EXPECT_EQ(logs.lines().filter(c.line).size(), 1) << logs.lines().join('\n').toStdString();
+        if (!c.target.isEmpty()) {
+            EXPECT_EQ(logs.lines().filter(c.target).size(), 1) << logs.lines().join('\n').toStdString();
+        }
         content->tearDown();
         window.reset();
     }
+}
+
+// A site that never answers gives way to the error page after its minute, and the log says so,
+// not that the page may not go to its own address.
+TEST_F(WebEngineThemeTest, ASiteThatNeverAnswersIsLoggedForWhatItIs) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (silent.nextPendingConnection()) ++connections;  // held open by the server, never answered
+    });
+    writeInfo("Silent", {{"kind", "website"}, {"url", QStringLiteral("http://127.0.0.1:%1/index.html").arg(silent.serverPort())}});
+    std::function<void()> minuteLater;
+    auto env = environment(WebViewModule::factory(QStringLiteral(LUMIVEX_WEB_MODULE), WebViewModule::programEnvironment()));
+    env.after = [&](double, std::function<void()> work) { minuteLater = std::move(work); };
+    LogCapture logs;
+    auto content = std::make_shared<WebThemeContentController>(
+        env, breakItem, settings, std::make_shared<Break::Display>(QStringLiteral("Silent")), true);
+    content->setLoadFinishedHandler([this](bool ok) { loaded = ok ? 1 : -1; });
+    window = std::make_unique<QWidget>();
+    window->resize(640, 400);
+    window->setLayout(new QVBoxLayout);
+    window->layout()->addWidget(content->webView());
+    window->show();
+    loaded = 0;
+    content->loadTheme();
+    ASSERT_TRUE(runEventLoopUntil([&] { return minuteLater && connections > 0; }, 30000));
+    minuteLater();
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    runEventLoopFor(500);
+    EXPECT_EQ(logs.lines().filter("The page of the 'Silent' theme did not load within a minute.").size(), 1)
+        << logs.lines().join('\n').toStdString();
+    EXPECT_FALSE(logs.contains("may not go to")) << logs.lines().join('\n').toStdString();
+    content->tearDown();
 }
 
 // A page that keeps writing to its console fills no log: a few of its lines, then one that says
@@ -493,6 +559,93 @@ TEST_F(WebEngineThemeTest, ATextThemeKeepsClearOfTheControlPanel) {
                 window.reset();
             }
         }
+    }
+}
+
+// Any text of a text theme is shown as typed, whatever characters it holds: read back from the
+// page the real engine drew.
+TEST_F(WebEngineThemeTest, ATextThemeShowsAnyTextAsTyped) {
+    const QStringList hostile{
+        "<!--<script> hello", "Tip: HTML comments start with <!-- and a <script> tag runs code", "</script>",
+        "</SCRIPT ><p>not mark-up</p>", "]]>", "a\u2028b\u2029c", "\"quoted\" 'single' \\backslash\\ \\u0041",
+        "&amp; &lt; -->", "line\nbreak\ttab"};
+    int reading = 0;
+    for (const QString& words : hostile) {
+        SCOPED_TRACE(words.toStdString());
+        writeInfo("Words", {{"kind", "text"}, {"texts", QJsonArray{words}}, {"order", "ordered"}});
+        auto content = show("Words", false);
+        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+        ASSERT_EQ(loaded, 1);
+        ++reading;
+        content->view()->runJavaScript(QStringLiteral(
+            "(function () { var text = document.getElementById('text');"
+            "  document.title = '%1 ' + (text ? encodeURIComponent(text.textContent) : 'none'); })();").arg(reading));
+        const QString prefix = QString::number(reading) + ' ';
+        ASSERT_TRUE(runEventLoopUntil([&] { return title(*content).startsWith(prefix); }, 10000));
+        EXPECT_EQ(QUrl::fromPercentEncoding(title(*content).mid(prefix.size()).toUtf8()), words);
+        content->tearDown();
+        window.reset();
+    }
+}
+
+// A text theme keeps every line clear of the control panel as the break window reports it: with a
+// message card (taller, its top 12 pixels below the middle), without one, moved to the top of the
+// screen, on two screens of different sizes; the text follows the panel as it changes.
+TEST_F(WebEngineThemeTest, ATextThemeKeepsClearOfThePanelAsItIs) {
+    const QString fiveLines = QStringLiteral("Stand up and stretch.\nRoll your shoulders.\nLook far away.\n"
+                                             "Breathe in slowly.\nDrink some water.");
+    const QString measure = QStringLiteral(
+        "(function (reading) { requestAnimationFrame(function () { requestAnimationFrame(function () {"
+        "  var text = document.getElementById('text');"
+        "  var r = document.createRange(); r.selectNodeContents(text); var box = r.getBoundingClientRect();"
+        "  document.title = [reading, box.top, box.bottom, window.innerHeight, parseFloat(text.style.fontSize)].join(' ');"
+        "}); }); })(%1);");
+    int reading = 0;
+    for (const QSize screen : {QSize(1280, 800), QSize(1024, 768)}) {
+        writeInfo("Words", {{"kind", "text"}, {"texts", QJsonArray{fiveLines}}, {"order", "ordered"},
+                            {"scale", QJsonObject{{"mode", "fit"}, {"value", 100}}}, {"textVerticalOffset", 0}});
+        auto content = show("Words", false);
+        window->layout()->setContentsMargins(0, 0, 0, 0);
+        window->setGeometry(QRect(QPoint(0, 0), screen));
+        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+        ASSERT_EQ(loaded, 1);
+        QWidget panel(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        const int width = 560;
+        const int middle = screen.height() / 2;
+        const struct {
+            const char* what;
+            int top;
+            int height;
+            bool above;
+        } places[] = {{"with a card", middle + 12, 188, true}, {"without a card", middle + 82, 118, true},
+                      {"at the top", 20, 188, false}, {"with a card again", middle + 12, 188, true}};
+        bool told = false;
+        for (const auto& place : places) {
+            const std::string what = QStringLiteral("%1x%2 %3").arg(screen.width()).arg(screen.height()).arg(place.what).toStdString();
+            panel.setGeometry((screen.width() - width) / 2, place.top, width, place.height);
+            panel.show();
+            if (!told) content->keepClearOf(&panel), told = true;
+            QStringList box, last;
+            int same = 0;
+            ASSERT_TRUE(runEventLoopUntil([&] {
+                ++reading;
+                content->view()->runJavaScript(measure.arg(reading));
+                if (!runEventLoopUntil([&] { return title(*content).startsWith(QString::number(reading) + ' '); }, 5000))
+                    return false;
+                box = title(*content).split(' ');
+                box.removeFirst();
+                same = box == last ? same + 1 : 0;
+                last = box;
+                const bool clear = place.above ? box.value(1).toDouble() <= place.top
+                                               : box.value(0).toDouble() >= place.top + place.height;
+                return box.size() == 4 && box[2].toDouble() == screen.height() && clear && same >= 2;
+            }, 30000)) << what << ": " << box.join(' ').toStdString();
+            EXPECT_GE(box[0].toDouble(), 0) << what;
+            EXPECT_LE(box[1].toDouble(), screen.height()) << what;
+            EXPECT_GE(box[3].toDouble(), 12) << what << ": still readable";
+        }
+        content->tearDown();
+        window.reset();
     }
 }
 

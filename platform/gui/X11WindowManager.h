@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+namespace lumivex {
+
+// What an X11 window manager does with the windows of this program: which workspace it shows,
+// whether it hid (minimised) a window, and the requests it takes from a pager. All of it does
+// nothing off the X11 (xcb) platform.
+namespace X11WindowManager {
+
+bool isAvailable();
+// The workspace shown (_NET_CURRENT_DESKTOP); none where no window manager says.
+std::optional<quint32> currentWorkspace();
+// Whether the window manager keeps the window hidden: WM_STATE Iconic or _NET_WM_STATE_HIDDEN.
+bool isHidden(WId window);
+// Asks the window manager to activate the window as a pager asks, which window managers grant
+// also while another program has the focus (they refuse a program that asks for itself).
+void activate(WId window);
+
+}  // namespace X11WindowManager
+
+// Calls `changed` (on the main thread, from the event loop) whenever the window manager shows
+// another workspace, or changes the state of a window of this program (WM_STATE, _NET_WM_STATE,
+// _NET_WM_DESKTOP). Lives as long as it is wanted; does nothing off X11.
+class X11WindowManagerWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit X11WindowManagerWatch(std::function<void()> changed);
+    ~X11WindowManagerWatch() override;
+    X11WindowManagerWatch(const X11WindowManagerWatch&) = delete;
+    X11WindowManagerWatch& operator=(const X11WindowManagerWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void()> changed_;
+    quint32 workspaceAtom_ = 0;
+    quint32 watched_[3] = {0, 0, 0};
+    bool installed_ = false;
+};
+
+}  // namespace lumivex
