@@ -17,7 +17,8 @@ std::unique_ptr<QMenuBar> make() {
                            QStringLiteral("Lumivex %1 (%2)").arg(info.shortVersionString(), info.bundleVersion()));
     });
     menu->addSeparator()->setObjectName(QString::fromLatin1(quitSeparatorIdentifier));
-    QAction* quit = menu->addAction(QStringLiteral("Quit Lumivex"), qApp, &QApplication::quit);
+    // exit(), not quit(): the break windows refuse a close they did not start themselves.
+    QAction* quit = menu->addAction(QStringLiteral("Quit Lumivex"), [] { QCoreApplication::exit(0); });
     quit->setObjectName(QString::fromLatin1(quitIdentifier));
     return bar;
 }

@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     HelperServer server(ipc::helperProgramName, ipc::mainProgramName, expectedPeer);
     BreakAppHooks hooks;
     hooks.stopListening = [&server] { server.close(); };
-    hooks.terminate = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    // exit(), not quit(): quit() first asks every window to close, and the break windows refuse any
+    // close they did not start themselves.
+    hooks.terminate = [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); };
     hooks.setQuitItemsHidden = [&](bool hidden) { MainMenu::updateQuitMenuItems(menuBar.get(), hidden); };
     // Kept as a value until the break windows lock the desktop as far as it allows.
     hooks.presentationOptions = [&] { return presentationOptions; };

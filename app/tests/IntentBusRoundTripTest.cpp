@@ -91,14 +91,14 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         {{"postpone", "micro", "10"}, 0, "Requested postponing Micro Break for 10 minutes.", ""},
         {{"postpone"}, 1, "", LumivexIntents::noApplicableBreak},
         {{"make-due", "Café Pause", "3"}, 1, "", LumivexIntents::manualOnly},
-        {{"make-due", "nothing"}, 1, "", LumivexIntents::breakGone},
+        {{"make-due", "nothing"}, 1, "", LumivexIntents::noSuchBreak("nothing")},
         {{"skip"}, 1, "", LumivexIntents::noBreakRunning},
         {{"reset"}, 0, "All break schedules reset.", ""},
         {{"status", "micro"}, 0, "Micro Break is due in 25 minutes.", ""},
         {{"search", "CAFE"}, 0, "Café Pause\tcafe\tenabled\t-", ""},
         {{"frobnicate"}, 2, "", "unknown command: frobnicate"},
         // A break that exists, followed by what is not its minutes or is one argument too many: a
-        // usage error naming that argument, never a break that no longer exists.
+        // usage error naming that argument, never a break that does not exist.
         {{"pause", "micro", "abc"}, 2, "", "\"abc\" is not a number of minutes: pause takes a whole number from 1 to 525600."},
         {{"pause", "0"}, 2, "", "\"0\" is not a number of minutes: pause takes a whole number from 1 to 525600."},
         {{"pause", "Micro", "Break", "5", "6"}, 2, "",
@@ -122,13 +122,14 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         {{"make-due", "micro", "0"}, 0, "Micro Break is due now. Its enabled and paused settings still apply.", ""},
         {{"postpone", "micro", "525600"}, 0,
          "Requested postponing Micro Break for " + LumivexIntents::durationText(525600) + ".", ""},
-        {{"pause", "nothing", "abc"}, 1, "", LumivexIntents::breakGone},
-        {{"make-due", "Nope", "0"}, 1, "", LumivexIntents::breakGone},
-        {{"pause", "Nope", "5"}, 1, "", LumivexIntents::breakGone},
-        {{"postpone", "Nope", "5"}, 1, "", LumivexIntents::breakGone},
-        {{"postpone", "Nope", "Break", "99999999999999999999"}, 1, "", LumivexIntents::breakGone},
-        {{"make-due", "Nope", "0.5"}, 1, "", LumivexIntents::breakGone},
-        {{"status", "Micro", "Breaks"}, 1, "", LumivexIntents::breakGone},
+        {{"pause", "nothing", "abc"}, 1, "", LumivexIntents::noSuchBreak("nothing abc")},
+        {{"make-due", "Nope", "0"}, 1, "", LumivexIntents::noSuchBreak("Nope 0")},
+        {{"pause", "Nope", "5"}, 1, "", LumivexIntents::noSuchBreak("Nope 5")},
+        {{"postpone", "Nope", "5"}, 1, "", LumivexIntents::noSuchBreak("Nope 5")},
+        {{"postpone", "Nope", "Break", "99999999999999999999"}, 1, "",
+         LumivexIntents::noSuchBreak("Nope Break 99999999999999999999")},
+        {{"make-due", "Nope", "0.5"}, 1, "", LumivexIntents::noSuchBreak("Nope 0.5")},
+        {{"status", "Micro", "Breaks"}, 1, "", LumivexIntents::noSuchBreak("Micro Breaks")},
     };
     // A usage error goes on with the usage text that --help prints.
     const Outcome help = ctl({"--help"});

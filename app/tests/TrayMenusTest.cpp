@@ -66,11 +66,16 @@ bool keepsTheIconsShape(const QImage& picture, const QImage& model, const QColor
             if (const QRgb m = b.pixel(x, y); qAlpha(m) == 255)
                 darkest = std::min({darkest, qRed(m), qGreen(m), qBlue(m)});
     int coloured = 0, cut = 0;
+    // The edge of the opposite lightness that keeps the picture seen on any bar, and where the ink
+    // blends into it, is not its shape.
+    const auto edge = [&ink](QRgb p) { return qAlpha(p) > 8 && std::abs(qGray(p) - qGray(ink.rgb())) > 40; };
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb m = b.pixel(x, y);
-            if (qAlpha(p) > qAlpha(m) + 8) return false;
+            if (edge(p)) continue;
+            // No ink where the icon is clear; where it is partly clear, the ink may blend into the edge.
+            if (qAlpha(m) <= 8 && qAlpha(p) > 8) return false;
             if (qAlpha(m) < 250) continue;
             const int lightest = std::min({qRed(m), qGreen(m), qBlue(m)});
             if (lightest > 250) {
@@ -86,17 +91,15 @@ bool keepsTheIconsShape(const QImage& picture, const QImage& model, const QColor
     return cut > 0 && coloured > 0;
 }
 
-// The mean lightness (0-255) of the picture's opaque pixels; -1 when it has none.
-int inkLightness(const QImage& picture) {
+// How many opaque pixels of the picture are drawn in (about) this grey: its ink, where the edge
+// around it has the opposite lightness.
+int pixelsInGrey(const QImage& picture, int grey) {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    qint64 sum = 0, count = 0;
+    int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (const QRgb p = image.pixel(x, y); qAlpha(p) > 200) {
-                sum += qGray(p);
-                ++count;
-            }
-    return count ? int(sum / count) : -1;
+            if (const QRgb p = image.pixel(x, y); qAlpha(p) >= 250 && std::abs(qGray(p) - grey) <= 10) ++count;
+    return count;
 }
 
 // Two breaks with labels of their own: Micro comes next, Normal was done last.
@@ -290,11 +293,11 @@ TEST_F(TrayMenus, symbolPicturesFollowTheLightOrDarkStyle) {
         QApplication::setPalette(light);
         choose(pane->statusIconPopup(), QString::fromUtf8(picture));
         refresh();
-        EXPECT_LT(inkLightness(shownPicture()), 64) << "a light panel";
+        EXPECT_GE(pixelsInGrey(shownPicture(), 0x20), 10) << "a light panel";
         // The tray item follows the new scheme without waiting for a refresh.
         QApplication::setPalette(dark);
         QCoreApplication::processEvents();
-        EXPECT_GT(inkLightness(shownPicture()), 200) << "a dark panel";
+        EXPECT_GE(pixelsInGrey(shownPicture(), 0xee), 10) << "a dark panel";
     }
     QApplication::setPalette(saved);
 }

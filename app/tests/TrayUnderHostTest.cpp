@@ -27,6 +27,21 @@ QString gdbus(const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The bus name of the first item the watcher lists, once it lists one; empty when none came. Qt
+// registers the item from a connection of its own: its bus name is the one the watcher lists.
+QString registeredItem() {
+    QString registered;
+    const bool listed = runEventLoopUntil([&] {
+        registered = gdbus({"--dest", "org.kde.StatusNotifierWatcher", "--object-path", "/StatusNotifierWatcher",
+                            "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                            "RegisteredStatusNotifierItems"});
+        return registered.contains(QLatin1Char('\''));
+    });
+    const auto name = QRegularExpression(QStringLiteral("'([^'/]+)(/[^']*)?'")).match(registered);
+    if (!listed || !name.hasMatch()) ADD_FAILURE() << "no item registered: " << registered.toStdString();
+    return listed && name.hasMatch() ? name.captured(1) : QString();
+}
+
 TEST(TrayUnderHost, RegistersFollowsTheNextBreakAndRunsMenuCommands) {
     if (qEnvironmentVariable("LUMIVEX_TRAY_E2E") != QStringLiteral("1")) GTEST_SKIP() << "end-to-end only";
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
@@ -39,18 +54,8 @@ TEST(TrayUnderHost, RegistersFollowsTheNextBreakAndRunsMenuCommands) {
     item.showHide(true);
     item.updateForBreaks(scheduler->list);
 
-    // The watcher lists the item by its bus name and path.
-    QString registered;
-    ASSERT_TRUE(runEventLoopUntil([&] {
-        registered = gdbus({"--dest", "org.kde.StatusNotifierWatcher", "--object-path", "/StatusNotifierWatcher",
-                            "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
-                            "RegisteredStatusNotifierItems"});
-        return registered.contains(QLatin1Char('\''));
-    })) << registered.toStdString();
-    // Qt registers the item from a connection of its own: its bus name is the one the watcher lists.
-    const auto name = QRegularExpression(QStringLiteral("'([^'/]+)(/[^']*)?'")).match(registered);
-    ASSERT_TRUE(name.hasMatch()) << registered.toStdString();
-    const QString destination = name.captured(1);
+    const QString destination = registeredItem();
+    ASSERT_FALSE(destination.isEmpty());
 
     auto toolTip = [&] {
         return gdbus({"--dest", destination, "--object-path", "/StatusNotifierItem", "--method",
@@ -128,16 +133,8 @@ TEST(TrayUnderHost, TheIconIsSeenOnDarkAndLightBarsInEveryState) {
     item.showHide(true);
     item.updateForBreaks(scheduler->list);
 
-    QString registered;
-    ASSERT_TRUE(runEventLoopUntil([&] {
-        registered = gdbus({"--dest", "org.kde.StatusNotifierWatcher", "--object-path", "/StatusNotifierWatcher",
-                            "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
-                            "RegisteredStatusNotifierItems"});
-        return registered.contains(QLatin1Char('\''));
-    })) << registered.toStdString();
-    const auto name = QRegularExpression(QStringLiteral("'([^'/]+)(/[^']*)?'")).match(registered);
-    ASSERT_TRUE(name.hasMatch()) << registered.toStdString();
-    const QString destination = name.captured(1);
+    const QString destination = registeredItem();
+    ASSERT_FALSE(destination.isEmpty());
 
     const QColor dark(0x1e, 0x1e, 0x1e), light(0xf2, 0xf2, 0xf2);
     const auto check = [&](const QString& state, const std::function<bool()>& shown) {

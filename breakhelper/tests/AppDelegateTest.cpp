@@ -52,15 +52,10 @@ protected:
         hooks.presentationOptions = [this] { return presentation; };
         hooks.setPresentationOptions = [this](quint32 value) { presentation = value; };
         hooks.stopListening = [this] { ++stoppedListening; };
-        delegate = std::make_shared<BreakAppDelegate>(
-            time.services, hooks,
-            [this](const std::shared_ptr<BreakSession>&) {
-                coordinators.push_back(std::make_shared<RecordingCoordinator>(time.services));
-                return coordinators.back();
-            },
-            flashes);
+        SetUpDelegateAgain();
     }
 
+    // A delegate of its own for each row: one that has quit refuses everything after.
     void SetUpDelegateAgain() {
         coordinators.clear();
         delegate = std::make_shared<BreakAppDelegate>(

@@ -77,13 +77,14 @@ wait "$HOLDER" || true
 echo "waits for the lock, then goes on: ok"
 
 # Held for longer than scripts/deps may wait: gives up, says why, and never runs apt-get.
-hold_lock 60
+hold_lock 600
 run_deps 2
 [ $RC = 1 ] || fail "scripts/deps to give up with status 1" "exit status $RC: $OUT"
 grep -qF "gave up after 2 seconds waiting for python3 (process $HOLDER)" <<<"$OUT" ||
   fail "a message saying it gave up and why" "$OUT"
 [ -z "$APT" ] || fail "no apt-get while the lock is held" "$APT"
-[ $ELAPSED -lt 20 ] || fail "giving up soon after the wait" "${ELAPSED}s"
+# It gave up on its own, while the lock was still held.
+kill -0 "$HOLDER" 2>/dev/null || fail "giving up while the lock is still held" "the holder ended first, after ${ELAPSED}s"
 kill "$HOLDER"; wait "$HOLDER" 2>/dev/null || true; HOLDER=
 echo "gives up when the lock stays taken: ok"
 

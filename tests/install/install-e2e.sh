@@ -49,18 +49,15 @@ handler=$(xdg-mime query default x-scheme-handler/lumivex)
 
 start_lumivex
 [ "$(readlink "/proc/$LUMIVEX_PID/exe")" = "$LUMIVEX" ] || fail "the installed lumivex running" "$(readlink "/proc/$LUMIVEX_PID/exe")"
-status_is() { [ "$("$CTL" status Micro 2>&1)" = "$1" ]; }
-expect_status() {
-  STATUS_WANT=$1
-  wait_for 'status_is "$STATUS_WANT"' 200 || fail "lumivexctl status to say \"$1\" after $2" "$("$CTL" status Micro 2>&1)"
-}
+# A pause of 30 minutes also says until when: "Micro is paused until HH:MM."
+paused() { "$CTL" status Micro 2>&1 | grep -q '^Micro is paused'; }
 # xdg-open waits for the program it starts: a second lumivex that hands the link over and exits.
 timeout 20 xdg-open "lumivex://pause/30m" >>"$E2E_ENV_DIR/open.log" 2>&1 ||
   fail "xdg-open lumivex://pause/30m to succeed" "exit status $? ($(tail -3 "$E2E_ENV_DIR/open.log"))"
-expect_status "Micro is paused." "xdg-open lumivex://pause/30m"
+wait_for paused 200 || fail "lumivexctl status to say Micro is paused after xdg-open lumivex://pause/30m" "$("$CTL" status Micro 2>&1)"
 timeout 20 gio open "lumivex://resume" >>"$E2E_ENV_DIR/open.log" 2>&1 ||
   fail "gio open lumivex://resume to succeed" "exit status $? ($(tail -3 "$E2E_ENV_DIR/open.log"))"
-wait_for '! status_is "Micro is paused."' 200 || fail "gio open lumivex://resume to resume" "$("$CTL" status Micro 2>&1)"
+wait_for '! paused' 200 || fail "gio open lumivex://resume to resume" "$("$CTL" status Micro 2>&1)"
 kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "the first lumivex to keep running" "it has ended"
 echo "lumivex: links through xdg-open and gio: ok"
 

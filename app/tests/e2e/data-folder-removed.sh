@@ -35,12 +35,7 @@ package_whole() { [ -s "$PACKAGE/Config.json" ] && [ -s "$PACKAGE/State.json" ];
 
 # Delete, Edit › Undo, killed: the break is there at the next launch, and the kept order names it.
 start_lumivex
-timeout 20 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1 ||
-  fail "lumivex://settings to reach the running program" "exit status $?"
-wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"' ||
-  fail "the settings window within 20 s" "$(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | head -5)"
-WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
-xdotool windowmove --sync "$WIN" 0 0
+open_settings_window
 wait_for package_whole || fail "the Micro break's package before the delete" "$(ls -la "$PACKAGE" 2>&1)"
 # The Micro break's row, then the Delete key in the sidebar.
 xdotool mousemove --window "$WIN" 100 150 click 1 key Delete

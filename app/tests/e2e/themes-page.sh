@@ -43,12 +43,7 @@ wait_for 'grep -qF "$THEME_STATE could not be read" "$LOG"' ||
 ASIDE=$(find "$GROUP/Themes" -maxdepth 1 -name 'State-unreadable-*.json' | head -1)
 [ -n "$ASIDE" ] && [ "$(cat "$ASIDE")" = "garbage, not a state {" ] ||
   fail "the damaged state kept aside as State-unreadable-<time>.json" "$(ls "$GROUP/Themes")"
-timeout 20 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1 ||
-  fail "lumivex://settings to reach the running program" "exit status $?"
-wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"' ||
-  fail "the settings window within 20 s" "$(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | head -5)"
-WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
-xdotool windowmove --sync "$WIN" 0 0
+open_settings_window
 sleep 0.5
 click() { xdotool mousemove --window "$WIN" "$1" "$2"; sleep 0.3; xdotool click 1; sleep "${3:-0.8}"; }
 

@@ -20,17 +20,19 @@ namespace {
 using ContentTest = ThemeContentTest;
 using Kind = ThemeLoad::Kind;
 
+// A small green picture in this format, as a theme's Documents folder holds one.
+QByteArray picture(const char* format) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 TEST_F(ContentTest, LoadThemeLoadsWhatThePackageSays) {
     writeInfo("Pictures", {{"kind", "image"}, {"name", "Pictures"}, {"imageNames", QJsonArray{"a.png", "gone.png"}}});
-    const auto picture = [](const char* format) {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
-    };
     writeFile(package("Pictures") + "/Documents/a.png", picture("PNG"));
     // A picture that cannot be decoded, and one whose header says 10000 by 10000 pixels: alone, the
     // theme has nothing to show; beside one that can be shown, each is logged.
@@ -244,32 +246,7 @@ TEST_F(ContentTest, SequencePositionIsTheNextItemWhenTheReportFits) {
 
 TEST_F(ContentTest, OnlyTheGeneratedPageStoresItsOwnPosition) {
     writeInfo("Pictures", {{"kind", "image"}, {"identifier", "pics"}, {"imageNames", QJsonArray{"a.png", "b.png"}}});
-    const auto picture = [](const char* format) {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
-    };
     writeFile(package("Pictures") + "/Documents/a.png", picture("PNG"));
-    // A picture that cannot be decoded, and one whose header says 10000 by 10000 pixels: alone, the
-    // theme has nothing to show; beside one that can be shown, each is logged.
-    const QByteArray noise = QByteArray::fromHex("5d1ac0ffee00d15ea5e0baddcafe7f3312ab");
-    const QByteArray huge("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x27\x10\x00"
-                          "\x00\x27\x10\x08\x06\x00\x00\x00\xba\x4e\x62\x27\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
-                          45);
-    writeInfo("Noise", {{"kind", "image"}, {"imageNames", QJsonArray{"noise.png"}}});
-    writeFile(package("Noise") + "/Documents/noise.png", noise);
-    writeInfo("Huge", {{"kind", "image"}, {"imageNames", QJsonArray{"huge.png", "gone.png"}}});
-    writeFile(package("Huge") + "/Documents/huge.png", huge);
-    writeInfo("Mixed", {{"kind", "image"}, {"imageNames", QJsonArray{"noise.jpg", "a.jpg", "huge.png", "a.webp"}}});
-    writeFile(package("Mixed") + "/Documents/noise.jpg", noise);
-    writeFile(package("Mixed") + "/Documents/huge.png", huge);
-    writeFile(package("Mixed") + "/Documents/a.jpg", picture("JPEG"));
-    // The web engine draws WebP, for which this program may have no reader.
-    writeFile(package("Mixed") + "/Documents/a.webp", QByteArray("RIFF\x10\x00\x00\x00WEBPVP8L", 16));
     const QString key = "ThemeSequence.image.pics";
     const QUrl page = QUrl::fromLocalFile(QFileInfo(package("Pictures")).canonicalFilePath() + "/_BuiltInTheme.html");
     struct Case {
