@@ -20,6 +20,7 @@
 #include "app/CalendarFilesWatcher.h"
 #include "app/SchedulerWiring.h"
 #include "platform/desktop/SessionBus.h"
+#include "platform/desktop/SessionBusProbe.h"
 #include "app/SingleInstance.h"
 #include "app/Stats.h"
 #include "app/WindowIcon.h"
@@ -366,6 +367,7 @@ int main(int argc, char** argv) {
     // No shared OpenGL contexts asked for here: Qt would make one at start and load the OpenGL
     // driver (twice the memory at rest). The web module's loader gives the engine the one it
     // expects, never made, when the first page is shown.
+    SessionBusProbe::keepQtOffASilentBus();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
     // The installed desktop entry's name, so the desktop ties our windows to it.

@@ -61,14 +61,13 @@ QString DBusIdleSource::receive(const QDBusMessage& reply) const {
 
 void DBusIdleSource::send() const {
     if (awaiting_) return;
-    const QDBusConnection bus = bus_ ? bus_->connection() : QDBusConnection(QStringLiteral("lumivex-session-none"));
-    if (!bus.isConnected()) {
+    if (!bus_ || !bus_->isConnected()) {
         idleSeconds_ = 0;
         noteOutcome(QStringLiteral("no session bus"));
         return;
     }
     awaiting_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call(), callTimeoutMs), calls_.get());
+    auto* watcher = new QDBusPendingCallWatcher(bus_->connection().asyncCall(call(), callTimeoutMs), calls_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, calls_.get(), [this, watcher] {
         watcher->deleteLater();
         awaiting_ = false;

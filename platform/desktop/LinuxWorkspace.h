@@ -29,7 +29,7 @@ class LinuxWorkspace final : public QObject, public Workspace {
 public:
     struct Options {
         QByteArray display;  // $DISPLAY when empty
-        // The system bus when none.
+        // When none, the system bus, connected to off the main thread.
         std::optional<QDBusConnection> systemBus;
         // The screen saver is not followed without one.
         std::shared_ptr<SessionBus> sessionBus;
@@ -62,7 +62,8 @@ private:
     std::optional<RunningApplication> application(const std::optional<EwmhProgram>& program) const;
     void send(EventKind kind, std::optional<RunningApplication> application, const QString& description);
 
-    QDBusConnection systemBus_;
+    // None until connected.
+    std::optional<QDBusConnection> systemBus_;
     std::shared_ptr<SessionBus> sessionBus_;
     bool saidNoScreenSaver_ = false;
     EwmhConnection x_;

@@ -25,12 +25,14 @@ std::optional<bool> inhibitedIn(const QDBusMessage& reply) {
 }  // namespace
 
 NotificationServerDoNotDisturb::NotificationServerDoNotDisturb(std::shared_ptr<SessionBus> bus)
-    : bus_(std::move(bus)), connection_(QStringLiteral("lumivex-session-none")) {
+    // A connection is never looked up by name here: that waits for Qt's bus lock while a bus is
+    // being connected to. One with no name is no connection, and takes no lock.
+    : bus_(std::move(bus)), connection_(QString()) {
     if (!bus_) return;
     bus_->whenConnected(this, [this](QDBusConnection connection) { connected(std::move(connection)); });
     // Gone with the bus: unknown until a new connection's answer.
     connect(bus_.get(), &SessionBus::disconnected, this, [this] {
-        connection_ = QDBusConnection(QStringLiteral("lumivex-session-none"));
+        connection_ = bus_->connection();
         take(std::nullopt);
     });
 }

@@ -173,8 +173,7 @@ TEST_F(BusTest, SleepHoldsADelayLockAndTheScreenSaverIsFollowed) {
     options.sessionBus = std::make_shared<SessionBus>(bus.address());
     options.sessionBus->start();
     LinuxWorkspace workspace(options);
-    ASSERT_TRUE(workspace.followsSleep());
-    ASSERT_TRUE(runEventLoopUntil([&] { return workspace.followsScreenSaver(); }));
+    ASSERT_TRUE(runEventLoopUntil([&] { return workspace.followsSleep() && workspace.followsScreenSaver(); }));
     std::vector<Workspace::EventKind> events;
     bool lockHeldWhileSaving = false;
     Subscription observer = workspace.observe([&](const Workspace::Event& event) {
@@ -206,7 +205,8 @@ TEST_F(BusTest, MissingServicesAreLoggedOnceAndReportNothing) {
     options.sessionBus = std::make_shared<SessionBus>(bus.address());
     options.sessionBus->start();
     LinuxWorkspace workspace(options);
-    ASSERT_TRUE(runEventLoopUntil([&] { return logs.contains("no screen saver service"); }));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return logs.contains("no screen saver service") && logs.contains("logind is not available"); }));
     EXPECT_FALSE(workspace.followsSleep());
     EXPECT_FALSE(workspace.followsScreenSaver());
     EXPECT_FALSE(workspace.followsActiveWindow());
