@@ -6,11 +6,14 @@
 
 #include "platform/desktop/DoNotDisturbSources.h"
 #include "platform/desktop/GnomeDoNotDisturb.h"
+#include "platform/desktop/IdleSources.h"
 #include "platform/desktop/NotificationServerDoNotDisturb.h"
 #include "platform/desktop/SessionBus.h"
+#include "platform/desktop/tests/FakeIdleServices.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/VirtualClock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -64,9 +67,10 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     EXPECT_FALSE(source.isOn());
 
     QThread serverThread;
-    serverThread.start();
     FakeNotificationServer server;
     server.moveToThread(&serverThread);
+    // Started once the server is made: the thread's start orders its making before the thread's reads.
+    serverThread.start();
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
     ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                                                 QDBusConnection::ExportAllProperties));
@@ -100,9 +104,10 @@ TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAns
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
     QThread serverThread;
-    serverThread.start();
     FakeNotificationServer server;
     server.moveToThread(&serverThread);
+    // Started once the server is made: the thread's start orders its making before the thread's reads.
+    serverThread.start();
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
     serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications"));
     serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
@@ -155,6 +160,73 @@ TEST(GnomeDoNotDisturbTest, BannersOffMeansOnAndChangesAreReported) {
     EXPECT_EQ(seen, std::vector<bool>{true});
     EXPECT_TRUE(source.isOn());
     g_object_unref(settings);
+}
+
+// The bus ends and a new one starts at the same path, as after a crash of the bus: idle time (GNOME's
+// monitor, as on a Wayland desktop) and do not disturb (the notification server) stop counting while
+// it is gone and come back on the new bus, nothing of the program's made again.
+TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
+    QTemporaryDir folder;
+    const QString socket = folder.filePath(QStringLiteral("bus"));
+    auto bus = std::make_unique<testkit::PrivateBus>(socket);
+    if (bus->address().isEmpty()) GTEST_SKIP() << bus->failure().toStdString();
+    // Without its guid: a bus started again at the path has a new one.
+    const QString address = bus->address().section(QLatin1Char(','), 0, 0);
+
+    testkit::FakeIdleAnswer idle;
+    idle.count = 42000;
+    testkit::FakeIdleMonitor monitor{idle};
+    FakeNotificationServer notifications;
+    notifications.on = true;
+    QThread serverThread;
+    monitor.moveToThread(&serverThread);
+    notifications.moveToThread(&serverThread);
+    serverThread.start();
+    QStringList serving;
+    const auto serve = [&] {
+        serving << QStringLiteral("services-%1").arg(serving.size());
+        QDBusConnection services = QDBusConnection::connectToBus(address, serving.last());
+        ASSERT_TRUE(services.registerObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), &monitor,
+                                            QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(services.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                                            QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(services.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor")));
+        ASSERT_TRUE(services.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    };
+    serve();
+
+    testkit::LogCapture log;
+    auto session = std::make_shared<SessionBus>(address);
+    session->start();
+    IdleSources::Options options;
+    options.waylandSession = true;
+    options.sessionBus = session;
+    options.waylandDisplay = "lumivex-no-such-compositor";
+    const auto idleTime = IdleSources::make(std::make_shared<testkit::VirtualClock>(), options);
+    const auto doNotDisturb = DoNotDisturbSources::make(session);
+    const auto idleSeconds = [&] { return idleTime->secondsSinceLastInput(IdleSource::InputState::combinedSession); };
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 42 && doNotDisturb->isOn(); }))
+        << "idle " << idleSeconds() << " s, do not disturb " << doNotDisturb->isOn();
+    EXPECT_EQ(idleTime->name(), QStringLiteral("GNOME's idle monitor"));
+
+    bus.reset();
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return session->isMissing(); }));
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 0 && !doNotDisturb->isOn(); }))
+        << "idle " << idleSeconds() << " s, do not disturb " << doNotDisturb->isOn();
+    for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
+
+    idle.count = 7000;
+    bus = std::make_unique<testkit::PrivateBus>(socket);
+    ASSERT_EQ(bus->address().section(QLatin1Char(','), 0, 0), address);
+    serve();
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 7 && doNotDisturb->isOn(); },
+                                           SessionBus::longestRetryMilliseconds + 5000))
+        << "idle " << idleSeconds() << " s, do not disturb " << doNotDisturb->isOn();
+    EXPECT_TRUE(log.contains(QStringLiteral("The session bus is back")));
+
+    for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
+    serverThread.quit();
+    serverThread.wait();
 }
 
 }  // namespace
