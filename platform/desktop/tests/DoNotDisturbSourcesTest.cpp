@@ -205,23 +205,28 @@ TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
     const auto idleTime = IdleSources::make(std::make_shared<testkit::VirtualClock>(), options);
     const auto doNotDisturb = DoNotDisturbSources::make(session);
     const auto idleSeconds = [&] { return idleTime->secondsSinceLastInput(IdleSource::InputState::combinedSession); };
-    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 42 && doNotDisturb->isOn(); }))
-        << "idle " << idleSeconds() << " s, do not disturb " << doNotDisturb->isOn();
+    // Without the server, GNOME's settings (or off) stand in, whatever they say on this machine.
+    const auto serverSaysOn = [&] {
+        return doNotDisturb->name() == QStringLiteral("the notification server") && doNotDisturb->isOn();
+    };
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 42 && serverSaysOn(); }))
+        << "idle " << idleSeconds() << " s, do not disturb from " << doNotDisturb->name().toStdString();
     EXPECT_EQ(idleTime->name(), QStringLiteral("GNOME's idle monitor"));
 
     bus.reset();
     ASSERT_TRUE(testkit::runEventLoopUntil([&] { return session->isMissing(); }));
-    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 0 && !doNotDisturb->isOn(); }))
-        << "idle " << idleSeconds() << " s, do not disturb " << doNotDisturb->isOn();
+    EXPECT_TRUE(testkit::runEventLoopUntil(
+        [&] { return idleSeconds() == 0 && doNotDisturb->name() != QStringLiteral("the notification server"); }))
+        << "idle " << idleSeconds() << " s, do not disturb from " << doNotDisturb->name().toStdString();
     for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
 
     idle.count = 7000;
     bus = std::make_unique<testkit::PrivateBus>(socket);
     ASSERT_EQ(bus->address().section(QLatin1Char(','), 0, 0), address);
     serve();
-    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 7 && doNotDisturb->isOn(); },
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 7 && serverSaysOn(); },
                                            SessionBus::longestRetryMilliseconds + 5000))
-        << "idle " << idleSeconds() << " s, do not disturb " << doNotDisturb->isOn();
+        << "idle " << idleSeconds() << " s, do not disturb from " << doNotDisturb->name().toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("The session bus is back")));
 
     for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
