@@ -72,11 +72,12 @@ clean:
 	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan
 
 # The thread checks, in a build folder of their own (`make asan` is another name for `make test`).
-# TSAN_TESTS picks the tests that exercise threads; only the test programs that
-# hold them are built (TSAN_TARGETS), the other programs' tests show up as not built and are not picked.
-TSAN_TESTS ?= Thread|Queue|ZarvoDo|Timer|NotificationCenter|UserDefaults|Worker|Concurren
-TSAN_TARGETS ?= lumivex_platform_tests lumivex_core_tests ZarvoFoundation_tests lumivex_model_tests \
-	lumivex_activity_tests lumivex_app_tests lumivex_breakhelper_tests
+# Every test that starts a thread carries the CTest label "threads" (THREADS in lumivex_tests, LABELS
+# elsewhere), end-to-end ones included; only the test programs that hold them are built
+# (TSAN_TARGETS), so the label picks nothing else.
+TSAN_TARGETS ?= lumivex_platform_tests lumivex_platform_desktop_tests lumivex_platform_media_tests \
+	lumivex_platform_media_e2e_tests lumivex_core_tests ZarvoFoundation_tests lumivex_model_tests \
+	lumivex_activity_tests lumivex_breakhelper_tests lumivex_themes_web_tests lumivex-web lumivex_app_tests
 .PHONY: asan tsan
 
 asan: test
@@ -85,4 +86,4 @@ tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	@TSAN_OPTIONS="$${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}:suppressions=$(CURDIR)/platform/testing/tsan.supp" \
-		scripts/run-tests build-tsan -LE e2e -R '$(TSAN_TESTS)'
+		scripts/run-tests build-tsan -L threads

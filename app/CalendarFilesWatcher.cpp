@@ -66,6 +66,7 @@ QStringList CalendarFilesWatcher::signature() const {
 }
 
 void CalendarFilesWatcher::watch() {
+    ++watches_;
     paths_ = manager_->chosenCalendarFiles();
     arm();
     signature_ = signature();
@@ -100,9 +101,11 @@ void CalendarFilesWatcher::settled() {
         return;
     }
     log::line(QStringLiteral("Calendar files changed on disk; reading them again"));
-    // The manager tells its observers: every calendar break searches its next event again.
+    // The manager tells its observers: every calendar break searches its next event again. A new
+    // store is watched by the observer above; the same one is watched again here.
+    const quint64 before = watches_;
     reopen_();
-    watch();
+    if (watches_ == before) watch();
 }
 
 }  // namespace lumivex

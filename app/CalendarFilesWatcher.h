@@ -41,6 +41,8 @@ private:
     QTimer settle_;
     QStringList paths_;
     QStringList signature_;
+    // Counts the watches made, so a reopening that made one already is not followed by another.
+    quint64 watches_ = 0;
     Subscription storeChanges_;
 };
 

@@ -20,6 +20,7 @@
 #include "app/CalendarFilesWatcher.h"
 #include "app/SchedulerWiring.h"
 #include "platform/desktop/SessionBus.h"
+#include "platform/desktop/SessionBusProbe.h"
 #include "app/SingleInstance.h"
 #include "app/Stats.h"
 #include "app/WindowIcon.h"
@@ -59,6 +60,7 @@
 #include "settings-ui/base/SettingsDestinationManager.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "themes/ThemesManager.h"
+#include "themes/editor/ThemeEditorDesktop.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -109,8 +111,12 @@ struct DesktopServices {
     std::shared_ptr<Workspace> workspace;
 };
 
-DesktopServices makeDesktopServices(const std::shared_ptr<Clock>& clock) {
-    return {IdleSources::make(clock), std::make_shared<LinuxWorkspace>(LinuxWorkspace::Options{})};
+DesktopServices makeDesktopServices(const std::shared_ptr<Clock>& clock, const std::shared_ptr<SessionBus>& sessionBus) {
+    IdleSources::Options idle;
+    idle.sessionBus = sessionBus;
+    LinuxWorkspace::Options workspace;
+    workspace.sessionBus = sessionBus;
+    return {IdleSources::make(clock, idle), std::make_shared<LinuxWorkspace>(workspace)};
 }
 
 // What starts a break and opens its session with the break window program (`lumivex-break` of this
@@ -239,7 +245,7 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
         std::make_shared<JsonLinesHealthStore>(groupFolder + QStringLiteral("Library/") + JsonLinesHealthStore::fileName),
         queue);
     HealthManager::setShared(subsystems.health);
-    subsystems.doNotDisturb = DoNotDisturbSources::make();
+    subsystems.doNotDisturb = DoNotDisturbSources::make(sessionBus);
 
     made.actionsHost = std::make_shared<SchedulerActionsHost>();
     ActionsEnvironment actions;
@@ -361,6 +367,7 @@ int main(int argc, char** argv) {
     // No shared OpenGL contexts asked for here: Qt would make one at start and load the OpenGL
     // driver (twice the memory at rest). The web module's loader gives the engine the one it
     // expects, never made, when the first page is shown.
+    SessionBusProbe::keepQtOffASilentBus();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivex"));
     // The installed desktop entry's name, so the desktop ties our windows to it.
@@ -431,7 +438,8 @@ int main(int argc, char** argv) {
 
     auto settingsStore = SettingsManager::shared();
     auto subsystems = makeSubsystems(clock, queue, center, group->toLocalFile(), sessionBus);
-    const DesktopServices desktop = makeDesktopServices(clock);
+    const DesktopServices desktop = makeDesktopServices(clock, sessionBus);
+    ThemeEditorDesktop::setSessionBus([sessionBus] { return sessionBus->connection(); });
     const BreakStartServices breakStart = makeBreakStartServices(clock, queue);
     subsystems.actionsHost->setSessionSources(breakStart.runningSession, breakStart.temporarySession);
     SchedulerServices schedulerServices;
@@ -468,7 +476,7 @@ int main(int argc, char** argv) {
     auto hotKeys = std::make_shared<StandAsideHotKeys>(HotKeys::create());
     SettingsServices settingsServices;
     settingsServices.context = SettingsContext::make(nullptr, queue, clock, UserDefaults::standard(), center,
-                                                     std::make_shared<PortalReducedMotion>());
+                                                     std::make_shared<PortalReducedMotion>(sessionBus));
     settingsServices.scheduler = realScheduler;
     settingsServices.timers = TimerFactory::system();
     settingsServices.info = info;

@@ -2,14 +2,11 @@
 
 #include "core/GroupContainer.h"
 
-#include <QCoreApplication>
+#include "platform/HandOver.h"
+#include "platform/WorkerPool.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QThreadPool>
-
-#include <map>
-#include <mutex>
 
 namespace lumivex::TeaserImage {
 
@@ -32,51 +29,9 @@ std::optional<QString> allowedFile(const QUrl& url, const QString& folder) {
     return canonical;
 }
 
-namespace {
-
-// Who waits for which load. Only the main thread touches this table: the worker carries nothing but
-// the number of its entry, so no guard or callback is shared with it.
-struct Waiting {
-    QPointer<QObject> context;
-    std::function<void(QImage)> done;
-};
-std::map<quint64, Waiting>& waiting() {
-    static std::map<quint64, Waiting> table;
-    return table;
-}
-
-// Images read and not yet handed over, by ticket: filled by the workers, emptied by the main thread,
-// under a lock of our own. The image (and the call that wakes the main thread) is handed over under
-// it, not only through Qt's event queue, so the thread checker sees the hand-over too.
-std::mutex finishedLock;
-std::map<quint64, QImage>& finished() {
-    static std::map<quint64, QImage> table;
-    return table;
-}
-
-void deliverFinished() {
-    std::map<quint64, QImage> ready;
-    {
-        const std::lock_guard lock(finishedLock);
-        ready.swap(finished());
-    }
-    for (auto& [ticket, image] : ready) {
-        const auto entry = waiting().find(ticket);
-        if (entry == waiting().end()) continue;
-        const Waiting receiver = std::move(entry->second);
-        waiting().erase(entry);
-        if (receiver.context) receiver.done(std::move(image));
-    }
-}
-
-}  // namespace
-
 void load(const QUrl& url, const QString& folder, QObject* context, std::function<void(QImage)> done) {
-    static quint64 lastTicket = 0;
-    const quint64 ticket = ++lastTicket;
-    waiting().emplace(ticket, Waiting{context, std::move(done)});
     const auto path = allowedFile(url, folder);
-    QThreadPool::globalInstance()->start([path, ticket] {
+    WorkerPool::run([path, handOver = HandOver::to(context), done = std::move(done)]() mutable {
         QImage image;
         if (path) {
             QFile file(*path);
@@ -86,10 +41,7 @@ void load(const QUrl& url, const QString& folder, QObject* context, std::functio
                 if (bytes.size() <= maximumBytes) image = QImage::fromData(bytes);
             }
         }
-        // Handed over whole: the worker keeps no copy of the image. The application outlives every load.
-        const std::lock_guard lock(finishedLock);
-        finished().emplace(ticket, std::move(image));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { deliverFinished(); }, Qt::QueuedConnection);
+        handOver.post([done = std::move(done), image = std::move(image)] { done(image); });
     });
 }
 

@@ -156,10 +156,12 @@ function(lumivex_library name)
 endfunction()
 
 # One test executable from every .cpp in <folder>/tests, discovered by CTest.
-#   lumivex_tests(<name> [GUI] LIBS <libs...>)
+#   lumivex_tests(<name> [GUI] LIBS <libs...> [THREADS <suites...>])
 # GUI tests get a QApplication on the offscreen platform; the others a QCoreApplication.
+# The test suites named after THREADS start threads: their tests carry the label "threads", which
+# `make tsan` runs.
 function(lumivex_tests name)
-  cmake_parse_arguments(ARG "GUI" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "DIR" "LIBS;THREADS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -176,7 +178,8 @@ function(lumivex_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main} lumivex_platform_testing GTest::gtest GTest::gmock)
   lumivex_warnings(${name})
   lumivex_fast_build(${name} TESTS)
-  lumivex_test_suites(${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;QTWEBENGINE_DISABLE_SANDBOX=1")
+  lumivex_test_suites(${name} THREADS ${ARG_THREADS}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;QTWEBENGINE_DISABLE_SANDBOX=1")
 endfunction()
 
 # Each gtest suite of a test program is one CTest test, its cases run in one process in order:

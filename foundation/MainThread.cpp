@@ -1,7 +1,8 @@
 #include "foundation/MainThread.h"
 
+#include "platform/HandOver.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QtGlobal>
 
 namespace zarvo {
@@ -12,7 +13,7 @@ void postToMainThread(std::function<void()> task) {
         qWarning("ZarvoFoundation: no application object, a main-thread task was dropped");
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    lumivex::HandOver::toProgram().post(std::move(task));
 }
 
 }  // namespace zarvo

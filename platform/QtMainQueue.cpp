@@ -16,54 +16,16 @@ namespace {
 // QTimer counts in int milliseconds; longer waits are made of steps of at most a day.
 constexpr qint64 maximumStepMs = 24LL * 3600 * 1000;
 
-// A block for the main thread. From postEvent on the event is Qt's alone, and it is deleted on the
-// main thread, after the block ran or unrun when the queue's object goes first. A queued functor
-// call would instead share a reference count inside Qt with the posting thread, which then may
-// be the one to destroy the block and what it holds, ordered only by atomics the thread checker
-// cannot see.
-class BlockEvent final : public QEvent {
-public:
-    static Type blockType() {
-        static const Type type = static_cast<Type>(QEvent::registerEventType());
-        return type;
-    }
-    explicit BlockEvent(Work work) : QEvent(blockType()), work(std::move(work)) {}
-    const Work work;
-};
-
-// What a block holds was made on the posting thread. Qt hands the event over under a lock of its
-// own, which the thread checker cannot see; this counter carries the same order in a form it can.
-std::atomic<quint64> handedOver{0};
-
-class BlockTarget final : public QObject {
-public:
-    bool event(QEvent* event) override {
-        handedOver.load(std::memory_order_acquire);
-        if (event->type() != BlockEvent::blockType()) return QObject::event(event);
-        static_cast<BlockEvent*>(event)->work();
-        return true;
-    }
-};
-
-// The thread checker's stack holds only functions built for it, each at the place it called the
-// next one: this one stands between postBlockEvent and Qt so that postBlockEvent shows on it, and
-// the suppressions can name it (Qt's own posted-event list). Neither is inlined nor ends in a jump.
-[[gnu::noinline]] void postToQt(QObject* context, QEvent* event) {
-    QCoreApplication::postEvent(context, event);
-    asm volatile("" ::: "memory");
-}
-
-[[gnu::noinline]] void postBlockEvent(QObject* context, Work work) {
-    auto* event = new BlockEvent(std::move(work));
-    handedOver.fetch_add(1, std::memory_order_release);
-    postToQt(context, event);
-    asm volatile("" ::: "memory");
-}
+// Timers and the thread check hang on this; blocks come through the queue's hand-over.
+class TimerContext final : public QObject {};
 
 }  // namespace
 
 QtMainQueue::QtMainQueue(QString backgroundLabel)
-    : backgroundLabel_(std::move(backgroundLabel)), guard_(std::make_shared<Guard>()), context_(new BlockTarget) {
+    : backgroundLabel_(std::move(backgroundLabel)),
+      guard_(std::make_shared<Guard>()),
+      handOver_(HandOver::to(std::weak_ptr<const void>(guard_))),
+      context_(new TimerContext) {
     if (auto* app = QCoreApplication::instance(); app && context_->thread() != app->thread()) {
         context_->moveToThread(app->thread());
     }
@@ -89,7 +51,7 @@ Work QtMainQueue::guarded(const std::shared_ptr<Guard>& guard, Work work) {
 
 void QtMainQueue::async(Work work) {
     if (!work) return;
-    postBlockEvent(context_, guarded(guard_, std::move(work)));
+    handOver_.post(guarded(guard_, std::move(work)));
 }
 
 void QtMainQueue::asyncAfter(double delaySeconds, Work work) {
@@ -102,26 +64,27 @@ void QtMainQueue::asyncAfter(double delaySeconds, Work work) {
     const double ns = std::min(delaySeconds * 1e9, 9.0e18);
     const QDeadlineTimer deadline(std::chrono::nanoseconds(static_cast<qint64>(ns)), Qt::PreciseTimer);
     if (isCurrent()) {
-        startTimer(context_, guard_, deadline, std::move(work));
+        startTimer(context_, guard_, handOver_, deadline, std::move(work));
         return;
     }
-    postBlockEvent(context_, [context = context_, guard = guard_, deadline, work = std::move(work)] {
-        if (guard->alive) startTimer(context, guard, deadline, work);
+    handOver_.post([context = context_, guard = guard_, handOver = handOver_, deadline, work = std::move(work)] {
+        if (guard->alive) startTimer(context, guard, handOver, deadline, work);
     });
 }
 
-void QtMainQueue::startTimer(QObject* context, const std::shared_ptr<Guard>& guard, QDeadlineTimer deadline, Work work) {
+void QtMainQueue::startTimer(QObject* context, const std::shared_ptr<Guard>& guard, const HandOver& handOver,
+                             QDeadlineTimer deadline, Work work) {
     const qint64 remainingNs = deadline.remainingTimeNSecs();
     if (remainingNs <= 0) {
         // Due already: still after the current block, in order with other due blocks.
-        postBlockEvent(context, guarded(guard, std::move(work)));
+        handOver.post(guarded(guard, std::move(work)));
         return;
     }
     const qint64 ms = (remainingNs + 999'999) / 1'000'000;  // never early
     if (ms > maximumStepMs) {
         QTimer::singleShot(std::chrono::milliseconds(maximumStepMs), Qt::PreciseTimer, context,
-                           [context, guard, deadline, work = std::move(work)] {
-                               if (guard->alive) startTimer(context, guard, deadline, work);
+                           [context, guard, handOver, deadline, work = std::move(work)] {
+                               if (guard->alive) startTimer(context, guard, handOver, deadline, work);
                            });
         return;
     }
@@ -172,7 +135,7 @@ void QtMainQueue::sync(Work work) {
         return;
     }
     const auto done = std::make_shared<SyncDone>();
-    postBlockEvent(context_, [guard = guard_, work = std::move(work), done, dropped = std::make_shared<ReleaseWhenDropped>(done)] {
+    handOver_.post([guard = guard_, work = std::move(work), done, dropped = std::make_shared<ReleaseWhenDropped>(done)] {
         if (guard->alive) work();
         done->set();
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MainQueue.h"
+#include "platform/HandOver.h"
 #include "platform/WorkerQueue.h"
 
 #include <QDeadlineTimer>
@@ -37,10 +38,13 @@ private:
     };
     static Work guarded(const std::shared_ptr<Guard>& guard, Work work);
     // On the main thread.
-    static void startTimer(QObject* context, const std::shared_ptr<Guard>& guard, QDeadlineTimer deadline, Work work);
+    static void startTimer(QObject* context, const std::shared_ptr<Guard>& guard, const HandOver& handOver,
+                           QDeadlineTimer deadline, Work work);
 
     const QString backgroundLabel_;
     const std::shared_ptr<Guard> guard_;
+    // Every block comes to the main thread through it, from this thread or another.
+    const HandOver handOver_;
     QObject* context_;  // owned; lives on the main thread
     std::once_flag backgroundOnce_;
     std::unique_ptr<WorkerQueue> background_;

@@ -1,5 +1,7 @@
 #include "platform/SystemTimeZone.h"
 
+#include "platform/HandOver.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -30,13 +32,13 @@ struct SystemTimeZone::State {
         if (!app) return false;
         if (QThread::currentThread() != app->thread()) {
             if (!std::exchange(watchPosted, true)) {
-                QMetaObject::invokeMethod(app, [weak = std::weak_ptr<State>(self)] {
+                HandOver::to(std::weak_ptr<const void>(self)).post([weak = std::weak_ptr<State>(self)] {
                     if (const auto state = weak.lock()) {
                         QMutexLocker lock(&state->mutex);
                         state->watchPosted = false;
                         state->watching(state);
                     }
-                }, Qt::QueuedConnection);
+                });
             }
             return false;
         }

@@ -157,7 +157,7 @@ TEST_F(AppDelegateTest, ABreakReportsItsStagesToItsConnectionThenTheHelperQuits)
 
 // Stopped (SIGSTOP) for three minutes and continued, the program goes on from where it stood: the
 // countdown neither jumps to its end nor does the idle limit quit the program before it has reported
-// the end, which had the main program give the same break again.
+// the end (the main program would then give the same break again).
 TEST_F(AppDelegateTest, StoppedInAnyStageTheBreakGoesOnFromWhereItStood) {
     struct Case {
         const char* stage;

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/desktop/ApplicationInput.h"
+#include "platform/desktop/SessionBus.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,7 +12,7 @@
 
 namespace lumivex {
 
-DBusIdleSource::DBusIdleSource(QDBusConnection bus, Method method, std::shared_ptr<Clock> clock)
+DBusIdleSource::DBusIdleSource(std::shared_ptr<SessionBus> bus, Method method, std::shared_ptr<Clock> clock)
     : bus_(std::move(bus)), method_(std::move(method)), clock_(std::move(clock)), calls_(std::make_unique<QObject>()) {}
 
 DBusIdleSource::~DBusIdleSource() = default;
@@ -24,10 +25,27 @@ QDBusMessage DBusIdleSource::call() const {
 }
 
 void DBusIdleSource::probe() {
-    QString failure = QStringLiteral("no session bus");
-    if (bus_.isConnected()) failure = receive(bus_.call(call(), QDBus::Block, probeTimeoutMs));
+    if (!bus_ || bus_->isMissing()) return probed(QStringLiteral("no session bus"));
+    bus_->whenConnected(calls_.get(), [this](QDBusConnection connection) {
+        if (!probing_) return;
+        auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(call(), probeTimeoutMs), calls_.get());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, calls_.get(), [this, watcher] {
+            watcher->deleteLater();
+            probed(receive(watcher->reply()));
+        });
+    });
+    // No bus to ask: known when the first attempt to reach it fails.
+    QObject::connect(bus_.get(), &SessionBus::disconnected, calls_.get(), [this] {
+        if (bus_->isMissing()) probed(QStringLiteral("no session bus"));
+    });
+}
+
+void DBusIdleSource::probed(const QString& failure) {
+    if (!probing_) return;
+    probing_ = false;
     available_ = answering_ = failure.isEmpty();
     if (!available_) log::line(QStringLiteral("Idle time: %1 not available (%2)").arg(name(), failure));
+    if (probed_) probed_();
 }
 
 QString DBusIdleSource::receive(const QDBusMessage& reply) const {
@@ -43,13 +61,13 @@ QString DBusIdleSource::receive(const QDBusMessage& reply) const {
 
 void DBusIdleSource::send() const {
     if (awaiting_) return;
-    if (!bus_.isConnected()) {
+    if (!bus_ || !bus_->isConnected()) {
         idleSeconds_ = 0;
         noteOutcome(QStringLiteral("no session bus"));
         return;
     }
     awaiting_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call(), callTimeoutMs), calls_.get());
+    auto* watcher = new QDBusPendingCallWatcher(bus_->connection().asyncCall(call(), callTimeoutMs), calls_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, calls_.get(), [this, watcher] {
         watcher->deleteLater();
         awaiting_ = false;

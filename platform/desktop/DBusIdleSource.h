@@ -2,9 +2,9 @@
 
 #include "platform/IdleSource.h"
 
-#include <QDBusConnection>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +15,7 @@ class QVariant;
 namespace lumivex {
 
 class Clock;
+class SessionBus;
 
 // Idle time from a desktop service on the session bus. The scheduler reads it once a second; each
 // read sends the next call without waiting for it and returns the last answer, so a slow or hung
@@ -35,9 +36,13 @@ public:
     DBusIdleSource(const DBusIdleSource&) = delete;
     DBusIdleSource& operator=(const DBusIdleSource&) = delete;
 
-    // Whether the service answered when the back end was made. It stays so: a service that goes
-    // away later is asked again at every read, and taken up again when it comes back.
+    // Whether the service answered the first question. It stays so: a service that goes away later
+    // (or the whole bus) is asked again at every read, and taken up again when it comes back.
     bool isAvailable() const override { return available_; }
+    // Whether the first question waits for its answer (or for the bus), asked without waiting.
+    bool isProbing() const { return probing_; }
+    // Told once, on the main thread, when the first question has its answer.
+    void setProbedHandler(std::function<void()> probed) { probed_ = std::move(probed); }
     double secondsSinceLastInput(InputState state) const override;
     bool anyMouseButtonPressed() const override { return false; }
     double secondsSinceMouseUp(MouseButton button) const override;
@@ -48,13 +53,13 @@ public:
     // Whether a call is on its way; a read meanwhile sends no other.
     bool awaitingAnswer() const { return awaiting_; }
 
-    // The one call at start waits this long at most; later calls give up after callTimeoutMs.
+    // The first question waits this long for its answer; later calls give up after callTimeoutMs.
     static constexpr int probeTimeoutMs = 1000;
     static constexpr int callTimeoutMs = 2000;
 
 protected:
-    DBusIdleSource(QDBusConnection bus, Method method, std::shared_ptr<Clock> clock);
-    // Asks once and waits for the answer (at most probeTimeoutMs). Called by the subclass's
+    DBusIdleSource(std::shared_ptr<SessionBus> bus, Method method, std::shared_ptr<Clock> clock);
+    // Asks the first question once the bus is up, without waiting. Called by the subclass's
     // constructor, when idleSecondsIn() can be called.
     void probe();
     // The idle seconds in the answer's first argument, which arrived at `uptime`; nullopt when it
@@ -70,11 +75,14 @@ private:
     QString receive(const QDBusMessage& reply) const;
     // Logs when the service stops answering, and when it answers again.
     void noteOutcome(const QString& failure) const;
+    void probed(const QString& failure);
 
-    QDBusConnection bus_;
+    std::shared_ptr<SessionBus> bus_;
     Method method_;
     std::shared_ptr<Clock> clock_;
     bool available_ = false;
+    bool probing_ = true;
+    std::function<void()> probed_;
     std::unique_ptr<QObject> calls_;  // owns the calls on their way
     mutable bool awaiting_ = false;
     mutable bool answering_ = false;

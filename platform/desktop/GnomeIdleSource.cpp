@@ -4,7 +4,7 @@
 
 namespace lumivex {
 
-GnomeIdleSource::GnomeIdleSource(QDBusConnection bus, std::shared_ptr<Clock> clock)
+GnomeIdleSource::GnomeIdleSource(std::shared_ptr<SessionBus> bus, std::shared_ptr<Clock> clock)
     : DBusIdleSource(std::move(bus),
                      {QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
                       QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime")},

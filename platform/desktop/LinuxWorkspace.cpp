@@ -1,6 +1,9 @@
 #include "platform/desktop/LinuxWorkspace.h"
 
+#include "platform/HandOver.h"
 #include "platform/Log.h"
+#include "platform/WorkerPool.h"
+#include "platform/desktop/SessionBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -11,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace lumivex {
 
@@ -22,20 +26,34 @@ const QString login1Manager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
-bool hasOwner(const QDBusConnection& bus, const QString& service) {
-    if (!bus.isConnected() || !bus.interface()) return false;
-    return bus.interface()->isServiceRegistered(service).value();
+QDBusMessage nameHasOwner(const QString& service) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << service;
+    return call;
 }
 
 }  // namespace
 
 LinuxWorkspace::LinuxWorkspace(Options options)
-    : systemBus_(options.systemBus.value_or(QDBusConnection::systemBus())),
-      sessionBus_(options.sessionBus.value_or(QDBusConnection::sessionBus())),
+    : systemBus_(std::move(options.systemBus)),
+      sessionBus_(std::move(options.sessionBus)),
       x_(options.display),
       programs_(options.display) {
     watchActiveWindow();
-    watchSleep();
+    if (systemBus_) {
+        watchSleep();
+    } else {
+        // Connecting waits for the bus, and for Qt's bus lock while the session bus is being
+        // connected to: done on a worker.
+        WorkerPool::run([handOver = HandOver::to(this), self = this] {
+            const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("lumivex-system"));
+            handOver.post([bus, self] {
+                self->systemBus_ = bus;
+                self->watchSleep();
+            });
+        });
+    }
     watchScreenSaver();
 }
 
@@ -122,16 +140,22 @@ bool LinuxWorkspace::activateApplication(const RunningApplication& application) 
 // ---- Sleep and wake ----
 
 void LinuxWorkspace::watchSleep() {
-    auto& bus = systemBus_;
-    if (!hasOwner(bus, login1Service)) {
-        log::line(QStringLiteral("Workspace: logind is not available (%1); sleep and wake are not reported")
-                      .arg(bus.isConnected() ? QStringLiteral("no %1 on the system bus").arg(login1Service)
-                                             : bus.lastError().message()));
-        return;
-    }
-    followsSleep_ = bus.connect(login1Service, login1Path, login1Manager, QStringLiteral("PrepareForSleep"), this,
-                                SLOT(prepareForSleep(bool)));
-    if (followsSleep_) takeSleepLock();
+    const auto unavailable = [](const QString& why) {
+        log::line(QStringLiteral("Workspace: logind is not available (%1); sleep and wake are not reported").arg(why));
+    };
+    if (!systemBus_->isConnected()) return unavailable(systemBus_->lastError().message());
+    // Asked without waiting.
+    auto* watcher = new QDBusPendingCallWatcher(systemBus_->asyncCall(nameHasOwner(login1Service)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, unavailable](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<bool> reply = *finished;
+        if (reply.isError() || !reply.value())
+            return unavailable(reply.isError() ? reply.error().message()
+                                               : QStringLiteral("no %1 on the system bus").arg(login1Service));
+        followsSleep_ = systemBus_->connect(login1Service, login1Path, login1Manager, QStringLiteral("PrepareForSleep"),
+                                           this, SLOT(prepareForSleep(bool)));
+        if (followsSleep_) takeSleepLock();
+    });
 }
 
 void LinuxWorkspace::takeSleepLock() {
@@ -141,7 +165,7 @@ void LinuxWorkspace::takeSleepLock() {
     call << QStringLiteral("sleep") << QStringLiteral("Lumivex")
          << QStringLiteral("Saving the breaks before the computer sleeps") << QStringLiteral("delay");
     // Asynchronous: the main thread never waits on the bus.
-    auto* watcher = new QDBusPendingCallWatcher(systemBus_.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(systemBus_->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         takingSleepLock_ = false;
@@ -168,15 +192,28 @@ void LinuxWorkspace::prepareForSleep(bool going) {
 // ---- Screen saver ----
 
 void LinuxWorkspace::watchScreenSaver() {
-    auto& bus = sessionBus_;
-    if (!hasOwner(bus, screenSaverService)) {
-        log::line(QStringLiteral("Workspace: no screen saver service (%1); the screen saver is not reported")
-                      .arg(bus.isConnected() ? QStringLiteral("no %1 on the session bus").arg(screenSaverService)
-                                             : bus.lastError().message()));
+    if (!sessionBus_) {
+        log::line(QStringLiteral("Workspace: no screen saver service (no session bus); the screen saver is not reported"));
         return;
     }
-    followsScreenSaver_ = bus.connect(screenSaverService, screenSaverPath, screenSaverService,
-                                      QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
+    // On each connection of the bus: whether the service runs is asked without waiting.
+    sessionBus_->whenConnected(this, [this](QDBusConnection bus) {
+        followsScreenSaver_ = false;
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(nameHasOwner(screenSaverService)), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, bus](QDBusPendingCallWatcher* finished) mutable {
+            finished->deleteLater();
+            const QDBusPendingReply<bool> reply = *finished;
+            if (reply.isError() || !reply.value()) {
+                if (!std::exchange(saidNoScreenSaver_, true))
+                    log::line(QStringLiteral("Workspace: no screen saver service (%1); the screen saver is not reported")
+                                  .arg(reply.isError() ? reply.error().message()
+                                                       : QStringLiteral("no %1 on the session bus").arg(screenSaverService)));
+                return;
+            }
+            followsScreenSaver_ = bus.connect(screenSaverService, screenSaverPath, screenSaverService,
+                                              QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
+        });
+    });
 }
 
 void LinuxWorkspace::screenSaverActiveChanged(bool active) {

@@ -16,6 +16,8 @@ class QSocketNotifier;
 
 namespace lumivex {
 
+class SessionBus;
+
 // The session around the scheduler on Linux: the program in front from the window manager's
 // active window (followed through property changes on the root window), sleep and wake from
 // logind on the system bus (holding a delay lock, so the will-sleep handlers run before the
@@ -27,9 +29,10 @@ class LinuxWorkspace final : public QObject, public Workspace {
 public:
     struct Options {
         QByteArray display;  // $DISPLAY when empty
-        // The system and session buses when none.
+        // When none, the system bus, connected to off the main thread.
         std::optional<QDBusConnection> systemBus;
-        std::optional<QDBusConnection> sessionBus;
+        // The screen saver is not followed without one.
+        std::shared_ptr<SessionBus> sessionBus;
     };
 
     explicit LinuxWorkspace(Options options);
@@ -59,8 +62,10 @@ private:
     std::optional<RunningApplication> application(const std::optional<EwmhProgram>& program) const;
     void send(EventKind kind, std::optional<RunningApplication> application, const QString& description);
 
-    QDBusConnection systemBus_;
-    QDBusConnection sessionBus_;
+    // None until connected.
+    std::optional<QDBusConnection> systemBus_;
+    std::shared_ptr<SessionBus> sessionBus_;
+    bool saidNoScreenSaver_ = false;
     EwmhConnection x_;
     EwmhPrograms programs_;
     QSocketNotifier* notifier_ = nullptr;

@@ -2,24 +2,32 @@
 
 #include "platform/ReducedMotion.h"
 
-#include <QDBusConnection>
+#include <QObject>
+
+#include <memory>
 
 namespace lumivex {
 
+class SessionBus;
+
 // Reduced motion as the desktop's settings portal tells it: GNOME's "enable-animations" switched
 // off means reduce. Off when the portal does not answer (no portal, another desktop).
-class PortalReducedMotion final : public ReducedMotion {
+// The user may switch animations at any moment: each question gives the last answer and asks again
+// without waiting, so the answer follows within one question.
+class PortalReducedMotion final : public QObject, public ReducedMotion {
 public:
-    static constexpr int callTimeoutMs = 300;
+    static constexpr int callTimeoutMs = 2000;
 
-    explicit PortalReducedMotion(QDBusConnection connection = QDBusConnection::sessionBus())
-        : connection_(std::move(connection)) {}
+    explicit PortalReducedMotion(std::shared_ptr<SessionBus> bus);
 
-    // Asked afresh each time: the user may switch animations at any moment.
     bool shouldReduceMotion() const override;
 
 private:
-    QDBusConnection connection_;
+    void ask() const;
+
+    std::shared_ptr<SessionBus> bus_;
+    mutable bool reduce_ = false;
+    mutable bool asking_ = false;
 };
 
 }  // namespace lumivex

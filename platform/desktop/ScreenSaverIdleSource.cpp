@@ -21,7 +21,7 @@ constexpr double secondsSlack = 1.5;
 
 }  // namespace
 
-ScreenSaverIdleSource::ScreenSaverIdleSource(QDBusConnection bus, std::shared_ptr<Clock> clock)
+ScreenSaverIdleSource::ScreenSaverIdleSource(std::shared_ptr<SessionBus> bus, std::shared_ptr<Clock> clock)
     : DBusIdleSource(std::move(bus),
                      {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
                       QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime")},

@@ -12,7 +12,7 @@ namespace lumivex {
 // then the user counts as active.
 class ScreenSaverIdleSource final : public DBusIdleSource {
 public:
-    ScreenSaverIdleSource(QDBusConnection bus, std::shared_ptr<Clock> clock);
+    ScreenSaverIdleSource(std::shared_ptr<SessionBus> bus, std::shared_ptr<Clock> clock);
 
     QString name() const override { return QStringLiteral("the screen saver service"); }
 

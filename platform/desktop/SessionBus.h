@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace lumivex {
@@ -13,11 +14,17 @@ namespace lumivex {
 // connection never comes back once the bus has gone (after a crash or a restart of the bus); this
 // one notices the loss, logs it, and connects anew by name as soon as a bus answers at the
 // session address again. Connecting happens off the main thread: a bus that does not answer
-// never holds up the program.
+// never holds up the program, and once it has not answered for answerLimitMilliseconds it counts as
+// missing (its users go on without it) until it does.
+//
+// While a connection is being made, Qt holds its bus lock: the main thread must then not look up a
+// connection by name, connect or disconnect one (the system bus's included). Everything of that kind
+// is done here, on a worker; users take the connection from connection().
 class SessionBus final : public QObject {
     Q_OBJECT
 public:
-    explicit SessionBus(QObject* parent = nullptr);
+    // The session bus at $DBUS_SESSION_BUS_ADDRESS, or the bus at `address` when one is given.
+    explicit SessionBus(QString address = {}, QObject* parent = nullptr);
     ~SessionBus() override;
 
     // Starts the first connection; connected() follows once it is up.
@@ -34,6 +41,12 @@ public:
     // first to the longest.
     static constexpr int firstRetryMilliseconds = 1000;
     static constexpr int longestRetryMilliseconds = 30000;
+    // How long the bus may take to accept a connection before its users go on without it.
+    static constexpr int answerLimitMilliseconds = 1500;
+
+    // Calls `up` with the connection now if there is one, and with each new one after the bus came
+    // back, while `context` lives: what one registers or asks on the bus is done again on each.
+    void whenConnected(QObject* context, std::function<void(QDBusConnection)> up);
 
 signals:
     // A connection is up: the first, or a new one after the bus came back.
@@ -46,9 +59,15 @@ private slots:
 
 private:
     void attempt();
-    void attempted(const QString& name);
+    void attempted(const QDBusConnection& made, const QString& failure);
+    void noAnswer();
     void lost();
+    // Lets a connection go on a worker: that may wait for Qt's bus lock.
+    static void letGo(const QString& name);
 
+    const QString address_;
+    // The stand-in while no connection is up: no name, so making it takes no lock of Qt's.
+    const QDBusConnection none_;
     QDBusConnection connection_;
     // Counts the connections made, so each has a name of its own (a name already used hands back
     // the old, dead connection).
@@ -59,10 +78,9 @@ private:
     bool missing_ = false;
     int nextRetryMilliseconds_ = firstRetryMilliseconds;
     QTimer retry_;
+    QTimer answerLimit_;
     // The connection of the moment is up (its loss not handled yet).
     bool up_ = false;
-    // Shared with the connecting thread: whether this object still wants the answer.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace lumivex

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <cstring>
 #include <poll.h>
@@ -34,10 +35,15 @@ bool sendAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool readAll(int fd, char* data, size_t size) {
+// The whole answer waits this long at most: it is read on the main thread of the break windows.
+constexpr std::chrono::milliseconds swayAnswerBound{250};
+using SwayDeadline = std::chrono::steady_clock::time_point;
+
+bool readAll(int fd, char* data, size_t size, SwayDeadline deadline) {
     while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 1000) <= 0) return false;
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
         const ssize_t n = ::read(fd, data, size);
         if (n <= 0) return false;
         data += n;
@@ -77,12 +83,13 @@ std::optional<QByteArray> exchange(int type, const QByteArray& payload, quint32 
     if (fd < 0) return std::nullopt;
     std::optional<QByteArray> reply;
     char replyHeader[headerSize];
-    if (sendMessage(fd, type, payload) && readAll(fd, replyHeader, sizeof replyHeader) &&
-        std::memcmp(replyHeader, magic, 6) == 0) {
+    const bool sent = sendMessage(fd, type, payload);
+    const SwayDeadline deadline = std::chrono::steady_clock::now() + swayAnswerBound;
+    if (sent && readAll(fd, replyHeader, sizeof replyHeader, deadline) && std::memcmp(replyHeader, magic, 6) == 0) {
         quint32 length = 0;
         std::memcpy(&length, replyHeader + 6, sizeof length);
         QByteArray body(static_cast<qsizetype>(std::min<quint32>(length, limit)), Qt::Uninitialized);
-        if (readAll(fd, body.data(), static_cast<size_t>(body.size()))) reply = body;
+        if (readAll(fd, body.data(), static_cast<size_t>(body.size()), deadline)) reply = body;
     }
     ::close(fd);
     return reply;

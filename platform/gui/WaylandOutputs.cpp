@@ -5,8 +5,11 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <vector>
 
 namespace lumivex {
@@ -76,6 +79,39 @@ void global(void* data, wl_registry* registry, uint32_t id, const char* interfac
 void globalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registryListener{global, globalRemove};
 
+// The whole description waits this long at most: it is read on the main thread, and a compositor
+// that does not answer must not hold the program up.
+constexpr std::chrono::milliseconds compositorAnswerBound{1000};
+using CompositorDeadline = std::chrono::steady_clock::time_point;
+
+void syncDone(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener syncListener{syncDone};
+
+// wl_display_roundtrip with a deadline: the events sent before it are handled, or false.
+bool roundtrip(wl_display* display, CompositorDeadline deadline) {
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &syncListener, &done);
+    bool failed = false;
+    while (!done && !failed) {
+        if (wl_display_dispatch_pending(display) < 0) failed = true;
+        if (done || failed) break;
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) failed = true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (failed || left.count() <= 0) failed = true;
+        if (failed || wl_display_prepare_read(display) != 0) continue;
+        pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+        if (::poll(&ready, 1, int(left.count())) <= 0) {
+            wl_display_cancel_read(display);
+            failed = true;
+        } else if (wl_display_read_events(display) < 0) {
+            failed = true;
+        }
+    }
+    wl_callback_destroy(callback);
+    return done;
+}
+
 }  // namespace
 
 QList<WaylandOutput> waylandOutputs() {
@@ -86,14 +122,15 @@ QList<WaylandOutput> waylandOutputs() {
     Registry registry;
     wl_registry* wlRegistry = wl_display_get_registry(display);
     wl_registry_add_listener(wlRegistry, &registryListener, &registry);
+    const CompositorDeadline deadline = std::chrono::steady_clock::now() + compositorAnswerBound;
     // The globals, then each output's events, then the xdg-output events asked for in between.
-    bool ok = wl_display_roundtrip(display) >= 0 && wl_display_roundtrip(display) >= 0;
+    bool ok = roundtrip(display, deadline) && roundtrip(display, deadline);
     if (ok && registry.xdgManager) {
         for (const auto& o : registry.outputs) {
             o->xdg = zxdg_output_manager_v1_get_xdg_output(registry.xdgManager, o->output);
             zxdg_output_v1_add_listener(o->xdg, &xdgListener, o.get());
         }
-        ok = wl_display_roundtrip(display) >= 0;
+        ok = roundtrip(display, deadline);
     }
     for (const auto& o : registry.outputs) {
         if (!o->haveLogical) {

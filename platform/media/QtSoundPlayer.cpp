@@ -1,21 +1,20 @@
 #include "platform/media/QtSoundPlayer.h"
 
+#include "platform/HandOver.h"
 #include "platform/Log.h"
+#include "platform/WorkerPool.h"
 #include "platform/media/PulseOutputVolume.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
-#include <map>
 #include <mutex>
 
 namespace lumivex {
@@ -91,13 +90,16 @@ private:
         player_->setAudioOutput(output_.get());
         player_->setLoops(loops_ ? QMediaPlayer::Infinite : 1);
         QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
+            // A file the back end cannot decode (cut short, not a sound) played nothing: a failure, not an end.
+            if (status == QMediaPlayer::InvalidMedia && playing_ && failure_.isEmpty())
+                failure_ = describe(player_->errorString());
             if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) finish();
         });
         QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString& text) {
             // The back end may report one failure several times.
             if (playing_) log::line(QStringLiteral("Unable to play sound: %1").arg(text));
             // Before it was started, while the sound server is asked: it never played.
-            if (playing_ && checking_) failure_ = describe(text);
+            if (playing_ && failure_.isEmpty()) failure_ = describe(text);
             finish();
         });
         // The file's name lets the back end pick its decoder; the bytes come from memory.
@@ -128,32 +130,12 @@ private:
 
 }  // namespace
 
-bool QtSoundPlayer::hasAudioOutput() {
-    return !QMediaDevices::audioOutputs().isEmpty() && PulseOutputVolume::serverReachable();
-}
-
 void QtSoundPlayer::whenAudioOutputChecked(const std::weak_ptr<void>& context, std::function<void(bool)> checked) {
-    // The worker carries no callback and no guard: only the number of its entry in a table that the
-    // main thread alone touches, and the answer.
-    struct Waiting {
-        std::weak_ptr<void> context;
-        std::function<void(bool)> checked;
-    };
-    static std::map<quint64, Waiting> waiting;
-    static quint64 lastTicket = 0;
-    const quint64 ticket = ++lastTicket;
-    waiting.emplace(ticket, Waiting{context, std::move(checked)});
-    QThreadPool::globalInstance()->start([ticket] {
+    WorkerPool::run([handOver = HandOver::to(std::weak_ptr<const void>(context)), checked = std::move(checked)]() mutable {
         const bool reachable = PulseOutputVolume::serverReachable();
         // Only a sound that will play loads the back end: a program that plays none never does.
         if (reachable) loadMediaBackEnd();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [ticket, reachable] {
-            const auto entry = waiting.find(ticket);
-            if (entry == waiting.end()) return;
-            const Waiting receiver = std::move(entry->second);
-            waiting.erase(entry);
-            if (!receiver.context.expired()) receiver.checked(reachable);
-        }, Qt::QueuedConnection);
+        handOver.post([checked = std::move(checked), reachable] { checked(reachable); });
     });
 }
 

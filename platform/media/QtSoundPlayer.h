@@ -18,9 +18,6 @@ public:
     // The file of a theme sound, searched in the data folders of the freedesktop sound theme;
     // empty when there is none. A name that is not one plain file name finds nothing.
     static QString themeSoundPath(const QString& name);
-    // Qt plays through PulseAudio (or a server that speaks its protocol): none while it cannot be reached.
-    // Waits for the server: never on the main thread.
-    static bool hasAudioOutput();
     // Asks whether the sound server can be reached on a worker thread, and answers on the main thread
     // unless `context` is gone by then. When it can, the worker has first loaded Qt's media back end
     // (once per process), so media objects made after the answer do not hold up the main thread.

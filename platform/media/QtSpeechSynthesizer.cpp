@@ -1,5 +1,6 @@
 #include "platform/media/QtSpeechSynthesizer.h"
 
+#include "platform/HandOver.h"
 #include "platform/Log.h"
 #include "platform/media/PulseOutputVolume.h"
 
@@ -58,11 +59,11 @@ struct QtSpeechSynthesizer::Opened {
 
 // The engine and everything that may wait for the speech or sound server. Made on the main thread,
 // then moved to its own; from then on each member runs there, from a call queued to this object.
-// Its answers are queued to the main thread's receiver, and dropped there once the synthesizer is gone.
+// Its answers go to the main thread through a hand-over, dropped there once the synthesizer is gone.
 class QtSpeechSynthesizer::Engine final : public QObject {
 public:
-    Engine(QString engine, QObject* receiver, QtSpeechSynthesizer* owner, std::weak_ptr<void> life)
-        : engine_(std::move(engine)), receiver_(receiver), owner_(owner), life_(std::move(life)) {}
+    Engine(QString engine, QtSpeechSynthesizer* owner, HandOver handOver)
+        : engine_(std::move(engine)), owner_(owner), handOver_(std::move(handOver)) {}
 
     // Picks the engine, opens it and lists its voices, once.
     void start() {
@@ -137,12 +138,7 @@ public:
 private:
     template <typename F>
     void answer(F&& f) {
-        QMetaObject::invokeMethod(
-            receiver_,
-            [life = life_, owner = owner_, f = std::forward<F>(f)]() mutable {
-                if (!life.expired()) f(*owner);
-            },
-            Qt::QueuedConnection);
+        handOver_.post([owner = owner_, f = std::forward<F>(f)]() mutable { f(*owner); });
     }
 
     void ended(quint64 token, const QString& failure) {
@@ -232,9 +228,9 @@ private:
     }
 
     QString engine_;
-    QObject* const receiver_;
     QtSpeechSynthesizer* const owner_;
-    const std::weak_ptr<void> life_;
+    // Answers reach the owner on the main thread only while it lives.
+    const HandOver handOver_;
     std::unique_ptr<QTextToSpeech> speech_;
     QString serverSocket_;
     std::optional<SpeechServer::Identity> server_;
@@ -256,7 +252,7 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine)
     QObject::connect(bound_, &QTimer::timeout, receiver_, [this] { fail(QStringLiteral("the speech engine did not answer in time")); });
     thread_ = new QThread;
     thread_->setObjectName(QStringLiteral("Speech engine"));
-    worker_ = new Engine(engine_, receiver_, this, life_);
+    worker_ = new Engine(engine_, this, HandOver::to(std::weak_ptr<const void>(life_)));
     worker_->moveToThread(thread_);
     thread_->start();
     QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->start(); }, Qt::QueuedConnection);

@@ -66,7 +66,7 @@ private:
     // Lives on the engine's thread; touched only by calls queued to it.
     Engine* worker_ = nullptr;
     QThread* thread_ = nullptr;
-    // Lives on the main thread: answers are queued to it, and it goes before this object does.
+    // Lives on the main thread: the answer bound's timer hangs on it.
     QObject* receiver_ = nullptr;
     QTimer* bound_ = nullptr;
 

@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <csignal>
+
 namespace lumivex::testkit {
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const QString& socketPath) {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
         failure_ = QStringLiteral("dbus-daemon is not installed");
         return;
@@ -17,12 +19,15 @@ PrivateBus::PrivateBus() {
     }
     config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-                                "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                "<busconfig><type>session</type><listen>%1</listen><auth>EXTERNAL</auth>"
                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                     .arg(folder_.path())
+                     .arg(socketPath.isEmpty() ? QStringLiteral("unix:dir=") + folder_.path()
+                                               : QStringLiteral("unix:path=") + socketPath)
                      .toUtf8());
     config.close();
+    // What a bus before it left at the path.
+    if (!socketPath.isEmpty()) QFile::remove(socketPath);
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
                                                   QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     QByteArray out;
@@ -33,6 +38,8 @@ PrivateBus::PrivateBus() {
 
 PrivateBus::~PrivateBus() {
     if (daemon_.state() == QProcess::NotRunning) return;
+    // One a test left stopped could not end.
+    ::kill(pid_t(daemon_.processId()), SIGCONT);
     daemon_.terminate();
     if (!daemon_.waitForFinished(3000)) {
         daemon_.kill();

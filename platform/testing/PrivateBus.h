@@ -11,13 +11,17 @@ namespace lumivex::testkit {
 // failure() then says why, so the test can skip.
 class PrivateBus {
 public:
-    PrivateBus();
+    // Listening at a socket path of its own, or at `socketPath` (a bus started again there is the
+    // same address).
+    explicit PrivateBus(const QString& socketPath = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     const QString& address() const { return address_; }
     const QString& failure() const { return failure_; }
+    // The daemon's process, for a test that stops it.
+    qint64 processId() const { return daemon_.processId(); }
 
 private:
     QTemporaryDir folder_;

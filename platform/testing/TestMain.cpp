@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     // nothing once the root (or the runner's folder around it) is removed.
     useHome(base + QStringLiteral("/0"));
     QFile::setPermissions(base + QStringLiteral("/0"), readable);
-    ::setenv("LANG", "C.UTF-8", 1);
+    // The same language whatever the caller exported; a test run under another one names it.
+    const char* language = std::getenv("LUMIVEX_TEST_LANG");
+    ::setenv("LANG", language ? language : "C.UTF-8", 1);
     // Always UTC whatever the caller exported; a test that needs another zone pins it itself.
     ::setenv("TZ", "UTC", 1);
     ::tzset();

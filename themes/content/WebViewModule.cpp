@@ -2,8 +2,10 @@
 
 #include "model/ipc/Messages.h"
 #include "platform/BundleInfo.h"
+#include "platform/HandOver.h"
 #include "platform/Installation.h"
 #include "platform/Log.h"
+#include "platform/WorkerPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,9 +13,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QThreadPool>
 
-#include <mutex>
 #include <optional>
 
 #include <unistd.h>
@@ -106,10 +106,8 @@ private:
         QPointer<QObject> owner;
         std::function<void()> make;
     };
-    // What the worker hands back; the main thread takes it under the same lock.
+    // What the worker hands back.
     struct Loaded {
-        std::mutex mutex;
-        bool done = false;
         bool ok = false;
         QString error;
     };
@@ -127,34 +125,20 @@ private:
         // Before the engine's libraries are mapped: their start reads it.
         provideShareContext();
         state_ = State::loading;
-        auto loaded = std::make_shared<Loaded>();
-        // The application outlives the pool's threads: it waits for them as it goes.
-        QCoreApplication* application = QCoreApplication::instance();
-        std::weak_ptr<DocumentModule> weak = weak_from_this();
         const QString path = path_;
-        QThreadPool::globalInstance()->start([loaded, application, weak, path] {
+        WorkerPool::run([handOver = HandOver::to(weak_from_this()), path, self = this] {
             std::unique_ptr<QLibrary> library(openLibrary(path));
-            const bool ok = library->load();
-            const QString error = ok ? QString() : library->errorString();
+            Loaded loaded;
+            loaded.ok = library->load();
+            if (!loaded.ok) loaded.error = library->errorString();
             library.reset();
-            const std::lock_guard<std::mutex> lock(loaded->mutex);
-            loaded->done = true;
-            loaded->ok = ok;
-            loaded->error = error;
-            QMetaObject::invokeMethod(application, [loaded, weak] {
-                if (const auto self = weak.lock()) self->libraryLoaded(*loaded);
-            }, Qt::QueuedConnection);
+            handOver.post([self, loaded] { self->libraryLoaded(loaded); });
         });
     }
 
-    void libraryLoaded(Loaded& loaded) {
-        bool ok = false;
-        QString error;
-        {
-            const std::lock_guard<std::mutex> lock(loaded.mutex);
-            ok = loaded.ok;
-            error = loaded.error;
-        }
+    void libraryLoaded(const Loaded& loaded) {
+        bool ok = loaded.ok;
+        QString error = loaded.error;
         using StartEntry = void (*)();
         StartEntry startEngine = nullptr;
         if (ok) {

@@ -17,6 +17,11 @@
 namespace lumivex {
 namespace {
 
+std::function<QDBusConnection()>& sessionBus() {
+    static std::function<QDBusConnection()> connection = [] { return QDBusConnection::sessionBus(); };
+    return connection;
+}
+
 class SystemThemeEditorDesktop final : public ThemeEditorDesktop {
 public:
     void reveal(const QString& path) override {
@@ -81,7 +86,7 @@ private:
     // Asks the session bus's file manager to show the path; a bus without one opens `fallback`
     // with the desktop's default application instead.
     static void ask(const QString& method, const QString& path, const QUrl& fallback) {
-        auto bus = QDBusConnection::sessionBus();
+        auto bus = sessionBus()();
         if (!bus.isConnected()) {
             QDesktopServices::openUrl(fallback);
             return;
@@ -100,6 +105,10 @@ private:
 };
 
 }  // namespace
+
+void ThemeEditorDesktop::setSessionBus(std::function<QDBusConnection()> connection) {
+    sessionBus() = std::move(connection);
+}
 
 std::shared_ptr<ThemeEditorDesktop> ThemeEditorDesktop::system() { return std::make_shared<SystemThemeEditorDesktop>(); }
 

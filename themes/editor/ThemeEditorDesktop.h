@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class QDBusConnection;
+
 namespace lumivex {
 
 // What the theme editor asks of the desktop: the file manager, the default application, starting
@@ -37,6 +39,8 @@ public:
 
     // The session bus's file manager, else the folder opened; QProcess; "xdg-email" from PATH.
     static std::shared_ptr<ThemeEditorDesktop> system();
+    // The program's session-bus connection of the moment, for system(); Qt's own when none is set.
+    static void setSessionBus(std::function<QDBusConnection()> connection);
 };
 
 }  // namespace lumivex

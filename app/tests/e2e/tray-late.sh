@@ -82,7 +82,7 @@ no_window() {
 }
 listed() { echo "client list: $(xprop -root _NET_CLIENT_LIST 2>&1); settings windows: $(settings_windows | xargs)"; }
 
-# Without a taskbar entry of its own and started as at login: today it would open no window at all.
+# Without a taskbar entry of its own and started as at login: a window must still open.
 home_without_taskbar_entry
 "$LUMIVEX" --autolaunched >"$LOG" 2>&1 & LUMIVEX_PID=$!
 # The program is waited for: its last saves are done before the environment removes its home.

@@ -1,5 +1,6 @@
 // The real X11 idle source and workspace, on a private X server and a private message bus.
 #include "platform/desktop/LinuxWorkspace.h"
+#include "platform/desktop/SessionBus.h"
 #include "platform/desktop/X11IdleSource.h"
 #include "platform/desktop/e2e/FakeSessionServices.h"
 
@@ -169,10 +170,10 @@ TEST_F(BusTest, SleepHoldsADelayLockAndTheScreenSaverIsFollowed) {
     LinuxWorkspace::Options options;
     options.display = ":9876";
     options.systemBus = connect(QStringLiteral("system"));
-    options.sessionBus = connect(QStringLiteral("session"));
+    options.sessionBus = std::make_shared<SessionBus>(bus.address());
+    options.sessionBus->start();
     LinuxWorkspace workspace(options);
-    ASSERT_TRUE(workspace.followsSleep());
-    ASSERT_TRUE(workspace.followsScreenSaver());
+    ASSERT_TRUE(runEventLoopUntil([&] { return workspace.followsSleep() && workspace.followsScreenSaver(); }));
     std::vector<Workspace::EventKind> events;
     bool lockHeldWhileSaving = false;
     Subscription observer = workspace.observe([&](const Workspace::Event& event) {
@@ -201,8 +202,11 @@ TEST_F(BusTest, MissingServicesAreLoggedOnceAndReportNothing) {
     LinuxWorkspace::Options options;
     options.display = ":9876";
     options.systemBus = connect(QStringLiteral("system"));
-    options.sessionBus = connect(QStringLiteral("session"));
+    options.sessionBus = std::make_shared<SessionBus>(bus.address());
+    options.sessionBus->start();
     LinuxWorkspace workspace(options);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return logs.contains("no screen saver service") && logs.contains("logind is not available"); }));
     EXPECT_FALSE(workspace.followsSleep());
     EXPECT_FALSE(workspace.followsScreenSaver());
     EXPECT_FALSE(workspace.followsActiveWindow());

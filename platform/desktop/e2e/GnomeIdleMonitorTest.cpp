@@ -2,6 +2,7 @@
 // Skipped, with the reason, where mutter is not installed or does not start.
 #include "platform/desktop/DBusIdleSource.h"
 #include "platform/desktop/IdleSources.h"
+#include "platform/desktop/SessionBus.h"
 
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
@@ -106,11 +107,14 @@ TEST(GnomeIdleMonitorTest, TheRealMonitorIsChosenCountsAndStartsAgainOnInput) {
         testkit::LogCapture log;
         IdleSources::Options options;
         options.waylandSession = true;
-        options.sessionBus = client;
+        options.sessionBus = std::make_shared<SessionBus>(bus.address());
+        options.sessionBus->start();
         const auto source = IdleSources::make(std::make_shared<testkit::VirtualClock>(), options);
+        // Chosen once the monitor answered over the bus.
+        ASSERT_TRUE(runEventLoopUntil([&] { return log.contains(QStringLiteral("Idle time: from ")); }));
         ASSERT_EQ(source->name(), QStringLiteral("GNOME's idle monitor"));
         EXPECT_TRUE(log.contains(QStringLiteral("Idle time: from GNOME's idle monitor")));
-        auto* polled = dynamic_cast<DBusIdleSource*>(source.get());
+        auto* polled = dynamic_cast<DBusIdleSource*>(IdleSources::backEnd(source).get());
         ASSERT_TRUE(polled);
         // A read gives the answer to the call the one before sent.
         const auto read = [&] {

@@ -6,10 +6,14 @@
 
 #include "platform/desktop/DoNotDisturbSources.h"
 #include "platform/desktop/GnomeDoNotDisturb.h"
+#include "platform/desktop/IdleSources.h"
 #include "platform/desktop/NotificationServerDoNotDisturb.h"
+#include "platform/desktop/SessionBus.h"
+#include "platform/desktop/tests/FakeIdleServices.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/VirtualClock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -54,21 +58,26 @@ void sendInhibitedChanged(QDBusConnection& connection, bool value) {
 TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAnyoneElse) {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-    QDBusConnection client = bus.connect(QStringLiteral("client"));
+    auto client = std::make_shared<SessionBus>(bus.address);
+    client->start();
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return client->isConnected(); }));
     NotificationServerDoNotDisturb source(client);
+    testkit::runEventLoopFor(100);
     EXPECT_FALSE(source.isAvailable()) << "no server yet";
     EXPECT_FALSE(source.isOn());
 
     QThread serverThread;
-    serverThread.start();
     FakeNotificationServer server;
     server.moveToThread(&serverThread);
+    // Started once the server is made: the thread's start orders its making before the thread's reads.
+    serverThread.start();
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
-    ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
     ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                                                 QDBusConnection::ExportAllProperties));
     server.on = true;
-    EXPECT_TRUE(source.isAvailable());
+    // The server starting later is asked then, without a wait of the caller's.
+    ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return source.isAvailable(); }));
     EXPECT_TRUE(source.isOn());
 
     std::vector<bool> seen;
@@ -85,7 +94,6 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     serverThread.quit();
     serverThread.wait();
 }
@@ -96,24 +104,35 @@ TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAns
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
     QThread serverThread;
-    serverThread.start();
     FakeNotificationServer server;
     server.moveToThread(&serverThread);
+    // Started once the server is made: the thread's start orders its making before the thread's reads.
+    serverThread.start();
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
     serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications"));
     serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                                     QDBusConnection::ExportAllProperties);
     testkit::LogCapture log;
-    auto chosen = DoNotDisturbSources::make();
-    EXPECT_EQ(chosen->name(), QStringLiteral("the notification server"));
+    auto client = std::make_shared<SessionBus>(bus.address);
+    client->start();
+    auto chosen = DoNotDisturbSources::make(client);
+    // Off until the server answers over the bus, which comes later.
+    EXPECT_TRUE(log.contains(QStringLiteral("Do not disturb: no source on this desktop, taken as off")));
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return chosen->name() == QStringLiteral("the notification server"); }));
     EXPECT_TRUE(log.contains(QStringLiteral("Do not disturb: following the notification server")));
+    std::vector<bool> seen;
+    chosen->setChangeHandler([&](bool on) { seen.push_back(on); });
+    server.on = true;
+    sendInhibitedChanged(serverConnection, true);
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return chosen->isOn(); }));
 
+    // The server gone: off, and said once.
+    log.clear();
     serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    log.clear();
-    chosen = DoNotDisturbSources::make();
-    EXPECT_FALSE(chosen->isOn());
-    EXPECT_TRUE(log.contains(QStringLiteral("Do not disturb: no source on this desktop, taken as off")));
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return !chosen->isOn(); }));
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Do not disturb: no source on this desktop, taken as off")).size(), 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
     serverThread.quit();
     serverThread.wait();
@@ -141,6 +160,78 @@ TEST(GnomeDoNotDisturbTest, BannersOffMeansOnAndChangesAreReported) {
     EXPECT_EQ(seen, std::vector<bool>{true});
     EXPECT_TRUE(source.isOn());
     g_object_unref(settings);
+}
+
+// The bus ends and a new one starts at the same path, as after a crash of the bus: idle time (GNOME's
+// monitor, as on a Wayland desktop) and do not disturb (the notification server) stop counting while
+// it is gone and come back on the new bus, nothing of the program's made again.
+TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
+    QTemporaryDir folder;
+    const QString socket = folder.filePath(QStringLiteral("bus"));
+    auto bus = std::make_unique<testkit::PrivateBus>(socket);
+    if (bus->address().isEmpty()) GTEST_SKIP() << bus->failure().toStdString();
+    // Without its guid: a bus started again at the path has a new one.
+    const QString address = bus->address().section(QLatin1Char(','), 0, 0);
+
+    testkit::FakeIdleAnswer idle;
+    idle.count = 42000;
+    testkit::FakeIdleMonitor monitor{idle};
+    FakeNotificationServer notifications;
+    notifications.on = true;
+    QThread serverThread;
+    monitor.moveToThread(&serverThread);
+    notifications.moveToThread(&serverThread);
+    serverThread.start();
+    QStringList serving;
+    const auto serve = [&] {
+        serving << QStringLiteral("services-%1").arg(serving.size());
+        QDBusConnection services = QDBusConnection::connectToBus(address, serving.last());
+        ASSERT_TRUE(services.registerObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), &monitor,
+                                            QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(services.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                                            QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(services.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor")));
+        ASSERT_TRUE(services.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    };
+    serve();
+
+    testkit::LogCapture log;
+    auto session = std::make_shared<SessionBus>(address);
+    session->start();
+    IdleSources::Options options;
+    options.waylandSession = true;
+    options.sessionBus = session;
+    options.waylandDisplay = "lumivex-no-such-compositor";
+    const auto idleTime = IdleSources::make(std::make_shared<testkit::VirtualClock>(), options);
+    const auto doNotDisturb = DoNotDisturbSources::make(session);
+    const auto idleSeconds = [&] { return idleTime->secondsSinceLastInput(IdleSource::InputState::combinedSession); };
+    // Without the server, GNOME's settings (or off) stand in, whatever they say on this machine.
+    const auto serverSaysOn = [&] {
+        return doNotDisturb->name() == QStringLiteral("the notification server") && doNotDisturb->isOn();
+    };
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 42 && serverSaysOn(); }))
+        << "idle " << idleSeconds() << " s, do not disturb from " << doNotDisturb->name().toStdString();
+    EXPECT_EQ(idleTime->name(), QStringLiteral("GNOME's idle monitor"));
+
+    bus.reset();
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return session->isMissing(); }));
+    EXPECT_TRUE(testkit::runEventLoopUntil(
+        [&] { return idleSeconds() == 0 && doNotDisturb->name() != QStringLiteral("the notification server"); }))
+        << "idle " << idleSeconds() << " s, do not disturb from " << doNotDisturb->name().toStdString();
+    for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
+
+    idle.count = 7000;
+    bus = std::make_unique<testkit::PrivateBus>(socket);
+    ASSERT_EQ(bus->address().section(QLatin1Char(','), 0, 0), address);
+    serve();
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return idleSeconds() == 7 && serverSaysOn(); },
+                                           SessionBus::longestRetryMilliseconds + 5000))
+        << "idle " << idleSeconds() << " s, do not disturb from " << doNotDisturb->name().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("The session bus is back")));
+
+    for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
+    serverThread.quit();
+    serverThread.wait();
 }
 
 }  // namespace

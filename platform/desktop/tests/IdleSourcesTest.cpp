@@ -1,10 +1,12 @@
 #include "platform/desktop/GnomeIdleSource.h"
 #include "platform/desktop/IdleSources.h"
 #include "platform/desktop/ScreenSaverIdleSource.h"
+#include "platform/desktop/SessionBus.h"
 #include "platform/desktop/tests/FakeIdleServices.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/Printers.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/VirtualDisplay.h"
 
@@ -37,7 +39,15 @@ protected:
                                           QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver,
                                           QDBusConnection::ExportAllSlots));
-        client = connect(QStringLiteral("client"));
+        client = std::make_shared<SessionBus>(bus.address());
+        client->start();
+        ASSERT_TRUE(testkit::runEventLoopUntil([&] { return client->isConnected(); }));
+    }
+    // A back end made on the bus, once its first question has its answer.
+    template <typename Source>
+    static Source& probed(Source& source) {
+        EXPECT_TRUE(testkit::runEventLoopUntil([&] { return !source.isProbing(); }, DBusIdleSource::probeTimeoutMs + 3000));
+        return source;
     }
     void TearDown() override {
         for (const QString& name : connections) QDBusConnection::disconnectFromBus(name);
@@ -81,7 +91,7 @@ protected:
     testkit::FakeIdleMonitor monitor{gnome};
     testkit::FakeSessionIdleScreenSaver screenSaver{saver};
     QDBusConnection server{QString()};
-    QDBusConnection client{QString()};
+    std::shared_ptr<SessionBus> client;
     std::shared_ptr<testkit::VirtualClock> clock = std::make_shared<testkit::VirtualClock>();
 };
 
@@ -125,6 +135,10 @@ TEST_F(IdleServicesTest, TheFirstBackEndThatAnswersIsTakenAndNamedInTheLog) {
         options.sessionBus = client;
         options.x11Display = c.xServer ? x.display() : QByteArray(":9876");
         const auto source = IdleSources::make(clock, options);
+        // The services on the bus answer later; the choice waits for them.
+        ASSERT_TRUE(testkit::runEventLoopUntil(
+            [&] { return log.contains(QStringLiteral("Idle time: from ")) || log.contains(QStringLiteral("so no idle detection")); },
+            DBusIdleSource::probeTimeoutMs * 2 + 3000));
         if (c.chosen.isEmpty()) {
             EXPECT_FALSE(source->isAvailable());
             EXPECT_EQ(log.lines().filter(QStringLiteral("so no idle detection")).size(), 1) << log.lines().join('\n').toStdString();
@@ -140,7 +154,7 @@ TEST_F(IdleServicesTest, GnomesMonitorAnswersInMillisecondsAndNoButtonIsEverHeld
     offer(monitorService, true);
     gnome.count = 1500;
     GnomeIdleSource source(client, clock);
-    ASSERT_TRUE(source.isAvailable());
+    ASSERT_TRUE(probed(source).isAvailable());
     EXPECT_EQ(settled(source), 1.5);
     gnome.count = 61250;
     EXPECT_EQ(settled(source), 61.25);
@@ -159,7 +173,7 @@ TEST_F(IdleServicesTest, AHungOrVanishedServiceNeverHoldsUpAPassAndIsLoggedOnce)
     offer(monitorService, true);
     gnome.count = 5000;
     GnomeIdleSource source(client, clock);
-    ASSERT_TRUE(source.isAvailable());
+    ASSERT_TRUE(probed(source).isAvailable());
     EXPECT_EQ(settled(source), 5);
 
     testkit::LogCapture log;
@@ -215,7 +229,7 @@ TEST_F(IdleServicesTest, TheScreenSaverCountIsReadInTheUnitItGrowsIn) {
         testkit::LogCapture log;
         saver.count = c.counts.front();
         ScreenSaverIdleSource source(client, clock);
-        ASSERT_TRUE(source.isAvailable());
+        ASSERT_TRUE(probed(source).isAvailable());
         std::vector<double> reads;
         for (size_t i = 0; i < c.counts.size(); ++i) {
             if (i > 0) clock->advance(1);

@@ -1,6 +1,8 @@
 // Reduced motion from the settings portal on a private bus: GNOME's animations off means reduce,
 // and no portal means no reduction.
 #include "platform/desktop/PortalReducedMotion.h"
+#include "platform/desktop/SessionBus.h"
+#include "platform/testing/EventLoop.h"
 #include "platform/testing/PrivateBus.h"
 
 #include <QDBusConnection>
@@ -14,7 +16,7 @@
 namespace lumivex {
 namespace {
 
-// The portal's side, answering from a thread of its own so the blocking read is served.
+// The portal's side, answering from a thread of its own.
 class FakeSettingsPortal : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
@@ -31,8 +33,11 @@ public slots:
 TEST(PortalReducedMotionTest, FollowsGnomesAnimationsSwitchAndIsOffWithoutAPortal) {
     testkit::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << bus.failure().toStdString();
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+    auto client = std::make_shared<SessionBus>(bus.address());
+    client->start();
     PortalReducedMotion motion(client);
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return client->isConnected(); }));
+    testkit::runEventLoopFor(100);
     EXPECT_FALSE(motion.shouldReduceMotion()) << "no portal";
 
     QThread thread;
@@ -43,9 +48,11 @@ TEST(PortalReducedMotionTest, FollowsGnomesAnimationsSwitchAndIsOffWithoutAPorta
     ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
                                       QDBusConnection::ExportAllSlots));
+    testkit::runEventLoopFor(100);
     EXPECT_FALSE(motion.shouldReduceMotion());
     portal.animations = false;
-    EXPECT_TRUE(motion.shouldReduceMotion());
+    // Each question asks anew without waiting: the switch shows within a question or two.
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return motion.shouldReduceMotion(); }));
     server.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     thread.quit();
     thread.wait();

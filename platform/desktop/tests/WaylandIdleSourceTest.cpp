@@ -89,7 +89,7 @@ TEST(WaylandIdleSourceFactoryTest, ComesAfterGnomesMonitorAndBeforeTheScreenSave
         IdleSources::Options options;
         options.waylandSession = c.wayland;
         // No session bus: neither GNOME's monitor nor the screen saver answers.
-        options.sessionBus = QDBusConnection(QStringLiteral("lumivex-no-bus"));
+        options.sessionBus = nullptr;
         options.x11Display = QByteArrayLiteral(":lumivex-no-such-display");
         options.waylandDisplay = c.display;
         const auto source = IdleSources::make(clock, options);

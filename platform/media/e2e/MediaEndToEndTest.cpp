@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -44,19 +45,35 @@ QByteArray toneWav() {
     return wav;
 }
 
-// The worst lateness of a 10 ms timer on the main thread's event loop, since it was made.
+// Milliseconds this thread has spent runnable but waiting for a CPU, kept off it by other work
+// (the kernel's run-queue wait, /proc/thread-self/schedstat).
+qint64 runQueueWaitMs() {
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() / 1000000 : 0;
+}
+
+// The worst stall of the main thread's event loop since it was made: the longest gap between the
+// ticks of a 10 ms timer, less the time the thread waited for a CPU in that gap. A busy machine
+// makes the thread wait for a CPU; the program standing still (waiting on something, or working
+// long on the main thread) is what is left.
 class LoopWatch {
 public:
     LoopWatch() {
         clock_.start();
+        lastWait_ = runQueueWaitMs();
         tick_.setInterval(10);
         QObject::connect(&tick_, &QTimer::timeout, [this] {
             const qint64 now = clock_.elapsed();
-            if (now - last_ > worst_) {
-                worst_ = now - last_;
+            const qint64 wait = runQueueWaitMs();
+            const qint64 stall = (now - last_) - (wait - lastWait_);
+            if (stall > worst_) {
+                worst_ = stall;
                 worstAt_ = now;
             }
             last_ = now;
+            lastWait_ = wait;
         });
         tick_.start();
     }
@@ -66,7 +83,7 @@ public:
 private:
     QElapsedTimer clock_;
     QTimer tick_;
-    qint64 last_ = 0, worst_ = 0, worstAt_ = 0;
+    qint64 last_ = 0, lastWait_ = 0, worst_ = 0, worstAt_ = 0;
 };
 
 double pactlVolume() {
@@ -111,7 +128,7 @@ TEST(MediaEndToEnd, ASoundPlaysToTheEnd) {
     file.open(QIODevice::WriteOnly);
     file.write(toneWav());
     file.close();
-    ASSERT_TRUE(QtSoundPlayer::hasAudioOutput());
+    ASSERT_TRUE(PulseOutputVolume::serverReachable());
     QtSoundPlayer player;
     auto sound = player.soundWithContentsOfFile(file.fileName(), 0.5, false);
     ASSERT_TRUE(sound);
@@ -141,18 +158,26 @@ TEST(MediaEndToEnd, ASoundPlaysToTheEnd) {
     looping->stop();
     EXPECT_FALSE(looping->isPlaying());
 
-    // Bytes no decoder takes: it ends.
-    QFile junk(dir.path() + "/junk.wav");
-    junk.open(QIODevice::WriteOnly);
-    junk.write(QByteArray(4096, 'x'));
-    junk.close();
-    auto bad = player.soundWithContentsOfFile(junk.fileName(), 1, false);
-    ASSERT_TRUE(bad);
-    bool badFinished = false;
-    bad->onFinished = [&] { badFinished = true; };
-    if (bad->play()) {
+    // Files that play nothing end as failures, never as sounds played: bytes no decoder takes, and a
+    // sound cut short in its header.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } undecodable[] = {{"random bytes", QByteArray(4096, 'x')}, {"a truncated header", toneWav().left(30)}};
+    for (const auto& c : undecodable) {
+        SCOPED_TRACE(c.what);
+        QFile junk(dir.path() + "/junk.wav");
+        junk.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        junk.write(c.bytes);
+        junk.close();
+        auto bad = player.soundWithContentsOfFile(junk.fileName(), 1, false);
+        ASSERT_TRUE(bad);
+        bool badFinished = false;
+        bad->onFinished = [&] { badFinished = true; };
+        ASSERT_TRUE(bad->play());
         EXPECT_TRUE(runEventLoopUntil([&] { return badFinished; }, 15000));
         EXPECT_FALSE(bad->isPlaying());
+        EXPECT_NE(bad->failure(), QString());
     }
 }
 
