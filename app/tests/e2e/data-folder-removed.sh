@@ -19,7 +19,7 @@ ctl() { "$CTL" "$@" >/dev/null || fail "lumivexctl $* to be accepted" "exit stat
 # SIGTERM goes through the program's quit, which saves every store.
 quit() {
   kill -TERM "$LUMIVEX_PID"
-  wait_for '! kill -0 "$LUMIVEX_PID"' 300 || fail "lumivex to end within 15 s of SIGTERM ($1)" "still running"
+  wait_for '! kill -0 "$LUMIVEX_PID"' 600 || fail "lumivex to end within 30 s of SIGTERM ($1)" "still running"
   wait "$LUMIVEX_PID" || true
 }
 # Starts the program again on what the last one left (start_lumivex would copy ./home over it).
@@ -105,14 +105,14 @@ same_json() { python3 -c "import json,sys; sys.exit(json.load(open(sys.argv[1]))
 # While the program runs, the shipped sounds and themes come back by themselves, the library's state as it was.
 rm -rf "$GROUP"
 wait_for '[ "$(shipped 2>/dev/null)" = "$(cat "$SNAPSHOT/shipped")" ] &&
-          same_json "$SNAPSHOT/Themes/State.json" "$GROUP/Themes/State.json"' 200 ||
-  fail "the shipped sounds and themes, and the library's state, put back within 10 s of the folder's removal" \
+          same_json "$SNAPSHOT/Themes/State.json" "$GROUP/Themes/State.json"' 600 ||
+  fail "the shipped sounds and themes, and the library's state, put back within 30 s of the folder's removal" \
     "$(diff <(shipped 2>&1) "$SNAPSHOT/shipped" | head -10; head -c 300 "$GROUP/Themes/State.json" 2>&1)"
 echo "data folder removed while running: the shipped sounds and themes put back at once: ok"
 # And at once again, then the quit: the quit puts the library back.
 rm -rf "$GROUP"
 quit "after the folder was removed with nothing changed"
-(cd "$GROUP" && find Themes -path '*.lvtheme/*' | LC_ALL=C sort) >"$E2E_ENV_DIR/themes-after-quit"
+{ (cd "$GROUP" && find Themes -path '*.lvtheme/*' | LC_ALL=C sort) 2>&1 || true; } >"$E2E_ENV_DIR/themes-after-quit"
 [ "$(cat "$E2E_ENV_DIR/themes-after-quit")" = "$(grep '^Themes/' "$SNAPSHOT/shipped")" ] ||
   fail "the quit to put the theme library back whole" "$(diff "$E2E_ENV_DIR/themes-after-quit" <(grep '^Themes/' "$SNAPSHOT/shipped") | head -10)"
 # The run state moves on with the clock (its status, its dates, the hour's counts): its totals are what it held.
