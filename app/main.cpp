@@ -19,6 +19,7 @@
 #include "app/SchedulerControlAdapter.h"
 #include "app/CalendarFilesWatcher.h"
 #include "app/SchedulerWiring.h"
+#include "app/ShippedDataKeeper.h"
 #include "platform/desktop/SessionBus.h"
 #include "platform/desktop/SessionBusProbe.h"
 #include "app/SingleInstance.h"
@@ -547,6 +548,9 @@ int main(int argc, char** argv) {
             delegate.handleURLEvent(forwarded);
         }
     };
+    // Shipped sounds and themes removed with their folder while the program runs come back at once.
+    ShippedDataKeeper shippedData(group->toLocalFile(), {[&delegate] { delegate.installDefaultSounds(); },
+                                                         [themes] { themes->putBackRemoved(); }});
     routeQuitSignals([&delegate] { delegate.terminate(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] {
         if (!delegate.isQuitting()) delegate.applicationShouldTerminate();
@@ -560,6 +564,7 @@ int main(int argc, char** argv) {
     // Whatever waits for a delayed save is written before the program ends.
     realScheduler->applicationWillTerminate();
     messages->applicationWillTerminate();
+    themes->applicationWillTerminate();
     subsystems.scheduler.statistics->flushPendingSave();
     FileMenuHook::shared()->setRebuildFileMenu({});
     shell->delegate = nullptr;

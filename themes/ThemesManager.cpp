@@ -6,6 +6,8 @@
 #include "platform/LogWording.h"
 #include "themes/ThemeFiles.h"
 
+#include <QSemaphore>
+
 #include <algorithm>
 
 namespace lumivex {
@@ -302,6 +304,46 @@ void ThemesManager::uninstallTheme(const LibraryTheme& theme, std::shared_ptr<Th
                                             });
                                     });
     });
+}
+
+void ThemesManager::putBackRemoved() {
+    if (!store_) return;
+    using Answer = std::optional<ThemesResult<QList<LibraryTheme>>>;
+    std::weak_ptr<ThemesManager> weak = weak_from_this();
+    afterRefresh([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->onStore<Answer>(
+            [](ThemesStore& store) -> Answer {
+                auto putBack = store.putBackRemoved();
+                if (auto* error = std::get_if<ThemesError>(&putBack)) return ThemesResult<QList<LibraryTheme>>(*error);
+                if (!std::get<bool>(putBack)) return std::nullopt;
+                return store.libraryThemes();
+            },
+            [weak](Answer answer) {
+                auto manager = weak.lock();
+                if (!manager || !answer) return;
+                if (auto* error = std::get_if<ThemesError>(&*answer)) {
+                    log::line(QStringLiteral("Unable to put the theme library back: %1").arg(error->description()));
+                    manager->setErrorMessage(error->description());
+                } else {
+                    manager->setThemes(std::get<QList<LibraryTheme>>(*answer));
+                }
+            });
+    });
+}
+
+void ThemesManager::applicationWillTerminate() {
+    if (!store_) return;
+    auto done = std::make_shared<QSemaphore>();
+    store_->perform([done](ThemesStore& store) {
+        auto putBack = store.putBackRemoved();
+        if (auto* error = std::get_if<ThemesError>(&putBack))
+            log::line(QStringLiteral("Unable to put the theme library back at quit: %1").arg(error->description()));
+        done->release();
+    });
+    // An operation of the store still running (a copy, a digest) is waited for, a hung disk is not.
+    if (!done->tryAcquire(1, 10'000)) log::line(QStringLiteral("The theme library was not written at quit within 10 seconds"));
 }
 
 void ThemesManager::removeThemeFromBreaks(const QString& themeName) {

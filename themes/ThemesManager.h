@@ -101,6 +101,11 @@ public:
     void toggleHidden(const LibraryTheme& theme);
     void uninstallTheme(const LibraryTheme& theme, std::shared_ptr<ThemesStore> store, std::function<void()> done = {});
     void removeThemeFromBreaks(const QString& themeName);
+    // The library folder, its state or shipped packages removed while the program runs: puts them
+    // back (ThemesStore::putBackRemoved) and lists the library again when anything came back.
+    void putBackRemoved();
+    // At quit: the same, waited for, so a library removed while the program ran is on disk again.
+    void applicationWillTerminate();
     void renameThemesInBreaks(const QMap<QString, QString>& renames);
 
 signals:

@@ -59,6 +59,55 @@ bool codePointLess(const QString& a, const QString& b) {
     return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
+// Every theme of the bundle's catalog without a package gets one: a copy of its bundle package when
+// `fromBundle` says so (recorded installed with its digest), else a placeholder (its record, when
+// installed, becomes not installed). `keepHidden`: a copied theme keeps its record's hidden flag.
+ThemesStatus placeCatalogThemes(const QString& root, const QString& bundleRoot, const ThemesCatalog& bundledCatalog,
+                                QMap<QString, ThemeInstallation>& records,
+                                const std::function<bool(const CatalogTheme&, const ThemeInstallation*)>& fromBundle,
+                                bool keepHidden, const std::function<QUuid()>& uuids, int* placed = nullptr) {
+    for (const CatalogTheme& entry : bundledCatalog.themes) {
+        if (!ThemesCatalog::isValidPathComponent(entry.name)) continue;
+        const QString target = packageIn(root, entry.name);
+        const bool isIcon = entry.name == iconTheme;
+        // The fallback theme must be usable: a package of it without readable metadata is rebuilt.
+        if (ThemeFiles::exists(target) && !(isIcon && !ThemeFiles::infoIfReadable(target))) continue;
+
+        std::optional<QString> bundled;
+        const auto found = records.constFind(entry.id);
+        if (fromBundle(entry, found == records.constEnd() ? nullptr : &*found)) {
+            auto lookup = ThemesStore::bundlePackageURL(entry.name, bundleRoot);
+            if (auto* error = std::get_if<ThemesError>(&lookup)) return *error;
+            bundled = std::get<std::optional<QString>>(lookup);
+        }
+        // Built whole beside the library and renamed into place, so a failure leaves no half package.
+        const QString staging = root + QLatin1Char('/') + ThemeFiles::stagingPrefix + ThemeFiles::uuidText(uuids());
+        if (bundled) {
+            if (auto error = ThemeFiles::copy(*bundled, staging)) return *error;
+            const auto digest = digestOrLog(staging);
+            if (auto error = ThemeFiles::swapIntoPlace(staging, target, ThemeFiles::uuidText(uuids()))) {
+                ThemeFiles::remove(staging);
+                return *error;
+            }
+            const bool hidden = keepHidden && records.value(entry.id).hidden;
+            records.insert(entry.id, ThemeInstallation{true, hidden, digest});
+            if (placed) ++*placed;
+        } else {
+            ThemesStatus error = ThemeFiles::makeFolder(staging);
+            if (!error) error = writeDocument(staging + QLatin1Char('/') + ThemeFiles::infoFileName, ThemesStore::encodeThemeInfo(entry.info));
+            if (!error) error = ThemeFiles::swapIntoPlace(staging, target, ThemeFiles::uuidText(uuids()));
+            if (error) {
+                ThemeFiles::remove(staging);
+                return *error;
+            }
+            auto record = records.find(entry.id);
+            if (record != records.end() && record->installed) *record = ThemeInstallation{false, record->hidden, std::nullopt};
+            if (placed) ++*placed;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ThemesStore::ThemesStore(Services services, QString root, QString bundleRoot, ThemesCatalog catalog,
@@ -192,41 +241,10 @@ ThemesResult<ThemeLibraryState> ThemesStore::loadLibrary(const QString& root, co
     }
 
     const bool brandNew = !hadState && packages.isEmpty();
-    for (const CatalogTheme& entry : bundledCatalog.themes) {
-        if (!ThemesCatalog::isValidPathComponent(entry.name)) continue;
-        const QString target = packageIn(root, entry.name);
-        const bool isIcon = entry.name == iconTheme;
-        // The fallback theme must be usable: a package of it without readable metadata is rebuilt.
-        if (ThemeFiles::exists(target) && !(isIcon && !ThemeFiles::infoIfReadable(target))) continue;
-
-        std::optional<QString> bundled;
-        if (isIcon || (brandNew && Break::Display::defaultThemeNames().contains(entry.name))) {
-            auto lookup = bundlePackageURL(entry.name, bundleRoot);
-            if (auto* error = std::get_if<ThemesError>(&lookup)) return *error;
-            bundled = std::get<std::optional<QString>>(lookup);
-        }
-        // Built whole beside the library and renamed into place, so a failure leaves no half package.
-        const QString staging = root + QLatin1Char('/') + ThemeFiles::stagingPrefix + ThemeFiles::uuidText(uuids());
-        if (bundled) {
-            if (auto error = ThemeFiles::copy(*bundled, staging)) return *error;
-            const auto digest = digestOrLog(staging);
-            if (auto error = ThemeFiles::swapIntoPlace(staging, target, ThemeFiles::uuidText(uuids()))) {
-                ThemeFiles::remove(staging);
-                return *error;
-            }
-            records.insert(entry.id, ThemeInstallation{true, false, digest});
-        } else {
-            ThemesStatus error = ThemeFiles::makeFolder(staging);
-            if (!error) error = writeDocument(staging + QLatin1Char('/') + ThemeFiles::infoFileName, encodeThemeInfo(entry.info));
-            if (!error) error = ThemeFiles::swapIntoPlace(staging, target, ThemeFiles::uuidText(uuids()));
-            if (error) {
-                ThemeFiles::remove(staging);
-                return *error;
-            }
-            auto record = records.find(entry.id);
-            if (record != records.end() && record->installed) *record = ThemeInstallation{false, record->hidden, std::nullopt};
-        }
-    }
+    const auto fromBundle = [brandNew](const CatalogTheme& entry, const ThemeInstallation*) {
+        return entry.name == iconTheme || (brandNew && Break::Display::defaultThemeNames().contains(entry.name));
+    };
+    if (auto error = placeCatalogThemes(root, bundleRoot, bundledCatalog, records, fromBundle, false, uuids)) return *error;
 
     ThemeLibraryState result{1, records};
     const QByteArray bytes = encodeLibraryState(result);
@@ -264,7 +282,41 @@ bool ThemesStore::testingMode() const {
 }
 
 ThemesStatus ThemesStore::writeState() {
-    return writeDocument(root_ + QLatin1Char('/') + stateFileName, encodeLibraryState(state_));
+    // The library folder or its state removed while the program runs: the shipped themes it had come
+    // back with the state.
+    const QString path = root_ + QLatin1Char('/') + stateFileName;
+    if (!AtomicFile::entryExists(path)) {
+        auto putBack = putBackRemoved();
+        if (auto* error = std::get_if<ThemesError>(&putBack)) return *error;
+        return std::nullopt;
+    }
+    return writeDocument(path, encodeLibraryState(state_));
+}
+
+ThemesResult<bool> ThemesStore::putBackRemoved() {
+    const QString statePath = root_ + QLatin1Char('/') + stateFileName;
+    // Without its state the library lost what it held: the shipped themes it had installed come
+    // back. A single package removed by hand is what the user chose; it becomes a placeholder,
+    // as at the next launch.
+    const bool stateGone = !AtomicFile::entryExists(statePath);
+    if (auto error = ThemeFiles::makeFolder(root_)) return *error;
+    QMap<QString, ThemeInstallation> records = state_.themes;
+    const auto fromBundle = [stateGone](const CatalogTheme& entry, const ThemeInstallation* record) {
+        return entry.name == iconTheme || (stateGone && record && record->installed);
+    };
+    int placed = 0;
+    auto error = placeCatalogThemes(root_, bundleRoot_, bundledCatalog_, records, fromBundle, true, services_.uuids, &placed);
+    const bool recordsChanged = records != state_.themes;
+    state_.themes = records;
+    if (error) return *error;
+    if (stateGone || recordsChanged)
+        if (auto failure = writeDocument(statePath, encodeLibraryState(state_))) return *failure;
+    if (stateGone || placed > 0)
+        log::line(QStringLiteral("The theme library at %1 had lost %2: put back %3 shipped or placeholder theme(s)%4")
+                      .arg(root_, stateGone ? stateFileName : QStringLiteral("packages"))
+                      .arg(placed)
+                      .arg(stateGone ? QStringLiteral(" and wrote its state again") : QString()));
+    return stateGone || recordsChanged || placed > 0;
 }
 
 void ThemesStore::preserveName(const QString& oldName, const QString& newName) {

@@ -104,6 +104,11 @@ public:
     // Makes the cached catalog of the current mode the store's catalog, else the bundled one.
     void loadCachedCatalog();
     ThemesStatus setHidden(bool hidden, const LibraryTheme& theme);
+    // The library folder, its state or shipped packages removed while the program runs. Without
+    // "State.json" the catalog themes it records installed come back from the bundle and the state
+    // is written again from memory; "Icon" always comes back; other missing catalog themes become
+    // placeholders. True when anything was written.
+    ThemesResult<bool> putBackRemoved();
     ThemesStatus deleteTheme(const LibraryTheme& theme);
 
     using Completion = std::function<void(ThemesStatus)>;

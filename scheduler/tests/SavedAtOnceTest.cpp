@@ -2,16 +2,19 @@
 // on the real stores, then a second passes and the files are read back by a fresh settings store and
 // break store, as the next launch (after a crash) would read them.
 #include "activity/ActivityServices.h"
+#include "core/Interval.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakManager.h"
 #include "model/break/FileMenuHook.h"
 #include "model/break/Info.h"
+#include "model/break/Schedule.h"
 #include "model/break/State.h"
 #include "model/settings/Advanced.h"
 #include "model/settings/Settings.h"
 #include "model/settings/SettingsManager.h"
 #include "model/settings/Synced.h"
 #include "platform/BundleInfo.h"
+#include "scheduler/SchedulerDueDates.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +186,73 @@ TEST(SavedAtOnce, APostponeOrSkipOfABreakThatIsNotRunningReachesTheStatistics) {
         c.act(*h.scheduler, h.scheduler->bridgeBreakForBreak(walk));
         EXPECT_EQ(statistics->recorded.value(statistics->recorded.size() - 1), c.recorded)
             << statistics->recorded.join(", ").toStdString();
+    }
+}
+
+
+// Whatever moves a break's due date, its State.json holds the due date the scheduler works with a
+// second later: a relaunch after a crash counts down from where the program was.
+TEST(SavedAtOnce, EveryChangeOfADueDateIsOnDiskWithinASecond) {
+    const auto bridgeOf = [](SchedulerHarness& h, const QString& name) {
+        return h.scheduler->bridgeBreakForBreak(h.breakNamed(name));
+    };
+    const struct {
+        const char* name;
+        std::function<void(SchedulerHarness&)> act;
+    } cases[] = {
+        {"postpone a break due later", [&](auto& h) { h.scheduler->postponeBreak(bridgeOf(h, "Walk"), 5); }},
+        {"postpone it twice",
+         [&](auto& h) {
+             h.scheduler->postponeBreak(bridgeOf(h, "Walk"), 5);
+             h.advance(1);
+             h.scheduler->postponeBreak(bridgeOf(h, "Walk"), 10);
+         }},
+        {"the first postpone choice", [&](auto& h) { h.scheduler->deferBreak(bridgeOf(h, "Walk"), 1); }},
+        {"skip", [&](auto& h) { h.scheduler->deferBreak(bridgeOf(h, "Walk"), 0); }},
+        {"make due in a minute",
+         [&](auto& h) { h.scheduler->setDueDate(h.now().addingTimeInterval(60), bridgeOf(h, "Walk")); }},
+        {"reset", [&](auto& h) { h.scheduler->resetBreak(bridgeOf(h, "Walk"), QStringLiteral("reset")); }},
+        {"reset every break", [&](auto& h) { h.scheduler->resetAllDueDates(); }},
+        {"a new frequency, then the countdown reset as the schedule page does",
+         [&](auto& h) {
+             h.breakNamed("Walk")->schedule()->setFrequencyInterval(std::make_shared<Interval>(20, Interval::Units::minute));
+             h.scheduler->saveBreak(bridgeOf(h, "Walk"));
+             h.scheduler->withBoundary(bridgeOf(h, "Walk"),
+                                       [&] { h.scheduler->dueDates().resetBreak(h.breakNamed("Walk"), "reset"); });
+         }},
+        {"due dates fitted to the availability",
+         [&](auto& h) { h.scheduler->adjustDueDateUsingAvailabilityForBreak(bridgeOf(h, "Walk")); }},
+        {"ten minutes of work", [&](auto& h) { h.advance(600); }},
+        // A break that comes due while it cannot start is passed over: it is due one interval later.
+        {"due while switched off",
+         [&](auto& h) {
+             h.breakNamed("Walk")->state()->setIsEnabled(false);
+             h.scheduler->saveBreak(bridgeOf(h, "Walk"));
+             h.advance(1);
+             h.scheduler->setDueDate(h.now().addingTimeInterval(2), bridgeOf(h, "Walk"));
+             h.advance(5);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchedulerHarness h;
+        h.addBreak("Micro");
+        h.addBreak("Walk", [](Break& b) {
+            b.schedule()->setFrequencyInterval(std::make_shared<Interval>(1, Interval::Units::hour));
+        });
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        h.scheduler->saveBreaks();
+        h.advance(1);
+
+        c.act(h);
+        h.advance(1);
+        const OnDisk disk = readBack(h);
+        for (const QString name : {"Micro", "Walk"}) {
+            ASSERT_TRUE(disk.named(name));
+            EXPECT_EQ(disk.named(name)->state()->dates()->nextDue.timeIntervalSinceReferenceDate(),
+                      h.breakNamed(name)->state()->dates()->nextDue.timeIntervalSinceReferenceDate())
+                << name.toStdString();
+        }
     }
 }
 

@@ -464,3 +464,62 @@ TEST(ThemesStoreChanges, HidingAndDeleting) {
     ASSERT_FALSE(store->deleteTheme(*named(themes, "Icon")));
     EXPECT_TRUE(QFileInfo::exists(f.package("Icon") + "/Documents/index.html")) << "the fallback theme stays";
 }
+
+// The library removed in part or whole while the program runs, then the check made at quit and when
+// the folder changes, or first a change that writes the state (hiding a theme), which puts back a
+// library that lost its state by itself. The user's state (a hidden shipped theme) is kept, the
+// shipped themes the library had installed come back, and nothing is written when nothing went.
+TEST(ThemesStoreChanges, WhatWentWhileRunningIsPutBackWithTheUsersState) {
+    struct Row {
+        const char* removed;
+        std::function<void(ThemesFixture&)> remove;
+        bool blogBack;  // the installed shipped theme comes back with its content
+        bool saveTakesItAll;  // a change writing the state leaves the check nothing to do
+    };
+    const std::vector<Row> rows{
+        {"the data folder", [](ThemesFixture& f) { QDir(QFileInfo(f.root).path()).removeRecursively(); }, true, true},
+        {"the library folder", [](ThemesFixture& f) { QDir(f.root).removeRecursively(); }, true, true},
+        {"the state", [](ThemesFixture& f) { QFile::remove(f.root + "/State.json"); }, true, true},
+        {"the installed shipped package", [](ThemesFixture& f) { QDir(f.package("Zarvo Blog")).removeRecursively(); },
+         false, false},
+        {"the fallback package", [](ThemesFixture& f) { QDir(f.package("Icon")).removeRecursively(); }, true, false},
+        {"nothing", [](ThemesFixture&) {}, true, true},
+    };
+    for (const bool change : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.removed) + (change ? ", then a theme hidden" : ", then the check"));
+            ThemesFixture f;
+            auto store = f.store();
+            const QList<LibraryTheme> themes = valueOf(store->libraryThemes());
+            ASSERT_FALSE(store->setHidden(true, *named(themes, "Zarvo Blog")));
+            const QByteArray before = readBytes(f.root + "/State.json");
+            const ino_t stateFile = inode(f.root + "/State.json");
+            row.remove(f);
+
+            const bool nothing = std::string(row.removed) == "nothing";
+            if (change) {
+                ASSERT_FALSE(store->setHidden(true, *named(themes, "Lake")));
+            }
+            EXPECT_EQ(valueOf(store->putBackRemoved()), !nothing && !(change && row.saveTakesItAll));
+
+            EXPECT_EQ(readBytes(f.package("Icon") + "/Documents/index.html"), "<img src=icon.png>");
+            EXPECT_EQ(ThemeInfo::decode(readBytes(f.package("Lake") + "/Info.json")), f.lakeInfo);
+            EXPECT_EQ(QFileInfo::exists(f.package("Zarvo Blog") + "/Info.json"), true);
+            const ThemeLibraryState disk = f.stateOnDisk();
+            EXPECT_EQ(disk, store->state()) << "the state on disk is the one in memory";
+            EXPECT_EQ(disk.themes.value("zarvo-blog").hidden, true) << "the user's hidden theme stays hidden";
+            EXPECT_EQ(disk.themes.value("zarvo-blog").installed, row.blogBack);
+            EXPECT_EQ(disk.themes.value("icon").installed, true);
+            EXPECT_EQ(disk.themes.value("lake").hidden, change);
+            if (row.blogBack) {
+                EXPECT_EQ(disk.themes.value("zarvo-blog").managedDigest, digest(f.bundleRoot + "/Zarvo Blog.lvtheme"));
+            }
+            if (!change && nothing) {
+                EXPECT_EQ(inode(f.root + "/State.json"), stateFile) << "an intact library is not written";
+                EXPECT_EQ(readBytes(f.root + "/State.json"), before);
+            }
+            const QList<LibraryTheme> listed = valueOf(store->libraryThemes());
+            EXPECT_EQ(names(listed), (QStringList{"Icon", "Lake", "Zarvo Blog"}));
+        }
+    }
+}

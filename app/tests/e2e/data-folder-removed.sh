@@ -6,7 +6,8 @@
 # program quits and starts again. It finds its break and its settings as they were in memory (the rules of
 # ./home, the changed setting, the counts), not the setup assistant and the defaults. Then the folder goes
 # once more and the program quits with nothing changed since: every store is written again all the same.
-# Then a break's package alone is removed: the quit writes it whole again.
+# The shipped sounds and themes come back while it runs, the library's state as it was. Then a break's
+# package alone is removed: the quit writes it whole again.
 # Screenshots of both screens go to <screenshot folder> when a step fails.
 # usage: data-folder-removed.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
@@ -18,7 +19,7 @@ ctl() { "$CTL" "$@" >/dev/null || fail "lumivexctl $* to be accepted" "exit stat
 # SIGTERM goes through the program's quit, which saves every store.
 quit() {
   kill -TERM "$LUMIVEX_PID"
-  wait_for '! kill -0 "$LUMIVEX_PID"' 300 || fail "lumivex to end within 15 s of SIGTERM ($1)" "still running"
+  wait_for '! kill -0 "$LUMIVEX_PID"' 600 || fail "lumivex to end within 30 s of SIGTERM ($1)" "still running"
   wait "$LUMIVEX_PID" || true
 }
 # Starts the program again on what the last one left (start_lumivex would copy ./home over it).
@@ -88,22 +89,39 @@ echo "data folder removed while running: ok"
 
 # The folder removed again, and nothing changed before the quit: every store is written whole all the same.
 KEPT=(Library/Settings.lumivexsettings Library/Statistics.lvstats Library/Messages/Delivered.json
-      Items/Micro.lumivexbreak/Config.json Items/Micro.lumivexbreak/State.json)
+      Items/Micro.lumivexbreak/Config.json Items/Micro.lumivexbreak/State.json Themes/State.json)
 SNAPSHOT=$E2E_ENV_DIR/snapshot
 rm -rf "$SNAPSHOT"
 for file in "${KEPT[@]}"; do
   wait_for '[ -s "$GROUP/$file" ]' 100 || fail "$file on disk before the folder is removed" "$(ls -R "$GROUP" | head -30)"
   mkdir -p "$(dirname "$SNAPSHOT/$file")" && cp "$GROUP/$file" "$SNAPSHOT/$file"
 done
+# The shipped sounds and themes the program put in: each package's files, and the sounds.
+shipped() { (cd "$GROUP" && find Sounds Themes -path '*.lvtheme/*' -o -path 'Sounds/*' | LC_ALL=C sort); }
+shipped >"$SNAPSHOT/shipped"
+grep -q '^Themes/Icon.lvtheme/Documents/index.html$' "$SNAPSHOT/shipped" && grep -q '^Sounds/Chime.wav$' "$SNAPSHOT/shipped" ||
+  fail "the shipped sounds and the fallback theme installed" "$(head -20 "$SNAPSHOT/shipped")"
+same_json() { python3 -c "import json,sys; sys.exit(json.load(open(sys.argv[1])) != json.load(open(sys.argv[2])))" "$@"; }
+# While the program runs, the shipped sounds and themes come back by themselves, the library's state as it was.
+rm -rf "$GROUP"
+wait_for '[ "$(shipped 2>/dev/null)" = "$(cat "$SNAPSHOT/shipped")" ] &&
+          same_json "$SNAPSHOT/Themes/State.json" "$GROUP/Themes/State.json"' 600 ||
+  fail "the shipped sounds and themes, and the library's state, put back within 30 s of the folder's removal" \
+    "$(diff <(shipped 2>&1) "$SNAPSHOT/shipped" | head -10; head -c 300 "$GROUP/Themes/State.json" 2>&1)"
+echo "data folder removed while running: the shipped sounds and themes put back at once: ok"
+# And at once again, then the quit: the quit puts the library back.
 rm -rf "$GROUP"
 quit "after the folder was removed with nothing changed"
+{ (cd "$GROUP" && find Themes -path '*.lvtheme/*' | LC_ALL=C sort) 2>&1 || true; } >"$E2E_ENV_DIR/themes-after-quit"
+[ "$(cat "$E2E_ENV_DIR/themes-after-quit")" = "$(grep '^Themes/' "$SNAPSHOT/shipped")" ] ||
+  fail "the quit to put the theme library back whole" "$(diff "$E2E_ENV_DIR/themes-after-quit" <(grep '^Themes/' "$SNAPSHOT/shipped") | head -10)"
 # The run state moves on with the clock (its status, its dates, the hour's counts): its totals are what it held.
 for file in "${KEPT[@]}"; do
   python3 -c "import json,sys; a, b = (json.load(open(p)) for p in sys.argv[1:3])
 totals = lambda s: {k: v for k, v in s['counts'].items() if k.startswith('total')}
-if sys.argv[2].endswith('State.json'): a, b = totals(a), totals(b)
+if sys.argv[2].endswith('.lumivexbreak/State.json'): a, b = totals(a), totals(b)
 sys.exit(a != b)" "$SNAPSHOT/$file" "$GROUP/$file" 2>/dev/null ||
-    fail "$file written at quit with what it held" "$(head -c 300 "$GROUP/$file" 2>&1)"
+    fail "$file written at quit with what it held" "$(diff <(python3 -m json.tool --sort-keys "$SNAPSHOT/$file") <(python3 -m json.tool --sort-keys "$GROUP/$file" 2>&1) | head -20)"
 done
 ! grep -F "Could not remove our own lock file" "$LOG" | grep -q "maybe permissions" &&
   grep -qF "Lumivex.lock was removed while Lumivex ran (its folder was removed)" "$LOG" ||

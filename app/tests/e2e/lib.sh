@@ -140,11 +140,18 @@ open_settings_window() {
   WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
   xdotool windowmove --sync "$WIN" 0 0
 }
+# At exit the program is asked to quit and waited for (30 s at most): what its quit writes must not land
+# in a home the test environment is removing.
+end_lumivex_at_exit() {
+  kill "$LUMIVEX_PID" 2>/dev/null || return 0
+  local n=0
+  while kill -0 "$LUMIVEX_PID" 2>/dev/null && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done
+}
 start_lumivex() {
   mkdir -p "$GROUP"
   cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
   "$LUMIVEX" >"$LOG" 2>&1 & LUMIVEX_PID=$!
-  trap 'kill "$LUMIVEX_PID" 2>/dev/null || true' EXIT
+  trap end_lumivex_at_exit EXIT
   wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program within 20 s" \
     "$("$CTL" status Micro 2>&1 | head -3)"
 }
