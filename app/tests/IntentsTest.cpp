@@ -367,17 +367,18 @@ TEST(MakeDueOnTheScheduler, TheAnswerSaysWhenThePriorityRuleSkipsTheBreak) {
         h.setNow(SchedulerHarness::local(2025, 1, 6, 9));
         const Date now = h.clock->now();
         // Normal comes first in the list: it is the break of higher priority.
-        h.addBreak(QStringLiteral("Normal"), [&](Break& b) {
+        auto normal = h.addBreak(QStringLiteral("Normal"), [&](Break& b) {
             b.schedule()->setDurationInterval(std::make_shared<Interval>(10, Interval::Units::minute));
-            b.state()->dates()->nextDue = now.addingTimeInterval(c.normalDueIn);
         });
         auto micro = h.addBreak(QStringLiteral("Micro"), [&](Break& b) {
             b.schedule()->setDurationInterval(std::make_shared<Interval>(30, Interval::Units::second));
             b.schedule()->setSkipForHigherPriority(c.skipRule);
             b.schedule()->setSkipForHigherPriorityInterval(std::make_shared<Interval>(5, Interval::Units::minute));
-            b.state()->dates()->nextDue = now.addingTimeInterval(1800);
         });
         ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        // Set once the launch has worked out its due dates.
+        normal->state()->dates()->nextDue = now.addingTimeInterval(c.normalDueIn);
+        micro->state()->dates()->nextDue = now.addingTimeInterval(1800);
         LumivexIntents intents{std::make_shared<SchedulerControlAdapter>(h.scheduler, true), h.clock, h.queue};
         std::optional<IntentResult> out;
         intents.makeBreakDueIn(QStringLiteral("MICRO-ID"), c.makeDueIn, [&](const IntentResult& r) { out = r; });
@@ -395,7 +396,9 @@ TEST(MakeDueOnTheScheduler, TheAnswerSaysWhenThePriorityRuleSkipsTheBreak) {
             const QString expected = c.makeDueIn == 0 ? QStringLiteral("Micro is due now.")
                                                        : QStringLiteral("Micro is due in %1.").arg(LumivexIntents::durationText(c.makeDueIn));
             EXPECT_TRUE(answer.startsWith(expected)) << c.what << ": " << answer.toStdString();
-            if (c.makeDueIn != 0) EXPECT_EQ(due, now.addingTimeInterval(double(c.makeDueIn) * 60)) << c.what;
+            if (c.makeDueIn != 0) {
+                EXPECT_EQ(due, now.addingTimeInterval(double(c.makeDueIn) * 60)) << c.what;
+            }
         }
     }
 }

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace lumivex {
-namespace {
+namespace mainloopwatch {
 
 void writeText(const QString& path, const QByteArray& text) {
     QFile file(path + QStringLiteral(".part"));
@@ -73,5 +73,5 @@ TEST(MainLoopWatch, AsksForAStatusThroughThePhasesTheScriptNames) {
     report();
 }
 
-}  // namespace
+}  // namespace mainloopwatch
 }  // namespace lumivex

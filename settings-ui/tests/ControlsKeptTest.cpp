@@ -9,6 +9,7 @@
 #include "model/break/NotificationAction.h"
 #include "model/break/ScriptAction.h"
 #include "model/break/ShortcutAction.h"
+#include "model/break/SoundVolumeAction.h"
 #include "model/break/SoundAction.h"
 #include "model/settings/Rule.h"
 #include "model/settings/Rules.h"
@@ -569,64 +570,78 @@ struct BoundedField {
     qint64 greatest;
 };
 
-const QString everyId = QStringLiteral("EVERY-ID");
 const QString sidebar = QStringLiteral("sidebar");
 
-// The breaks the fields belong to: the ranges of a random break carry each other along, so each
-// random end has a break of its own; every field the rows need is switched on.
+// The breaks the fields belong to. A field another one carries along (a frequency follows the
+// duration, a random range's ends carry each other, the end-early point stays within the break)
+// has a break of its own; every field the rows need is switched on.
 void addBoundedBreaks(SchedulerHarness& h) {
     using Schedule = Break::Schedule;
-    h.addBreak(QStringLiteral("Every"), [](Break& b) {
+    for (const char* name : {"Lasting", "Repeating"}) h.addBreak(QLatin1String(name));
+    for (const char* name : {"Shortest", "Longest", "Seldom", "Often"})
+        h.addBreak(QLatin1String(name), [](Break& b) { b.schedule()->setKind(Schedule::Kind::randomly); });
+    h.addBreak(QStringLiteral("Natural"), [](Break& b) {
         Schedule& s = *b.schedule();
-        s.setKind(Schedule::Kind::every);
         s.setIdle(Schedule::Idle::pauseCountdown);
         s.setResetWhenIdle(true);
         s.setSkipForHigherPriority(true);
         s.setDue(Schedule::Due::ask);
+    });
+    h.addBreak(QStringLiteral("Hourly"), [](Break& b) { b.schedule()->setAdjustment(Schedule::Adjustment::fixedTime); });
+    h.addBreak(QStringLiteral("Manual"), [](Break& b) { b.schedule()->setKind(Schedule::Kind::manually); });
+    h.addBreak(QStringLiteral("Controlled"), [](Break& b) {
+        // Long enough for the end-early point at any amount the field takes.
+        b.schedule()->setDurationInterval(std::make_shared<Interval>(10, Interval::Units::minute));
+        b.schedule()->setFrequencyInterval(std::make_shared<Interval>(1, Interval::Units::hour));
         Break::Controls& c = *b.controls();
         c.setShowPostpone1(true);
         c.setShowPostpone2(true);
         c.setShowEndEarly(true);
+        c.setEndEarlyInterval(std::make_shared<Interval>(30, Interval::Units::second));
         c.setDeferDelay(true);
         c.setLimitPostpone(true);
         c.setLimitSkip(true);
         using Kind = Break::Action::Kind;
         int n = 0;
-        for (const Kind kind : {Kind::fade, Kind::flashScreen, Kind::soundVolume})
-            b.addAction(Break::Action::make(kind, QStringLiteral("ACTION-%1").arg(++n),
-                                            std::make_shared<Interval>(5, Interval::Units::second),
-                                            Break::Action::Stage::afterStart));
+        for (const Kind kind : {Kind::fade, Kind::flashScreen, Kind::soundVolume}) {
+            auto action = Break::Action::make(kind, QStringLiteral("ACTION-%1").arg(++n),
+                                              std::make_shared<Interval>(5, Interval::Units::second),
+                                              Break::Action::Stage::afterStart);
+            // An amount is asked for when the volume is set, not when it is muted.
+            if (auto* volume = dynamic_cast<Break::SoundVolumeAction*>(action.get()))
+                volume->operation = Break::SoundVolumeAction::Operation::set;
+            b.addAction(action);
+        }
     });
-    for (const char* name : {"Shortest", "Longest"})
-        h.addBreak(QLatin1String(name), [](Break& b) { b.schedule()->setKind(Schedule::Kind::randomly); });
-    h.addBreak(QStringLiteral("Hourly"), [](Break& b) { b.schedule()->setAdjustment(Schedule::Adjustment::fixedTime); });
-    h.addBreak(QStringLiteral("Manual"), [](Break& b) { b.schedule()->setKind(Schedule::Kind::manually); });
 }
 
+const QString controlled = QStringLiteral("CONTROLLED-ID");
+const QString natural = QStringLiteral("NATURAL-ID");
+
 const BoundedField boundedFields[] = {
-    {QStringLiteral("duration"), everyId, 1, {}, QStringLiteral("durationPicker"), 0, 999},
-    {QStringLiteral("frequency"), everyId, 1, {}, QStringLiteral("frequencyPicker"), 1, 999},
+    {QStringLiteral("duration"), QStringLiteral("LASTING-ID"), 1, {}, QStringLiteral("durationPicker"), 0, 999},
+    {QStringLiteral("frequency"), QStringLiteral("REPEATING-ID"), 1, {}, QStringLiteral("frequencyPicker"), 1, 999},
     {QStringLiteral("random shortest duration"), QStringLiteral("SHORTEST-ID"), 1, {}, QStringLiteral("durationPicker"), 0, 999},
     {QStringLiteral("random longest duration"), QStringLiteral("LONGEST-ID"), 1, {}, QStringLiteral("maximumDurationPicker"), 0, 999},
-    {QStringLiteral("random shortest frequency"), QStringLiteral("SHORTEST-ID"), 1, {}, QStringLiteral("frequencyPicker"), 1, 999},
-    {QStringLiteral("random longest frequency"), QStringLiteral("LONGEST-ID"), 1, {}, QStringLiteral("maximumFrequencyPicker"), 1, 999},
+    {QStringLiteral("random shortest frequency"), QStringLiteral("OFTEN-ID"), 1, {}, QStringLiteral("frequencyPicker"), 1, 999},
+    {QStringLiteral("random longest frequency"), QStringLiteral("SELDOM-ID"), 1, {}, QStringLiteral("maximumFrequencyPicker"), 1, 999},
     {QStringLiteral("minutes past the hour"), QStringLiteral("HOURLY-ID"), 1, {}, QStringLiteral("minutesField"), 0, 59},
-    {QStringLiteral("reset after a natural break"), everyId, 1, {}, QStringLiteral("resetWhenIdlePicker"), 1, 99},
-    {QStringLiteral("skip when a higher break is due"), everyId, 1, {}, QStringLiteral("skipForHigherPicker"), 1, 99},
-    {QStringLiteral("auto-start after"), everyId, 1, {}, QStringLiteral("askIntervalPicker"), 1, 99},
-    {QStringLiteral("fade in"), everyId, 3, {}, QStringLiteral("beginningSeconds"), 0, 99},
-    {QStringLiteral("fade out"), everyId, 3, {}, QStringLiteral("endingSeconds"), 0, 99},
-    {QStringLiteral("first postpone"), everyId, 3, {}, QStringLiteral("postponeMinutes1"), 1, 999},
-    {QStringLiteral("second postpone"), everyId, 3, {}, QStringLiteral("postponeMinutes2"), 1, 999},
-    {QStringLiteral("end early after"), everyId, 3, {}, QStringLiteral("endEarlyInterval"), 1, 99},
-    {QStringLiteral("buttons disabled for"), everyId, 3, {}, QStringLiteral("deferDelaySeconds"), 1, 999},
-    {QStringLiteral("postpone limit"), everyId, 3, {}, QStringLiteral("postponeLimit"), 1, 999},
-    {QStringLiteral("skip limit"), everyId, 3, {}, QStringLiteral("skipLimit"), 1, 999},
-    {QStringLiteral("action offset"), everyId, 4, QStringLiteral("ACTION-1"), QStringLiteral("offsetPicker"), 0, 999},
-    {QStringLiteral("fade out action"), everyId, 4, QStringLiteral("ACTION-1"), QStringLiteral("duration"), 0, 3600},
-    {QStringLiteral("flash duration"), everyId, 4, QStringLiteral("ACTION-2"), QStringLiteral("milliseconds"), 1, 60000},
-    {QStringLiteral("volume"), everyId, 4, QStringLiteral("ACTION-3"), QStringLiteral("amount"), 0, 100},
-    {QStringLiteral("volume fade"), everyId, 4, QStringLiteral("ACTION-3"), QStringLiteral("duration"), 0, 3600},
+    {QStringLiteral("reset after a natural break"), natural, 1, {}, QStringLiteral("resetWhenIdlePicker"), 1, 99},
+    {QStringLiteral("skip when a higher break is due"), natural, 1, {}, QStringLiteral("skipForHigherPicker"), 1, 99},
+    {QStringLiteral("auto-start after"), natural, 1, {}, QStringLiteral("askIntervalPicker"), 1, 99},
+    {QStringLiteral("fade in"), controlled, 3, {}, QStringLiteral("beginningSeconds"), 0, 99},
+    {QStringLiteral("fade out"), controlled, 3, {}, QStringLiteral("endingSeconds"), 0, 99},
+    {QStringLiteral("first postpone"), controlled, 3, {}, QStringLiteral("postponeMinutes1"), 1, 999},
+    {QStringLiteral("second postpone"), controlled, 3, {}, QStringLiteral("postponeMinutes2"), 1, 999},
+    {QStringLiteral("end early after"), controlled, 3, {}, QStringLiteral("endEarlyInterval"), 1, 99},
+    {QStringLiteral("buttons disabled for"), controlled, 3, {}, QStringLiteral("deferDelaySeconds"), 1, 999},
+    {QStringLiteral("postpone limit"), controlled, 3, {}, QStringLiteral("postponeLimit"), 1, 999},
+    {QStringLiteral("skip limit"), controlled, 3, {}, QStringLiteral("skipLimit"), 1, 999},
+    {QStringLiteral("action offset"), controlled, 4, QStringLiteral("ACTION-1"), QStringLiteral("offsetPicker"), 0, 999},
+    {QStringLiteral("fade out action"), controlled, 4, QStringLiteral("ACTION-1"), QStringLiteral("duration"), 0, 3600},
+    {QStringLiteral("flash duration"), controlled, 4, QStringLiteral("ACTION-2"), QStringLiteral("milliseconds"), 1, 60000},
+    {QStringLiteral("volume"), controlled, 4, QStringLiteral("ACTION-3"), QStringLiteral("amount"), 0, 100},
+    {QStringLiteral("volume fade"), controlled, 4, QStringLiteral("ACTION-3"), QStringLiteral("duration"), 0, 3600},
     {QStringLiteral("manual break's duration"), sidebar, -1, {}, QStringLiteral("durationPicker"), 0, 999},
 };
 
@@ -725,7 +740,7 @@ TEST(BoundedFields, EveryFieldTypedInAndOutOfItsRangeShowsAndKeepsAValueInRange)
     bool loginItem = false;
     QStringList faults;
     for (const Typed typed : everyTyping) {
-        const QString run = QString::fromLatin1(typedName(typed));
+            const QString run = QString::fromLatin1(typedName(typed));
         const QString saved = files.filePath(run);
         std::map<QString, QString> expected;
         {
@@ -755,6 +770,18 @@ TEST(BoundedFields, EveryFieldTypedInAndOutOfItsRangeShowsAndKeepsAValueInRange)
             copyFiles(first.h.groupPath(), saved);
         }
         WindowRun second(saved, files.filePath(run + QStringLiteral(".defaults")), loginItem);
+        // A random break's ends stay in order whichever of them was typed: a file with a shortest
+        // break above its longest, or a longest break above its shortest gap, gives no breaks.
+        for (const auto& item : second.h.scheduler->breaks()) {
+            const Break::Schedule& s = *item->document()->schedule();
+            if (s.kind() != Break::Schedule::Kind::randomly) continue;
+            const double ends[] = {s.durationInterval()->timeInterval(), s.maximumDurationInterval()->timeInterval(),
+                                   s.frequencyInterval()->timeInterval(), s.maximumFrequencyInterval()->timeInterval()};
+            if (!std::is_sorted(std::begin(ends), std::end(ends)))
+                faults << QStringLiteral("%1, typed %2: its random ranges are kept out of order (%3 %4 %5 %6 seconds)")
+                              .arg(item->info()->name(), run)
+                              .arg(ends[0]).arg(ends[1]).arg(ends[2]).arg(ends[3]);
+        }
         for (const BoundedField& field : boundedFields) {
             QWidget* widget = findField(second, field);
             const QString shown = widget ? shownIn(widget) : QStringLiteral("(gone)");
