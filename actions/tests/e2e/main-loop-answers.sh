@@ -39,7 +39,7 @@ phase() { echo "$1" >"$WATCH/phase.part" && mv "$WATCH/phase.part" "$WATCH/phase
 begin_watch() { rm -f "$WATCH/worst-$1"; phase "$1"; }
 slowest() {
   phase ""
-  wait_for '[ -e "$WATCH/worst-$1" ]' 1200 || fail "the watching client to report $1" "$(tail -5 "$E2E_ENV_DIR/watch.log")"
+  wait_for "[ -e '$WATCH/worst-$1' ]" 1200 || fail "the watching client to report $1" "$(tail -5 "$E2E_ENV_DIR/watch.log")"
   cat "$WATCH/worst-$1"
 }
 end_watch() {
