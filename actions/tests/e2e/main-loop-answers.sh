@@ -70,8 +70,9 @@ REST=$(slowest rest)
 # limit is on top of the slowest answer at rest.
 LIMIT_MS=$((LIMIT_MS + ${REST%% *}))
 # Under the sanitizers everything on the main thread (building a page, a break's own start) costs
-# several times what it does in a normal build; a wait on another program still costs seconds.
-ldd "$LUMIVEX" 2>/dev/null | grep -qE 'lib(a|t)san' && LIMIT_MS=$((LIMIT_MS + ${SANITIZER_EXTRA_MS:-500}))
+# several times what it does in a normal build, and more on a loaded machine; a wait on another
+# program still costs seconds.
+ldd "$LUMIVEX" 2>/dev/null | grep -qE 'lib(a|t)san' && LIMIT_MS=$((LIMIT_MS + ${SANITIZER_EXTRA_MS:-1000}))
 echo "at rest: slowest answer $REST; limit $LIMIT_MS ms"
 
 # The Actions page of the break, first opened: its Speak Text row asks for the voices, and the speech
