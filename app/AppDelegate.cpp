@@ -15,6 +15,7 @@
 #include "model/settings/SettingsOptions.h"
 #include "platform/Log.h"
 #include "platform/desktop/XEmbedTray.h"
+#include "platform/gui/X11WindowManager.h"
 
 #include <QApplication>
 #include <QFile>
@@ -284,6 +285,7 @@ void AppDelegate::activate() {
         if (!window->isVisible()) continue;
         // A window minimised to the taskbar comes up too.
         if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        X11WindowManager::moveToCurrentWorkspace(window->winId());
         window->raise();
         window->activateWindow();
     }

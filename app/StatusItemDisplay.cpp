@@ -89,8 +89,11 @@ QString StatusItemDisplay::title(qint64 titleKind, std::optional<Date> dueDate, 
         if (dueDate) text = zarvo_relativeStringWithStyle(*dueDate, 1, 1, false, QStringLiteral("--"), now).value_or(QString());
         break;
     case detailedCountdown:
+        text = statusInterval(dueInterval, true);
+        break;
     case detailedSinceLast:
-        text = statusInterval(dueInterval, !sinceLast);
+        // Before any break is done there is no time since one to show: "00:00" would say one just ended.
+        if (dueDate) text = statusInterval(dueInterval, false);
         break;
     case finishTime:
     case lastEndTime:

@@ -1,6 +1,7 @@
 #include "settings-ui/SettingsWindowController.h"
 
 #include "core/widgets/ZarvoContainerViewController.h"
+#include "platform/gui/X11WindowManager.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/SettingsStoryboard.h"
 #include "settings-ui/base/SettingsHighlighter.h"
@@ -67,6 +68,7 @@ void SettingsWindowController::showWindow() {
     // Asked for, the window comes up from the taskbar too: a minimised one is opened again.
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    X11WindowManager::moveToCurrentWorkspace(winId());
     raise();
     activateWindow();
 }

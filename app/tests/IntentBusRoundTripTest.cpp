@@ -12,6 +12,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace lumivex::testkit {
@@ -54,16 +58,34 @@ protected:
     }
 
     // Runs lumivexctl on the private bus while this process keeps serving.
-    Outcome ctl(const QStringList& arguments) {
-        QProcess process;
+    Outcome ctl(const QStringList& arguments) { return ctlAtOnce({arguments}).front(); }
+
+    // Runs several lumivexctl at once, each its own client of the service, and answers their
+    // outcomes in the order given.
+    std::vector<Outcome> ctlAtOnce(const std::vector<QStringList>& commands) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(LUMIVEXCTL_EXECUTABLE), arguments);
-        testkit::runEventLoopUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-                QString::fromUtf8(process.readAllStandardError()).trimmed()};
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const QStringList& arguments : commands) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(environment);
+            process->start(QStringLiteral(LUMIVEXCTL_EXECUTABLE), arguments);
+            processes.push_back(std::move(process));
+        }
+        testkit::runEventLoopUntil(
+            [&] {
+                return std::all_of(processes.begin(), processes.end(),
+                                   [](const auto& p) { return p->state() == QProcess::NotRunning; });
+            },
+            120000);
+        std::vector<Outcome> outcomes;
+        for (const auto& process : processes)
+            outcomes.push_back({process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit
+                                    ? process->exitCode()
+                                    : -1,
+                                QString::fromUtf8(process->readAllStandardOutput()).trimmed(),
+                                QString::fromUtf8(process->readAllStandardError()).trimmed()});
+        return outcomes;
     }
 
     std::unique_ptr<testkit::PrivateBus> bus;
@@ -135,8 +157,17 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
     const Outcome help = ctl({"--help"});
     ASSERT_EQ(help.exitCode, 0);
     ASSERT_TRUE(help.out.startsWith("usage: lumivexctl")) << help.out.toStdString();
+    // Every command but the one that moves Micro's due date runs at once: none changes what another
+    // answers (the scheduler here records the rest); "make-due micro 0" follows on its own, after
+    // "status micro" has answered.
+    const auto movesMicro = [](const Case& c) { return c.arguments == QStringList{"make-due", "micro", "0"}; };
+    std::vector<QStringList> first;
+    for (const auto& c : cases)
+        if (!movesMicro(c)) first.push_back(c.arguments);
+    const std::vector<Outcome> firstOutcomes = ctlAtOnce(first);
+    std::size_t next = 0;
     for (const auto& c : cases) {
-        const Outcome outcome = ctl(c.arguments);
+        const Outcome outcome = movesMicro(c) ? ctl(c.arguments) : firstOutcomes[next++];
         const std::string what = c.arguments.join(' ').toStdString();
         EXPECT_EQ(outcome.exitCode, c.exitCode) << what << ": " << outcome.err.toStdString();
         EXPECT_EQ(outcome.out, c.out) << what;

@@ -1,9 +1,11 @@
 #include "app/LumivexIntents.h"
+#include "app/SchedulerControlAdapter.h"
 #include "app/tests/FakeScheduler.h"
 #include "model/break/Controls.h"
 #include "model/break/Schedule.h"
 #include "platform/testing/ManualQueue.h"
 #include "platform/testing/Printers.h"
+#include "scheduler/testing/SchedulerHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +343,64 @@ TEST_F(IntentsTest, QueriesKeepOrderSkipDeletedAndMatchWithoutCaseOrAccents) {
     EXPECT_TRUE(run([&](auto d) { intents.entities({"micro break"}, d); }).entities.empty());
     EXPECT_EQ(run([&](auto d) { intents.resumeBreaks(QStringLiteral("micro break"), d); }).error,
               LumivexIntents::breakGone);
+}
+
+// make-due on the real scheduler: the answer says what became of the break once its own priority
+// rule has had its say, for a break of higher priority due at several distances from it.
+TEST(MakeDueOnTheScheduler, TheAnswerSaysWhenThePriorityRuleSkipsTheBreak) {
+    struct Case {
+        const char* what;
+        bool skipRule;        // Micro's "skip when a higher-priority break is due within 5 minutes"
+        double normalDueIn;   // seconds from now to the higher-priority break
+        qint64 makeDueIn;     // minutes given to make-due
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"higher break due in 3 minutes", true, 180, 0, true},
+        {"higher break due in 3 minutes, rule off", false, 180, 0, false},
+        {"higher break due in an hour", true, 3600, 0, false},
+        {"made due in 10 minutes, higher break 2 minutes after", true, 720, 10, true},
+        {"made due in 10 minutes, higher break an hour after", true, 4200, 10, false},
+    };
+    for (const Case& c : cases) {
+        SchedulerHarness h;
+        h.setNow(SchedulerHarness::local(2025, 1, 6, 9));
+        const Date now = h.clock->now();
+        // Normal comes first in the list: it is the break of higher priority.
+        auto normal = h.addBreak(QStringLiteral("Normal"), [&](Break& b) {
+            b.schedule()->setDurationInterval(std::make_shared<Interval>(10, Interval::Units::minute));
+        });
+        auto micro = h.addBreak(QStringLiteral("Micro"), [&](Break& b) {
+            b.schedule()->setDurationInterval(std::make_shared<Interval>(30, Interval::Units::second));
+            b.schedule()->setSkipForHigherPriority(c.skipRule);
+            b.schedule()->setSkipForHigherPriorityInterval(std::make_shared<Interval>(5, Interval::Units::minute));
+        });
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        // Set once the launch has worked out its due dates.
+        normal->state()->dates()->nextDue = now.addingTimeInterval(c.normalDueIn);
+        micro->state()->dates()->nextDue = now.addingTimeInterval(1800);
+        LumivexIntents intents{std::make_shared<SchedulerControlAdapter>(h.scheduler, true), h.clock, h.queue};
+        std::optional<IntentResult> out;
+        intents.makeBreakDueIn(QStringLiteral("MICRO-ID"), c.makeDueIn, [&](const IntentResult& r) { out = r; });
+        h.runPending();
+        ASSERT_TRUE(out.has_value()) << c.what;
+        ASSERT_FALSE(out->error) << c.what << ": " << out->error->toStdString();
+        const QString answer = out->dialog;
+        const Date due = micro->state()->dates()->nextDue;
+        if (c.skipped) {
+            EXPECT_TRUE(answer.startsWith(QStringLiteral("Micro was skipped by its priority rule"))) << c.what << ": " << answer.toStdString();
+            // It names where the break went, which is after the higher break, not where it was asked to be.
+            EXPECT_GT(due, now.addingTimeInterval(c.normalDueIn)) << c.what;
+            EXPECT_FALSE(answer.contains(QStringLiteral("is due now"))) << c.what;
+        } else {
+            const QString expected = c.makeDueIn == 0 ? QStringLiteral("Micro is due now.")
+                                                       : QStringLiteral("Micro is due in %1.").arg(LumivexIntents::durationText(c.makeDueIn));
+            EXPECT_TRUE(answer.startsWith(expected)) << c.what << ": " << answer.toStdString();
+            if (c.makeDueIn != 0) {
+                EXPECT_EQ(due, now.addingTimeInterval(double(c.makeDueIn) * 60)) << c.what;
+            }
+        }
+    }
 }
 
 TEST(IntentTextTest, DurationText) {

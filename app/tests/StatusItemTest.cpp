@@ -139,9 +139,10 @@ TEST_F(StatusFixture, NextBreakTitlesForEveryKind) {
         {3, zarvo_formattedStringUsingDateStyle(due, 0, 1)},
         {4, zarvo_formattedStringUsingDateStyle(due.addingTimeInterval(30), 0, 1)},
         {5, "00:30"},
-        // Nothing done yet: the next break stands in and the last-done kinds have no date.
+        // Nothing done yet: the next break stands in and the last-done kinds have no date, so
+        // there is no time since the last break to show.
         {10, ""},
-        {11, "00:00"},
+        {11, ""},
         {12, ""},
         {13, "00:30"},
         {7, ""},

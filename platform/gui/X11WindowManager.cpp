@@ -85,6 +85,29 @@ void X11WindowManager::activate(WId window) {
     xcb_flush(c);
 }
 
+void X11WindowManager::moveToCurrentWorkspace(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = static_cast<xcb_window_t>(window);
+    const xcb_window_t root = rootOf(c, id);
+    const auto shown = values(c, root, atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
+    if (shown.isEmpty()) return;
+    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+    const auto on = values(c, id, desktop, XCB_ATOM_CARDINAL, 1);
+    constexpr quint32 everyWorkspace = 0xFFFFFFFF;
+    if (!on.isEmpty() && (on.first() == shown.first() || on.first() == everyWorkspace)) return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = desktop;
+    event.data.data32[0] = shown.first();
+    event.data.data32[1] = 2;  // source: a pager
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
 X11WindowManagerWatch::X11WindowManagerWatch(std::function<void()> changed) : changed_(std::move(changed)) {
     xcb_connection_t* c = connection();
     if (!c) return;

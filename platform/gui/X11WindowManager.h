@@ -21,6 +21,10 @@ bool isHidden(WId window);
 // Asks the window manager to activate the window as a pager asks, which window managers grant
 // also while another program has the focus (they refuse a program that asks for itself).
 void activate(WId window);
+// Asks the window manager to put the window on the workspace it shows, unless it is there already
+// or on every workspace. For a window asked to come forward: raised on a workspace nobody looks
+// at, it is not seen.
+void moveToCurrentWorkspace(WId window);
 
 }  // namespace X11WindowManager
 

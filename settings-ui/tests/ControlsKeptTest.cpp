@@ -4,9 +4,12 @@
 #include "platform/testing/Printers.h"
 #include "activity/CalendarManager.h"
 #include "model/break/Action.h"
+#include "model/break/Controls.h"
+#include "model/break/Schedule.h"
 #include "model/break/NotificationAction.h"
 #include "model/break/ScriptAction.h"
 #include "model/break/ShortcutAction.h"
+#include "model/break/SoundVolumeAction.h"
 #include "model/break/SoundAction.h"
 #include "model/settings/Rule.h"
 #include "model/settings/Rules.h"
@@ -15,6 +18,7 @@
 #include "platform/testing/ModalWatchdog.h"
 #include "settings-ui/BreakDetailController.h"
 #include "settings-ui/base/AbstractPageController.h"
+#include "settings-ui/interval/IntervalPickerField.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "settings-ui/tests/SettingsFixture.h"
@@ -43,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -131,7 +136,9 @@ void copyFiles(const QString& from, const QString& to) {
 // A settings window over a scheduler of its own: over the test's break and rules, or over the
 // files another window saved.
 struct WindowRun {
-    WindowRun(const QString& savedFiles, const QString& defaultsPath, bool& loginItem) {
+    // Without a setup, the test's break has one action of every kind, and the settings a rule of every kind.
+    WindowRun(const QString& savedFiles, const QString& defaultsPath, bool& loginItem,
+              const std::function<void(SchedulerHarness&)>& setup = {}) {
         // Two calendars for the calendar menus.
         auto store = std::make_shared<testkit::FakeEventStore>();
         for (const char* title : {"Team", "Home"})
@@ -140,7 +147,7 @@ struct WindowRun {
         auto calendars = std::make_shared<CalendarManager>(store, h.clock);
         calendars->setQueue(h.queue);
         CalendarManager::setShared(calendars);
-        if (savedFiles.isEmpty()) addEverything(h);
+        if (savedFiles.isEmpty()) setup ? setup(h) : addEverything(h);
         else copyFiles(savedFiles, h.groupPath());
         EXPECT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
         // What the user starts from is on disk before the window opens.
@@ -526,6 +533,264 @@ TEST(ControlsKeptTest, everyControlChangedInTheWindowShowsItsValueAfterARestart)
     // A control that other changes left disabled, or that refused the walk's change, would prove
     // nothing either way.
     EXPECT_TRUE(unchanged.isEmpty()) << "not changed by the walk:\n" << unchanged.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace controlskept
+}  // namespace lumivex
+
+namespace lumivex {
+namespace controlskept {
+
+// ---- Every field with a bound, typed out of its range ----
+
+// What the user types into a field: below its least value, its least and greatest values, above
+// them, a word, and nothing at all.
+enum class Typed { below, least, greatest, above, word, nothing };
+const Typed everyTyping[] = {Typed::below, Typed::least, Typed::greatest, Typed::above, Typed::word, Typed::nothing};
+
+const char* typedName(Typed typed) {
+    switch (typed) {
+    case Typed::below: return "below its least";
+    case Typed::least: return "its least";
+    case Typed::greatest: return "its greatest";
+    case Typed::above: return "above its greatest";
+    case Typed::word: return "a word";
+    case Typed::nothing: return "nothing";
+    }
+    return "";
+}
+
+struct BoundedField {
+    QString name;  // for the failure messages
+    QString pane;  // a break's identifier, or the sidebar
+    int segment;   // the break's page, or -1 for the sidebar
+    QString action;  // the action row that holds it, if any
+    QString objectName;
+    qint64 least;
+    qint64 greatest;
+};
+
+const QString sidebar = QStringLiteral("sidebar");
+
+// The breaks the fields belong to. A field another one carries along (a frequency follows the
+// duration, a random range's ends carry each other, the end-early point stays within the break)
+// has a break of its own; every field the rows need is switched on.
+void addBoundedBreaks(SchedulerHarness& h) {
+    using Schedule = Break::Schedule;
+    for (const char* name : {"Lasting", "Repeating"}) h.addBreak(QLatin1String(name));
+    for (const char* name : {"Shortest", "Longest", "Seldom", "Often"})
+        h.addBreak(QLatin1String(name), [](Break& b) { b.schedule()->setKind(Schedule::Kind::randomly); });
+    h.addBreak(QStringLiteral("Natural"), [](Break& b) {
+        Schedule& s = *b.schedule();
+        s.setIdle(Schedule::Idle::pauseCountdown);
+        s.setResetWhenIdle(true);
+        s.setSkipForHigherPriority(true);
+        s.setDue(Schedule::Due::ask);
+    });
+    h.addBreak(QStringLiteral("Hourly"), [](Break& b) { b.schedule()->setAdjustment(Schedule::Adjustment::fixedTime); });
+    h.addBreak(QStringLiteral("Manual"), [](Break& b) { b.schedule()->setKind(Schedule::Kind::manually); });
+    h.addBreak(QStringLiteral("Controlled"), [](Break& b) {
+        // Long enough for the end-early point at any amount the field takes.
+        b.schedule()->setDurationInterval(std::make_shared<Interval>(10, Interval::Units::minute));
+        b.schedule()->setFrequencyInterval(std::make_shared<Interval>(1, Interval::Units::hour));
+        Break::Controls& c = *b.controls();
+        c.setShowPostpone1(true);
+        c.setShowPostpone2(true);
+        c.setShowEndEarly(true);
+        c.setEndEarlyInterval(std::make_shared<Interval>(30, Interval::Units::second));
+        c.setDeferDelay(true);
+        c.setLimitPostpone(true);
+        c.setLimitSkip(true);
+        using Kind = Break::Action::Kind;
+        int n = 0;
+        for (const Kind kind : {Kind::fade, Kind::flashScreen, Kind::soundVolume}) {
+            auto action = Break::Action::make(kind, QStringLiteral("ACTION-%1").arg(++n),
+                                              std::make_shared<Interval>(5, Interval::Units::second),
+                                              Break::Action::Stage::afterStart);
+            // An amount is asked for when the volume is set, not when it is muted.
+            if (auto* volume = dynamic_cast<Break::SoundVolumeAction*>(action.get()))
+                volume->operation = Break::SoundVolumeAction::Operation::set;
+            b.addAction(action);
+        }
+    });
+}
+
+const QString controlled = QStringLiteral("CONTROLLED-ID");
+const QString natural = QStringLiteral("NATURAL-ID");
+
+const BoundedField boundedFields[] = {
+    {QStringLiteral("duration"), QStringLiteral("LASTING-ID"), 1, {}, QStringLiteral("durationPicker"), 0, 999},
+    {QStringLiteral("frequency"), QStringLiteral("REPEATING-ID"), 1, {}, QStringLiteral("frequencyPicker"), 1, 999},
+    {QStringLiteral("random shortest duration"), QStringLiteral("SHORTEST-ID"), 1, {}, QStringLiteral("durationPicker"), 0, 999},
+    {QStringLiteral("random longest duration"), QStringLiteral("LONGEST-ID"), 1, {}, QStringLiteral("maximumDurationPicker"), 0, 999},
+    {QStringLiteral("random shortest frequency"), QStringLiteral("OFTEN-ID"), 1, {}, QStringLiteral("frequencyPicker"), 1, 999},
+    {QStringLiteral("random longest frequency"), QStringLiteral("SELDOM-ID"), 1, {}, QStringLiteral("maximumFrequencyPicker"), 1, 999},
+    {QStringLiteral("minutes past the hour"), QStringLiteral("HOURLY-ID"), 1, {}, QStringLiteral("minutesField"), 0, 59},
+    {QStringLiteral("reset after a natural break"), natural, 1, {}, QStringLiteral("resetWhenIdlePicker"), 1, 99},
+    {QStringLiteral("skip when a higher break is due"), natural, 1, {}, QStringLiteral("skipForHigherPicker"), 1, 99},
+    {QStringLiteral("auto-start after"), natural, 1, {}, QStringLiteral("askIntervalPicker"), 1, 99},
+    {QStringLiteral("fade in"), controlled, 3, {}, QStringLiteral("beginningSeconds"), 0, 99},
+    {QStringLiteral("fade out"), controlled, 3, {}, QStringLiteral("endingSeconds"), 0, 99},
+    {QStringLiteral("first postpone"), controlled, 3, {}, QStringLiteral("postponeMinutes1"), 1, 999},
+    {QStringLiteral("second postpone"), controlled, 3, {}, QStringLiteral("postponeMinutes2"), 1, 999},
+    {QStringLiteral("end early after"), controlled, 3, {}, QStringLiteral("endEarlyInterval"), 1, 99},
+    {QStringLiteral("buttons disabled for"), controlled, 3, {}, QStringLiteral("deferDelaySeconds"), 1, 999},
+    {QStringLiteral("postpone limit"), controlled, 3, {}, QStringLiteral("postponeLimit"), 1, 999},
+    {QStringLiteral("skip limit"), controlled, 3, {}, QStringLiteral("skipLimit"), 1, 999},
+    {QStringLiteral("action offset"), controlled, 4, QStringLiteral("ACTION-1"), QStringLiteral("offsetPicker"), 0, 999},
+    {QStringLiteral("fade out action"), controlled, 4, QStringLiteral("ACTION-1"), QStringLiteral("duration"), 0, 3600},
+    {QStringLiteral("flash duration"), controlled, 4, QStringLiteral("ACTION-2"), QStringLiteral("milliseconds"), 1, 60000},
+    {QStringLiteral("volume"), controlled, 4, QStringLiteral("ACTION-3"), QStringLiteral("amount"), 0, 100},
+    {QStringLiteral("volume fade"), controlled, 4, QStringLiteral("ACTION-3"), QStringLiteral("duration"), 0, 3600},
+    {QStringLiteral("manual break's duration"), sidebar, -1, {}, QStringLiteral("durationPicker"), 0, 999},
+};
+
+// The field's widget on the page the window shows; its action row first when it has one. The
+// page's further options are opened when the field is among them.
+QWidget* findField(WindowRun& run, const BoundedField& field) {
+    QWidget* root = field.pane == sidebar ? run.window->sidebarController()->view() : run.show(field.pane, field.segment);
+    if (!root) return nullptr;
+    if (!field.action.isEmpty()) {
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (w->property("actionIdentifier").toString() == field.action) {
+                root = w;
+                break;
+            }
+    }
+    const auto find = [&]() -> QWidget* {
+        for (QWidget* w : root->findChildren<QWidget*>(field.objectName)) {
+            if (auto* picker = qobject_cast<IntervalPickerField*>(w)) return picker;
+            if (auto* line = qobject_cast<QLineEdit*>(w)) return line;
+            // The action row's offset slot holds its picker.
+            if (auto* inner = w->findChild<IntervalPickerField*>()) return inner;
+        }
+        return nullptr;
+    };
+    QWidget* found = find();
+    if ((!found || !found->isVisible()) && field.pane != sidebar) {
+        if (auto* more = root->window()->findChild<QAbstractButton*>(QStringLiteral("moreOptionsButton"))) {
+            for (QAbstractButton* b : root->findChildren<QAbstractButton*>(QStringLiteral("moreOptionsButton")))
+                if (b->isVisible()) more = b;
+            more->click();
+            run.settle();
+            found = find();
+        }
+    }
+    return found;
+}
+
+QString shownIn(QWidget* field) {
+    if (auto* picker = qobject_cast<IntervalPickerField*>(field)) return picker->state().amountText();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+    return {};
+}
+
+QString textFor(Typed typed, const BoundedField& field) {
+    switch (typed) {
+    case Typed::below: return QString::number(field.least - 1);
+    case Typed::least: return QString::number(field.least);
+    case Typed::greatest: return QString::number(field.greatest);
+    case Typed::above: return QString::number(field.greatest + 1);
+    case Typed::word: return QStringLiteral("ten");
+    case Typed::nothing: return {};
+    }
+    return {};
+}
+
+// Types into the field as a user does: a click on an interval's amount and the keys, or the text
+// selected, typed over and Return.
+void typeInto(QWidget* field, const QString& text) {
+    if (auto* picker = qobject_cast<IntervalPickerField*>(field)) {
+        QWidget* cell = picker->amountCell();
+        QTest::mouseClick(cell, Qt::LeftButton);
+        QApplication::processEvents();
+        if (text.isEmpty())
+            for (int i = 0; i < 6; ++i) QTest::keyClick(cell, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(cell, text);
+        cell->clearFocus();
+        return;
+    }
+    auto* line = qobject_cast<QLineEdit*>(field);
+    line->setFocus(Qt::MouseFocusReason);
+    line->selectAll();
+    if (text.isEmpty()) QTest::keyClick(line, Qt::Key_Backspace);
+    else QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+    line->clearFocus();
+}
+
+// What the field holds after the typing: the nearest value in range; a word or nothing leaves
+// what it held. An interval's amount takes digits only: a minus sign is no key it answers, and
+// emptied it holds its least.
+qint64 expectedValue(Typed typed, const BoundedField& field, bool interval, qint64 before) {
+    switch (typed) {
+    case Typed::below: return interval && field.least == 0 ? 1 : field.least;
+    case Typed::least: return field.least;
+    case Typed::greatest: return field.greatest;
+    case Typed::above: return field.greatest;
+    case Typed::word: return before;
+    case Typed::nothing: return interval ? field.least : before;
+    }
+    return before;
+}
+
+TEST(BoundedFields, EveryFieldTypedInAndOutOfItsRangeShowsAndKeepsAValueInRange) {
+    QTemporaryDir files;
+    bool loginItem = false;
+    QStringList faults;
+    for (const Typed typed : everyTyping) {
+            const QString run = QString::fromLatin1(typedName(typed));
+        const QString saved = files.filePath(run);
+        std::map<QString, QString> expected;
+        {
+            WindowRun first(QString(), files.filePath(run + QStringLiteral(".defaults")), loginItem, addBoundedBreaks);
+            for (const BoundedField& field : boundedFields) {
+                QWidget* widget = findField(first, field);
+                if (!widget || !widget->isVisible() || !widget->isEnabled()) {
+                    faults << QStringLiteral("%1: not found, hidden or disabled").arg(field.name);
+                    continue;
+                }
+                const bool interval = qobject_cast<IntervalPickerField*>(widget) != nullptr;
+                const qint64 before = shownIn(widget).toLongLong();
+                typeInto(widget, textFor(typed, field));
+                first.settle(1.5);
+                // Found again: the page may have been rebuilt by the change.
+                widget = findField(first, field);
+                const QString want = QString::number(expectedValue(typed, field, interval, before));
+                expected[field.name] = want;
+                const QString shown = widget ? shownIn(widget) : QStringLiteral("(gone)");
+                if (shown != want)
+                    faults << QStringLiteral("%1, typed %2 (\"%3\"): shows \"%4\", not \"%5\"")
+                                  .arg(field.name, run, textFor(typed, field), shown, want);
+            }
+            if (const QStringList unsaved = unsavedDocuments(first.h); !unsaved.isEmpty())
+                faults << QStringLiteral("typed %1: %2 not written").arg(run, unsaved.join(QLatin1String(", ")));
+            first.settle(2);
+            copyFiles(first.h.groupPath(), saved);
+        }
+        WindowRun second(saved, files.filePath(run + QStringLiteral(".defaults")), loginItem);
+        // A random break's ends stay in order whichever of them was typed: a file with a shortest
+        // break above its longest, or a longest break above its shortest gap, gives no breaks.
+        for (const auto& item : second.h.scheduler->breaks()) {
+            const Break::Schedule& s = *item->document()->schedule();
+            if (s.kind() != Break::Schedule::Kind::randomly) continue;
+            const double ends[] = {s.durationInterval()->timeInterval(), s.maximumDurationInterval()->timeInterval(),
+                                   s.frequencyInterval()->timeInterval(), s.maximumFrequencyInterval()->timeInterval()};
+            if (!std::is_sorted(std::begin(ends), std::end(ends)))
+                faults << QStringLiteral("%1, typed %2: its random ranges are kept out of order (%3 %4 %5 %6 seconds)")
+                              .arg(item->info()->name(), run)
+                              .arg(ends[0]).arg(ends[1]).arg(ends[2]).arg(ends[3]);
+        }
+        for (const BoundedField& field : boundedFields) {
+            QWidget* widget = findField(second, field);
+            const QString shown = widget ? shownIn(widget) : QStringLiteral("(gone)");
+            if (expected.count(field.name) && shown != expected[field.name])
+                faults << QStringLiteral("%1, typed %2: after a restart shows \"%3\", not \"%4\"")
+                              .arg(field.name, run, shown, expected[field.name]);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace controlskept

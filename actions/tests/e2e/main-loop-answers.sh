@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main program keeps answering while it waits for other programs, inside tests/e2e-env.sh. The
-# automation service is asked for a break's status every 50 ms (over the bus, as lumivexctl asks, with
-# a client that starts in milliseconds) while:
+# automation service is asked for a break's status every 50 ms (over the bus, as lumivexctl asks, by
+# one client that stays connected) while:
 #  - the settings window first opens the Actions page of a break with a Speak Text action: the speech
 #    engine opens and lists the speech server's voices (more than a thousand);
 #  - a break starts that speaks;
@@ -15,11 +15,9 @@ case ${ASAN_OPTIONS:-} in *intercept_strstr=0*) ;; *)
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 # shellcheck source=../../../app/tests/e2e/lib.sh
 . "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
-command -v gdbus >/dev/null || { echo "SKIP: gdbus is not installed"; exit 77; }
 LIMIT_MS=${MAIN_LOOP_LIMIT_MS:-250}
 
-# Three seconds into the break: what the break's own start costs (the break window program launched,
-# its windows shown) is not watched, the speech is.
+# Three seconds into the break, so that the speech comes after the break's own start.
 micro_home_with_actions answers-home 7 <<'PY'
 [action("speech", "SPEAK", offset=3, voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
         message="Time for a short break.")]
@@ -29,25 +27,23 @@ echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
 SPEECH_SOCKET=$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock
 start_lumivex
 
-# Asks every 50 ms until $1 exists, then writes the slowest answer in ms (and when it came) to $2.
-WATCHING=
-watch_answers() {
-  local stop=$1 result=$2 worst=0 when=0 began end ms n=0
-  while [ ! -e "$stop" ]; do
-    began=${EPOCHREALTIME/./}
-    gdbus call --session --timeout 30 --dest com.zarvo.lumivex --object-path /Intents \
-      --method com.zarvo.lumivex.Intents.GetBreakStatus Micro >/dev/null 2>&1 || true
-    end=${EPOCHREALTIME/./}
-    ms=$(( (end - began) / 1000 )); n=$((n + 1))
-    [ "$ms" -gt "$worst" ] && { worst=$ms; when=$n; }
-    sleep 0.05
-  done
-  echo "$worst ms (answer $when of $n)" >"$result"
+# One client asks every 50 ms, over one connection of its own (the answer, not a client's start, is
+# measured), from now to the end; its answers count for the phase named between begin_watch and
+# end_watch.
+WATCH=$E2E_ENV_DIR/watch
+mkdir -p "$WATCH"
+LUMIVEX_ANSWERS_DIR=$WATCH "$TESTS" --gtest_filter=MainLoopWatch.* >"$E2E_ENV_DIR/watch.log" 2>&1 & WATCHER=$!
+trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" 2>/dev/null || true' EXIT
+wait_for '[ -e "$WATCH/started" ]' 1200 || fail "the watching client to get its first answer" "$(tail -5 "$E2E_ENV_DIR/watch.log")"
+phase() { echo "$1" >"$WATCH/phase.part" && mv "$WATCH/phase.part" "$WATCH/phase"; }
+begin_watch() { rm -f "$WATCH/worst-$1"; phase "$1"; }
+slowest() {
+  phase ""
+  wait_for "[ -e '$WATCH/worst-$1' ]" 1200 || fail "the watching client to report $1" "$(tail -5 "$E2E_ENV_DIR/watch.log")"
+  cat "$WATCH/worst-$1"
 }
-begin_watch() { rm -f "$E2E_ENV_DIR/stop-$1"; watch_answers "$E2E_ENV_DIR/stop-$1" "$E2E_ENV_DIR/worst-$1" & WATCHING=$!; }
 end_watch() {
-  touch "$E2E_ENV_DIR/stop-$1"; wait "$WATCHING"
-  local worst; worst=$(cat "$E2E_ENV_DIR/worst-$1")
+  local worst; worst=$(slowest "$1")
   echo "$1: slowest answer $worst"
   [ "${worst%% *}" -le "$LIMIT_MS" ] || fail "every answer within $LIMIT_MS ms while $2" "$worst"
 }
@@ -57,7 +53,10 @@ done_count() { state '["counts"]["totalDone"]' 2>/dev/null; }
 run_break() {
   DONE=$((DONE + 1))
   "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
-  sleep 2
+  # Watched from the break's beginning: what its own start costs (the break window program launched,
+  # its windows shown) is not watched, its speech three seconds in is.
+  wait_for '[ "$(grep -c "Beginning Micro break" "$LOG")" -ge "$DONE" ]' 1200 ||
+    fail "break $DONE to begin within 60 s" "$(tail -3 "$LOG")"
   begin_watch "$1"
   wait_for '[ "$(done_count)" = "$DONE" ]' 1200 ||
     fail "break $DONE to end within 60 s" "$(grep -F -e 'Speech engine' -e 'Speak Text' "$LOG" | tail -3)"
@@ -66,14 +65,14 @@ run_break() {
 # At rest first, for the record: what answers cost on this machine.
 begin_watch rest
 sleep 3
-touch "$E2E_ENV_DIR/stop-rest"; wait "$WATCHING"
-REST=$(cat "$E2E_ENV_DIR/worst-rest")
-# The client's own start on a busy machine (under the sanitizers, beside other builds) counts too:
-# the limit is on top of the slowest answer at rest.
+REST=$(slowest rest)
+# What a busy machine (under the sanitizers, beside other builds) costs an answer counts too: the
+# limit is on top of the slowest answer at rest.
 LIMIT_MS=$((LIMIT_MS + ${REST%% *}))
 # Under the sanitizers everything on the main thread (building a page, a break's own start) costs
-# several times what it does in a normal build; a wait on another program still costs seconds.
-ldd "$LUMIVEX" 2>/dev/null | grep -qE 'lib(a|t)san' && LIMIT_MS=$((LIMIT_MS + ${SANITIZER_EXTRA_MS:-500}))
+# several times what it does in a normal build, and more on a loaded machine; a wait on another
+# program still costs seconds.
+ldd "$LUMIVEX" 2>/dev/null | grep -qE 'lib(a|t)san' && LIMIT_MS=$((LIMIT_MS + ${SANITIZER_EXTRA_MS:-1000}))
 echo "at rest: slowest answer $REST; limit $LIMIT_MS ms"
 
 # The Actions page of the break, first opened: its Speak Text row asks for the voices, and the speech
@@ -107,10 +106,12 @@ end_watch killed "the speech server was killed and a break spoke"
 rm -f "$SPEECH_SOCKET"
 speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
   -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & SPEECHD=$!
-trap 'kill "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true' EXIT
+trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true' EXIT
 wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
 run_break again
 end_watch again "the speech server was started again and a break spoke"
 running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
 running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"
+touch "$WATCH/stop"
+wait "$WATCHER" || fail "every answer of the watching client to be a status" "$(tail -5 "$E2E_ENV_DIR/watch.log")"
 echo "the main loop answered within $LIMIT_MS ms throughout"

@@ -3,13 +3,13 @@
 # inside tests/e2e-env.sh): a random break whose Config.json was edited to a minimum above its maximum
 # still gives its break; a URL naming no break leaves one log line that names it; several URLs on one
 # command line are all carried out, in order; and a second `lumivex` brings the running copy's window
-# up from the taskbar (mapped, not iconic).
+# up from the taskbar (mapped, not iconic), and from another workspace to the one shown.
 # usage: commands-answered.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-for tool in pgrep xprop mutter; do
+for tool in pgrep xprop xdotool xwininfo mutter; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -75,6 +75,21 @@ wait_for '[ "$(wm_state)" = Normal ] && viewable' 200 ||
   fail "the window mapped and not iconic after a second lumivex" "WM_STATE $(wm_state), $(xwininfo -id "$ID" | grep 'Map State')"
 xprop -id "$ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the window not hidden" "$(xprop -id "$ID" _NET_WM_STATE)"
 echo "a second start shows the window: ok"
+
+# On another workspace, a second start brings the window to the workspace the user looks at, rather
+# than raising it where nobody looks or taking the user away to it.
+# The workspace shown, or with a window's id the one it is on.
+desktop() {
+  if [ $# -eq 0 ]; then xprop -root _NET_CURRENT_DESKTOP; else xprop -id "$1" _NET_WM_DESKTOP; fi 2>/dev/null | sed -n 's/.* = //p'
+}
+xdotool set_desktop 1
+wait_for '[ "$(desktop)" = 1 ]' 200 || fail "mutter to show its second workspace" "_NET_CURRENT_DESKTOP $(desktop)"
+[ "$(desktop "$ID")" = 0 ] || fail "the window left on the first workspace" "$(desktop "$ID")"
+second
+wait_for '[ "$(desktop "$ID")" = 1 ]' 200 ||
+  fail "the window moved to the shown workspace" "window on $(desktop "$ID"), shown $(desktop)"
+[ "$(desktop)" = 1 ] && viewable || fail "the window seen where the user is" "shown $(desktop), $(xwininfo -id "$ID" | grep 'Map State')"
+echo "a second start on another workspace brings the window there: ok"
 
 # The window manager goes (the break windows are checked as the other tests see them, on the bare X
 # server).

@@ -22,12 +22,12 @@ SETUP=$(xdotool search --onlyvisible --name "Welcome to Lumivex" | head -1)
 LUMIVEX_SCREENSHOT="$OUT/setup-assistant.png" "$TESTS" --gtest_filter='Screenshot.*' >/dev/null
 echo "setup assistant shown: $OUT/setup-assistant.png"
 
-# Continue on the breaks page, then on the idle page (the focus stays on the Continue button).
-xdotool windowfocus --sync "$SETUP" key space
-sleep 0.5
+# Continue on the breaks page, which adds the breaks, then on the idle page (the focus stays on the
+# Continue button). The second press waits for the first to be carried out.
 xdotool windowfocus --sync "$SETUP" key space
 GROUP="$XDG_DATA_HOME/com.zarvo.lumivex"
 wait_for '[ -f "$GROUP/Items/Normal.lumivexbreak/Config.json" ] && [ -f "$GROUP/Items/Micro.lumivexbreak/Config.json" ]'
+xdotool windowfocus --sync "$SETUP" key space
 wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"'
 # The shipped sounds were installed under their plain names, with their manifest.
 [ -f "$GROUP/Sounds/Chime.wav" ] && [ -f "$GROUP/Sounds/Manifest.lvupdates" ]
@@ -38,6 +38,8 @@ echo "running with the default breaks: $OUT/running.png"
 kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID"
 # The scheduler ran: it loaded the statistics and wrote the breaks' run states at the quit.
 grep -q "Loading statistics" "$T/lumivex.log"
+# Change logging is off in a new home: no timing lines of the documents' encoding.
+! grep -E ' took [0-9.]+ seconds|🚨' "$T/lumivex.log"
 ! grep -q "not available in this build" "$T/lumivex.log"
 [ -f "$GROUP/Items/Normal.lumivexbreak/State.json" ] && [ -f "$GROUP/Items/Micro.lumivexbreak/State.json" ]
 echo "first launch: ok"

@@ -2,11 +2,10 @@
 # The settings window of the real program on a virtual X display, inside tests/e2e-env.sh (display,
 # buses and the status-notifier host): it opens after the setup assistant, a second launch with
 # lumivex://settings reaches it, and with the taskbar entry off a tray click shows the sidebar
-# popup. Then the sidebar on the display: a break row dragged to a new place and a defer menu.
-# Along the way it keeps a screenshot of every pane and of every page of a break, the Actions page
+# popup. Along the way it keeps a screenshot of every pane and of every page of a break, the Actions page
 # with an action of each kind, the Rules pane with a rule, and a break on both screens with the
-# "Icon" page (whose picture must stay clear of the control panel); last, the layout tests check on
-# this display that no page reaches past the window's right edge at its opening and smallest sizes.
+# "Icon" page (whose picture must stay clear of the control panel). The layout tests on the display
+# are settings-layout.sh, which runs beside this one.
 # Screenshots go to $4; the machine is offline, so the Updates pane shows why its notes cannot be
 # shown.
 # usage: e2e-env.sh settings-window.sh <lumivex> <lumivex_settings_ui_tests> <lumivexctl> <screenshot folder>
@@ -28,8 +27,10 @@ SETTINGS="$GROUP/Library/Settings.lumivexsettings"
 "$LUMIVEX" >"$T/lumivex.log" 2>&1 & LUMIVEX_PID=$!; PIDS+=($LUMIVEX_PID)
 wait_for 'xdotool search --onlyvisible --name "Welcome to Lumivex"'
 SETUP=$(xdotool search --onlyvisible --name "Welcome to Lumivex" | head -1)
+# Continue on the breaks page, which adds the breaks, then on the idle page: the second press waits
+# for the first to be carried out.
 xdotool windowfocus --sync "$SETUP" key space
-sleep 0.5
+wait_for '[ -f "$GROUP/Items/Normal.lumivexbreak/Config.json" ] && [ -f "$GROUP/Items/Micro.lumivexbreak/Config.json" ]'
 xdotool windowfocus --sync "$SETUP" key space
 wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"'
 sleep 0.5
@@ -174,8 +175,4 @@ kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
 PIDS=()
 cp "$T/lumivex.log" "$OUT/lumivex.log"
 
-# The sidebar's drag and menus, then the layout tests on this display with its fonts: the Schedule
-# and Appearance pages with their further options open, the Actions page with a scroll bar, and a
-# break row with a shortcut, each at the window's opening and smallest sizes (layout-*.png).
-LUMIVEX_SETTINGS_E2E=1 LUMIVEX_SCREENSHOT_DIR="$OUT" "$TESTS" --gtest_filter='SettingsOnDisplay.*:WindowSizes/PageLayout.*'
 echo "settings window: ok"
