@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include <QColor>
@@ -52,15 +53,70 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The frame of an X window, and whether it is viewable.
+// The test's own connection to the X server: asked directly, a window's state costs no process
+// of a tool, so the checks that poll it many times a second stay cheap on a loaded machine.
+xcb_connection_t* xConnection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t xAtom(const char* name) {
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return XCB_ATOM_NONE;
+    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// The 32-bit values of a window's property (atoms, windows, cardinals); empty when it has none.
+QList<quint32> xValues(xcb_window_t window, const char* name) {
+    QList<quint32> values;
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return values;
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, xAtom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) values << data[i];
+    }
+    free(reply);
+    return values;
+}
+
+xcb_window_t xRoot() {
+    xcb_connection_t* connection = xConnection();
+    return connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// The frame of an X window (its place on its screen and its size), and whether it is viewable.
 QRect windowFrame(const QString& id, bool* viewable = nullptr) {
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    static const QRegularExpression x(QStringLiteral("Absolute upper-left X: +(-?\\d+)")),
-        y(QStringLiteral("Absolute upper-left Y: +(-?\\d+)")), width(QStringLiteral("Width: (\\d+)")),
-        height(QStringLiteral("Height: (\\d+)"));
-    if (viewable) *viewable = info.contains(QStringLiteral("Map State: IsViewable"));
-    return QRect(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt(), width.match(info).captured(1).toInt(),
-                 height.match(info).captured(1).toInt());
+    if (viewable) *viewable = false;
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return {};
+    const auto window = xcb_window_t(id.toULongLong());
+    auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    QRect frame;
+    if (geometry) {
+        auto* at = xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0),
+                                                   nullptr);
+        if (at) frame = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+        free(at);
+    }
+    if (viewable && attributes) *viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    free(geometry);
+    return frame;
+}
+
+// Whether the window manager has the window minimised: hidden (_NET_WM_STATE) or iconic (WM_STATE).
+bool windowHidden(const QString& id) {
+    return xValues(xcb_window_t(id.toULongLong()), "_NET_WM_STATE").contains(xAtom("_NET_WM_STATE_HIDDEN"));
+}
+bool windowIconic(const QString& id) {
+    const QList<quint32> state = xValues(xcb_window_t(id.toULongLong()), "WM_STATE");
+    return !state.isEmpty() && state.first() == 3 /* IconicState */;
 }
 
 // The visible windows of the process, on one X screen or on all.
@@ -108,10 +164,16 @@ public:
     // `platform` for QT_QPA_PLATFORM; empty: none given, the program chooses.
     // `scale`: the QT_SCALE_FACTOR the program runs at; none: not set.
     bool start(const QString& platform, std::optional<int> scale = std::nullopt) {
+        launch(platform, scale);
+        return connectWhenListening();
+    }
+    // Starts the program without waiting for it; `idleLimit`: how long it waits for a break
+    // before it quits (its own default when none).
+    void launch(const QString& platform, std::optional<int> scale = std::nullopt, std::optional<int> idleLimit = std::nullopt) {
         QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString socket = runtime_.filePath(QStringLiteral("lumivex/break.sock"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (scale) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(*scale));
+        if (idleLimit) env.insert(QStringLiteral("LUMIVEX_BREAK_IDLE_LIMIT"), QString::number(*idleLimit));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), QCoreApplication::applicationFilePath());
         env.insert(QStringLiteral("LUMIVEX_WEB_MODULE"), QStringLiteral(LUMIVEX_WEB_MODULE));
@@ -122,6 +184,10 @@ public:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(env);
         process.start(helperProgram, {});
+    }
+    // Waits for the launched program's socket and connects to it as lumivex does.
+    bool connectWhenListening() {
+        const QString socket = runtime_.filePath(QStringLiteral("lumivex/break.sock"));
         // Generous: a sanitizer build on a loaded machine takes its time to open its socket.
         if (!process.waitForStarted(30000) || !runEventLoopUntil([&] { return QFileInfo::exists(socket); }, 30000))
             return false;
@@ -402,14 +468,10 @@ TEST(BreakWindowsOnX, ATextThemeShowsEveryLineAsTypedAboveTheControlPanel) {
 // The windows of the process as the window manager stacks them, bottom to top, with their frames;
 // empty when the window manager keeps no such list.
 QList<std::pair<qint64, QRect>> stackedWindows(qint64 pid) {
-    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
     const QStringList ours = visibleWindowIds(pid);
     QList<std::pair<qint64, QRect>> stacked;
-    const QString list = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    for (auto it = id.globalMatch(list); it.hasNext();) {
-        const qint64 window = it.next().captured().toLongLong(nullptr, 16);
+    for (const quint32 window : xValues(xRoot(), "_NET_CLIENT_LIST_STACKING"))
         if (ours.contains(QString::number(window))) stacked.append({window, windowFrame(QString::number(window))});
-    }
     return stacked;
 }
 
@@ -691,10 +753,10 @@ public:
         onWayland_ = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     }
 
-    void runKind(Kind kind) {
+    // `helper` launched, not yet connected; `lumivexScreens` as lumivex numbers them, `said` its
+    // own account of them.
+    void runKind(Kind kind, HelperUnderTest& helper, const QList<LumivexScreen>& lumivexScreens, const QString& said) {
         const auto screens = QGuiApplication::screens();
-        QString said;
-        const QList<LumivexScreen> lumivexScreens = screensAsLumivexSeesThem(&said);
         ASSERT_EQ(lumivexScreens.size(), screens.size()) << said.toStdString();
 
         // The user's settings: each monitor its own opaque colour, no theme page.
@@ -733,8 +795,7 @@ public:
             start.message = QByteArray(R"({"id":"welcome","category":"announcement","symbolName":"hand.wave",)"
                                        R"("iconColor":"#8FE3B0","title":"Welcome","subtitle":"A message"})");
 
-        HelperUnderTest helper;
-        ASSERT_TRUE(helper.start(QString()));
+        ASSERT_TRUE(helper.connectWhenListening());
         const qint64 pid = helper.process.processId();
         helper.main->send(start);
         ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 10000))
@@ -797,7 +858,7 @@ public:
             bool viewable = false;
             windowFrame(id, &viewable);
             EXPECT_TRUE(viewable) << "panel " << id.toStdString() << " is not on screen";
-            EXPECT_FALSE(property(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("HIDDEN")))
+            EXPECT_FALSE(windowHidden(id))
                 << "panel " << id.toStdString() << " minimised";
         }
         // Weston keeps no workspaces for X windows (it writes 0 for every one).
@@ -852,8 +913,8 @@ private:
             bool viewable = false;
             windowFrame(id, &viewable);
             if (!viewable) problems << id + QStringLiteral(" unmapped");
-            if (property(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("HIDDEN"))) problems << id + QStringLiteral(" hidden");
-            if (property(id, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic"))) problems << id + QStringLiteral(" iconic");
+            if (windowHidden(id)) problems << id + QStringLiteral(" hidden");
+            if (windowIconic(id)) problems << id + QStringLiteral(" iconic");
         }
         if (onSway()) {
             const QJsonObject tree = QJsonDocument::fromJson(swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8()).object();
@@ -1072,11 +1133,25 @@ TEST(BreakMatrix, EveryKindOfBreak) {
                                                   {Kind::endWhenDone, "end when done"},
                                                   {Kind::message, "with a message card"},
                                                   {Kind::closedByWindowManager, "closed by the window manager"}};
+    // No platform given, as on a user's desktop. Each break's program starts while the break before
+    // it runs, as a second program the desktop must leave alone; it waits for its break for as long
+    // as a loaded machine may take over the break before.
+    const auto launched = [] {
+        auto helper = std::make_unique<HelperUnderTest>();
+        helper->launch(QString(), std::nullopt, 600);
+        return helper;
+    };
+    // The screens do not change between the breaks: asked once.
+    QString said;
+    const QList<LumivexScreen> lumivexScreens = screensAsLumivexSeesThem(&said);
+    auto next = launched();
     QStringList row{desktop};
     for (const auto& [kind, name] : kinds) {
         SCOPED_TRACE(name);
         const int before = failuresSoFar();
-        Matrix(desktop).runKind(kind);
+        const auto helper = std::move(next);
+        if (kind != kinds[std::size(kinds) - 1].first) next = launched();
+        Matrix(desktop).runKind(kind, *helper, lumivexScreens, said);
         row << (failuresSoFar() > before ? QStringLiteral("FAIL") : QStringLiteral("pass"));
     }
     std::printf("MATRIX | %s |\n", qPrintable(row.join(QStringLiteral(" | "))));
