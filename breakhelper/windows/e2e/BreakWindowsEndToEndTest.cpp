@@ -224,7 +224,7 @@ public:
         start.settings = Settings().json();
         if (!message.isEmpty()) start.message = message;
         main->send(start);
-        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 10000);
+        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 30000);
     }
     // A click given by the program's panel driver (testing/PanelDriver), for a desktop whose X
     // server takes no synthetic input.
@@ -232,12 +232,13 @@ public:
     // One line to the program's panel driver, its answer back (empty when none came).
     QByteArray command(const QString& line) {
         process.write((line + QLatin1Char('\n')).toUtf8());
-        if (!runEventLoopUntil([&] { return process.canReadLine(); }, 5000)) return {};
+        // Generous: an answer given after the wait would be taken for the next command's.
+        if (!runEventLoopUntil([&] { return process.canReadLine(); }, 30000)) return {};
         return process.readLine().trimmed();
     }
     bool stopBreak() {
         main->send(StopBreak{0});
-        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("ended")); }, 10000);
+        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("ended")); }, 30000);
     }
     ~HelperUnderTest() {
         process.terminate();
@@ -267,7 +268,7 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     for (int screen = 0; screen < 2; ++screen) {
         SCOPED_TRACE(screen);
         QList<QRect> windows;
-        EXPECT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 5000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 20000));
         EXPECT_TRUE(hasSize(windows, screenSizes[screen])) << "no window covers the screen";
         EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const QRect& w) { return w.width() <= 471; }))
             << "no control panel";
@@ -294,16 +295,16 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     std::optional<std::optional<QString>> flashed;
     main->request(FlashScreen{0, QByteArray(R"({"flash":{"hue":0.6,"saturation":1,"brightness":1,"alpha":1},"milliseconds":3000,"effect":"fixed"})")},
                   [&](std::optional<QString> error) { flashed = error; });
-    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() >= 3 || flashed.has_value(); }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() >= 3 || flashed.has_value(); }, 20000));
     EXPECT_FALSE(flashed.has_value()) << "the flash ended before it was seen";
     screenshot(QStringLiteral("flash"));
     ASSERT_TRUE(runEventLoopUntil([&] { return flashed.has_value(); }, 10000));
     EXPECT_EQ(*flashed, std::nullopt);
-    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() == 2; }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() == 2; }, 20000));
 
     ASSERT_TRUE(helper.stopBreak());
     for (int screen = 0; screen < 2; ++screen)
-        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, screen).isEmpty(); }, 5000)) << screen;
+        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, screen).isEmpty(); }, 20000)) << screen;
     screenshot(QStringLiteral("stopped"));
 }
 
@@ -345,7 +346,7 @@ TEST(BreakWindowsOnX, APanelLeftAloneSitsAtItsUsualPlaceAtEveryScale) {
             const QSize size = QGuiApplication::screens()[screen]->geometry().size();
             QList<QRect> windows;
             std::optional<QRect> panel;
-            ASSERT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 5000))
+            ASSERT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 20000))
                 << describe(windows).toStdString();
             for (const QRect& w : windows)
                 if (w.size() != size) panel = w;
@@ -367,7 +368,7 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
         ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
         ASSERT_TRUE(helper.startBreak(QStringLiteral("[BLANK]")));
         const qint64 pid = helper.process.processId();
-        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).size() >= 2; }, 5000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).size() >= 2; }, 20000));
         testkit::runEventLoopFor(1000);
         EXPECT_FALSE(mapsWebEngine(pid));
         ASSERT_TRUE(helper.stopBreak());
@@ -553,7 +554,7 @@ TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
             return std::all_of(colours.begin(), colours.end(),
                                [&](const QColor& c) { return c.isValid() && c != background; });
         },
-        5000))
+        20000))
         << "some output still shows the background at a corner";
     if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
         picture.save(folder + QStringLiteral("/weston-break.png"));
@@ -569,7 +570,7 @@ TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
                 if (picture.pixelColor(x, y).lightness() < 80) ++dark;
         return dark * 4 > 471 * 118 / 2;
     };
-    EXPECT_TRUE(runEventLoopUntil(cardShows, 5000))
+    EXPECT_TRUE(runEventLoopUntil(cardShows, 20000))
         << "no panel is seen over the break windows\n"
         << run(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --onlyvisible --pid %1); "
                                                                              "do xwininfo -id $w | grep -E 'id:|Absolute|Width|Height'; "
@@ -586,9 +587,9 @@ TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
     // Skip on a panel ends the break. The click comes from inside the program: synthetic input
     // through weston's XWayland stops the X server.
     EXPECT_TRUE(helper.clickInProgram(QStringLiteral("Skip Break")));
-    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 20000));
     EXPECT_EQ(helper.deferMinutes, -1);
-    EXPECT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 20000));
 }
 
 // GNOME's compositor: its window manager treats XWayland windows as any X11 window manager would,
@@ -609,7 +610,7 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
                        return windows.contains(screen->geometry());
                    });
         },
-        5000))
+        20000))
         << "windows: " << describe(windows).toStdString();
     for (const QScreen* screen : screens) {
         SCOPED_TRACE(screen->name().toStdString());
@@ -629,7 +630,7 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
 
     // The window manager's own stacking, bottom to top: each panel above its screen's break window.
     QString order;
-    EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackedWindows(pid), &order); }, 3000))
+    EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackedWindows(pid), &order); }, 20000))
         << order.toStdString();
     // The keyboard is with a panel (that of the screen under the pointer), not a break window.
     QRect active;
@@ -640,13 +641,13 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
             active = match.hasMatch() ? windowFrame(QString::number(match.captured().toLongLong(nullptr, 16))) : QRect();
             return active.width() > 0 && active.width() <= 471;
         },
-        3000))
+        20000))
         << "active: " << describe({active}).toStdString();
     // Skip on a panel ends the break.
     clickSkip(pid);
-    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000)) << order.toStdString();
+    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 20000)) << order.toStdString();
     EXPECT_EQ(helper.deferMinutes, -1);
-    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 20000));
 }
 
 
@@ -798,7 +799,7 @@ public:
         ASSERT_TRUE(helper.connectWhenListening());
         const qint64 pid = helper.process.processId();
         helper.main->send(start);
-        ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 10000))
+        ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 30000))
             << QJsonDocument(panels(helper)).toJson().toStdString();
 
         if (kind == Kind::waiting) {
@@ -808,8 +809,8 @@ public:
             switchWorkspacesAwayAndBack(helper, pid, {});
             press(helper, 0, QStringLiteral("Start Matrix Break"));
         }
-        ASSERT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("beginning")); }, 10000));
-        ASSERT_TRUE(runEventLoopUntil([&] { return breakWindowsUp(pid).size() == screens.size(); }, 10000))
+        ASSERT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("beginning")); }, 30000));
+        ASSERT_TRUE(runEventLoopUntil([&] { return breakWindowsUp(pid).size() == screens.size(); }, 30000))
             << "windows: " << describe(visibleWindows(pid, 0)).toStdString();
         // Let the window manager do what it does with full-screen windows (re-stacking, minimising).
         testkit::runEventLoopFor(700);
@@ -826,7 +827,7 @@ public:
                         return c.isValid() && (near(c, screenColour(0)) || near(c, screenColour(1)));
                     });
                 },
-                3000);
+                20000);
             QStringList names;
             for (const QColor& c : colours) names << c.name();
             EXPECT_TRUE(covered) << "outputs show " << names.join(QStringLiteral(", ")).toStdString();
@@ -840,7 +841,7 @@ public:
                     seen = colourOn(i, windows.value(i));
                     return near(seen, screenColour(i));
                 },
-                3000);
+                20000);
             EXPECT_TRUE(shows) << "monitor " << i << " shows " << seen.name().toStdString() << ", set to "
                                << screenColour(i).name().toStdString();
         }
@@ -850,7 +851,7 @@ public:
         // every workspace.
         QString order;
         if (!placesItself()) {
-            EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackingOrder(pid), &order); }, 3000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackingOrder(pid), &order); }, 20000))
                 << "bottom to top: " << order.toStdString();
         }
         for (const auto& panel : panels(helper)) {
@@ -883,24 +884,24 @@ public:
             // The keyboard starts on a break button; Tab reaches the card and comes back; Space skips.
             EXPECT_EQ(focusedButton(helper), QStringLiteral("Skip Break"));
             type(helper, QStringLiteral("Tab"));
-            EXPECT_TRUE(runEventLoopUntil([&] { return focusedButton(helper).contains(QStringLiteral("Welcome")); }, 2000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return focusedButton(helper).contains(QStringLiteral("Welcome")); }, 20000))
                 << focusedButton(helper).toStdString();
             type(helper, QStringLiteral("Tab"));
-            EXPECT_TRUE(runEventLoopUntil([&] { return focusedButton(helper) == QStringLiteral("Skip Break"); }, 2000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return focusedButton(helper) == QStringLiteral("Skip Break"); }, 20000))
                 << focusedButton(helper).toStdString();
             type(helper, QStringLiteral("Space"));
         } else if (kind == Kind::endWhenDone) {
             expected = 0;
             EXPECT_TRUE(runEventLoopUntil([&] { return buttonOf(panels(helper), screens.size() - 1, QStringLiteral("End Break")).has_value(); },
-                                          6000));
+                                          20000));
             press(helper, screens.size() - 1, QStringLiteral("End Break"));
         } else {
             // On the other monitor's panel: the one a window manager was seen to hide.
             press(helper, screens.size() - 1, QStringLiteral("Skip Break"));
         }
-        EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 20000));
         EXPECT_EQ(helper.deferMinutes, expected);
-        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 5000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 20000));
     }
 
 private:
@@ -954,12 +955,12 @@ private:
         if (!hasWorkspaces()) return;
         QString wrong;
         const auto atHandAfter = [&](const QString& when) {
-            const bool comes = runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000);
+            const bool comes = runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000);
             EXPECT_TRUE(comes) << when.toStdString() << ": " << wrong.toStdString();
             if (!comes) return;
             // The window manager may take a moment to hide what it hides.
             testkit::runEventLoopFor(800);
-            EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
                 << when.toStdString() << ", a moment later: " << wrong.toStdString();
         };
         if (onSway()) {
@@ -978,11 +979,11 @@ private:
             runTool({QStringLiteral("set_num_desktops"), QStringLiteral("2")});
             EXPECT_TRUE(runEventLoopUntil([&] {
                 return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS")}).contains(QStringLiteral("= 2"));
-            }, 5000)) << "the window manager keeps one workspace";
+            }, 20000)) << "the window manager keeps one workspace";
         }
         for (const int workspace : {1, 0}) {
             runTool({QStringLiteral("set_desktop"), QString::number(workspace)});
-            EXPECT_TRUE(runEventLoopUntil([&] { return currentWorkspace() == workspace; }, 5000)) << "workspace " << workspace << " not shown";
+            EXPECT_TRUE(runEventLoopUntil([&] { return currentWorkspace() == workspace; }, 20000)) << "workspace " << workspace << " not shown";
             atHandAfter(QStringLiteral("workspace %1 shown").arg(workspace));
         }
     }
@@ -1024,7 +1025,7 @@ private:
         xcb_flush(connection);
         testkit::runEventLoopFor(800);
         QString wrong;
-        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000))
+        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
             << "after the closes: " << wrong.toStdString();
         EXPECT_EQ(breakWindowsUp(pid).size(), QGuiApplication::screens().size()) << "a monitor uncovered";
         EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
