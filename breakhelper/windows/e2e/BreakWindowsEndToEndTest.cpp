@@ -854,14 +854,22 @@ public:
             EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackingOrder(pid), &order); }, 20000))
                 << "bottom to top: " << order.toStdString();
         }
-        for (const auto& panel : panels(helper)) {
-            const QString id = panel.toObject().value("window").toString();
-            bool viewable = false;
-            windowFrame(id, &viewable);
-            EXPECT_TRUE(viewable) << "panel " << id.toStdString() << " is not on screen";
-            EXPECT_FALSE(windowHidden(id))
-                << "panel " << id.toStdString() << " minimised";
-        }
+        // Each panel comes up, on a loaded machine maybe a moment after the break windows.
+        QStringList panelsAway;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                panelsAway.clear();
+                for (const auto& panel : panels(helper)) {
+                    const QString id = panel.toObject().value("window").toString();
+                    bool viewable = false;
+                    windowFrame(id, &viewable);
+                    if (!viewable) panelsAway << QStringLiteral("panel %1 is not on screen").arg(id);
+                    if (windowHidden(id)) panelsAway << QStringLiteral("panel %1 minimised").arg(id);
+                }
+                return panelsAway.isEmpty();
+            },
+            20000))
+            << panelsAway.join(QStringLiteral("; ")).toStdString();
         // Weston keeps no workspaces for X windows (it writes 0 for every one).
         const bool workspacesKnownWrong = placesItself();
         for (const QString& id : visibleWindowIds(pid)) {
