@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include <QColor>
@@ -52,15 +53,70 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The frame of an X window, and whether it is viewable.
+// The test's own connection to the X server: asked directly, a window's state costs no process
+// of a tool, so the checks that poll it many times a second stay cheap on a loaded machine.
+xcb_connection_t* xConnection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t xAtom(const char* name) {
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return XCB_ATOM_NONE;
+    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// The 32-bit values of a window's property (atoms, windows, cardinals); empty when it has none.
+QList<quint32> xValues(xcb_window_t window, const char* name) {
+    QList<quint32> values;
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return values;
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, xAtom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) values << data[i];
+    }
+    free(reply);
+    return values;
+}
+
+xcb_window_t xRoot() {
+    xcb_connection_t* connection = xConnection();
+    return connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// The frame of an X window (its place on its screen and its size), and whether it is viewable.
 QRect windowFrame(const QString& id, bool* viewable = nullptr) {
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    static const QRegularExpression x(QStringLiteral("Absolute upper-left X: +(-?\\d+)")),
-        y(QStringLiteral("Absolute upper-left Y: +(-?\\d+)")), width(QStringLiteral("Width: (\\d+)")),
-        height(QStringLiteral("Height: (\\d+)"));
-    if (viewable) *viewable = info.contains(QStringLiteral("Map State: IsViewable"));
-    return QRect(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt(), width.match(info).captured(1).toInt(),
-                 height.match(info).captured(1).toInt());
+    if (viewable) *viewable = false;
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return {};
+    const auto window = xcb_window_t(id.toULongLong());
+    auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    QRect frame;
+    if (geometry) {
+        auto* at = xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0),
+                                                   nullptr);
+        if (at) frame = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+        free(at);
+    }
+    if (viewable && attributes) *viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    free(geometry);
+    return frame;
+}
+
+// Whether the window manager has the window minimised: hidden (_NET_WM_STATE) or iconic (WM_STATE).
+bool windowHidden(const QString& id) {
+    return xValues(xcb_window_t(id.toULongLong()), "_NET_WM_STATE").contains(xAtom("_NET_WM_STATE_HIDDEN"));
+}
+bool windowIconic(const QString& id) {
+    const QList<quint32> state = xValues(xcb_window_t(id.toULongLong()), "WM_STATE");
+    return !state.isEmpty() && state.first() == 3 /* IconicState */;
 }
 
 // The visible windows of the process, on one X screen or on all.
@@ -108,10 +164,16 @@ public:
     // `platform` for QT_QPA_PLATFORM; empty: none given, the program chooses.
     // `scale`: the QT_SCALE_FACTOR the program runs at; none: not set.
     bool start(const QString& platform, std::optional<int> scale = std::nullopt) {
+        launch(platform, scale);
+        return connectWhenListening();
+    }
+    // Starts the program without waiting for it; `idleLimit`: how long it waits for a break
+    // before it quits (its own default when none).
+    void launch(const QString& platform, std::optional<int> scale = std::nullopt, std::optional<int> idleLimit = std::nullopt) {
         QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString socket = runtime_.filePath(QStringLiteral("lumivex/break.sock"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (scale) env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(*scale));
+        if (idleLimit) env.insert(QStringLiteral("LUMIVEX_BREAK_IDLE_LIMIT"), QString::number(*idleLimit));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("LUMIVEX_BREAK_PEER"), QCoreApplication::applicationFilePath());
         env.insert(QStringLiteral("LUMIVEX_WEB_MODULE"), QStringLiteral(LUMIVEX_WEB_MODULE));
@@ -122,6 +184,10 @@ public:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(env);
         process.start(helperProgram, {});
+    }
+    // Waits for the launched program's socket and connects to it as lumivex does.
+    bool connectWhenListening() {
+        const QString socket = runtime_.filePath(QStringLiteral("lumivex/break.sock"));
         // Generous: a sanitizer build on a loaded machine takes its time to open its socket.
         if (!process.waitForStarted(30000) || !runEventLoopUntil([&] { return QFileInfo::exists(socket); }, 30000))
             return false;
@@ -158,7 +224,7 @@ public:
         start.settings = Settings().json();
         if (!message.isEmpty()) start.message = message;
         main->send(start);
-        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 10000);
+        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("beginning")); }, 30000);
     }
     // A click given by the program's panel driver (testing/PanelDriver), for a desktop whose X
     // server takes no synthetic input.
@@ -166,12 +232,13 @@ public:
     // One line to the program's panel driver, its answer back (empty when none came).
     QByteArray command(const QString& line) {
         process.write((line + QLatin1Char('\n')).toUtf8());
-        if (!runEventLoopUntil([&] { return process.canReadLine(); }, 5000)) return {};
+        // Generous: an answer given after the wait would be taken for the next command's.
+        if (!runEventLoopUntil([&] { return process.canReadLine(); }, 30000)) return {};
         return process.readLine().trimmed();
     }
     bool stopBreak() {
         main->send(StopBreak{0});
-        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("ended")); }, 10000);
+        return runEventLoopUntil([&] { return seen.contains(QStringLiteral("ended")); }, 30000);
     }
     ~HelperUnderTest() {
         process.terminate();
@@ -201,7 +268,7 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     for (int screen = 0; screen < 2; ++screen) {
         SCOPED_TRACE(screen);
         QList<QRect> windows;
-        EXPECT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 5000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 20000));
         EXPECT_TRUE(hasSize(windows, screenSizes[screen])) << "no window covers the screen";
         EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [](const QRect& w) { return w.width() <= 471; }))
             << "no control panel";
@@ -228,16 +295,16 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     std::optional<std::optional<QString>> flashed;
     main->request(FlashScreen{0, QByteArray(R"({"flash":{"hue":0.6,"saturation":1,"brightness":1,"alpha":1},"milliseconds":3000,"effect":"fixed"})")},
                   [&](std::optional<QString> error) { flashed = error; });
-    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() >= 3 || flashed.has_value(); }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() >= 3 || flashed.has_value(); }, 20000));
     EXPECT_FALSE(flashed.has_value()) << "the flash ended before it was seen";
     screenshot(QStringLiteral("flash"));
     ASSERT_TRUE(runEventLoopUntil([&] { return flashed.has_value(); }, 10000));
     EXPECT_EQ(*flashed, std::nullopt);
-    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() == 2; }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 1).size() == 2; }, 20000));
 
     ASSERT_TRUE(helper.stopBreak());
     for (int screen = 0; screen < 2; ++screen)
-        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, screen).isEmpty(); }, 5000)) << screen;
+        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, screen).isEmpty(); }, 20000)) << screen;
     screenshot(QStringLiteral("stopped"));
 }
 
@@ -279,7 +346,7 @@ TEST(BreakWindowsOnX, APanelLeftAloneSitsAtItsUsualPlaceAtEveryScale) {
             const QSize size = QGuiApplication::screens()[screen]->geometry().size();
             QList<QRect> windows;
             std::optional<QRect> panel;
-            ASSERT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 5000))
+            ASSERT_TRUE(runEventLoopUntil([&] { return (windows = visibleWindows(pid, screen)).size() >= 2; }, 20000))
                 << describe(windows).toStdString();
             for (const QRect& w : windows)
                 if (w.size() != size) panel = w;
@@ -301,7 +368,7 @@ TEST(BreakWindowsOnX, AnImageThemeShowsOverTheTintAndABlankBreakNeverLoadsTheWeb
         ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
         ASSERT_TRUE(helper.startBreak(QStringLiteral("[BLANK]")));
         const qint64 pid = helper.process.processId();
-        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).size() >= 2; }, 5000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).size() >= 2; }, 20000));
         testkit::runEventLoopFor(1000);
         EXPECT_FALSE(mapsWebEngine(pid));
         ASSERT_TRUE(helper.stopBreak());
@@ -402,14 +469,10 @@ TEST(BreakWindowsOnX, ATextThemeShowsEveryLineAsTypedAboveTheControlPanel) {
 // The windows of the process as the window manager stacks them, bottom to top, with their frames;
 // empty when the window manager keeps no such list.
 QList<std::pair<qint64, QRect>> stackedWindows(qint64 pid) {
-    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
     const QStringList ours = visibleWindowIds(pid);
     QList<std::pair<qint64, QRect>> stacked;
-    const QString list = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    for (auto it = id.globalMatch(list); it.hasNext();) {
-        const qint64 window = it.next().captured().toLongLong(nullptr, 16);
+    for (const quint32 window : xValues(xRoot(), "_NET_CLIENT_LIST_STACKING"))
         if (ours.contains(QString::number(window))) stacked.append({window, windowFrame(QString::number(window))});
-    }
     return stacked;
 }
 
@@ -491,7 +554,7 @@ TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
             return std::all_of(colours.begin(), colours.end(),
                                [&](const QColor& c) { return c.isValid() && c != background; });
         },
-        5000))
+        20000))
         << "some output still shows the background at a corner";
     if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
         picture.save(folder + QStringLiteral("/weston-break.png"));
@@ -507,7 +570,7 @@ TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
                 if (picture.pixelColor(x, y).lightness() < 80) ++dark;
         return dark * 4 > 471 * 118 / 2;
     };
-    EXPECT_TRUE(runEventLoopUntil(cardShows, 5000))
+    EXPECT_TRUE(runEventLoopUntil(cardShows, 20000))
         << "no panel is seen over the break windows\n"
         << run(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --onlyvisible --pid %1); "
                                                                              "do xwininfo -id $w | grep -E 'id:|Absolute|Width|Height'; "
@@ -524,9 +587,9 @@ TEST(BreakWindowsOnWayland, WestonShowsABreakWindowOverEveryOutput) {
     // Skip on a panel ends the break. The click comes from inside the program: synthetic input
     // through weston's XWayland stops the X server.
     EXPECT_TRUE(helper.clickInProgram(QStringLiteral("Skip Break")));
-    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 20000));
     EXPECT_EQ(helper.deferMinutes, -1);
-    EXPECT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return outputColours(compositorScreenshot()) == bare; }, 20000));
 }
 
 // GNOME's compositor: its window manager treats XWayland windows as any X11 window manager would,
@@ -547,7 +610,7 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
                        return windows.contains(screen->geometry());
                    });
         },
-        5000))
+        20000))
         << "windows: " << describe(windows).toStdString();
     for (const QScreen* screen : screens) {
         SCOPED_TRACE(screen->name().toStdString());
@@ -567,7 +630,7 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
 
     // The window manager's own stacking, bottom to top: each panel above its screen's break window.
     QString order;
-    EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackedWindows(pid), &order); }, 3000))
+    EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackedWindows(pid), &order); }, 20000))
         << order.toStdString();
     // The keyboard is with a panel (that of the screen under the pointer), not a break window.
     QRect active;
@@ -578,13 +641,13 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
             active = match.hasMatch() ? windowFrame(QString::number(match.captured().toLongLong(nullptr, 16))) : QRect();
             return active.width() > 0 && active.width() <= 471;
         },
-        3000))
+        20000))
         << "active: " << describe({active}).toStdString();
     // Skip on a panel ends the break.
     clickSkip(pid);
-    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000)) << order.toStdString();
+    EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 20000)) << order.toStdString();
     EXPECT_EQ(helper.deferMinutes, -1);
-    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 5000));
+    EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 20000));
 }
 
 
@@ -691,10 +754,10 @@ public:
         onWayland_ = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     }
 
-    void runKind(Kind kind) {
+    // `helper` launched, not yet connected; `lumivexScreens` as lumivex numbers them, `said` its
+    // own account of them.
+    void runKind(Kind kind, HelperUnderTest& helper, const QList<LumivexScreen>& lumivexScreens, const QString& said) {
         const auto screens = QGuiApplication::screens();
-        QString said;
-        const QList<LumivexScreen> lumivexScreens = screensAsLumivexSeesThem(&said);
         ASSERT_EQ(lumivexScreens.size(), screens.size()) << said.toStdString();
 
         // The user's settings: each monitor its own opaque colour, no theme page.
@@ -733,11 +796,10 @@ public:
             start.message = QByteArray(R"({"id":"welcome","category":"announcement","symbolName":"hand.wave",)"
                                        R"("iconColor":"#8FE3B0","title":"Welcome","subtitle":"A message"})");
 
-        HelperUnderTest helper;
-        ASSERT_TRUE(helper.start(QString()));
+        ASSERT_TRUE(helper.connectWhenListening());
         const qint64 pid = helper.process.processId();
         helper.main->send(start);
-        ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 10000))
+        ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 30000))
             << QJsonDocument(panels(helper)).toJson().toStdString();
 
         if (kind == Kind::waiting) {
@@ -747,8 +809,8 @@ public:
             switchWorkspacesAwayAndBack(helper, pid, {});
             press(helper, 0, QStringLiteral("Start Matrix Break"));
         }
-        ASSERT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("beginning")); }, 10000));
-        ASSERT_TRUE(runEventLoopUntil([&] { return breakWindowsUp(pid).size() == screens.size(); }, 10000))
+        ASSERT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("beginning")); }, 30000));
+        ASSERT_TRUE(runEventLoopUntil([&] { return breakWindowsUp(pid).size() == screens.size(); }, 30000))
             << "windows: " << describe(visibleWindows(pid, 0)).toStdString();
         // Let the window manager do what it does with full-screen windows (re-stacking, minimising).
         testkit::runEventLoopFor(700);
@@ -765,7 +827,7 @@ public:
                         return c.isValid() && (near(c, screenColour(0)) || near(c, screenColour(1)));
                     });
                 },
-                3000);
+                20000);
             QStringList names;
             for (const QColor& c : colours) names << c.name();
             EXPECT_TRUE(covered) << "outputs show " << names.join(QStringLiteral(", ")).toStdString();
@@ -779,7 +841,7 @@ public:
                     seen = colourOn(i, windows.value(i));
                     return near(seen, screenColour(i));
                 },
-                3000);
+                20000);
             EXPECT_TRUE(shows) << "monitor " << i << " shows " << seen.name().toStdString() << ", set to "
                                << screenColour(i).name().toStdString();
         }
@@ -789,17 +851,25 @@ public:
         // every workspace.
         QString order;
         if (!placesItself()) {
-            EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackingOrder(pid), &order); }, 3000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackingOrder(pid), &order); }, 20000))
                 << "bottom to top: " << order.toStdString();
         }
-        for (const auto& panel : panels(helper)) {
-            const QString id = panel.toObject().value("window").toString();
-            bool viewable = false;
-            windowFrame(id, &viewable);
-            EXPECT_TRUE(viewable) << "panel " << id.toStdString() << " is not on screen";
-            EXPECT_FALSE(property(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("HIDDEN")))
-                << "panel " << id.toStdString() << " minimised";
-        }
+        // Each panel comes up, on a loaded machine maybe a moment after the break windows.
+        QStringList panelsAway;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                panelsAway.clear();
+                for (const auto& panel : panels(helper)) {
+                    const QString id = panel.toObject().value("window").toString();
+                    bool viewable = false;
+                    windowFrame(id, &viewable);
+                    if (!viewable) panelsAway << QStringLiteral("panel %1 is not on screen").arg(id);
+                    if (windowHidden(id)) panelsAway << QStringLiteral("panel %1 minimised").arg(id);
+                }
+                return panelsAway.isEmpty();
+            },
+            20000))
+            << panelsAway.join(QStringLiteral("; ")).toStdString();
         // Weston keeps no workspaces for X windows (it writes 0 for every one).
         const bool workspacesKnownWrong = placesItself();
         for (const QString& id : visibleWindowIds(pid)) {
@@ -822,24 +892,24 @@ public:
             // The keyboard starts on a break button; Tab reaches the card and comes back; Space skips.
             EXPECT_EQ(focusedButton(helper), QStringLiteral("Skip Break"));
             type(helper, QStringLiteral("Tab"));
-            EXPECT_TRUE(runEventLoopUntil([&] { return focusedButton(helper).contains(QStringLiteral("Welcome")); }, 2000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return focusedButton(helper).contains(QStringLiteral("Welcome")); }, 20000))
                 << focusedButton(helper).toStdString();
             type(helper, QStringLiteral("Tab"));
-            EXPECT_TRUE(runEventLoopUntil([&] { return focusedButton(helper) == QStringLiteral("Skip Break"); }, 2000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return focusedButton(helper) == QStringLiteral("Skip Break"); }, 20000))
                 << focusedButton(helper).toStdString();
             type(helper, QStringLiteral("Space"));
         } else if (kind == Kind::endWhenDone) {
             expected = 0;
             EXPECT_TRUE(runEventLoopUntil([&] { return buttonOf(panels(helper), screens.size() - 1, QStringLiteral("End Break")).has_value(); },
-                                          6000));
+                                          20000));
             press(helper, screens.size() - 1, QStringLiteral("End Break"));
         } else {
             // On the other monitor's panel: the one a window manager was seen to hide.
             press(helper, screens.size() - 1, QStringLiteral("Skip Break"));
         }
-        EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 5000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 20000));
         EXPECT_EQ(helper.deferMinutes, expected);
-        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 5000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 20000));
     }
 
 private:
@@ -852,8 +922,8 @@ private:
             bool viewable = false;
             windowFrame(id, &viewable);
             if (!viewable) problems << id + QStringLiteral(" unmapped");
-            if (property(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("HIDDEN"))) problems << id + QStringLiteral(" hidden");
-            if (property(id, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic"))) problems << id + QStringLiteral(" iconic");
+            if (windowHidden(id)) problems << id + QStringLiteral(" hidden");
+            if (windowIconic(id)) problems << id + QStringLiteral(" iconic");
         }
         if (onSway()) {
             const QJsonObject tree = QJsonDocument::fromJson(swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8()).object();
@@ -893,12 +963,12 @@ private:
         if (!hasWorkspaces()) return;
         QString wrong;
         const auto atHandAfter = [&](const QString& when) {
-            const bool comes = runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000);
+            const bool comes = runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000);
             EXPECT_TRUE(comes) << when.toStdString() << ": " << wrong.toStdString();
             if (!comes) return;
             // The window manager may take a moment to hide what it hides.
             testkit::runEventLoopFor(800);
-            EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
                 << when.toStdString() << ", a moment later: " << wrong.toStdString();
         };
         if (onSway()) {
@@ -917,11 +987,11 @@ private:
             runTool({QStringLiteral("set_num_desktops"), QStringLiteral("2")});
             EXPECT_TRUE(runEventLoopUntil([&] {
                 return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS")}).contains(QStringLiteral("= 2"));
-            }, 5000)) << "the window manager keeps one workspace";
+            }, 20000)) << "the window manager keeps one workspace";
         }
         for (const int workspace : {1, 0}) {
             runTool({QStringLiteral("set_desktop"), QString::number(workspace)});
-            EXPECT_TRUE(runEventLoopUntil([&] { return currentWorkspace() == workspace; }, 5000)) << "workspace " << workspace << " not shown";
+            EXPECT_TRUE(runEventLoopUntil([&] { return currentWorkspace() == workspace; }, 20000)) << "workspace " << workspace << " not shown";
             atHandAfter(QStringLiteral("workspace %1 shown").arg(workspace));
         }
     }
@@ -963,7 +1033,7 @@ private:
         xcb_flush(connection);
         testkit::runEventLoopFor(800);
         QString wrong;
-        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 5000))
+        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
             << "after the closes: " << wrong.toStdString();
         EXPECT_EQ(breakWindowsUp(pid).size(), QGuiApplication::screens().size()) << "a monitor uncovered";
         EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
@@ -1072,11 +1142,25 @@ TEST(BreakMatrix, EveryKindOfBreak) {
                                                   {Kind::endWhenDone, "end when done"},
                                                   {Kind::message, "with a message card"},
                                                   {Kind::closedByWindowManager, "closed by the window manager"}};
+    // No platform given, as on a user's desktop. Each break's program starts while the break before
+    // it runs, as a second program the desktop must leave alone; it waits for its break for as long
+    // as a loaded machine may take over the break before.
+    const auto launched = [] {
+        auto helper = std::make_unique<HelperUnderTest>();
+        helper->launch(QString(), std::nullopt, 600);
+        return helper;
+    };
+    // The screens do not change between the breaks: asked once.
+    QString said;
+    const QList<LumivexScreen> lumivexScreens = screensAsLumivexSeesThem(&said);
+    auto next = launched();
     QStringList row{desktop};
     for (const auto& [kind, name] : kinds) {
         SCOPED_TRACE(name);
         const int before = failuresSoFar();
-        Matrix(desktop).runKind(kind);
+        const auto helper = std::move(next);
+        if (kind != kinds[std::size(kinds) - 1].first) next = launched();
+        Matrix(desktop).runKind(kind, *helper, lumivexScreens, said);
         row << (failuresSoFar() > before ? QStringLiteral("FAIL") : QStringLiteral("pass"));
     }
     std::printf("MATRIX | %s |\n", qPrintable(row.join(QStringLiteral(" | "))));

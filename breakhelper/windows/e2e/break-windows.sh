@@ -197,6 +197,10 @@ CONF
   # Its XWayland (started by the first X client) lets in only its own user: that user lets us in.
   wait_for "setpriv --reuid=nobody --regid=nogroup --clear-groups env DISPLAY=$DISPLAY xhost +si:localuser:root" ||
     skip_with "sway's XWayland did not start" compositor.log
+  # Its outputs come up at a mode of their own and take the configured ones a moment later: a
+  # program started before then sizes its windows for the old ones.
+  wait_for "DISPLAY=$DISPLAY xwininfo -root | grep -q 'Width: 2304'" ||
+    skip_with "sway's XWayland did not take the two outputs' modes" compositor.log
   FILTER=BreakMatrix.EveryKindOfBreak
 else
   # mutter wants a session bus; a private one without service activation.

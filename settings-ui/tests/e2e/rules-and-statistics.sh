@@ -68,7 +68,7 @@ size_of() { xdotool getwindowgeometry "$1" | awk '/Geometry:/ {print $2}'; }
 # Launches the program, which opens its settings window on a lumivex://settings link; WIN is the window.
 open_settings() {
   "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
-  trap 'kill "$LUMIVEX_PID" 2>/dev/null || true' EXIT
+  trap 'kill "$LUMIVEX_PID" ${FIT_PID:-} 2>/dev/null || true' EXIT
   wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program within 20 s" "$("$CTL" status Micro 2>&1 | head -3)"
   timeout 20 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1
   wait_for '[ -n "$(settings_window)" ]' || fail "the settings window to open" "no visible window named Lumivex Settings"
@@ -88,6 +88,11 @@ resize_to() {
   xdotool windowsize --sync "$WIN" "${1%x*}" "${1#*x}"
   wait_for '[ "$(size_of "$WIN")" = "$SIZE_WANT" ]' || fail "the window to be $1" "$(size_of "$WIN")"
 }
+
+# The pane fit tests ask nothing of the program: they run meanwhile, on the display's second
+# screen, clear of the settings window and its screenshots.
+LUMIVEX_SETTINGS_E2E=1 LUMIVEX_SCREENSHOT_DIR="$OUT" DISPLAY="${DISPLAY%.*}.1" \
+  "$TESTS" --gtest_filter='WindowSizes/PaneFit.*:PaneFaces.*' >"$E2E_ENV_DIR/pane-fit.log" 2>&1 & FIT_PID=$!
 
 leave_on rulesDetail
 open_settings
@@ -114,6 +119,9 @@ cp "$LOG" "$OUT/lumivex.log"
 
 # What the screenshots show, checked on this display with its fonts: the same panes at the opening,
 # narrowest and smallest sizes, with their pictures (pane-fit-*.png) kept beside the tests.
-LUMIVEX_SETTINGS_E2E=1 LUMIVEX_SCREENSHOT_DIR="$OUT" "$TESTS" --gtest_filter='WindowSizes/PaneFit.*:PaneFaces.*' ||
+FIT_STATUS=0
+wait "$FIT_PID" || FIT_STATUS=$?
+cat "$E2E_ENV_DIR/pane-fit.log"
+[ "$FIT_STATUS" = 0 ] ||
   fail "the Rules pane and the Statistics page to fit the window on the display" "the pane fit tests above"
 echo "rules and statistics: ok"

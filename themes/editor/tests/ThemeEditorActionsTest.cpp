@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFileDialog>
 
 #include <csignal>
@@ -636,8 +637,13 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     ScopedEnvironment environment;
     const QString bin = folder.filePath("bin");
     const QString record = folder.filePath("mail-arguments");
-    writeFile(bin + "/xdg-email", QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nexit \"${MAIL_STATUS:-0}\"\n")
-                                      .arg(record).toUtf8());
+    // It ends only once the test opens its gate (or gives up after a minute, failing): a start
+    // that waited for it would hold the test up until then.
+    const QString gate = folder.filePath("mail-gate");
+    writeFile(bin + "/xdg-email", QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n"
+                                                 "i=0; while [ ! -e '%2' ]; do i=$((i+1)); [ $i -gt 600 ] && exit 9; sleep 0.1; done\n"
+                                                 "exit \"${MAIL_STATUS:-0}\"\n")
+                                      .arg(record, gate).toUtf8());
     QFile::setPermissions(bin + "/xdg-email", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.set("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
     const auto real = ThemeEditorDesktop::system();
@@ -646,18 +652,20 @@ TEST_F(ActionsTest, AContributionZipsThePackageAndHandsItToTheMailComposer) {
     using MailStart = ThemeEditorDesktop::MailStart;
     // Started, never waited for: the answer comes on the event loop, which keeps turning.
     const auto startMail = [&](const QStringList& arguments) {
+        QFile::remove(gate);
         std::optional<MailStart> answer;
-        QElapsedTimer timer;
-        timer.start();
         real->startMail(arguments, [&answer](MailStart start) { answer = start; });
-        EXPECT_LT(timer.elapsed(), 1000) << "the start waits for nothing";
-        qint64 last = timer.elapsed(), longest = 0;
-        EXPECT_TRUE(runEventLoopUntil([&] {
-            longest = std::max(longest, timer.elapsed() - last);
-            last = timer.elapsed();
-            return answer.has_value();
-        }, 15000));
-        EXPECT_LT(longest, 1000) << "the event loop stood still";
+        if (answer == MailStart::unavailable) return answer;
+        EXPECT_FALSE(answer.has_value()) << "the start waited for the mail program";
+        // The event loop turns while the mail program runs; the answer comes once it ends.
+        int turns = 0;
+        QTimer turn;
+        QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+        turn.start(0);
+        EXPECT_TRUE(runEventLoopUntil([&] { return turns >= 10 || answer.has_value(); }, 15000));
+        EXPECT_FALSE(answer.has_value()) << "answered before the mail program ended";
+        writeFile(gate, "");
+        EXPECT_TRUE(runEventLoopUntil([&] { return answer.has_value(); }, 15000));
         return answer;
     };
     EXPECT_EQ(startMail({"--subject", "S", "--attach", archive, "x@y"}), MailStart::started);
@@ -729,11 +737,20 @@ TEST_F(ActionsTest, AMailProgramThatStaysOpenIsAContributionMadeAndHoldsNothingU
     environment.set("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
     using MailStart = ThemeEditorDesktop::MailStart;
     std::optional<MailStart> answer;
+    // The event loop's turns until the answer: a start that waited out the mail program's first
+    // seconds itself would leave it none.
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (!answer) ++turns;
+    });
+    turn.start(0);
     QElapsedTimer timer;
     timer.start();
     ThemeEditorDesktop::system()->startMail({"x"}, [&answer](MailStart start) { answer = start; });
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(answer.has_value()) << "the start waited for the mail program";
     ASSERT_TRUE(runEventLoopUntil([&] { return answer.has_value(); }, 15000));
+    EXPECT_GE(turns, 10) << "the event loop stood still while the mail program ran";
     EXPECT_EQ(answer, MailStart::started);
     EXPECT_GE(timer.elapsed(), ThemeEditorDesktop::mailStartMilliseconds - 100);
     const qint64 pid = QString::fromUtf8(fileBytes(pidFile)).trimmed().toLongLong();
