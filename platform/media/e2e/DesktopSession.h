@@ -19,6 +19,7 @@
 class DesktopSession {
 public:
     ~DesktopSession() {
+        qunsetenv("SPEECHD_ADDRESS");
         for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
             (*it)->terminate();
             if (!(*it)->waitForFinished(3000)) {
@@ -48,7 +49,13 @@ public:
         QFile::remove(folder + "/speechd.sock");
         speech_ = start("speech-dispatcher", {"-s", "-t", "0", "-C", "/etc/speech-dispatcher", "-c", "unix_socket", "-S",
                                               folder + "/speechd.sock", "-P", folder + "/pid"});
-        if (!waitFor([folder] { return QFile::exists(folder + "/speechd.sock"); })) return "speech-dispatcher did not start";
+        // The server opens its socket only once its modules have listed their voices, several
+        // seconds on a cold or busy machine.
+        if (!waitFor([folder] { return QFile::exists(folder + "/speechd.sock"); }, 60000))
+            return "speech-dispatcher did not start";
+        // The client library finds the default socket from the runtime folder as GLib first read it
+        // in this process, which a later test's own folder does not change: name it outright.
+        qputenv("SPEECHD_ADDRESS", ("unix_socket:" + folder + "/speechd.sock").toUtf8());
         return {};
     }
     // Kills the speech server as a crash would; its socket file stays.
@@ -97,7 +104,9 @@ private:
         processes_.push_back(std::move(process));
         return processes_.back().get();
     }
-    static bool waitFor(const std::function<bool()>& ready) { return lumivex::testkit::runEventLoopUntil(ready, 10000); }
+    static bool waitFor(const std::function<bool()>& ready, int milliseconds = 10000) {
+        return lumivex::testkit::runEventLoopUntil(ready, milliseconds);
+    }
 
     // Declared before the processes: the display and the bus stop after dunst.
     std::unique_ptr<lumivex::testkit::VirtualDisplay> display_;

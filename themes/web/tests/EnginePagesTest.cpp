@@ -192,6 +192,9 @@ TEST_F(EnginePagesTest, ABreaksPagesShareOneRendererProcessAndOneOriginPerThemeA
                            qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK") ? "set" : "unset"}.join(" | ").toStdString();
     };
     const std::string before = environment();
+    // A renderer of an earlier test's pages ends a moment after them; it is not one of this test's.
+    ASSERT_TRUE(runEventLoopUntil([] { return !engineProcessKinds().contains(QStringLiteral("forked")); }, 30000))
+        << engineProcessKinds().join(',').toStdString();
 
     // The same theme on two screens, and another theme beside them.
     auto first = show("Icon");
