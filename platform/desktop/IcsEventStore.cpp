@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 
@@ -17,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 namespace lumivex {
 namespace {
@@ -27,7 +27,15 @@ namespace {
 // than the search's.
 constexpr int occurrencesPerEvent = 1000;
 constexpr qsizetype occurrencesPerSearch = 20000;
+// Measured in the searching thread's own processor time: a busy machine that gives the thread less
+// of a processor leaves out no event, only a file that really costs this much does.
 constexpr qint64 millisecondsPerSearch = 200;
+
+qint64 threadMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 struct ComponentDeleter {
     void operator()(icalcomponent* component) const { icalcomponent_free(component); }
@@ -151,13 +159,13 @@ bool keepEarliest(QList<CalendarEvent>& list, qsizetype count) {
 // The occurrences one search gathers, within its bounds.
 class Search {
 public:
-    Search(Date start, Date end) : start_(start), end_(end) { timer_.start(); }
+    Search(Date start, Date end) : start_(start), end_(end), startedAt_(threadMilliseconds()) {}
 
     Date start() const { return start_; }
     // Whether an occurrence that starts then could still be among those kept.
     bool wants(Date start) const { return start < end_ && !(cutoff_ && *cutoff_ < start); }
     bool isOver() {
-        if (!timeIsUp_ && timer_.hasExpired(millisecondsPerSearch)) {
+        if (!timeIsUp_ && threadMilliseconds() - startedAt_ > millisecondsPerSearch) {
             timeIsUp_ = true;
             noteBound(QStringLiteral("reading its events took longer than %1 ms").arg(millisecondsPerSearch));
         }
@@ -189,7 +197,7 @@ private:
     Date start_;
     Date end_;
     std::optional<Date> cutoff_;
-    QElapsedTimer timer_;
+    qint64 startedAt_;
     bool timeIsUp_ = false;
     QList<CalendarEvent> list_;
     QString bound_;
