@@ -175,8 +175,8 @@ TEST_F(ClockChange, ARunningBreakKeepsItsRealLength) {
 
 // The clock set again just after a reading found it set (a busy machine, a clock set twice in a
 // moment): the reading handed back is the one the dates followed, and the second change is followed
-// at the next reading, never measured against dates that have not followed it. Before, the running
-// break was taken for a runaway at that moment, and its window lost its connection.
+// at the next reading, never measured against dates that have not followed it: the running break is
+// not taken for a runaway, and its window keeps its connection.
 TEST_F(ClockChange, AClockSetAgainWhileTheFirstChangeIsFollowedIsFollowedInTurn) {
     auto b = runReportedBreak("Walk");
     auto helper = connector->helper();

@@ -202,42 +202,46 @@ QStringList writtenSince(const QMap<QString, QString>& before, const QString& fo
 // in that hour: after the first minute nothing is written and no document encoded, whether the
 // user works all along or is away (the countdowns then pause, and the pause draws the lower breaks
 // back within one interval on every pass).
-TEST(CycleAtRest, AnHourOfPassesOverTenBreaksWritesAndEncodesNothing) {
-    for (const bool away : {false, true}) {
-        SCOPED_TRACE(away ? "the user away" : "the user at work");
-        SchedulerHarness h;
-        h.settings().advanced()->setIdleDetector(Settings::Advanced::IdleDetector::eventMonitor);
-        h.setLogging(true);  // each encoding writes its timing line
-        for (int number = 1; number <= 10; ++number) {
-            auto b = std::make_shared<Break>();
-            b->info()->setName(QStringLiteral("Micro %1").arg(number));
-            b->info()->setIdentifier(QStringLiteral("MICRO-%1").arg(number));
-            b->schedule()->setFrequencyInterval(std::make_shared<Interval>(2, Interval::Units::hour));
-            b->schedule()->setDurationInterval(std::make_shared<Interval>(6, Interval::Units::second));
-            ASSERT_TRUE(b->schedule()->skipForHigherPriority());
-            b->state()->dates()->nextDue = h.now().addingTimeInterval(7200);
-            h.storeBreak(b);
+// Each half is a suite of its own, so the two hours run side by side.
+class CycleAtRest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CycleAtRest, AnHourOfPassesOverTenBreaksWritesAndEncodesNothing) {
+    const bool away = GetParam();
+    SchedulerHarness h;
+    h.settings().advanced()->setIdleDetector(Settings::Advanced::IdleDetector::eventMonitor);
+    h.setLogging(true);  // each encoding writes its timing line
+    for (int number = 1; number <= 10; ++number) {
+        auto b = std::make_shared<Break>();
+        b->info()->setName(QStringLiteral("Micro %1").arg(number));
+        b->info()->setIdentifier(QStringLiteral("MICRO-%1").arg(number));
+        b->schedule()->setFrequencyInterval(std::make_shared<Interval>(2, Interval::Units::hour));
+        b->schedule()->setDurationInterval(std::make_shared<Interval>(6, Interval::Units::second));
+        ASSERT_TRUE(b->schedule()->skipForHigherPriority());
+        b->state()->dates()->nextDue = h.now().addingTimeInterval(7200);
+        h.storeBreak(b);
+    }
+    ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    const auto pass = [&](int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            if (!away) h.idle->input();
+            h.tick();
         }
-        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
-        const auto pass = [&](int seconds) {
-            for (int second = 0; second < seconds; ++second) {
-                if (!away) h.idle->input();
-                h.tick();
-            }
-        };
-        pass(60);
-        const auto files = filesUnder(h.groupPath());
-        ASSERT_TRUE(files.contains(h.statePath(QStringLiteral("Micro 10"))));
-        h.logs.clear();
-        pass(3540);
-        EXPECT_FALSE(h.logs.contains(QStringLiteral("JSON took "))) << "a document was encoded";
-        EXPECT_EQ(writtenSince(files, h.groupPath()), QStringList());
-        EXPECT_TRUE(h.starter->requests.isEmpty());
-        if (away) {
-            EXPECT_TRUE(h.logs.contains(QStringLiteral("now officially idle")));
-        }
+    };
+    pass(60);
+    const auto files = filesUnder(h.groupPath());
+    ASSERT_TRUE(files.contains(h.statePath(QStringLiteral("Micro 10"))));
+    h.logs.clear();
+    pass(3540);
+    EXPECT_FALSE(h.logs.contains(QStringLiteral("JSON took "))) << "a document was encoded";
+    EXPECT_EQ(writtenSince(files, h.groupPath()), QStringList());
+    EXPECT_TRUE(h.starter->requests.isEmpty());
+    if (away) {
+        EXPECT_TRUE(h.logs.contains(QStringLiteral("now officially idle")));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AtWork, CycleAtRest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Away, CycleAtRest, ::testing::Values(true));
 
 // ---- Saves ----
 
