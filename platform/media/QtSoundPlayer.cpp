@@ -47,11 +47,13 @@ public:
         if (output_) output_->setVolume(volume_);
     }
     bool isPlaying() const override { return playing_; }
+    bool hasBegun() const override { return playing_ && begun_; }
     QString failure() const override { return failure_; }
     bool play() override {
         if (player_ && player_->error() != QMediaPlayer::NoError) return false;
         if (QMediaDevices::audioOutputs().isEmpty()) return false;
         playing_ = true;
+        begun_ = false;
         failure_.clear();
         // Started once the sound server is known to answer and the media back end is loaded, which may
         // take seconds; the player is made then, on the first play.
@@ -69,12 +71,15 @@ public:
                 failure_ = describe(player_->errorString());
                 return finish();
             }
+            begun_ = true;
             player_->play();
+            if (onBegan) onBegan();
         });
         return true;
     }
     void stop() override {
         playing_ = false;
+        begun_ = false;
         checking_ = false;
         ++plays_;
         if (player_) player_->stop();
@@ -109,6 +114,7 @@ private:
     void finish() {
         if (!playing_) return;
         playing_ = false;
+        begun_ = false;
         if (onFinished) onFinished();
     }
 
@@ -121,6 +127,8 @@ private:
     std::unique_ptr<QAudioOutput> output_;
     std::unique_ptr<QMediaPlayer> player_;
     bool playing_ = false;
+    // Handed to the player, which then plays on its own.
+    bool begun_ = false;
     // Each play() waits for its own check; one overtaken by a stop or a later play is dropped.
     quint64 plays_ = 0;
     bool checking_ = false;
