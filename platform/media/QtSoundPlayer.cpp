@@ -71,9 +71,7 @@ public:
                 failure_ = describe(player_->errorString());
                 return finish();
             }
-            begun_ = true;
             player_->play();
-            if (onBegan) onBegan();
         });
         return true;
     }
@@ -94,6 +92,13 @@ private:
         output_->setVolume(volume_);
         player_->setAudioOutput(output_.get());
         player_->setLoops(loops_ ? QMediaPlayer::Infinite : 1);
+        // Heard once the player's clock moves: the first player of the process takes a while from
+        // play() to its first sample.
+        QObject::connect(player_.get(), &QMediaPlayer::positionChanged, [this](qint64 position) {
+            if (position <= 0 || !playing_ || begun_ || checking_) return;
+            begun_ = true;
+            if (onBegan) onBegan();
+        });
         QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
             // A file the back end cannot decode (cut short, not a sound) played nothing: a failure, not an end.
             if (status == QMediaPlayer::InvalidMedia && playing_ && failure_.isEmpty())
@@ -127,7 +132,7 @@ private:
     std::unique_ptr<QAudioOutput> output_;
     std::unique_ptr<QMediaPlayer> player_;
     bool playing_ = false;
-    // Handed to the player, which then plays on its own.
+    // The player has begun to play it out.
     bool begun_ = false;
     // Each play() waits for its own check; one overtaken by a stop or a later play is dropped.
     quint64 plays_ = 0;

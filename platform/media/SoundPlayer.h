@@ -17,8 +17,8 @@ public:
     // True from a play() that answered true until the sound ends or is stopped, also while it waits
     // to begin.
     virtual bool isPlaying() const = 0;
-    // Whether the playing sound has been handed to the audio output. A play() may first wait for the
-    // sound server and the media back end (seconds, on a first sound or a busy machine).
+    // Whether the playing sound is being played out. A play() may first wait for the sound server
+    // and the media back end (seconds, on a first sound or a busy machine).
     virtual bool hasBegun() const { return isPlaying(); }
     // Starts playing; false when it cannot start (no audio output, the player refused).
     virtual bool play() = 0;

@@ -142,7 +142,13 @@ TEST(MediaEndToEnd, ASoundPlaysToTheEnd) {
     EXPECT_DOUBLE_EQ(sound->volume(), 0.25);
     ASSERT_TRUE(sound->play());
     EXPECT_TRUE(sound->isPlaying());
+    // It begins once the player plays it out, told before its end.
+    EXPECT_FALSE(sound->hasBegun()) << "the sound server is still being asked";
+    bool begunBeforeTheEnd = false;
+    sound->onBegan = [&] { begunBeforeTheEnd = !finished && sound->hasBegun(); };
     EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 15000));
+    EXPECT_TRUE(begunBeforeTheEnd);
+    EXPECT_FALSE(sound->hasBegun());
     EXPECT_FALSE(sound->isPlaying());
     EXPECT_EQ(sound->failure(), QString());
     EXPECT_DOUBLE_EQ(sound->volume(), 0.25);
