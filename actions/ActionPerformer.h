@@ -26,6 +26,15 @@ public:
     virtual bool performing() const { return false; }
     // Stops the running action of this kind, if any.
     virtual void stop() {}
+    // Lets go of the action when it was taken but has not begun to sound yet (the speech engine or
+    // the audio output is still being readied, or it waits behind an earlier sound), as the break
+    // it belongs to, named here, has ended: one log line says so, and its stopped notice goes out.
+    // False when it has begun or ended, or this performer never had it.
+    virtual bool dropIfNotBegun(const QString& actionIdentifier, const QString& breakName) {
+        (void)actionIdentifier;
+        (void)breakName;
+        return false;
+    }
 };
 
 // Performers that report the end of each action through a completion.

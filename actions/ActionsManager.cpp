@@ -153,7 +153,28 @@ std::optional<QUrl> ActionsManager::scriptURLForFilename(const QString& filename
 }
 
 void ActionsManager::performActionsForBreaks(const std::vector<std::shared_ptr<BreakBridge>>& breaks, bool wantDebug) {
+    dropUnbegunOfEndedBreaks();
     for (const auto& breakBridge : breaks) performActionsForBreak(breakBridge, wantDebug);
+}
+
+void ActionsManager::dropUnbegunOfEndedBreaks() {
+    std::vector<Handed> kept;
+    std::vector<std::pair<Handed, QString>> ended;
+    for (Handed& handed : handed_) {
+        const auto breakBridge = handed.breakBridge.lock();
+        if (!breakBridge) continue;
+        const qint64 phase = breakBridge->state()->currentPhase();
+        if (phase >= 2 && phase <= 4) handed.sawRunning = true;
+        // Back to pending or preparing after it ran: given up, to be given again from the start.
+        if ((phase >= 5 && phase <= 7) || (handed.sawRunning && phase < 2))
+            ended.emplace_back(std::move(handed), breakBridge->info()->name());
+        else
+            kept.push_back(std::move(handed));
+    }
+    handed_ = std::move(kept);
+    // Latest first: a sound waiting behind an earlier one goes before the earlier one can make way for it.
+    for (auto it = ended.rbegin(); it != ended.rend(); ++it)
+        it->first.performer->dropIfNotBegun(it->first.actionIdentifier, it->second);
 }
 
 std::optional<bool> ActionsManager::decide(const BreakBridge& breakBridge, const BreakAction& action) const {
@@ -225,6 +246,7 @@ void ActionsManager::performActionsForBreak(const std::shared_ptr<BreakBridge>& 
         if (*decision) {
             if (wantDebug) log::line(QStringLiteral("%1 break %2").arg(breakBridge->info()->name(), action->description()));
             const auto state = breakBridge->state();
+            const qint64 phase = state->currentPhase();
             if (state->tracksAutomaticActions()) {
                 state->setRunningAutomaticActions(state->runningAutomaticActions() + 1);
                 std::weak_ptr<BreakState> weakState = state;
@@ -236,6 +258,14 @@ void ActionsManager::performActionsForBreak(const std::shared_ptr<BreakBridge>& 
                 });
             } else {
                 performAction(action);
+            }
+            // Sounds and utterances may take seconds to begin; the break may be over by then.
+            const QString actionClass = actionClassOf(*action);
+            const auto performer = performerClassForActionClass(actionClass);
+            if (performer && phase <= 4 &&
+                (actionClass == BreakSoundAction::bridgeClassName() || actionClass == BreakSpeechAction::bridgeClassName())) {
+                std::erase_if(handed_, [&](const Handed& handed) { return handed.actionIdentifier == action->identifier(); });
+                handed_.push_back(Handed{breakBridge, action->identifier(), performer, phase >= 2});
             }
         }
         breakBridge->removeRemainingAction(*action);

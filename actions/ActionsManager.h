@@ -64,7 +64,10 @@ public:
     // The installed script's file inside the scripts folder; none when the name leads elsewhere.
     std::optional<QUrl> scriptURLForFilename(const QString& filename) const;
 
-    // The pass over every break's remaining actions; wantDebug switches its log lines.
+    // The pass over every break's remaining actions; wantDebug switches its log lines. A sound or an
+    // utterance the pass handed over before its break ended that has still not begun when the break
+    // ends (done, postponed, skipped, or given up to be started again) is dropped: heard after the
+    // break, it would tell of the wrong moment.
     void performActionsForBreaks(const std::vector<std::shared_ptr<BreakBridge>>& breaks, bool wantDebug);
 
     // The bridge class name of an action.
@@ -78,6 +81,17 @@ private:
     void performActionsForBreak(const std::shared_ptr<BreakBridge>& breakBridge, bool wantDebug);
     // Decides for one action: true to run, false to drop, none to keep.
     std::optional<bool> decide(const BreakBridge& breakBridge, const BreakAction& action) const;
+    void dropUnbegunOfEndedBreaks();
+
+    // A sound or utterance the pass handed to its performer before its break ended.
+    struct Handed {
+        std::weak_ptr<BreakBridge> breakBridge;
+        QString actionIdentifier;
+        std::shared_ptr<ActionPerformer> performer;
+        // The break has been seen running (starting to finishing) since.
+        bool sawRunning = false;
+    };
+    std::vector<Handed> handed_;
 
     Performers performers_;
     std::shared_ptr<NotificationCenter> center_;

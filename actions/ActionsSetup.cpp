@@ -29,7 +29,7 @@ Actions makeActions(const ActionsEnvironment& e) {
     actions.ruleScripts = makeScripts(ScriptCatalogKind::rules);
 
     ActionsManager::Performers p;
-    p.sound = std::make_shared<SoundActionPerformer>(e.soundPlayer, e.center, e.timers, e.queue);
+    p.sound = std::make_shared<SoundActionPerformer>(e.soundPlayer, e.center, e.timers, e.queue, e.clock);
     p.fade = std::make_shared<FadeActionPerformer>(p.sound);
     actions.speech = std::make_shared<SpeechActionPerformer>(e.speech, e.center);
     p.speech = actions.speech;

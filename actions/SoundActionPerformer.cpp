@@ -11,12 +11,15 @@
 namespace lumivex {
 
 SoundActionPerformer::SoundActionPerformer(std::shared_ptr<SoundPlayer> player, std::shared_ptr<NotificationCenter> center,
-                                           std::shared_ptr<TimerFactory> timers, std::shared_ptr<MainQueue> queue)
-    : player_(std::move(player)), center_(std::move(center)), timers_(std::move(timers)), queue_(std::move(queue)) {}
+                                           std::shared_ptr<TimerFactory> timers, std::shared_ptr<MainQueue> queue,
+                                           std::shared_ptr<Clock> clock)
+    : player_(std::move(player)), center_(std::move(center)), timers_(std::move(timers)), queue_(std::move(queue)),
+      clock_(std::move(clock)) {}
 
 SoundActionPerformer::~SoundActionPerformer() {
     if (sound_) {
         sound_->onFinished = nullptr;
+        sound_->onBegan = nullptr;
         sound_->stop();
     }
 }
@@ -26,7 +29,10 @@ void SoundActionPerformer::performAction(const std::shared_ptr<BreakAction>& act
 }
 
 void SoundActionPerformer::playAction(const BreakSoundAction& action) {
-    stop();
+    // One still waiting to begin, or with others behind it, keeps its turn; one that is heard makes
+    // way for the new one.
+    const bool wait = sound_ && sound_->isPlaying() && (!sound_->hasBegun() || !waiting_.empty());
+    if (!wait) stop();
     const qint64 source = action.source();
     const QString filename = action.filename().value_or(QString());
     if (source == 0 || source == 1 || filename.isEmpty()) {
@@ -50,36 +56,102 @@ void SoundActionPerformer::playAction(const BreakSoundAction& action) {
                             path.isEmpty() ? QStringLiteral("no path") : path, error.domain)
                        .arg(error.code)
                        .arg(error.description));
-    } else {
-        log::line(QStringLiteral("SoundActionPerformer: play sound: %1: %2").arg(url->toString(), filename));
-        sound->setVolume(std::clamp(action.volume(), 0.0, 1.0));
-    }
-    startSound(std::move(sound), action.identifier());
-}
-
-void SoundActionPerformer::startSound(std::shared_ptr<Sound> sound, const QString& actionIdentifier) {
-    if (!sound) {
-        stop();
         return;
     }
+    sound->setVolume(std::clamp(action.volume(), 0.0, 1.0));
+    const double now = clock_->uptime();
+    const double lead = now - std::exchange(lastAskedAt_, now);
+    if (wait) {
+        log::line(QStringLiteral("SoundActionPerformer: play sound after the one before it: %1: %2")
+                      .arg(url->toString(), filename));
+        waiting_.push_back(Waiting{std::move(sound), action.identifier(), filename, std::max(lead, 0.0)});
+        postActionNotice(*center_, startedNotification, action.identifier());
+        return;
+    }
+    log::line(QStringLiteral("SoundActionPerformer: play sound: %1: %2").arg(url->toString(), filename));
+    startSound(std::move(sound), action.identifier(), filename, false);
+}
+
+bool SoundActionPerformer::startSound(std::shared_ptr<Sound> sound, const QString& actionIdentifier,
+                                      const QString& filename, bool announced) {
     const Sound* raw = sound.get();
     sound->onFinished = [this, raw] {
+        if (raw != sound_.get()) return;
         // Taken, then found without an audio output: told of as one that did not start.
-        if (!raw->failure().isEmpty() && raw == sound_.get()) {
+        if (!raw->failure().isEmpty()) {
             logUnableToPlay(soundActionIdentifier_);
             failed_ = true;
         }
         finishSound(raw);
+        playNext();
+    };
+    sound->onBegan = [this, raw] {
+        if (raw == sound_.get()) scheduleNext();
     };
     sound_ = std::move(sound);
+    soundFilename_ = filename;
     initialVolume_ = sound_->volume();
     if (!sound_->play()) {
         logUnableToPlay(actionIdentifier);
-        stop();
-        return;
+        // Whoever heard of its start hears of its end, as a failure.
+        if (announced) {
+            soundActionIdentifier_ = actionIdentifier;
+            failed_ = true;
+        }
+        stopCurrent();
+        return false;
     }
     soundActionIdentifier_ = actionIdentifier;
-    postActionNotice(*center_, startedNotification, actionIdentifier);
+    if (!announced) postActionNotice(*center_, startedNotification, actionIdentifier);
+    if (sound_ && sound_->hasBegun()) scheduleNext();
+    return true;
+}
+
+void SoundActionPerformer::scheduleNext() {
+    if (waiting_.empty() || nextTimer_) return;
+    nextTimer_ = timers_->scheduledTimer(std::max(waiting_.front().lead, TimerFactory::minimumInterval), false,
+                                         [this](Timer&) { playNext(); });
+}
+
+void SoundActionPerformer::cancelNextTimer() {
+    if (!nextTimer_) return;
+    nextTimer_->invalidate();
+    // This may run inside the timer's own block.
+    queue_->async([timer = std::shared_ptr<Timer>(std::move(nextTimer_))] {});
+}
+
+void SoundActionPerformer::playNext() {
+    cancelNextTimer();
+    while (!waiting_.empty()) {
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        stopCurrent();
+        if (startSound(std::move(next.sound), next.actionIdentifier, next.filename, true)) return;
+    }
+}
+
+bool SoundActionPerformer::dropIfNotBegun(const QString& actionIdentifier, const QString& breakName) {
+    if (actionIdentifier.isEmpty()) return false;
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (it->actionIdentifier != actionIdentifier) continue;
+        log::line(QStringLiteral("Play Sound \"%1\" not played: its break %2 ended while it waited for the sound before it")
+                      .arg(it->filename, breakName));
+        const bool first = it == waiting_.begin();
+        waiting_.erase(it);
+        // The next one in line takes over its turn.
+        if (first && nextTimer_) {
+            cancelNextTimer();
+            scheduleNext();
+        }
+        postActionNotice(*center_, stoppedNotification, actionIdentifier);
+        return true;
+    }
+    if (actionIdentifier != soundActionIdentifier_ || !sound_ || !sound_->isPlaying() || sound_->hasBegun()) return false;
+    log::line(QStringLiteral("Play Sound \"%1\" not played: its break %2 ended before the audio output was ready")
+                  .arg(soundFilename_, breakName));
+    stopCurrent();
+    playNext();
+    return true;
 }
 
 void SoundActionPerformer::logUnableToPlay(const QString& actionIdentifier) {
@@ -105,7 +177,8 @@ void SoundActionPerformer::fadeAction(const BreakFadeAction& action) {
     if (!(duration > 0) || !std::isfinite(duration)) {
         // Nothing to spread over time: silence at once.
         sound_->setVolume(0.0);
-        stop();
+        stopCurrent();
+        playNext();
         return;
     }
     fadeDecrement_ = initialVolume_ / (duration * 4.0);
@@ -117,12 +190,24 @@ void SoundActionPerformer::fadeStep() {
     if (!sound_) return;
     const double volume = std::max(sound_->volume() - fadeDecrement_, 0.0);
     sound_->setVolume(volume);
-    if (sound_->volume() <= 0.0) stop();
+    if (sound_->volume() <= 0.0) {
+        // Faded out, as if it ended: one waiting behind it comes now.
+        stopCurrent();
+        playNext();
+    }
 }
 
 void SoundActionPerformer::stop() {
+    cancelNextTimer();
+    const std::deque<Waiting> dropped = std::exchange(waiting_, {});
+    stopCurrent();
+    for (const Waiting& waiting : dropped) postActionNotice(*center_, stoppedNotification, waiting.actionIdentifier);
+}
+
+void SoundActionPerformer::stopCurrent() {
     if (!sound_) return;
     sound_->onFinished = nullptr;
+    sound_->onBegan = nullptr;
     sound_->stop();
     finishSound(sound_.get());
 }
@@ -138,6 +223,7 @@ void SoundActionPerformer::finishSound(const Sound* sound) {
     }
     // Released from the queue: this may run inside the sound's own callback.
     queue_->async([old = std::move(sound_)] {});
+    soundFilename_.clear();
     if (!soundIdentifier.isEmpty())
         postActionNotice(*center_, stoppedNotification, soundIdentifier, std::exchange(failed_, false));
     failed_ = false;

@@ -178,6 +178,18 @@ void SpeechActionPerformer::stop() {
     finishSpeech();
 }
 
+bool SpeechActionPerformer::dropIfNotBegun(const QString& actionIdentifier, const QString& breakName) {
+    if (actionIdentifier.isEmpty() || actionIdentifier != actionIdentifier_ || !synthesizer_->isSpeaking() ||
+        synthesizer_->hasBegun())
+        return false;
+    // Said after its break it would tell of the wrong moment: a first utterance waits for the engine
+    // to list its voices, one after a speech server restart for the engine to open again.
+    log::line(QStringLiteral("Speak Text \"%1\" not spoken: its break %2 ended before the speech engine was ready")
+                  .arg(message_, breakName));
+    stop();
+    return true;
+}
+
 void SpeechActionPerformer::logUnableToSpeak(const QString& message, const QString& reason) {
     // Nothing else tells of it: the break goes on in silence, and the next action tries again.
     const ActionError error = unableToSpeak();

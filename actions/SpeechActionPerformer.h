@@ -34,6 +34,7 @@ public:
     void performAction(const std::shared_ptr<BreakAction>& action) override;
     bool performing() const override { return speaking(); }
     void stop() override;
+    bool dropIfNotBegun(const QString& actionIdentifier, const QString& breakName) override;
 
     void speakAction(BreakSpeechAction& action);
     bool speaking() const { return !actionIdentifier_.isEmpty() && synthesizer_->isSpeaking(); }

@@ -45,7 +45,7 @@ struct ActionsFixture {
     std::shared_ptr<FakeSoundPlayer> player = std::make_shared<FakeSoundPlayer>();
     std::shared_ptr<FakeSpeechSynthesizer> speech = std::make_shared<FakeSpeechSynthesizer>();
     std::shared_ptr<RecordingPerformer> recorder = std::make_shared<RecordingPerformer>();
-    std::shared_ptr<SoundActionPerformer> sound = std::make_shared<SoundActionPerformer>(player, center, timers, queue);
+    std::shared_ptr<SoundActionPerformer> sound = std::make_shared<SoundActionPerformer>(player, center, timers, queue, queue->clock());
     std::shared_ptr<ActionsManager> manager;
     QStringList notices;
     Subscription started, stopped;

@@ -47,11 +47,13 @@ public:
         if (output_) output_->setVolume(volume_);
     }
     bool isPlaying() const override { return playing_; }
+    bool hasBegun() const override { return playing_ && begun_; }
     QString failure() const override { return failure_; }
     bool play() override {
         if (player_ && player_->error() != QMediaPlayer::NoError) return false;
         if (QMediaDevices::audioOutputs().isEmpty()) return false;
         playing_ = true;
+        begun_ = false;
         failure_.clear();
         // Started once the sound server is known to answer and the media back end is loaded, which may
         // take seconds; the player is made then, on the first play.
@@ -75,6 +77,7 @@ public:
     }
     void stop() override {
         playing_ = false;
+        begun_ = false;
         checking_ = false;
         ++plays_;
         if (player_) player_->stop();
@@ -89,6 +92,13 @@ private:
         output_->setVolume(volume_);
         player_->setAudioOutput(output_.get());
         player_->setLoops(loops_ ? QMediaPlayer::Infinite : 1);
+        // Heard once the player's clock moves: the first player of the process takes a while from
+        // play() to its first sample.
+        QObject::connect(player_.get(), &QMediaPlayer::positionChanged, [this](qint64 position) {
+            if (position <= 0 || !playing_ || begun_ || checking_) return;
+            begun_ = true;
+            if (onBegan) onBegan();
+        });
         QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
             // A file the back end cannot decode (cut short, not a sound) played nothing: a failure, not an end.
             if (status == QMediaPlayer::InvalidMedia && playing_ && failure_.isEmpty())
@@ -109,6 +119,7 @@ private:
     void finish() {
         if (!playing_) return;
         playing_ = false;
+        begun_ = false;
         if (onFinished) onFinished();
     }
 
@@ -121,6 +132,8 @@ private:
     std::unique_ptr<QAudioOutput> output_;
     std::unique_ptr<QMediaPlayer> player_;
     bool playing_ = false;
+    // The player has begun to play it out.
+    bool begun_ = false;
     // Each play() waits for its own check; one overtaken by a stop or a later play is dropped.
     quint64 plays_ = 0;
     bool checking_ = false;

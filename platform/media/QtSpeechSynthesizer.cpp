@@ -11,6 +11,7 @@
 #include <QVoice>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -62,8 +63,8 @@ struct QtSpeechSynthesizer::Opened {
 // Its answers go to the main thread through a hand-over, dropped there once the synthesizer is gone.
 class QtSpeechSynthesizer::Engine final : public QObject {
 public:
-    Engine(QString engine, QtSpeechSynthesizer* owner, HandOver handOver)
-        : engine_(std::move(engine)), owner_(owner), handOver_(std::move(handOver)) {}
+    Engine(QString engine, QtSpeechSynthesizer* owner, HandOver handOver, std::shared_ptr<const std::atomic<quint64>> withdrawn)
+        : engine_(std::move(engine)), owner_(owner), handOver_(std::move(handOver)), withdrawn_(std::move(withdrawn)) {}
 
     // Picks the engine, opens it and lists its voices, once.
     void start() {
@@ -102,6 +103,9 @@ public:
             log::line(QStringLiteral("Speech engine %1 opened again").arg(engine_));
             announce();
         }
+        // Opening again took seconds, in which the main thread may have let go of the utterance: its
+        // stop waits in this thread's queue, behind this call, and would only cut it short once heard.
+        if (request.token <= withdrawn_->load()) return;
         if (qtVoices_.contains(request.voiceIdentifier)) {
             speech_->setLocale(voiceLocales_.value(request.voiceIdentifier));
             speech_->setVoice(qtVoices_.value(request.voiceIdentifier));
@@ -231,6 +235,8 @@ private:
     QtSpeechSynthesizer* const owner_;
     // Answers reach the owner on the main thread only while it lives.
     const HandOver handOver_;
+    // The last utterance the main thread stopped, read here before one is spoken.
+    const std::shared_ptr<const std::atomic<quint64>> withdrawn_;
     std::unique_ptr<QTextToSpeech> speech_;
     QString serverSocket_;
     std::optional<SpeechServer::Identity> server_;
@@ -252,7 +258,7 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine)
     QObject::connect(bound_, &QTimer::timeout, receiver_, [this] { fail(QStringLiteral("the speech engine did not answer in time")); });
     thread_ = new QThread;
     thread_->setObjectName(QStringLiteral("Speech engine"));
-    worker_ = new Engine(engine_, this, HandOver::to(std::weak_ptr<const void>(life_)));
+    worker_ = new Engine(engine_, this, HandOver::to(std::weak_ptr<const void>(life_)), withdrawn_);
     worker_->moveToThread(thread_);
     thread_->start();
     QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->start(); }, Qt::QueuedConnection);
@@ -319,6 +325,7 @@ bool QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
     utterance_ = utterance;
     token_ += 1;
     speaking_ = true;
+    begun_ = false;
     waiting_ = true;
     bound_->start();
     if (ready_) send();
@@ -351,12 +358,15 @@ void QtSpeechSynthesizer::send() {
 }
 
 void QtSpeechSynthesizer::started(quint64 token) {
-    if (token == token_ && speaking_) bound_->stop();
+    if (token != token_ || !speaking_) return;
+    bound_->stop();
+    begun_ = true;
 }
 
 void QtSpeechSynthesizer::ended(quint64 token, const QString& failure) {
     if (token != token_ || !speaking_) return;
     speaking_ = false;
+    begun_ = false;
     bound_->stop();
     if (!failure.isEmpty()) error_ = failure;
     if (onFinished) onFinished();
@@ -367,7 +377,9 @@ void QtSpeechSynthesizer::fail(const QString& reason) {
     log::line(QStringLiteral("Speech engine %1: %2").arg(engine_, reason));
     const bool sent = !waiting_;
     speaking_ = false;
+    begun_ = false;
     waiting_ = false;
+    withdrawn_->store(token_);
     if (sent) QMetaObject::invokeMethod(worker_, [worker = worker_, token = token_] { worker->stop(token); }, Qt::QueuedConnection);
     error_ = reason;
     if (onFinished) onFinished();
@@ -376,7 +388,9 @@ void QtSpeechSynthesizer::fail(const QString& reason) {
 void QtSpeechSynthesizer::stop() {
     if (!speaking_) return;
     speaking_ = false;
+    begun_ = false;
     bound_->stop();
+    withdrawn_->store(token_);
     // One still waiting for the engine to open is simply never sent.
     if (!std::exchange(waiting_, false))
         QMetaObject::invokeMethod(worker_, [worker = worker_, token = token_] { worker->stop(token); }, Qt::QueuedConnection);

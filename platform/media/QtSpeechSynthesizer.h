@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +49,7 @@ public:
     bool speak(const SpeechUtterance& utterance) override;
     void stop() override;
     bool isSpeaking() const override { return speaking_; }
+    bool hasBegun() const override { return speaking_ && begun_; }
 
 private:
     class Engine;
@@ -82,11 +84,15 @@ private:
     // The utterance of ours that runs or waits: its number, whether the engine has it yet.
     quint64 token_ = 0;
     bool speaking_ = false;
+    // The engine has answered that it speaks it.
+    bool begun_ = false;
     bool waiting_ = false;
     SpeechUtterance utterance_;
     QString error_;
     // Answers of the engine's thread that arrive after this object is gone are dropped by it.
     std::shared_ptr<void> life_;
+    // Through which utterance the main thread has stopped; the engine's thread reads it too.
+    const std::shared_ptr<std::atomic<quint64>> withdrawn_ = std::make_shared<std::atomic<quint64>>(0);
 };
 
 }  // namespace lumivex

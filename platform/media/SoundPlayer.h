@@ -14,7 +14,12 @@ public:
 
     virtual double volume() const = 0;
     virtual void setVolume(double volume) = 0;
+    // True from a play() that answered true until the sound ends or is stopped, also while it waits
+    // to begin.
     virtual bool isPlaying() const = 0;
+    // Whether the playing sound is being played out. A play() may first wait for the sound server
+    // and the media back end (seconds, on a first sound or a busy machine).
+    virtual bool hasBegun() const { return isPlaying(); }
     // Starts playing; false when it cannot start (no audio output, the player refused).
     virtual bool play() = 0;
     // Ends playing at once. onFinished is not called for a stop.
@@ -26,6 +31,8 @@ public:
 
     // Called once when the sound ends by itself or fails while playing.
     std::function<void()> onFinished;
+    // Called when a play() that had to wait has begun (hasBegun() turned true), never from inside play().
+    std::function<void()> onBegan;
 };
 
 // Sounds from files and from the desktop's sound theme.

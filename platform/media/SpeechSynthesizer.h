@@ -88,7 +88,12 @@ public:
     virtual QString errorString() const { return {}; }
     // Ends speaking at once; onFinished is not called.
     virtual void stop() = 0;
+    // True from a speak() that answered true until the utterance ends, fails or is stopped, also
+    // while it waits for the engine.
     virtual bool isSpeaking() const = 0;
+    // Whether the engine has taken up the utterance: false while it waits for the engine to open
+    // (listing its voices) or to be opened again after its server went away.
+    virtual bool hasBegun() const { return isSpeaking(); }
 
     // Called when an utterance ends by itself or fails, never from inside speak().
     std::function<void()> onFinished;

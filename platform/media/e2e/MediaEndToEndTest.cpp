@@ -142,7 +142,13 @@ TEST(MediaEndToEnd, ASoundPlaysToTheEnd) {
     EXPECT_DOUBLE_EQ(sound->volume(), 0.25);
     ASSERT_TRUE(sound->play());
     EXPECT_TRUE(sound->isPlaying());
+    // It begins once the player plays it out, told before its end.
+    EXPECT_FALSE(sound->hasBegun()) << "the sound server is still being asked";
+    bool begunBeforeTheEnd = false;
+    sound->onBegan = [&] { begunBeforeTheEnd = !finished && sound->hasBegun(); };
     EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 15000));
+    EXPECT_TRUE(begunBeforeTheEnd);
+    EXPECT_FALSE(sound->hasBegun());
     EXPECT_FALSE(sound->isPlaying());
     EXPECT_EQ(sound->failure(), QString());
     EXPECT_DOUBLE_EQ(sound->volume(), 0.25);
@@ -237,7 +243,11 @@ TEST(MediaEndToEnd, SpeechDispatcherSpeaksAnUtterance) {
     bool finished = false;
     speech.onFinished = [&] { finished = true; };
     ASSERT_TRUE(speech.speak({QStringLiteral("Time for a short break."), voice, 0.3, 1.2, 0.8}));
+    // Begun once the engine has taken it up, before its end.
+    EXPECT_TRUE(runEventLoopUntil([&] { return speech.hasBegun() || finished; }, 20000));
+    EXPECT_TRUE(speech.hasBegun());
     EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    EXPECT_FALSE(speech.hasBegun());
     EXPECT_FALSE(speech.isSpeaking());
     EXPECT_EQ(speech.errorString(), QString());
 }
@@ -280,6 +290,7 @@ TEST(MediaEndToEnd, TheMainThreadAnswersWhileTheEngineOpensAndSpeaks) {
         EXPECT_TRUE(speech->voices().isEmpty() || speech->isReady());
         EXPECT_TRUE(speech->speak({QStringLiteral("Break."), std::nullopt, 0.5, 1.0, 1.0}));
         EXPECT_TRUE(speech->isSpeaking());
+        EXPECT_FALSE(speech->hasBegun()) << "the engine is still opening";
     });
     ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 120000));
     EXPECT_EQ(speech->errorString(), QString());

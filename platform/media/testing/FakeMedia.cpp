@@ -8,6 +8,7 @@ std::shared_ptr<Sound> FakeSoundPlayer::soundWithContentsOfFile(const QString& p
     if (!existingFiles.contains(path)) return nullptr;
     auto sound = std::make_shared<FakeSound>(path, volume, loops);
     sound->refusesToPlay = soundsRefuseToPlay;
+    sound->waitsToBegin = soundsWaitToBegin;
     made.push_back(sound);
     return sound;
 }
@@ -16,6 +17,7 @@ std::shared_ptr<Sound> FakeSoundPlayer::soundNamed(const QString& name) {
     if (!themeSounds.contains(name)) return nullptr;
     auto sound = std::make_shared<FakeSound>(name);
     sound->refusesToPlay = soundsRefuseToPlay;
+    sound->waitsToBegin = soundsWaitToBegin;
     made.push_back(sound);
     return sound;
 }
@@ -29,6 +31,7 @@ bool FakeSpeechSynthesizer::speak(const SpeechUtterance& utterance) {
     failedLater_ = false;
     spoken.push_back(utterance);
     speaking_ = true;
+    begun_ = ready && beginsAtOnce;
     return true;
 }
 

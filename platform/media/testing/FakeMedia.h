@@ -14,7 +14,8 @@
 
 namespace lumivex::testkit {
 
-// A sound that plays until the test finishes or stops it.
+// A sound that plays until the test finishes or stops it. One that waits to begin (as a first
+// sound does while the media back end loads) begins when the test says so.
 class FakeSound final : public Sound {
 public:
     explicit FakeSound(QString name, double volume = 1.0, bool loops = false)
@@ -26,26 +27,38 @@ public:
         volumeChanges.push_back(volume);
     }
     bool isPlaying() const override { return playing_; }
+    bool hasBegun() const override { return playing_ && begun_; }
     bool play() override {
         if (refusesToPlay) return false;
         playing_ = true;
+        begun_ = !waitsToBegin;
+        ++plays;
         return true;
     }
-    void stop() override { playing_ = false; }
+    void stop() override { playing_ = begun_ = false; }
+    // A sound that waited begins now.
+    void begin() {
+        if (!playing_ || begun_) return;
+        begun_ = true;
+        if (onBegan) onBegan();
+    }
     // The sound reaches its end by itself.
     void finishPlaying() {
-        playing_ = false;
+        playing_ = begun_ = false;
         if (onFinished) onFinished();
     }
 
     QString name;
     bool loops = false;
     bool refusesToPlay = false;
+    bool waitsToBegin = false;
+    int plays = 0;
     std::vector<double> volumeChanges;
 
 private:
     double volume_;
     bool playing_ = false;
+    bool begun_ = false;
 };
 
 class FakeSoundPlayer final : public SoundPlayer {
@@ -60,6 +73,8 @@ public:
     QStringList themeSounds;
     // The sounds made refuse to play, as without a sound server.
     bool soundsRefuseToPlay = false;
+    // The sounds made wait to begin until the test calls begin() on them.
+    bool soundsWaitToBegin = false;
     int beeps = 0;
     std::vector<std::shared_ptr<FakeSound>> made;
     std::shared_ptr<FakeSound> last() const { return made.empty() ? nullptr : made.back(); }
@@ -78,15 +93,22 @@ public:
     std::optional<SpeechVoice> defaultVoice(const QString& language) override;
     bool speak(const SpeechUtterance& utterance) override;
     QString errorString() const override { return canSpeak && !failedLater_ ? QString() : failure; }
-    void stop() override { speaking_ = false; }
+    void stop() override { speaking_ = begun_ = false; }
     bool isSpeaking() const override { return speaking_; }
+    // Utterances taken while the engine is not ready begin once it is; with beginsAtOnce false
+    // (an engine being opened again) only when the test calls begin().
+    bool hasBegun() const override { return speaking_ && begun_; }
+    void begin() {
+        if (speaking_) begun_ = true;
+    }
+    bool beginsAtOnce = true;
     void finishSpeaking() {
-        speaking_ = false;
+        speaking_ = begun_ = false;
         if (onFinished) onFinished();
     }
     // The utterance taken fails now, as when the engine's thread found the server gone.
     void failSpeaking() {
-        speaking_ = false;
+        speaking_ = begun_ = false;
         failedLater_ = true;
         if (onFinished) onFinished();
     }
@@ -99,6 +121,7 @@ public:
     }
     void becomeReady() {
         ready = true;
+        if (speaking_ && beginsAtOnce) begun_ = true;
         for (auto& call : std::exchange(waiting, {})) call();
     }
     bool ready = true;
@@ -114,6 +137,7 @@ public:
 
 private:
     bool speaking_ = false;
+    bool begun_ = false;
     bool failedLater_ = false;
 };
 

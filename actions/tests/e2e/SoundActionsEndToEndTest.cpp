@@ -1,0 +1,180 @@
+// The sound performer on the real sound server, through the real player and media back end.
+#include "actions/SoundActionPerformer.h"
+#include "core/Interval.h"
+#include "model/break/BreakAction.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakSoundAction.h"
+#include "model/break/SoundAction.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/TimerFactory.h"
+#include "platform/media/QtSoundPlayer.h"
+#include "platform/media/e2e/DesktopSession.h"
+#include "platform/testing/LogCapture.h"
+#include "platform/testing/Printers.h"
+
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using namespace lumivex::testkit;
+
+namespace {
+
+constexpr int sampleRate = 22050;
+
+// Half a second of a 440 Hz tone as 16-bit mono WAV.
+QByteArray toneWav() {
+    const int samples = sampleRate / 2;
+    QByteArray data;
+    for (int i = 0; i < samples; ++i) {
+        const qint16 value = static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * i / sampleRate));
+        data.append(reinterpret_cast<const char*>(&value), 2);
+    }
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2) << quint16(2)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(data.size());
+    out.writeRawData(data.constData(), data.size());
+    return wav;
+}
+
+// What reaches the test sink, as raw 16-bit mono samples.
+class SinkRecording {
+public:
+    SinkRecording() {
+        // A short latency: with the default one the monitor drops samples on a busy machine.
+        process_.start(QStringLiteral("parecord"), {"--raw", "--format=s16le", "--channels=1", "--latency-msec=20",
+                                                    QStringLiteral("--rate=%1").arg(sampleRate), "-d", "test_sink.monitor"});
+        process_.waitForStarted(5000);
+    }
+    ~SinkRecording() { stop(); }
+    bool running() const { return process_.state() == QProcess::Running; }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    // Seconds of sound louder than quiet.
+    double audibleSeconds() {
+        stop();
+        const QByteArray bytes = process_.readAllStandardOutput();
+        qint64 loud = 0;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+            const qint16 sample = static_cast<qint16>(static_cast<quint8>(bytes[i]) | (static_cast<quint8>(bytes[i + 1]) << 8));
+            if (std::abs(sample) > 2000) ++loud;
+        }
+        // A sine is above a quarter of its peak most of the time; count a whole period as heard.
+        return static_cast<double>(loud) / sampleRate / 0.84;
+    }
+
+private:
+    QProcess process_;
+};
+
+// The plug-in scanner that GStreamer runs when its registry is new, made to take `seconds` more: the
+// media back end then loads as slowly as on a busy machine.
+QString slowPluginScanner(const QString& folder, int seconds) {
+    QString scanner;
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/gstreamer1.0/gstreamer-1.0/gst-plugin-scanner",
+                             "/usr/lib/aarch64-linux-gnu/gstreamer1.0/gstreamer-1.0/gst-plugin-scanner",
+                             "/usr/libexec/gstreamer-1.0/gst-plugin-scanner"})
+        if (QFileInfo::exists(QString::fromLatin1(path))) scanner = QString::fromLatin1(path);
+    if (scanner.isEmpty()) return {};
+    QFile script(folder + "/gst-plugin-scanner");
+    if (!script.open(QIODevice::WriteOnly)) return {};
+    script.write(QStringLiteral("#!/bin/sh\nsleep %1\nexec '%2' \"$@\"\n").arg(seconds).arg(scanner).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script.fileName();
+}
+
+}  // namespace
+
+// Right after launch the first sound waits seconds for the media back end; the second sound of the
+// break, asked for 2 s later, used to cut it off before it was ever heard. Under ctest this suite is a
+// process of its own, so the back end is loaded here first.
+TEST(SoundActionsEndToEnd, TwoSoundsAskedForTwoSecondsApartAtLaunchAreBothHeardToTheEnd) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable("parecord").isEmpty()) GTEST_SKIP() << "parecord is not installed";
+    QTemporaryDir dir;
+    qputenv("GST_REGISTRY", (dir.path() + "/registry.bin").toLocal8Bit());
+    const QString scanner = slowPluginScanner(dir.path(), 4);
+    if (!scanner.isEmpty()) qputenv("GST_PLUGIN_SCANNER", scanner.toLocal8Bit());
+    Break::SoundAction::setGroupFolderProvider([&]() -> std::optional<QString> { return dir.path(); });
+
+    auto bridge = BreakBridge::makeBreak();
+    std::vector<std::shared_ptr<BreakSoundAction>> actions;
+    for (const char* id : {"first", "second"}) {
+        auto action = BreakAction::make<BreakSoundAction>(bridge->document(), QString::fromLatin1(id),
+                                                          std::make_shared<Interval>(0, Interval::Units::second), 1);
+        action->setSource(20);
+        action->setFilename(QString::fromLatin1(id) + ".wav");
+        action->setVolume(1.0);
+        const QString path = action->url()->toLocalFile();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(toneWav());
+        file.close();
+        actions.push_back(action);
+    }
+
+    LogCapture log;
+    const auto queue = MainQueue::system();
+    const auto center = std::make_shared<NotificationCenter>(queue);
+    auto performer = std::make_shared<SoundActionPerformer>(std::make_shared<QtSoundPlayer>(), center,
+                                                            TimerFactory::system(), queue, Clock::system());
+    QStringList notices, timed;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 secondAskedAt = -1, secondStoppedAt = -1;
+    auto started = center->addObserver(ActionPerformer::startedNotification, [&](const Notification& n) {
+        notices << "started " + actionNoticeIdentifier(n);
+        timed << QStringLiteral("%1 ms: %2").arg(clock.elapsed()).arg(notices.last());
+    });
+    auto stopped = center->addObserver(ActionPerformer::stoppedNotification, [&](const Notification& n) {
+        const QString id = actionNoticeIdentifier(n);
+        notices << "stopped " + id + (n.userInfo.value(actionFailedKey).toBool() ? " (failed)" : "");
+        if (id == "second") secondStoppedAt = clock.elapsed();
+        timed << QStringLiteral("%1 ms: %2").arg(clock.elapsed()).arg(notices.last());
+    });
+
+    SinkRecording recording;
+    ASSERT_TRUE(recording.running());
+    QTimer::singleShot(50, [&] { performer->performAction(actions[0]); });
+    QTimer::singleShot(2050, [&] {
+        secondAskedAt = clock.elapsed();
+        performer->performAction(actions[1]);
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return notices.size() >= 4; }, 60000)) << notices.join(", ").toStdString();
+    // The sink monitor lags the player a little.
+    runEventLoopUntil([] { return false; }, 500);
+    const double heard = recording.audibleSeconds();
+
+    EXPECT_EQ(notices, (QStringList{"started first", "started second", "stopped first", "stopped second"}))
+        << log.lines().join('\n').toStdString();
+    EXPECT_GE(secondStoppedAt - secondAskedAt, 400) << "the second sound played";
+    EXPECT_GT(heard, 0.8) << "both half-second tones reached the sink; " << timed.join(", ").toStdString();
+    EXPECT_LT(heard, 1.3);
+    EXPECT_TRUE(log.errors().isEmpty()) << log.errors().join('\n').toStdString();
+    EXPECT_FALSE(performer->playing());
+    Break::SoundAction::setGroupFolderProvider(nullptr);
+}
