@@ -34,6 +34,9 @@ public:
     virtual void clockChanged(double seconds) { (void)seconds; }
     // The program is ending (before its last saves): a break whose length was served counts done.
     virtual void programEnding() {}
+    // At launch, once the breaks are loaded: a break whose length was served when an earlier copy of
+    // the program was killed or crashed (its mark still on disk) counts done, once.
+    virtual void countBreaksServedBeforeLaunch() {}
 };
 
 }  // namespace lumivex

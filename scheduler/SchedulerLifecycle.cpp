@@ -223,6 +223,8 @@ void SchedulerLifecycle::endSession(bool ended) {
         state.setSessionDeleteWhenDone(false);
         state.setCurrentPhase(Break::State::Phase::pending);
         state.setStatusString(QStringLiteral("ready"));
+        // Ended without being counted: nothing is left for a later launch to count.
+        state.setServed(std::nullopt);
         currentBreak_->resetRemainingActions();
         scheduler_.persistence().saveBreak(currentBreak_);
     }

@@ -73,6 +73,7 @@ public:
     void endStaleBreak() override;
     void clockChanged(double seconds) override;
     void programEnding() override;
+    void countBreaksServedBeforeLaunch() override;
 
     // ---- Start ----
     bool canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const;
@@ -123,6 +124,9 @@ private:
     // The running break, when its length has been served, is counted done as it ends `why`: it is
     // not given again. False (nothing done) for a break not yet served.
     bool countServedBreak(const QString& why);
+    // The running session's break has had its whole length shown (`shownSeconds` by the window's
+    // count, when it gave one): kept for its end, and marked on disk at once.
+    void noteServed(const std::shared_ptr<Break>& breakModel, std::optional<double> shownSeconds);
     // The helper was quitting when the session's break reached it: a fresh one gets the break.
     void helperQuitting(const QUuid& session, const QString& reason);
     // The running session's window has not reported the break it was given by `dueUptime`: it is stuck.

@@ -1,7 +1,9 @@
 // What each stage of a break's session does, the helper's requests, and the end of a session.
 #include "scheduler/SchedulerSessions.h"
 
+#include "core/DateHelpers.h"
 #include "model/break/BreakAction.h"
+#include "model/break/BreakManager.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -98,6 +100,8 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     const bool logging = scheduler_->logChanges();
     auto& state = *breakModel->state();
     auto& dates = *state.dates();
+    // Counted here, whatever the outcome: no later launch counts it again.
+    state.setServed(std::nullopt);
 
     // A preview ends however its window was closed (Skip, Postpone, End Early, the program's skip
     // command): it never counts, and the break it shows is left as it was.
@@ -307,13 +311,13 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
     } else if (const auto* m = std::get_if<ipc::EndingBreak>(&message)) {
         if (auto b = validatedBreak(session, m->breakIdentifier)) {
             // Ended by its clock: served, even should the window go before it says the end.
-            if (m->finished && !served_) served_ = Served{std::nullopt, scheduler_->services().clock->uptime()};
+            if (m->finished && !served_) noteServed(b, std::nullopt);
             endingBreak(b, m->finished);
         }
     } else if (const auto* m = std::get_if<ipc::ServedBreak>(&message)) {
         if (auto b = validatedBreak(session, m->breakIdentifier)) {
             if (scheduler_->logChanges()) logLine(QStringLiteral("servedBreak: %1").arg(describe(b)));
-            served_ = Served{m->shownSeconds, scheduler_->services().clock->uptime()};
+            noteServed(b, m->shownSeconds);
         }
     } else if (const auto* m = std::get_if<ipc::EndedBreak>(&message)) {
         if (auto b = validatedBreak(session, m->breakIdentifier)) {
@@ -341,6 +345,67 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
     } else {
         log::line(QStringLiteral("Ignoring a %1 message from the break window").arg(ipc::typeOf(message)));
         if (const auto id = ipc::requestId(message)) answer(*id, QStringLiteral("This request is not handled here."));
+    }
+}
+
+void SchedulerSessions::noteServed(const std::shared_ptr<Break>& breakModel, std::optional<double> shownSeconds) {
+    served_ = Served{shownSeconds, scheduler_->services().clock->uptime()};
+    if (scheduler_->lifecycle().currentBreakIsPreview) return;
+    // On disk at once: should this program be killed before the break ends, its next launch counts it.
+    breakModel->state()->setServed(Break::State::Served{scheduler_->now(), shownSeconds});
+    scheduler_->persistence().saveBreak(breakModel);
+}
+
+void SchedulerSessions::countBreaksServedBeforeLaunch() {
+    if (!scheduler_) return;
+    for (const auto& breakModel : scheduler_->breakModels()) {
+        auto& state = *breakModel->state();
+        const auto served = state.served();
+        if (!served) continue;
+        state.setServed(std::nullopt);
+        auto& dates = *state.dates();
+        auto& counts = *state.counts();
+        const Date now = scheduler_->now();
+        const bool started = dates.lastStarted >= dates.lastPreparing;
+        // Shown up to the moment it was served: the time this program was gone is no break time.
+        const double measured = served->shownSeconds.value_or(
+            started ? std::max(0.0, served->date.timeIntervalSince(dates.lastStarted)) : 0.0);
+        const auto longest = longestShown(*breakModel);
+        const auto shown = static_cast<qint64>(longest && measured > *longest + shownSlackSeconds ? *longest : measured);
+        dates.lastDone = served->date;
+        state.setLastPhase(Phase::done);
+        state.setStatusString(QStringLiteral("ready"));
+        const bool today = zarvo_isToday(served->date, now);
+        if (today) {
+            // Served after midnight of a break started the day before: the day's counters start again.
+            if (!zarvo_isToday(dates.lastStarted, now)) {
+                state.resetTodayCounts();
+                dates.lastChecked = now;
+            }
+            state.incrementDoneCounts();
+            if (started) state.addDuration(shown);
+            recordStatistics(breakModel);
+        } else {
+            // The statistics hold the days as they end; an earlier day's is left as it was written,
+            // and today's counters are not that day's.
+            const Break::State::Counts before = counts;
+            state.incrementDoneCounts();
+            if (started) state.addDuration(shown);
+            counts.todayDone = before.todayDone;
+            counts.todayDuration = before.todayDuration;
+        }
+        log::line(QStringLiteral("The %1 break had been served when lumivex ended (at %2, %3 seconds shown): "
+                                 "counted done at launch")
+                      .arg(breakModel->info()->name(), served->date.toISOString(), QString::number(shown)));
+        // Written before anything else happens: a second launch finds the break counted and no mark.
+        scheduler_->services().breakManager->save(breakModel);
+        const auto& schedule = *breakModel->schedule();
+        if (schedule.isRepeating() && schedule.adjustment() == Break::Schedule::Adjustment::lastDone &&
+            (schedule.kind() == Kind::every || schedule.kind() == Kind::randomly))
+            scheduler_->dueDates().resetBreak(breakModel, QStringLiteral("ready"));
+        const auto& health = scheduler_->services().health;
+        if (started && health && breakModel->controls()->shareToHealthKit())
+            health->saveMindfulness(dates.lastStarted, served->date);
     }
 }
 

@@ -244,6 +244,24 @@ Break::State::State(const JsonReader& reader) : State() {
         setPendingDeletionActionIdentifiers(std::move(identifiers));
     }
 
+    // A damaged mark is no mark: the rest of the run state is still good, and the file is kept.
+    const QJsonValue served = reader.object().value(QStringLiteral("served"));
+    if (served.isObject()) {
+        const JsonReader mark(served.toObject(), reader.pathOf(QStringLiteral("served")));
+        bool damaged = false;
+        const Date date = lenientDate(mark, QStringLiteral("date"), &damaged);
+        const QJsonValue shown = mark.object().value(QStringLiteral("shownSeconds"));
+        std::optional<double> shownSeconds;
+        if (shown.isDouble() && std::isfinite(shown.toDouble()) && shown.toDouble() >= 0)
+            shownSeconds = shown.toDouble();
+        else
+            noteDamage(shown, &damaged);
+        if (!date.isDistantPast()) setServed(Served{date, shownSeconds});
+        if (damaged) noteFellBack(QStringLiteral("served"));
+    } else if (!served.isUndefined() && !served.isNull()) {
+        noteFellBack(QStringLiteral("served"));
+    }
+
     if (pendingDeletion()) setCurrentPhase(Phase::done);
 }
 
@@ -266,6 +284,11 @@ void Break::State::encode(QJsonObject& object) const {
     QJsonObject counts;
     counts_->encode(counts);
     object.insert(QStringLiteral("counts"), counts);
+    if (served_) {
+        QJsonObject served{{QStringLiteral("date"), jsonDate(served_->date)}};
+        if (served_->shownSeconds) served.insert(QStringLiteral("shownSeconds"), *served_->shownSeconds);
+        object.insert(QStringLiteral("served"), served);
+    }
 }
 
 bool Break::State::mayHaveChangedSince(quint64 stamp) const {
@@ -298,6 +321,12 @@ bool Break::State::keepOriginalAsBackup(const QString& path) {
 
 void Break::State::setRandomFrequency(std::optional<double> value) {
     setAndNotify(randomFrequency_, finiteOnly(value), QStringLiteral("randomFrequency"));
+}
+
+void Break::State::setServed(std::optional<Served> value) {
+    if (value && value->shownSeconds && (!std::isfinite(*value->shownSeconds) || *value->shownSeconds < 0))
+        value->shownSeconds.reset();
+    setAndNotify(served_, std::move(value), QStringLiteral("served"));
 }
 
 void Break::State::importVersion2(const QJsonValue& state) {

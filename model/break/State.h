@@ -249,6 +249,19 @@ public:
         setAndNotify(counts_, std::move(value), QStringLiteral("counts"));
     }
 
+    // The running session's break had its whole length shown: when, and how many seconds the window
+    // said it had shown by then (none when it did not say). On disk while the session runs, so that a
+    // main program killed in overtime still counts the break done at its next launch; gone once the
+    // break is counted. Absent in older files: no such break.
+    struct Served {
+        Date date;
+        std::optional<double> shownSeconds;
+        bool operator==(const Served&) const = default;
+    };
+    const std::optional<Served>& served() const { return served_; }
+    // A shown time that is not finite or below zero is stored as absent.
+    void setServed(std::optional<Served> value);
+
     // Session fields: never stored.
     const std::optional<double>& sessionDuration() const { return sessionDuration_; }
     void setSessionDuration(std::optional<double> value) {
@@ -288,6 +301,7 @@ private:
     bool pendingDeletion_ = false;
     std::optional<QStringList> pendingDeletionActionIdentifiers_;
     std::shared_ptr<Counts> counts_;
+    std::optional<Served> served_;
     std::optional<double> sessionDuration_;
     std::optional<Break::Schedule::Kind> sessionKind_;
     bool sessionDeleteWhenDone_ = false;

@@ -11,6 +11,9 @@
 # - lumivex stopped across a whole break, from while the break waits for the user to start it until
 #   after its end: all its reports come at once, and the break counts the time the window showed it
 #   (it counted none).
+# - lumivex killed (SIGKILL) while the break waits in overtime for the user: started again, it counts
+#   the break done once, with the time the window had shown when the length was served (it counted
+#   the start alone).
 # usage: programs-stopped.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -135,3 +138,47 @@ counts_are 3 3 || fail "the break counted once more (3 started, 3 done)" "$(stat
 third=$(( $(state '["counts"]["totalDuration"]') - before ))
 near "$third" 11 4 || fail "the length the window showed counted (about 11 s with its fades)" "$third s"
 echo "lumivex stopped across a whole break: ok"
+
+# lumivex killed while the break waits in overtime (its length served): the window program takes its
+# windows down by itself; the lumivex started again counts the break done, once.
+wait_for '[ ! -S "$SOCKET" ]' 600 || fail "the break window program to quit within 30 s of its break" "still listening"
+wait "$WINDOW_PID" || true
+kill "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
+python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["schedule"]["due"] = "startImmediately"
+config["controls"]["showEndWhenDone"] = True
+json.dump(config, open(path, "w"), indent=2, sort_keys=True)
+PY
+start_main_again() {
+  LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$MAIN_TIME FAKETIME_NO_CACHE=1 "$LUMIVEX" >>"$LOG" 2>&1 &
+  LUMIVEX_PID=$!
+  wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program again within 20 s" "$("$CTL" status Micro 2>&1 | head -3)"
+}
+start_main_again
+before=$(state '["counts"]["totalDuration"]')
+start_window_program
+"$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
+expect_break_shown "the fourth break"
+# Its fade-in and length (9 s), then a second at most until the mark is on disk.
+wait_for 'state "[\"served\"]"' 300 || fail "the served break marked in its State.json" "$(state '' 2>&1 | head -c 600)"
+sleep 2
+break_shown || fail "the break to wait in overtime" "$(seen_windows)"
+kill -KILL "$LUMIVEX_PID"; wait "$LUMIVEX_PID" 2>/dev/null || true
+expect_nothing_shown "the break windows to go once lumivex was killed" 200
+counts_are 4 3 || fail "the killed lumivex to have counted the start alone (4 started, 3 done)" "$(state '["counts"]')"
+start_main_again
+expect_state '["counts"]["totalDone"]' 4
+counts_are 4 4 || fail "the break counted done at the launch (4 started, 4 done)" "$(state '["counts"]')"
+fourth=$(( $(state '["counts"]["totalDuration"]') - before ))
+near "$fourth" 9 3 || fail "the time shown when served counted (about 9 s), not the overtime" "$fourth s"
+[ "$(grep -c "counted done at launch" "$LOG")" = 1 ] || fail "one line for the count" "$(grep "served when" "$LOG")"
+state '.get("served")' | grep -qx None || fail "the mark cleared" "$(state '["served"]')"
+kill "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
+counts_are 4 4 || fail "the quit to count nothing more" "$(state '["counts"]')"
+start_main_again
+counts_are 4 4 || fail "the next launch to count nothing more" "$(state '["counts"]')"
+[ "$(grep -c "counted done at launch" "$LOG")" = 1 ] || fail "no second count" "$(grep "served when" "$LOG")"
+echo "lumivex killed in overtime: ok"

@@ -1,0 +1,271 @@
+// A break whose whole length was shown, and lumivex killed before the break ended: the next launch
+// counts it done, once, from what is on disk. Each launch is a scheduler of its own on a copy of the
+// files the previous one left (a kill writes nothing more), with the real statistics store, a fake
+// break window and virtual time.
+#include "activity/SchedulerActivityAdapter.h"
+#include "activity/StatisticsManager.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/Controls.h"
+#include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
+#include "scheduler/SchedulerSessions.h"
+#include "scheduler/testing/FakeHelper.h"
+#include "scheduler/testing/SchedulerHarness.h"
+
+#include "platform/testing/Printers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::testkit::FakeHelperConnector;
+using lumivex::testkit::SchedulerHarness;
+
+namespace served_across_launches_test {
+
+class StoreRecorder final : public StatisticsRecorder {
+public:
+    void prepare(const QUrl& folder) override { store->prepareWithFolderURL(folder); }
+    void recordBreakStatistics(const Break& breakModel) override { store->recordBreakStatistics(breakModel); }
+    std::shared_ptr<StatisticsManager> store;
+};
+
+void copyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
+    }
+}
+
+// One run of lumivex: from the files `from` holds (none for the first), at `at` on the wall clock.
+struct Launch {
+    Launch(const QString& from, std::optional<Date> at) {
+        recorder->store = std::make_shared<StatisticsManager>(h.clock, h.queue);
+        sessions->attach(*h.scheduler);
+        if (at) h.setNow(*at);
+        if (!from.isEmpty()) copyTree(from, h.groupPath());
+        EXPECT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        h.settle();
+    }
+    void advance(double seconds) {
+        h.advance(seconds);
+        h.settle();
+    }
+    // What is on disk now, as a kill leaves it.
+    void killInto(const QString& folder) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        copyTree(h.groupPath(), folder);
+    }
+    QJsonObject state(const QString& name) const { return QJsonDocument::fromJson(h.storedState(name)).object(); }
+    // The day's record of the break in the statistics file, read anew; zeros when there is none.
+    StatsBreak statistics(const QString& identifier, Date noon) {
+        auto store = std::make_shared<StatisticsManager>(h.clock, h.queue);
+        store->prepareWithFolderURL(QUrl::fromLocalFile(h.groupPath() + "/Library"));
+        for (const auto& day : store->days())
+            if (day->date() == noon) return day->breaks().value(identifier);
+        return {};
+    }
+    int launchCounts() const {
+        return h.logs.lines().filter(QStringLiteral("counted done at launch")).size();
+    }
+
+    std::shared_ptr<FakeHelperConnector> connector = std::make_shared<FakeHelperConnector>();
+    std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
+    std::shared_ptr<StoreRecorder> recorder = std::make_shared<StoreRecorder>();
+    SchedulerHarness h{sessions, nullptr, {}, recorder};
+};
+
+// The Walk break (60 seconds, waiting in overtime for the user) starts at 10:00:01 and has shown its
+// length at 10:01:01; it is then 20 seconds in overtime, or fading out, when lumivex ends. Two
+// launches follow, each killed as soon as it has started.
+TEST(ServedAcrossLaunches, AServedBreakCountsDoneOnceWhateverEndsLumivex) {
+    enum class Reached { countdown, servedInOvertime, endedByItsClock, servedPreview };
+    enum class End { killed, quits };
+    struct Case {
+        const char* name;
+        Reached reached;
+        End end;
+        // When the next launch comes after the end.
+        double relaunchAfter;
+        qint64 done;           // the break's total
+        qint64 todayDone;      // after the launches, and in the statistics of the break's day
+        qint64 duration;       // seconds, the break's total
+        qint64 todayDuration;  // and of the break's day
+        int launchCounts;      // lines saying a launch counted it
+    };
+    const Date dayOne = SchedulerHarness::local(2025, 1, 6, 12);
+    const Date dayTwo = SchedulerHarness::local(2025, 1, 7, 12);
+    const double nextMorning = SchedulerHarness::local(2025, 1, 7, 9).timeIntervalSince(
+        SchedulerHarness::local(2025, 1, 6, 10, 1, 21));
+    const Case cases[] = {
+        // Up to the moment it was served, by the window's own count: not the overtime, not the time
+        // lumivex was gone.
+        {"served, killed", Reached::servedInOvertime, End::killed, 600, 1, 1, 63, 63, 1},
+        // The window never said it was served; its countdown ended, and its start to then counts.
+        {"ended by its clock, killed while fading out", Reached::endedByItsClock, End::killed, 600, 1, 1, 60, 60, 1},
+        // Counted as it quit, with its overtime; nothing more at launch.
+        {"served, quits", Reached::servedInOvertime, End::quits, 600, 1, 1, 83, 83, 0},
+        {"not served, killed", Reached::countdown, End::killed, 600, 0, 0, 0, 0, 0},
+        {"not served, quits", Reached::countdown, End::quits, 600, 0, 0, 0, 0, 0},
+        {"a preview served, killed", Reached::servedPreview, End::killed, 600, 0, 0, 0, 0, 0},
+        // Counted in the totals; the day it was taken keeps its record as written, and today has none.
+        {"served, killed, launched the next morning", Reached::servedInOvertime, End::killed, nextMorning, 1, 0, 63, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString name = QStringLiteral("Walk");
+        const QString id = QStringLiteral("WALK-ID");
+        const bool served = c.reached != Reached::countdown;
+        const bool preview = c.reached == Reached::servedPreview;
+        Date ended;
+        {
+            Launch first(QString(), std::nullopt);
+            auto b = first.h.addBreak(name, [&](Break& b) {
+                b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
+                b.controls()->setShowEndWhenDone(true);
+                if (!preview) b.state()->dates()->nextDue = first.h.now();
+            });
+            if (preview) first.h.scheduler->startBreak(first.h.scheduler->bridgeBreakForBreak(b), true, true);
+            first.advance(1);
+            ASSERT_FALSE(first.connector->helpers.empty());
+            auto helper = first.connector->helper();
+            helper->report(ipc::StartingBreak{id});
+            helper->report(ipc::BeginningBreak{id});
+            first.h.settle();
+            first.advance(60);
+            if (c.reached == Reached::endedByItsClock)
+                helper->report(ipc::EndingBreak{id, true});
+            else if (served)
+                helper->report(ipc::ServedBreak{id, 63.0});
+            first.h.settle();
+            first.advance(1);
+            // On disk within a second, for a break that counts.
+            EXPECT_EQ(first.state(name).contains("served"), served && !preview);
+            first.advance(19);
+            if (c.end == End::quits) {
+                first.h.scheduler->applicationWillTerminate();
+                first.advance(1);
+                EXPECT_FALSE(first.state(name).contains("served")) << "a quit counts the break and clears its mark";
+            }
+            ended = first.h.now();
+            first.killInto(disk.path() + "/1");
+        }
+        const auto expectCounted = [&](Launch& launch) {
+            const QJsonObject state = launch.state(name);
+            const QJsonObject counts = state.value("counts").toObject();
+            EXPECT_FALSE(state.contains("served"));
+            EXPECT_EQ(counts.value("totalStart").toInt(), preview ? 0 : 1);
+            EXPECT_EQ(counts.value("totalDone").toInt(), c.done);
+            EXPECT_EQ(counts.value("todayDone").toInt(), c.todayDone);
+            EXPECT_NEAR(counts.value("totalDuration").toInt(), c.duration, 1);
+            EXPECT_EQ(counts.value("totalSkip").toInt() + counts.value("totalPostpone").toInt(), 0);
+            const StatsBreak day = launch.statistics(id, dayOne);
+            EXPECT_EQ(day.started, preview ? 0 : 1);
+            EXPECT_EQ(day.done, c.todayDone);
+            EXPECT_NEAR(day.duration, c.todayDuration, 1);
+            EXPECT_EQ(launch.statistics(id, dayTwo).done, 0) << "never on a day it was not taken";
+        };
+        {
+            Launch second(disk.path() + "/1", ended.addingTimeInterval(c.relaunchAfter));
+            // The statistics store writes a moment after the count.
+            second.advance(1);
+            SCOPED_TRACE("the first launch after the end");
+            expectCounted(second);
+            EXPECT_EQ(second.launchCounts(), c.launchCounts);
+            if (c.launchCounts) {
+                EXPECT_TRUE(second.h.logs.contains(QStringLiteral("The Walk break had been served when lumivex ended")));
+            }
+            second.killInto(disk.path() + "/2");
+        }
+        {
+            Launch third(disk.path() + "/2", ended.addingTimeInterval(c.relaunchAfter + 60));
+            third.advance(1);
+            SCOPED_TRACE("the launch after that");
+            expectCounted(third);
+            EXPECT_EQ(third.launchCounts(), 0) << "a break is counted at one launch only";
+        }
+    }
+}
+
+// A State.json written before breaks were marked as served is read as it always was; a mark that
+// cannot be read is no mark, and the file with it is kept beside the new one before it is written over.
+TEST(ServedAcrossLaunches, FilesWithoutAMarkOrWithADamagedOneLoseNothing) {
+    const struct {
+        const char* name;
+        QJsonValue mark;  // undefined: no key
+        qint64 done;
+        bool keptAside;
+    } cases[] = {
+        {"no mark", QJsonValue(QJsonValue::Undefined), 0, false},
+        {"null", QJsonValue(QJsonValue::Null), 0, false},
+        {"not an object", QJsonValue(QStringLiteral("yes")), 0, true},
+        {"no date", QJsonObject{{"shownSeconds", 63}}, 0, true},
+        {"a date that is none", QJsonObject{{"date", "yesterday"}, {"shownSeconds", 63}}, 0, true},
+        {"a shown time that is none: counted from its start", QJsonObject{{"date", "2025-01-06T09:01:01Z"}, {"shownSeconds", "63"}}, 1, true},
+        {"a good mark", QJsonObject{{"date", "2025-01-06T09:01:01Z"}, {"shownSeconds", 63}}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        QString statePath;
+        {
+            Launch first(QString(), std::nullopt);
+            auto b = first.h.addBreak("Walk", [](Break& b) {
+                b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
+                b.state()->dates()->lastPreparing = SchedulerHarness::local(2025, 1, 6, 10, 0, 0);
+                b.state()->dates()->lastStarted = SchedulerHarness::local(2025, 1, 6, 10, 0, 1);
+                b.state()->counts()->todayStart = b.state()->counts()->totalStart = 1;
+            });
+            first.h.scheduler->saveBreak(first.h.scheduler->bridgeBreakForBreak(b));
+            first.advance(1);
+            first.killInto(disk.path());
+            statePath = QDir(disk.path()).filePath(QDir(first.h.groupPath()).relativeFilePath(first.h.statePath("Walk")));
+        }
+        QFile file(statePath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        ASSERT_FALSE(stored.isEmpty());
+        if (!c.mark.isUndefined()) stored.insert("served", c.mark);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(stored).toJson());
+        file.close();
+
+        Launch second(disk.path(), SchedulerHarness::local(2025, 1, 6, 10, 30));
+        second.advance(1);
+        const auto b = second.h.breakNamed("Walk");
+        ASSERT_TRUE(b);
+        // Any later write of the break.
+        b->state()->setStatusString(QStringLiteral("checked"));
+        second.h.scheduler->saveBreak(second.h.scheduler->bridgeBreakForBreak(b));
+        second.advance(1);
+        EXPECT_EQ(b->state()->counts()->totalStart, 1) << "the rest of the run state is read";
+        EXPECT_EQ(b->state()->counts()->totalDone, c.done);
+        if (c.done) {
+            EXPECT_EQ(b->state()->counts()->todayDuration,
+                      c.mark.toObject().value("shownSeconds").isDouble() ? 63 : 60);
+        }
+        const QJsonObject state = second.state("Walk");
+        EXPECT_FALSE(state.contains("served"));
+        EXPECT_EQ(state.value("counts").toObject().value("totalDone").toInt(), c.done);
+        EXPECT_EQ(QFile::exists(second.h.statePath("Walk") + ".backup"), c.keptAside);
+    }
+}
+
+}  // namespace served_across_launches_test
