@@ -36,9 +36,6 @@ public:
     // A break window that was given a break and says nothing of it for this long (beyond the time
     // it may ask the user first) has stopped answering: it is stopped and started again like one that died.
     static constexpr double showDeadlineSeconds = 15.0;
-    // A deadline met this much later than it was due means this program stood still (stopped, or
-    // starved) meanwhile, not that the break window did.
-    static constexpr double lateSeconds = 2.0;
     // A break that cannot run over and comes to more than its fades and its length by this much
     // counts those: the reports of a busy machine come a little late, those of a stopped one far later.
     static constexpr double shownSlackSeconds = 5.0;

@@ -1,6 +1,8 @@
 // Start requests, their rule checks and the opening of a break's session.
 #include "scheduler/SchedulerSessions.h"
 
+#include "scheduler/SchedulerCycle.h"
+
 #include "model/break/BreakBridge.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
@@ -521,10 +523,10 @@ void SchedulerSessions::checkShown(const QUuid& session, const QString& breakNam
     // Come this late, this program stood still (stopped, or starved): what the window said meanwhile
     // may still wait to be read. It gets one more turn before its silence counts.
     const double late = scheduler_->services().clock->uptime() - dueUptime;
-    if (late > lateSeconds) {
+    if (late > SchedulerCycle::lateSeconds) {
         std::weak_ptr<SchedulerSessions*> self = self_;
-        const double again = scheduler_->services().clock->uptime() + lateSeconds;
-        scheduler_->services().mainQueue->asyncAfter(lateSeconds, [self, session, breakName, deadline, again] {
+        const double again = scheduler_->services().clock->uptime() + SchedulerCycle::lateSeconds;
+        scheduler_->services().mainQueue->asyncAfter(SchedulerCycle::lateSeconds, [self, session, breakName, deadline, again] {
             if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(session, breakName, deadline, again);
         });
         return;
