@@ -43,11 +43,19 @@ void SchedulerHelperSession::attach(std::unique_ptr<HelperConnection> connection
                      });
     QObject::connect(connection_.get(), &HelperConnection::closed, &context_, [this](const QString& reason) {
         // Our own closing after the session ended is no loss.
-        if (!stopped_ && onLoss_) onLoss_(identifier_, reason);
+        if (!stopped_) closedByHelper(reason);
     });
-    if (connection_->isClosed() && !stopped_ && onLoss_) return onLoss_(identifier_, connection_->closeReason());
+    if (connection_->isClosed() && !stopped_) return closedByHelper(connection_->closeReason());
     // A break sent to a helper that quit before it took it goes to the fresh one.
     if (start_ && !breakTaken_) connection_->send(*start_);
+}
+
+void SchedulerHelperSession::closedByHelper(const QString& reason) {
+    // Closed before it took the break: a program on its way out, whose notice may never have come
+    // (a connection it had not yet read from when it stopped listening is simply closed). The break
+    // goes to a fresh one, as for the notice.
+    if (!breakTaken_ && onHandOver_) return handOver(reason);
+    if (onLoss_) onLoss_(identifier_, reason);
 }
 
 void SchedulerHelperSession::handOver(const QString& reason) {

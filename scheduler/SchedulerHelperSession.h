@@ -59,6 +59,7 @@ public:
     void close();
 
 private:
+    void closedByHelper(const QString& reason);
     void handOver(const QString& reason);
 
     QUuid identifier_;

@@ -624,6 +624,28 @@ TEST_F(Sessions, ABreakThatReachesAQuittingWindowGoesToAFreshOne) {
         << h.logs.lines().join('\n').toStdString();
 }
 
+// A program that stops listening as it quits closes a connection it had not yet read from without a
+// word: a break that reached it so goes to a fresh one too, never lost.
+TEST_F(Sessions, ABreakWhoseWindowClosesBeforeTakingItGoesToAFreshOne) {
+    auto b = dueBreak("Walk");
+    auto first = startByDueCheck();
+    ASSERT_TRUE(first && first->last<ipc::StartBreak>());
+    first->vanish();
+    settle();
+    ASSERT_EQ(connector->opens, 2);
+    auto fresh = connector->helper();
+    ASSERT_TRUE(fresh->last<ipc::StartBreak>());
+    EXPECT_EQ(fresh->last<ipc::StartBreak>()->breakDocument, first->last<ipc::StartBreak>()->breakDocument);
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+    report(fresh, b, {"starting", "beginning"});
+    advance(300);
+    report(fresh, b, {"ending", "ended"});
+    EXPECT_EQ(b->state()->counts()->todayStart, 1);
+    EXPECT_EQ(b->state()->counts()->todayDone, 1);
+    EXPECT_EQ(sessions->helperFailures(), 0);
+    EXPECT_TRUE(h.logs.lines().filter("Lost the break window").isEmpty()) << h.logs.lines().join('\n').toStdString();
+}
+
 // A break whose length was served counts done, with the time it showed, however it ends after that:
 // lumivex quitting, or its window lost (killed, or quitting) while the break waits in overtime or
 // fades out after its countdown. One cut short before that is given again, as ever, and counted once.

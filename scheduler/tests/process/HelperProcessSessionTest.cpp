@@ -60,17 +60,25 @@ protected:
         o.deadlineSeconds = 60;
         return o;
     }
-    // Real time passes for the other process while virtual time creeps on.
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
+    // Real time passes for the other process while virtual time creeps on, a tenth of a second a
+    // turn; or, while the other program starts and shows its break (`asShown`), as fast as real time,
+    // so that a busy machine's slow start is never taken for a program that stopped answering.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000, bool asShown = false) {
         QElapsedTimer timer;
         timer.start();
+        qint64 last = 0;
         while (!condition()) {
             if (timer.elapsed() > timeoutMs) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(10);
-            h.advance(0.1);
+            const qint64 now = timer.elapsed();
+            h.advance(asShown ? std::max(0.001, double(now - last) / 1000.0) : 0.1);
+            last = now;
         }
         return true;
+    }
+    bool waitUntilShown(const std::shared_ptr<Break>& b, int timeoutMs = 30000) {
+        return waitUntil([&] { return b->state()->currentPhase() == Phase::started; }, timeoutMs, true);
     }
     std::shared_ptr<Break> dueBreak(qint64 lengthSeconds) {
         return h.addBreak("Walk", [&](Break& b) {
@@ -98,7 +106,7 @@ TEST_F(HelperProcessSession, TheProgramIsStartedAndItsBreakRunsToTheEnd) {
     sessions->setConnector(connector);
 
     auto b = dueBreak(2);
-    ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }))
+    ASSERT_TRUE(waitUntilShown(b))
         << b->state()->statusString().toStdString();
     noteHelper();
     EXPECT_EQ(connector->launches(), 1);
@@ -114,7 +122,7 @@ TEST_F(HelperProcessSession, AHelperKilledInTheMiddleOfABreakLosesNothing) {
     auto b = dueBreak(600);
     // The due date it had before its start, which it gets back to be given again.
     const Date nextDue = b->state()->dates()->nextDue;
-    ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }));
+    ASSERT_TRUE(waitUntilShown(b));
     noteHelper();
     ASSERT_FALSE(helpers.empty());
     ::kill(static_cast<pid_t>(helpers.back()), SIGKILL);
@@ -147,7 +155,7 @@ TEST_F(HelperProcessSession, AHelperThatTakesTheConnectionAndNeverAnswersIsRepla
     };
     ASSERT_TRUE(waitUntil(gone, 30000));
     EXPECT_TRUE(waitUntil([&] { return h.logs.contains("did not answer in time and was stopped"); }));
-    ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }, 30000))
+    ASSERT_TRUE(waitUntilShown(b))
         << b->state()->statusString().toStdString();
     noteHelper();
     EXPECT_EQ(connector->launches(), 2);
@@ -191,7 +199,7 @@ TEST_F(HelperProcessLeftFromBefore, ItsBreakIsEndedAtLaunchAndOursRunsInTheSameP
     EXPECT_EQ(heard.mid(heard.indexOf("endingBreak")), (QStringList{"endingBreak", "endedBreak", "-1"}));
 
     auto b = dueBreak(2);
-    ASSERT_TRUE(waitUntil([&] { return b->state()->currentPhase() == Phase::started; }));
+    ASSERT_TRUE(waitUntilShown(b));
     EXPECT_EQ(connector->launches(), 1) << "ours runs in the program that was already there";
     EXPECT_EQ(sessions->breakSession()->helperProcessIdentifier(), helpers.front());
 }
