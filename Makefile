@@ -25,7 +25,8 @@ build: configure
 # Every test, unit and end-to-end, runs on a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), so a use after free, an overflow or undefined behaviour fails the test that causes it.
 # `make run` and `make bench` keep the normal build (build/).
-test: deps
+test:
+	@scripts/deps test
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@scripts/run-tests build-asan

@@ -185,6 +185,8 @@ void LumivexIntents::startBreak(std::optional<QString> breakItem, Done done, Can
     perform(LUMIVEX_INTENT_BODY({
                 if (scheduler_->currentBreak()) throw Refusal{alreadyRunning};
                 if (scheduler_->isEvaluatingRules()) throw Refusal{evaluatingRules};
+                // Asked for now, it would be dropped: said, not accepted.
+                if (scheduler_->isReachingBreakWindow()) throw Refusal{reachingBreakWindow};
                 const BreakRef item = resolveBreak(breakItem, scheduler_->nextBreak());
                 if (!scheduler_->canStartWithSchedule(item, true, false)) throw Refusal{cannotStart};
                 scheduler_->withBoundary(item, [&] { scheduler_->requestStart(item, true, false); });

@@ -60,6 +60,8 @@ public:
     static inline const QString alreadyRunning = QStringLiteral("A break is already running.");
     static inline const QString evaluatingRules =
         QStringLiteral("Lumivex is still evaluating the start rules for another break request.");
+    static inline const QString reachingBreakWindow =
+        QStringLiteral("Another break is starting: its break window is being opened.");
     static inline const QString cannotStart =
         QStringLiteral("This break cannot start with its current schedule or access settings.");
     static inline const QString durationFrom1 = QStringLiteral("Enter a duration from 1 to 525,600 minutes.");

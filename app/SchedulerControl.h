@@ -81,6 +81,8 @@ public:
     virtual bool isReady() const { return settings() != nullptr; }
     // A start request still waits for its start rules.
     virtual bool isEvaluatingRules() const { return false; }
+    // A break is on its way to its window, not yet running.
+    virtual bool isReachingBreakWindow() const { return false; }
     // Whether the break's schedule lets it start now (random ranges valid, not being deleted;
     // a preview or an "every" break always; otherwise enabled, and manual or not manual-only).
     virtual bool canStartWithSchedule(const BreakRef& breakItem, bool isManual, bool isPreview) const;

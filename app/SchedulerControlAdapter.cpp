@@ -73,6 +73,11 @@ std::optional<QUrl> SchedulerControlAdapter::scriptsDirectoryURL() const {
 
 bool SchedulerControlAdapter::isReady() const { return scheduler_->settings() && scheduler_->rulesManager(); }
 bool SchedulerControlAdapter::isEvaluatingRules() const { return scheduler_->lifecycle().isEvaluatingRules(); }
+
+bool SchedulerControlAdapter::isReachingBreakWindow() const {
+    const auto& starter = scheduler_->services().starter;
+    return starter && starter->isReachingBreakWindow();
+}
 void SchedulerControlAdapter::requestStart(const BreakRef& breakItem, bool isManual, bool isPreview) {
     if (breakItem) scheduler_->lifecycle().requestStart(breakItem->document(), isManual, isPreview);
 }

@@ -46,6 +46,7 @@ public:
 
     bool isReady() const override;
     bool isEvaluatingRules() const override;
+    bool isReachingBreakWindow() const override;
     void requestStart(const BreakRef& breakItem, bool isManual, bool isPreview) override;
     void stopBreak(qint64 choice) override;
     void setDueDate(std::optional<Date> date, const BreakRef& breakItem) override;

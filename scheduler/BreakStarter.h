@@ -18,6 +18,9 @@ public:
     virtual void requestStart(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) = 0;
     // Whether a helper session is open for the running break.
     virtual bool hasSession() const = 0;
+    // A break is on its way to its window (the window program is being reached): a start asked for
+    // now would be ignored.
+    virtual bool isReachingBreakWindow() const { return false; }
     // Asks the running session's helper to end the break with these defer minutes (its reports then
     // end the session); false when no helper answers.
     virtual bool sendStop(qint64 deferMinutes) = 0;

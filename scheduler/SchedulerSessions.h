@@ -64,6 +64,7 @@ public:
     // ---- BreakStarter ----
     void requestStart(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) override;
     bool hasSession() const override { return session_ != nullptr; }
+    bool isReachingBreakWindow() const override;
     bool sendStop(qint64 deferMinutes) override;
     void sessionEnding() override;
     void stopSession(bool ended) override;

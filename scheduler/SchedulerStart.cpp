@@ -53,6 +53,8 @@ void SchedulerSessions::logLine(const QString& line) { scheduler_->integration()
 
 // ---- Start request ----
 
+bool SchedulerSessions::isReachingBreakWindow() const { return session_ && session_->isConnecting(); }
+
 void SchedulerSessions::requestStart(const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview) {
     if (!breakModel || !attached("requestStart")) return;
     if (!canStartWithSchedule(*breakModel, isManual, isPreview)) return;

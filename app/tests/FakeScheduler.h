@@ -88,8 +88,10 @@ public:
 
     bool ready = true;
     bool evaluatingRules = false;
+    bool reachingBreakWindow = false;
     bool isReady() const override { return ready; }
     bool isEvaluatingRules() const override { return evaluatingRules; }
+    bool isReachingBreakWindow() const override { return reachingBreakWindow; }
     void requestStart(const BreakRef& b, bool manual, bool preview) override {
         record(QStringLiteral("requestStart %1 %2 %3").arg(nameOf(b)).arg(manual).arg(preview));
     }

@@ -155,6 +155,8 @@ TEST_F(HelperProcessSession, AHelperThatTakesTheConnectionAndNeverAnswersIsRepla
     };
     ASSERT_TRUE(waitUntil(gone, 30000));
     EXPECT_TRUE(waitUntil([&] { return h.logs.contains("did not answer in time and was stopped"); }));
+    // The wait before the next program passes at the quick pace; its start and show at the real one.
+    ASSERT_TRUE(waitUntil([&] { return connector->launches() == 2; }, 30000));
     ASSERT_TRUE(waitUntilShown(b))
         << b->state()->statusString().toStdString();
     noteHelper();
