@@ -57,6 +57,8 @@ TEST_F(HelperFlashSessionsTest, WhileABreakRunsTheFlashGoesOnItsConnection) {
     settle();
     ASSERT_EQ(connector->opens, 1);
     auto helper = connector->helper();
+    helper->report(ipc::StartingBreak{b->info()->identifier()});
+    settle();
 
     auto running = sources.running();
     ASSERT_NE(running, nullptr);
@@ -76,7 +78,7 @@ TEST_F(HelperFlashSessionsTest, WhileABreakRunsTheFlashGoesOnItsConnection) {
     settle();
     EXPECT_FALSE(helper->isClosed());
 
-    // The helper goes away: a flash asked for now gets an error, never silence.
+    // The helper goes away with the break it had taken: a flash asked for now gets an error, never silence.
     helper->vanish();
     settle();
     EXPECT_EQ(sources.running(), nullptr);
