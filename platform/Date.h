@@ -36,6 +36,10 @@ public:
 
     constexpr bool isDistantPast() const { return seconds_ <= distantPast().seconds_; }
     constexpr bool isDistantFuture() const { return seconds_ >= distantFuture().seconds_; }
+    // This date moved with a clock set by `seconds`; the distant past and future ("never") stay.
+    constexpr Date followingClockSet(double seconds) const {
+        return isDistantPast() || isDistantFuture() ? *this : addingTimeInterval(seconds);
+    }
 
     // UTC; milliseconds are kept, finer parts dropped.
     QDateTime toQDateTime() const;

@@ -21,9 +21,7 @@ namespace lumivex {
 
 namespace {
 
-void shift(Date& date, double seconds) {
-    if (!date.isDistantPast() && !date.isDistantFuture()) date = date.addingTimeInterval(seconds);
-}
+void shift(Date& date, double seconds) { date = date.followingClockSet(seconds); }
 
 void shift(std::optional<Date>& date, double seconds) {
     if (date) shift(*date, seconds);

@@ -57,7 +57,7 @@ void SchedulerIdle::noteInputEvent() {
 
 void SchedulerIdle::shiftDates(double seconds) {
     for (auto* date : {&idleDate_, &awakeDate_, &treatedAsIdleDate_, &lastEventDate_})
-        if (*date) *date = (*date)->addingTimeInterval(seconds);
+        if (*date) *date = (*date)->followingClockSet(seconds);
 }
 
 double SchedulerIdle::systemIdleSeconds() {

@@ -136,8 +136,7 @@ Date Break::State::Dates::firstDueDate(Date now) { return startOfHour(addingHour
 
 Break::State::Dates::DueAfterClockChange Break::State::Dates::followClockChange(const ClockChange& change) {
     const auto shift = [&](Date& date, bool follows) {
-        if (follows && !date.isDistantPast() && !date.isDistantFuture())
-            date = date.addingTimeInterval(change.seconds);
+        if (follows) date = date.followingClockSet(change.seconds);
     };
     // Counted from now: a break due an interval on, a due date a command or a postponement set a
     // span from now, a pause of so many minutes. A break that was already due stays due. A due

@@ -91,3 +91,12 @@ TEST(Date, NonFiniteMomentsStayAsTheyAreAndHaveNoText) {
     EXPECT_TRUE(Date(std::nan("")).toISOString().isEmpty());
     EXPECT_FALSE(Date(infinity).toQDateTime().isValid());
 }
+
+TEST(Date, AClockSetMovesADateButNeverNever) {
+    EXPECT_EQ(Date(1000).followingClockSet(-3600), Date(-2600));
+    EXPECT_EQ(Date(1000).followingClockSet(5400), Date(6400));
+    for (const double seconds : {-86400.0, 86400.0}) {
+        EXPECT_TRUE(Date::distantPast().followingClockSet(seconds).isDistantPast()) << seconds;
+        EXPECT_EQ(Date::distantFuture().followingClockSet(seconds), Date::distantFuture()) << seconds;
+    }
+}
