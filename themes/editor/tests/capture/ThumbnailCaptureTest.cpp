@@ -90,7 +90,12 @@ TEST_F(CaptureTest, StoresTheFramedAreaOverTheBreaksBackground) {
     EXPECT_EQ(capture->framedArea().topLeft(), QPointF(200, 112.5));
     capture->panBy(QPoint(1000, 1000));
     EXPECT_EQ(capture->framedArea(), QRectF(0, 0, 400, 225));
-    runEventLoopFor(500);
+    // The page is drawn at its new zoom a moment later, sooner or later on a busy machine: then the
+    // framed quarter, all red, fills the view.
+    runEventLoopUntil([&] {
+        const QImage shown = capture->grab().toImage();
+        return shown.pixelColor(shown.rect().center()) == QColor(Qt::red);
+    }, 20000);
     capture->capture();
     image = stored();
     EXPECT_EQ(image.pixelColor(700, 400), QColor(Qt::red));
