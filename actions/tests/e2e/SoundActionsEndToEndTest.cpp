@@ -31,37 +31,13 @@ using namespace lumivex::testkit;
 
 namespace {
 
-constexpr int sampleRate = 22050;
-
-// Half a second of a 440 Hz tone as 16-bit mono WAV.
-QByteArray toneWav() {
-    const int samples = sampleRate / 2;
-    QByteArray data;
-    for (int i = 0; i < samples; ++i) {
-        const qint16 value = static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * i / sampleRate));
-        data.append(reinterpret_cast<const char*>(&value), 2);
-    }
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2) << quint16(2)
-        << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(data.size());
-    out.writeRawData(data.constData(), data.size());
-    return wav;
-}
-
 // What reaches the test sink, as raw 16-bit mono samples.
 class SinkRecording {
 public:
     SinkRecording() {
         // A short latency: with the default one the monitor drops samples on a busy machine.
         process_.start(QStringLiteral("parecord"), {"--raw", "--format=s16le", "--channels=1", "--latency-msec=20",
-                                                    QStringLiteral("--rate=%1").arg(sampleRate), "-d", "test_sink.monitor"});
+                                                    QStringLiteral("--rate=%1").arg(toneSampleRate), "-d", "test_sink.monitor"});
         process_.waitForStarted(5000);
     }
     ~SinkRecording() { stop(); }
@@ -81,7 +57,7 @@ public:
             if (std::abs(sample) > 2000) ++loud;
         }
         // A sine is above a quarter of its peak most of the time; count a whole period as heard.
-        return static_cast<double>(loud) / sampleRate / 0.84;
+        return static_cast<double>(loud) / toneSampleRate / 0.84;
     }
 
 private:

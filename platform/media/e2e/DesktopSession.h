@@ -4,14 +4,43 @@
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/VirtualDisplay.h"
 
+#include <QByteArray>
+#include <QDataStream>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <vector>
+
+// The sample rate of `toneWav`.
+inline constexpr int toneSampleRate = 22050;
+
+// Half a second of a 440 Hz tone as 16-bit mono WAV.
+inline QByteArray toneWav() {
+    const int samples = toneSampleRate / 2;
+    QByteArray data;
+    for (int i = 0; i < samples; ++i) {
+        const qint16 value = static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * i / toneSampleRate));
+        data.append(reinterpret_cast<const char*>(&value), 2);
+    }
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(toneSampleRate) << quint32(toneSampleRate * 2)
+        << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(data.size());
+    out.writeRawData(data.constData(), data.size());
+    return wav;
+}
 
 // Starts the desktop services an end-to-end test needs, in the test's own runtime folder, and
 // stops them again (in reverse order) when it goes away. A service that cannot start gives the

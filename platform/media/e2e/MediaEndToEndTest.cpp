@@ -24,27 +24,6 @@ using namespace lumivex::testkit;
 
 namespace {
 
-// Half a second of a 440 Hz tone as 16-bit mono WAV.
-QByteArray toneWav() {
-    const int rate = 22050, samples = rate / 2;
-    QByteArray data;
-    for (int i = 0; i < samples; ++i) {
-        const qint16 value = static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * i / rate));
-        data.append(reinterpret_cast<const char*>(&value), 2);
-    }
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(data.size());
-    out.writeRawData(data.constData(), data.size());
-    return wav;
-}
-
 // Milliseconds this thread has spent runnable but waiting for a CPU, kept off it by other work
 // (the kernel's run-queue wait, /proc/thread-self/schedstat).
 qint64 runQueueWaitMs() {

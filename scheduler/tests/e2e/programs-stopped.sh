@@ -36,6 +36,22 @@ start_window_program() {
     "$WINDOW_PROGRAM" >>"$WINDOW_LOG" 2>&1 & WINDOW_PID=$!
   wait_for '[ -S "$SOCKET" ]' 200 || fail "the break window program to listen within 10 s" "$(tail -3 "$WINDOW_LOG")"
 }
+# Lets the break window program quit by itself after its break, as it does.
+end_window_program() {
+  wait_for '[ ! -S "$SOCKET" ]' 600 || fail "the break window program to quit within 30 s of its break" "still listening"
+  wait "$WINDOW_PID" || true
+}
+end_main_program() { kill "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true; }
+# Changes the break's Config.json by the Python statements in $1, which change `config`.
+edit_config() {
+  python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" "$1" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+exec(sys.argv[2])
+json.dump(config, open(path, "w"), indent=2, sort_keys=True)
+PY
+}
 # Stops a program, moves its clocks on by three minutes and lets it go on.
 stop_for_three_minutes() {
   kill -STOP "$1"
@@ -92,8 +108,7 @@ near "$first" 11 4 || fail "the length it showed counted (about 11 s with its fa
 echo "the break window program stopped in the countdown: ok"
 
 # lumivex stopped in the countdown: the window ends the break alone meanwhile.
-wait_for '[ ! -S "$SOCKET" ]' 600 || fail "the break window program to quit within 30 s of its break" "still listening"
-wait "$WINDOW_PID" || true
+end_window_program
 start_window_program
 "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
 expect_break_shown "the second break"
@@ -110,17 +125,9 @@ echo "lumivex stopped in the countdown: ok"
 
 # lumivex stopped across a whole break: the break waits 4 s for the user (so that lumivex has read no
 # report yet when it stops), then starts, counts down and ends while lumivex stands still.
-wait_for '[ ! -S "$SOCKET" ]' 600 || fail "the break window program to quit within 30 s of its break" "still listening"
-wait "$WINDOW_PID" || true
-kill "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
-python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-config = json.load(open(path))
-config["schedule"]["due"] = "ask"
-config["schedule"]["dueAskInterval"] = {"amount": 4, "units": "second"}
-json.dump(config, open(path, "w"), indent=2, sort_keys=True)
-PY
+end_window_program
+end_main_program
+edit_config 'config["schedule"]["due"] = "ask"; config["schedule"]["dueAskInterval"] = {"amount": 4, "units": "second"}'
 LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$MAIN_TIME FAKETIME_NO_CACHE=1 "$LUMIVEX" >>"$LOG" 2>&1 &
 LUMIVEX_PID=$!
 wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program again within 20 s" "$("$CTL" status Micro 2>&1 | head -3)"
@@ -141,17 +148,9 @@ echo "lumivex stopped across a whole break: ok"
 
 # lumivex killed while the break waits in overtime (its length served): the window program takes its
 # windows down by itself; the lumivex started again counts the break done, once.
-wait_for '[ ! -S "$SOCKET" ]' 600 || fail "the break window program to quit within 30 s of its break" "still listening"
-wait "$WINDOW_PID" || true
-kill "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
-python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-config = json.load(open(path))
-config["schedule"]["due"] = "startImmediately"
-config["controls"]["showEndWhenDone"] = True
-json.dump(config, open(path, "w"), indent=2, sort_keys=True)
-PY
+end_window_program
+end_main_program
+edit_config 'config["schedule"]["due"] = "startImmediately"; config["controls"]["showEndWhenDone"] = True'
 start_main_again() {
   LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$MAIN_TIME FAKETIME_NO_CACHE=1 "$LUMIVEX" >>"$LOG" 2>&1 &
   LUMIVEX_PID=$!
