@@ -35,9 +35,15 @@ fail() {
     { echo "--- lumivex log (last 60 lines)"; tail -60 "$LOG"; }
   exit 1
 }
-# Polls every 0.05 s; the limit is in polls (400: 20 s).
-wait_for() { local n=0 limit=${2:-400}; until eval "$1" >/dev/null 2>&1; do n=$((n+1)); [ $n -gt "$limit" ] && return 1
-               sleep 0.05; done; }
+# Polls every 0.05 s; the limit is in polls (400: 20 s). A poll that takes longer (many windows to
+# list, a busy machine) is followed by a pause as long as it, up to 0.25 s, so that waiting never
+# keeps a core busy by itself.
+wait_for() { local n=0 limit=${2:-400} _wait_start _wait_us _wait_s
+             until _wait_start=${EPOCHREALTIME/./}; eval "$1" >/dev/null 2>&1; do
+               n=$((n+1)); [ $n -gt "$limit" ] && return 1
+               _wait_us=$((${EPOCHREALTIME/./} - _wait_start))
+               _wait_us=$((_wait_us < 50000 ? 50000 : _wait_us > 250000 ? 250000 : _wait_us))
+               printf -v _wait_s 0.%06d "$_wait_us"; sleep "$_wait_s"; done; }
 
 # Viewable windows of the break window program on one X screen, as "WIDTHxHEIGHT+X+Y" lines.
 helper_windows() {

@@ -98,21 +98,27 @@ done
 echo "breaks due at times of the clock keep their slots: ok"
 
 # A fixed-time break made due in 10 minutes: a span, which the clock set back does not lengthen.
+# Real seconds pass meanwhile (many on a busy machine), and the span goes down by them.
+since() { echo $(($(date +%s) - $1)); }
+made_due=$(date +%s)
 "$CTL" make-due Stretch 10 >/dev/null || fail "make-due to be accepted" "exit status $?"
-wait_for 'near "$(until_due Stretch)" 600 5' 20 || fail "Stretch due in 10 minutes" "in $(until_due Stretch 2>&1) s"
+wait_for 'near "$(until_due Stretch)" $((600 - $(since "$made_due"))) 5' 20 ||
+  fail "Stretch due in 10 minutes less $(since "$made_due") s" "in $(until_due Stretch 2>&1) s"
 set_offset "-1h" -3600
 expect_clock "back by 3600"
 sleep 2
-wait_for 'near "$(until_due Stretch)" 600 10' 20 ||
-  fail "Stretch still due in about 10 minutes" "in $(until_due Stretch 2>&1) s"
+wait_for 'near "$(until_due Stretch)" $((600 - $(since "$made_due"))) 10' 20 ||
+  fail "Stretch still due in 10 minutes less $(since "$made_due") s" "in $(until_due Stretch 2>&1) s"
 set_offset "+0" 0
 expect_clock "forward by 3600"
 # Out of the way of the Micro break's tests below.
 "$CTL" pause Stretch 600 >/dev/null || fail "pause to be accepted" "exit status $?"
 echo "a fixed-time break made due in 10 minutes, the clock set back: ok"
 
+made_due=$(date +%s)
 "$CTL" make-due Micro 15 >/dev/null || fail "make-due to be accepted" "exit status $?"
-wait_for 'near "$(until_due)" 900 5' 20 || fail "the Micro break due in 15 minutes" "in $(until_due 2>&1) s"
+wait_for 'near "$(until_due)" $((900 - $(since "$made_due"))) 5' 20 ||
+  fail "the Micro break due in 15 minutes less $(since "$made_due") s" "in $(until_due 2>&1) s"
 
 # Between breaks: an hour back.
 # Real seconds pass meanwhile (slowly on a busy machine): what is left goes down by them alone.
@@ -127,6 +133,7 @@ wait_for 'near "$(until_due)" "$(left_now)" 5' 20 ||
 echo "clock set back between breaks: ok"
 
 # During a break: two hours forward.
+made_due=$(date +%s)
 "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
 expect_break_shown "the break"
 shown_at=$(date +%s)
@@ -137,12 +144,12 @@ expect_state '["counts"]["totalDone"]' 1
 grep -q "was asleep since" "$LOG" && fail "no sleep taken for the clock change" "$(grep asleep "$LOG")"
 duration=$(state '["counts"]["todayDuration"]')
 near "$duration" 10 10 || fail "the break's real length (about 10 s) counted" "$duration s"
-# An interval from its start, which lies further back on a busy machine (and the countdown stands
-# while the user is away, so not by all of it).
-since_shown() { echo $(($(date +%s) - shown_at)); }
-due_again() { python3 -c "import sys; sys.exit(0 if 900 - $(since_shown) - 10 <= $(until_due) <= 905 else 1)"; }
+# An interval from its start, which lies between the make-due and the window seen (many seconds
+# apart on a busy machine); the countdown stands while the user is away, so it may be later still.
+due_again() { python3 -c "import sys; sys.exit(0 if 900 - $(since "$made_due") - 2 <= $(until_due) <= 905 else 1)"; }
 wait_for due_again 20 ||
-  fail "the Micro break due again 15 minutes after it started, $(since_shown) s ago" "in $(until_due 2>&1) s"
+  fail "the Micro break due again 15 minutes after it started, $(since "$made_due") to $(since "$shown_at") s ago" \
+    "in $(until_due 2>&1) s"
 kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "lumivex to keep running" "it has ended"
 echo "clock set forward during a break: ok"
 
@@ -160,7 +167,9 @@ echo "a pause across a change of the clock: ok"
 "$CTL" make-due Micro 1 >/dev/null || fail "make-due to be accepted" "exit status $?"
 wait_for 'near "$(until_due)" 60 5' 20 || fail "the Micro break due in a minute" "in $(until_due 2>&1) s"
 set_offset "+12h" 43200
+postponed=$(date +%s)
 "$CTL" postpone Micro 15 >/dev/null || fail "postpone to be accepted" "exit status $?"
 sleep 2
-wait_for 'near "$(until_due)" 960 10' 20 || fail "the Micro break due in 16 minutes" "in $(until_due 2>&1) s"
+wait_for 'near "$(until_due)" $((960 - $(since "$postponed"))) 10' 20 ||
+  fail "the Micro break due in 16 minutes less $(since "$postponed") s" "in $(until_due 2>&1) s"
 echo "a postpone in the moment of a change of the clock: ok"
