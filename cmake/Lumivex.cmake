@@ -49,13 +49,6 @@ function(_lumivex_qt_level target out)
   set(${out} ${level} PARENT_SCOPE)
 endfunction()
 
-# The undefined-behaviour checker's dynamic-type check (vptr) is a quarter of a test batch's compile
-# time. The code under test keeps it; the test code itself, which only calls that code, goes without.
-set(LUMIVEX_TEST_ONLY_FLAGS)
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*undefined")
-  set(LUMIVEX_TEST_ONLY_FLAGS -fno-sanitize=vptr)
-endif()
-
 # One precompiled header per kind of target, built once and reused by every target of that kind:
 # the flags it is built with (Qt modules, position-independent code, test framework) must match
 # its users', or GCC refuses it (-Winvalid-pch).
@@ -72,7 +65,7 @@ function(_lumivex_pch_provider kind level pic out)
       target_link_libraries(${name} PRIVATE Qt6::Core)
     endif()
     if(kind STREQUAL "tests")
-      target_compile_options(${name} PRIVATE -O0 ${LUMIVEX_TEST_ONLY_FLAGS})
+      target_compile_options(${name} PRIVATE -O0)
       target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
       target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled/Tests.h)
     else()
@@ -97,7 +90,7 @@ function(lumivex_fast_build target kind)
   # Test code runs briefly and little of it is hot; unoptimised it compiles in about half the time,
   # while the code under test keeps the build's optimisation.
   if(kind STREQUAL "tests")
-    target_compile_options(${target} PRIVATE -O0 ${LUMIVEX_TEST_ONLY_FLAGS})
+    target_compile_options(${target} PRIVATE -O0)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     _lumivex_pch_provider(${kind} ${level} ${pic} provider)
