@@ -173,3 +173,30 @@ expect_tooltip() {
   wait_for 'tray_tooltip | grep -qF "$TOOLTIP_WANT"' "${2:-200}" ||
     fail "the tray item's tool tip to say \"$1\"" "$(tray_tooltip 2>&1)"
 }
+
+# The same, for the windows of the given processes alone (several programs share one desktop).
+helper_windows_of() { # <screen> <pid>...
+  local screen=$1 pid id
+  shift
+  for pid in "$@"; do
+    for id in $(xdotool search --all --screen "$screen" --onlyvisible --pid "$pid" --classname lumivex-break 2>/dev/null); do
+      xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+        /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w "x" h "+" x "+" y}'
+    done
+  done
+}
+covered_by() { helper_windows_of "$1" "${@:3}" | sed 's/+.*//' | grep -x "$2" >/dev/null; }
+panel_on_of() { # <screen> <pid>...
+  local screen_width=${SCREENS[$1]%x*} panels offset
+  panels=$(helper_windows_of "$@" | grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+") || return 1
+  [ "$(wc -l <<<"$panels")" = 1 ] || return 1
+  offset=$(( 2 * $(cut -d+ -f2 <<<"$panels") - (screen_width - ${PANEL%x*}) ))
+  [ "${offset#-}" -le 2 ]
+}
+break_shown_by() { [ $# -gt 0 ] && covered_by 0 "${SCREENS[0]}" "$@" && covered_by 1 "${SCREENS[1]}" "$@" && panel_on_of 0 "$@" && panel_on_of 1 "$@"; }
+# A break that waits for the user to start it: its panels, and no break window yet.
+waiting_shown_by() {
+  [ $# -gt 0 ] && panel_on_of 0 "$@" && panel_on_of 1 "$@" && ! covered_by 0 "${SCREENS[0]}" "$@" && ! covered_by 1 "${SCREENS[1]}" "$@"
+}
+nothing_shown_by() { [ -z "$(helper_windows_of 0 "$@")$(helper_windows_of 1 "$@")" ]; }
+seen_windows_of() { echo "screen 0: [$(helper_windows_of 0 "$@" | xargs)], screen 1: [$(helper_windows_of 1 "$@" | xargs)] (processes: $*)"; }
