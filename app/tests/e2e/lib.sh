@@ -185,18 +185,26 @@ helper_windows_of() { # <screen> <pid>...
     done
   done
 }
-covered_by() { helper_windows_of "$1" "${@:3}" | sed 's/+.*//' | grep -x "$2" >/dev/null; }
-panel_on_of() { # <screen> <pid>...
-  local screen_width=${SCREENS[$1]%x*} panels offset
-  panels=$(helper_windows_of "$@" | grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+") || return 1
+# Over the lists of helper_windows_of, read once per screen: a break window of the screen's size,
+# and one control panel in the middle of the screen across.
+covers_in() { sed 's/+.*//' <<<"$1" | grep -x "${SCREENS[$2]}" >/dev/null; }
+panel_in() { # <windows> <screen>
+  local screen_width=${SCREENS[$2]%x*} panels offset
+  panels=$(grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+" <<<"$1") || return 1
   [ "$(wc -l <<<"$panels")" = 1 ] || return 1
   offset=$(( 2 * $(cut -d+ -f2 <<<"$panels") - (screen_width - ${PANEL%x*}) ))
   [ "${offset#-}" -le 2 ]
 }
-break_shown_by() { [ $# -gt 0 ] && covered_by 0 "${SCREENS[0]}" "$@" && covered_by 1 "${SCREENS[1]}" "$@" && panel_on_of 0 "$@" && panel_on_of 1 "$@"; }
+break_shown_by() {
+  [ $# -gt 0 ] || return 1
+  local w0 w1; w0=$(helper_windows_of 0 "$@"); w1=$(helper_windows_of 1 "$@")
+  covers_in "$w0" 0 && covers_in "$w1" 1 && panel_in "$w0" 0 && panel_in "$w1" 1
+}
 # A break that waits for the user to start it: its panels, and no break window yet.
 waiting_shown_by() {
-  [ $# -gt 0 ] && panel_on_of 0 "$@" && panel_on_of 1 "$@" && ! covered_by 0 "${SCREENS[0]}" "$@" && ! covered_by 1 "${SCREENS[1]}" "$@"
+  [ $# -gt 0 ] || return 1
+  local w0 w1; w0=$(helper_windows_of 0 "$@"); w1=$(helper_windows_of 1 "$@")
+  panel_in "$w0" 0 && panel_in "$w1" 1 && ! covers_in "$w0" 0 && ! covers_in "$w1" 1
 }
 nothing_shown_by() { [ -z "$(helper_windows_of 0 "$@")$(helper_windows_of 1 "$@")" ]; }
 seen_windows_of() { echo "screen 0: [$(helper_windows_of 0 "$@" | xargs)], screen 1: [$(helper_windows_of 1 "$@" | xargs)] (processes: $*)"; }

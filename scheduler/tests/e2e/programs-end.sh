@@ -17,13 +17,14 @@
 # - done: the length was served: the break counts done once (after a kill of lumivex, at its next
 #   launch) and is not given again.
 # - cut: lumivex ended before the length was served: the windows go with it, the break counts its
-#   start alone, and the next launch counts nothing more and shows nothing.
+#   start alone and leaves no mark to count later (after a kill, the next launch counts nothing and
+#   shows nothing).
 # usage: programs-end.sh <lumivex> <lumivexctl> <lumivex_app_tests> <log folder> [row filter (regex)]
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4 FILTER=${5:-}
 FAKETIME_LIBRARY=$(find /usr/lib /usr/lib64 -name libfaketime.so.1 2>/dev/null | head -1)
 [ -n "$FAKETIME_LIBRARY" ] || { echo "SKIP: libfaketime is not installed (Debian package faketime)"; exit 77; }
-for tool in status-notifier-watcher gtk-sni-tray-standalone dbus-daemon flock; do
+for tool in status-notifier-watcher gtk-sni-tray-standalone dbus-daemon flock jq; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 # shellcheck source=../../../app/tests/e2e/lib.sh
@@ -72,8 +73,8 @@ TABLE="
 # The break's length in each stage: long enough in the countdown for the fault to land inside it
 # under load; short where the length is only waited out. Waiting: the break starts by itself after
 # the ask interval.
-declare -A LENGTH=([countdown]=8 [waiting]=4 [overtime]=2)
-ASK_SECONDS=3
+declare -A LENGTH=([countdown]=10 [waiting]=4 [overtime]=2)
+ASK_SECONDS=8
 
 # ---- One row ----
 
@@ -84,12 +85,12 @@ row_wait() { # <condition> <seconds> <what>
   local until=$(( $(now_ms) + $2 * 1000 ))
   until eval "$1" >/dev/null 2>&1; do
     [ "$(now_ms)" -lt "$until" ] || row_fail "$3 within $2 s" "$(row_seen)"
-    sleep 0.05
+    sleep 0.1
   done
 }
 # What the row did and when (seconds since it started), for a failure to be read from its report.
 note() { local t=$(( $(now_ms) - ROW_START )); printf '%d.%03d %s\n' $((t / 1000)) $((t % 1000)) "$*"; }
-row_seen() { echo "windows: $(seen_windows_of $(row_window_pids)); counts: $(state '["counts"]' 2>&1 | head -c 300)"; }
+row_seen() { echo "windows: $(seen_windows_of $(row_window_pids)); counts: $(jq -c .counts "$STATE" 2>&1 | head -c 300)"; }
 row_fail() {
   echo "FAILED [$ROW]: expected $1"; echo "  seen: $2"
   echo "--- lumivex log (last 40 lines)"; tail -40 "$LOG" 2>/dev/null || true
@@ -111,23 +112,19 @@ row_window_pids() {
 row_break_shown() { break_shown_by $(row_window_pids); }
 row_waiting_shown() { waiting_shown_by $(row_window_pids); }
 row_nothing_shown() { nothing_shown_by $(row_window_pids); }
+# The break's run state is read with jq: a Python start costs more than a poll may.
 counts_are() { # <started> <done>
-  python3 - "$GROUP/Items/Micro.lumivexbreak/State.json" "$1" "$2" <<'PY'
-import json, sys
-c = json.load(open(sys.argv[1]))["counts"]
-sys.exit(0 if c["totalStart"] == int(sys.argv[2]) and c["totalDone"] == int(sys.argv[3])
-         and c["totalSkip"] == 0 and c["totalPostpone"] == 0 else 1)
-PY
+  jq -e --argjson started "$1" --argjson done "$2" \
+    '.counts | .totalStart == $started and .totalDone == $done and .totalSkip == 0 and .totalPostpone == 0' \
+    "$STATE" >/dev/null 2>&1
 }
 expect_counts() { # <started> <done> <when>
   COUNTS_WANT="$1 $2"
   row_wait 'counts_are $COUNTS_WANT' 10 "$3: the break counted $1 started, $2 done"
 }
-duration() { state '["counts"]["totalDuration"]'; }
 expect_duration_between() { # <least> <most> <why>
-  local seconds; seconds=$(duration)
-  python3 -c "import sys; sys.exit(0 if $1 <= $seconds <= $2 else 1)" ||
-    row_fail "a counted duration of $1 to $2 s ($3)" "$seconds s"
+  local seconds; seconds=$(jq .counts.totalDuration "$STATE")
+  [ "$1" -le "$seconds" ] && [ "$seconds" -le "$2" ] || row_fail "a counted duration of $1 to $2 s ($3)" "$seconds s"
 }
 # Nothing of this row shown for $1 seconds, and no lost window on the way.
 expect_not_given_again() {
@@ -163,21 +160,16 @@ CONF
 # The Micro break of the test home, its fades off, set up for the stage; no taskbar entry, which
 # would open the settings window at each launch.
 row_home() {
-  home_without_taskbar_entry
-  python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" "$STAGE" "${LENGTH[$STAGE]}" "$ASK_SECONDS" <<'PY'
-import json, sys
-path, stage, length, ask = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-config = json.load(open(path))
-config["schedule"]["durationInterval"] = {"amount": length, "units": "second"}
-config["controls"]["beginningSeconds"] = 0
-config["controls"]["endingSeconds"] = 0
-if stage == "waiting":
-    config["schedule"]["due"] = "ask"
-    config["schedule"]["dueAskInterval"] = {"amount": ask, "units": "second"}
-if stage == "overtime":
-    config["controls"]["showEndWhenDone"] = True
-json.dump(config, open(path, "w"), indent=4, sort_keys=True)
-PY
+  mkdir -p "$GROUP"
+  cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
+  local settings=$GROUP/Library/Settings.lumivexsettings config=$GROUP/Items/Micro.lumivexbreak/Config.json
+  jq '.options.showDockIcon = false' "$settings" >"$settings.new" && mv "$settings.new" "$settings"
+  jq --arg stage "$STAGE" --argjson length "${LENGTH[$STAGE]}" --argjson ask "$ASK_SECONDS" '
+    .schedule.durationInterval = {amount: $length, units: "second"}
+    | .controls.beginningSeconds = 0 | .controls.endingSeconds = 0
+    | if $stage == "waiting" then .schedule.due = "ask" | .schedule.dueAskInterval = {amount: $ask, units: "second"} else . end
+    | if $stage == "overtime" then .controls.showEndWhenDone = true else . end' "$config" >"$config.new" &&
+    mv "$config.new" "$config"
 }
 # lumivex, on its own clock file when it is the program stopped.
 row_start_lumivex() {
@@ -188,7 +180,13 @@ row_start_lumivex() {
     "$LUMIVEX" >>"$LOG" 2>&1 &
   fi
   LUMIVEX_PID=$!
-  row_wait '"$CTL" status Micro' 30 "lumivexctl to reach the row's lumivex"
+  lumivex_reachable "the row's lumivex"
+}
+# Its name on the bus first: polling lumivexctl itself would load the machine.
+lumivex_reachable() {
+  row_wait 'gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner com.zarvo.lumivex | grep -q true' \
+    40 "$1 to own its name on the session bus"
+  row_wait '"$CTL" status Micro' 20 "lumivexctl to reach $1"
 }
 # The break window program started here, so that its process (and clock) is the row's to stop;
 # lumivex takes the running one rather than starting its own.
@@ -218,7 +216,7 @@ quit_from_tray_menu() {
 }
 row_relaunch() {
   "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
-  row_wait '"$CTL" status Micro' 30 "lumivexctl to reach lumivex started again"
+  lumivex_reachable "lumivex started again"
 }
 row_end_lumivex() {
   kill "$LUMIVEX_PID" 2>/dev/null || true
@@ -237,15 +235,15 @@ said() { grep -q "$1" "$R/window-1.log"; }
 reach_stage() {
   case $STAGE in
     countdown)
-      row_wait 'said "Beginning Micro break"' 30 "the break's clock to start"
-      row_wait row_break_shown 20 "the break windows and panels on both screens" ;;
+      row_wait row_break_shown 30 "the break windows and panels on both screens"
+      row_wait 'said "Beginning Micro break"' 20 "the break's clock to start" ;;
     waiting)
       # (The panels alone show at the end of a break too, as its windows go first.)
       row_wait 'said "received startBreak" && row_waiting_shown && ! said "Starting Micro break"' 30 \
         "the panels waiting for the user on both screens, no break window" ;;
     overtime)
-      row_wait 'state "[\"served\"]"' 40 "lumivex to mark the break served"
-      row_break_shown || row_fail "the break to wait in overtime" "$(row_seen)" ;;
+      row_wait 'jq -e ".served != null" "$STATE"' 40 "lumivex to mark the break served"
+      row_wait row_break_shown 5 "the break to wait in overtime" ;;
   esac
   note "in the $STAGE stage"
 }
@@ -264,10 +262,10 @@ row_check_length() {
     overtime)
       if [ "$PROGRAM $WAY" = "lumivex stop" ]; then
         # The window showed the break all through lumivex's stop, which the stopped clock makes 180 s.
-        expect_duration_between $((LENGTH[overtime] + 180)) $(($(date +%s) - OVERTIME_FROM + LENGTH[overtime] + 182)) \
+        expect_duration_between $((LENGTH[overtime] + 180)) $(($(date +%s) - OVERTIME_FROM + 181)) \
           "its length and the overtime the window showed, lumivex's stop included"
       else
-        expect_duration_between "${LENGTH[overtime]}" $(($(date +%s) - OVERTIME_FROM + LENGTH[overtime] + 2)) \
+        expect_duration_between "${LENGTH[overtime]}" $(($(date +%s) - OVERTIME_FROM + 1)) \
           "its length and the overtime it showed, not a stop of the window"
       fi ;;
   esac
@@ -281,13 +279,13 @@ row_window_program_ends() {
       note "continued"
       row_wait 'said "Was stopped for 18[0-9]\.[0-9] seconds"' 10 "the break window program to leave the stop out of the break"
       case $STAGE in
-        countdown|overtime) row_break_shown || row_fail "the break to go on where it stood" "$(row_seen)" ;;
-        waiting) row_waiting_shown || row_fail "the break to wait on for the user" "$(row_seen)" ;;
+        countdown|overtime) row_wait row_break_shown 3 "the break to go on where it stood" ;;
+        waiting) row_wait row_waiting_shown 3 "the break to wait on for the user" ;;
       esac
       if [ "$STAGE" = overtime ]; then
         # Still in overtime, still one break: the user ends it by quitting.
         counts_are 1 0 || row_fail "the break not counted again (1 started, none done)" "$(row_seen)"
-        sleep 0.5; row_break_shown || row_fail "the break to stay in overtime" "$(row_seen)"
+        sleep 0.5; row_wait row_break_shown 3 "the break to stay in overtime"
         row_end_lumivex
       fi
       row_wait row_nothing_shown 30 "the break to end"
@@ -337,7 +335,7 @@ row_lumivex_ends() {
         overtime)
           stop_and_continue "$LUMIVEX_PID" "$R/lumivex.faketime" 180 still_in_stage
           sleep 0.5
-          row_break_shown || row_fail "the break to stay in overtime" "$(row_seen)"
+          row_wait row_break_shown 3 "the break to stay in overtime"
           counts_are 1 0 || row_fail "nothing counted by the stop (1 started, none done)" "$(row_seen)"
           row_end_lumivex
           row_wait row_nothing_shown 10 "the break windows to go with lumivex" ;;
@@ -369,19 +367,22 @@ row_lumivex_ends() {
       else counts_are 1 1 || row_fail "the break counted done at the quit" "$(row_seen)"; fi ;;
     cut) counts_are "$started" 0 || row_fail "the break counted $started started, none done" "$(row_seen)" ;;
   esac
-  row_relaunch
-  if [ "$EXPECTED" = done ]; then
-    expect_counts 1 1 "after the next launch"
-    row_check_length
+  # A quit leaves nothing for the next launch to count: no served mark. A kill may leave one, which
+  # the next launch counts, once.
+  if [ "$WAY" = kill ]; then
+    row_relaunch
+    [ "$EXPECTED" = cut ] || expect_counts 1 1 "after the next launch"
+    expect_not_given_again 2
+    row_end_lumivex
   fi
-  expect_not_given_again 2
   case $EXPECTED in
-    done) counts_are 1 1 || row_fail "no second count" "$(row_seen)"
+    done) counts_are 1 1 || row_fail "the break counted done once" "$(row_seen)"
+          row_check_length
           [ "$(grep -c "counted done" "$LOG")" = 1 ] || row_fail "one line for the count" "$(grep "counted done" "$LOG")" ;;
-    cut) counts_are "$started" 0 || row_fail "the next launch to count nothing" "$(row_seen)" ;;
+    cut) counts_are "$started" 0 || row_fail "nothing more counted" "$(row_seen)"
+         ! grep -q "counted done" "$LOG" || row_fail "nothing counted done" "$(grep "counted done" "$LOG")" ;;
   esac
-  state '.get("served")' | grep -qx None || row_fail "the served mark cleared" "$(state '["served"]')"
-  row_end_lumivex
+  jq -e '.served == null' "$STATE" >/dev/null || row_fail "no served mark left" "$(jq -c .served "$STATE")"
 }
 
 run_row() {
@@ -391,19 +392,24 @@ run_row() {
   export HOME=$R/home XDG_RUNTIME_DIR=$R/run XDG_CONFIG_HOME=$R/home/.config XDG_CACHE_HOME=$R/home/.cache \
          XDG_DATA_HOME=$R/home/.local/share
   LOG=$R/lumivex.log GROUP=$XDG_DATA_HOME/com.zarvo.lumivex
+  STATE=$GROUP/Items/Micro.lumivexbreak/State.json
   echo "+0" >"$R/lumivex.faketime"; echo "+0" >"$R/window.faketime"
   ROW_PIDS=() LUMIVEX_PID= WINDOW_PID= ROW_START=$(now_ms)
   # Whatever happens, the row's programs end (a stopped one is continued first), and its logs stay.
   trap 'for pid in $LUMIVEX_PID $WINDOW_PID $(row_window_pids) "${ROW_PIDS[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
         mkdir -p "$OUT/$(basename "$R")" && cp "$R"/*.log "$OUT/$(basename "$R")/" 2>/dev/null || true' EXIT
   row_desktop
+  note "session bus and tray host started"
   row_home
   row_start_lumivex
+  note "lumivex started"
   row_start_window_program
-  note "programs started"
+  note "break window program started"
+  # All the break could have shown is the time since it was asked for.
+  OVERTIME_FROM=$(date +%s)
   "$CTL" make-due Micro 0 >/dev/null || row_fail "make-due to be accepted" "exit status $?"
   reach_stage
-  OVERTIME_FROM=$(date +%s)
+
   if [ "$PROGRAM" = lumivex ]; then row_lumivex_ends; else row_window_program_ends; fi
   echo "$ROW: $EXPECTED: ok"
 }
