@@ -179,7 +179,9 @@ helper_windows_of() { # <screen> <pid>...
   local screen=$1 pid id
   shift
   for pid in "$@"; do
-    for id in $(xdotool search --all --screen "$screen" --onlyvisible --pid "$pid" --classname lumivex-break 2>/dev/null); do
+    # Top-level windows alone (no window manager reparents them): a search of the whole tree of a
+    # desktop full of programs takes long.
+    for id in $(xdotool search --all --screen "$screen" --maxdepth 1 --onlyvisible --pid "$pid" --classname lumivex-break 2>/dev/null); do
       xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
         /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w "x" h "+" x "+" y}'
     done

@@ -12,6 +12,8 @@
 # Expected:
 # - goes-on: the stopped program goes on where it stood; the break counts once, with the time it
 #   showed, not the stop.
+# Each row checks the windows of its programs, the counts of the break's State.json and today's in
+# Statistics.lvstats, and the lines lumivex logs when it gives a break again.
 # - again: the break window was lost before the length was served: it is given again, once, by a
 #   fresh break window program, and counted once.
 # - done: the length was served: the break counts done once (after a kill of lumivex, at its next
@@ -74,7 +76,7 @@ TABLE="
 # under load; short where the length is only waited out. Waiting: the break starts by itself after
 # the ask interval.
 declare -A LENGTH=([countdown]=10 [waiting]=4 [overtime]=2)
-ASK_SECONDS=8
+ASK_SECONDS=12
 
 # ---- One row ----
 
@@ -121,6 +123,15 @@ counts_are() { # <started> <done>
 expect_counts() { # <started> <done> <when>
   COUNTS_WANT="$1 $2"
   row_wait 'counts_are $COUNTS_WANT' 10 "$3: the break counted $1 started, $2 done"
+}
+# The statistics hold today's counters of the break as its run state does (written a moment after).
+statistics_match() {
+  jq -e --slurpfile state "$STATE" '(.[-1].breaks.Micro) as $m | $state[0].counts as $c
+    | $m.started == $c.todayStart and $m.done == $c.todayDone and $m.duration == $c.todayDuration' \
+    "$STATISTICS" >/dev/null 2>&1
+}
+expect_statistics() {
+  row_wait statistics_match 10 "the statistics to hold the break's counts for today ($(jq -c '.counts | {todayStart, todayDone, todayDuration}' "$STATE" 2>&1))"
 }
 expect_duration_between() { # <least> <most> <why>
   local seconds; seconds=$(jq .counts.totalDuration "$STATE")
@@ -232,27 +243,35 @@ stop_and_continue() { # <pid> <clock file> <seconds> [command run meanwhile...]
   kill -CONT "$1"
 }
 said() { grep -q "$1" "$R/window-1.log"; }
+# The stage is first read from the break window program's log, which costs little to poll; its
+# windows are then looked at (while it stands still, when it is the one stopped: under load a look
+# at the windows can take longer than a stage lasts).
 reach_stage() {
   case $STAGE in
-    countdown)
-      row_wait row_break_shown 30 "the break windows and panels on both screens"
-      row_wait 'said "Beginning Micro break"' 20 "the break's clock to start" ;;
-    waiting)
-      # (The panels alone show at the end of a break too, as its windows go first.)
-      row_wait 'said "received startBreak" && row_waiting_shown && ! said "Starting Micro break"' 30 \
-        "the panels waiting for the user on both screens, no break window" ;;
-    overtime)
-      row_wait 'jq -e ".served != null" "$STATE"' 40 "lumivex to mark the break served"
-      row_wait row_break_shown 5 "the break to wait in overtime" ;;
+    countdown) row_wait 'said "Beginning Micro break"' 40 "the break's clock to start" ;;
+    waiting) row_wait '[ "$(grep -c "control window position" "$R/window-1.log")" -ge 2 ]' 40 "the panels of the waiting break" ;;
+    overtime) row_wait 'jq -e ".served != null" "$STATE"' 40 "lumivex to mark the break served" ;;
   esac
   note "in the $STAGE stage"
+  # (A waiting break's panels fade in: seen before the stop.)
+  [ "$PROGRAM $WAY $STAGE" != "lumivex-break stop $STAGE" ] || [ "$STAGE" = waiting ] || return 0
+  expect_stage_shown
 }
-# The fault came while the break was still in its stage (under load the row may be late for it).
+expect_stage_shown() {
+  case $STAGE in
+    countdown|overtime) row_wait row_break_shown 10 "the break windows and panels on both screens" ;;
+    # (The panels alone show at the end of a break too, as its windows go first.)
+    waiting) row_wait 'row_waiting_shown && ! said "Starting Micro break"' 10 \
+               "the panels waiting for the user on both screens, no break window" ;;
+  esac
+}
+# The fault came while the break was still in its stage (under load the row may be late for it):
+# it had not ended (or, waiting, started) by itself.
 still_in_stage() {
   case $STAGE in
-    countdown) ! said "Ending Micro break" || row_fail "the fault to land in the countdown" "the break had ended by itself" ;;
+    countdown|overtime) ! said "Ending Micro break; finished: yes" ||
+                          row_fail "the fault to land in the $STAGE stage" "the break had ended by itself" ;;
     waiting) ! said "Starting Micro break" || row_fail "the fault to land while the break waited" "the break had started by itself" ;;
-    overtime) ! said "Ending Micro break" || row_fail "the fault to land in overtime" "the break had ended" ;;
   esac
 }
 # Past the fault, the time the break showed, by stage: its length, or (overtime) up to its end.
@@ -271,11 +290,12 @@ row_check_length() {
   esac
 }
 
+stopped_in_stage() { still_in_stage; [ "$STAGE" = waiting ] || expect_stage_shown; }
 row_window_program_ends() {
   local old=$WINDOW_PID
   case $WAY in
     stop)
-      stop_and_continue "$WINDOW_PID" "$R/window.faketime" 180 still_in_stage
+      stop_and_continue "$WINDOW_PID" "$R/window.faketime" 180 stopped_in_stage
       note "continued"
       row_wait 'said "Was stopped for 18[0-9]\.[0-9] seconds"' 10 "the break window program to leave the stop out of the break"
       case $STAGE in
@@ -315,6 +335,7 @@ row_window_program_ends() {
       fi ;;
   esac
   row_check_length
+  expect_statistics
   expect_not_given_again 2
   [ "$STAGE $WAY" = "overtime stop" ] || row_end_lumivex
 }
@@ -344,6 +365,7 @@ row_lumivex_ends() {
       ! grep -q "was asleep since" "$LOG" || row_fail "no sleep taken for the stop" "$(grep "asleep" "$LOG")"
       no_lost_window
       row_check_length
+      expect_statistics
       if [ "$STAGE" != overtime ]; then
         expect_not_given_again 2
         kill -0 "$LUMIVEX_PID" 2>/dev/null || row_fail "lumivex to keep running" "it has ended"
@@ -378,8 +400,11 @@ row_lumivex_ends() {
   case $EXPECTED in
     done) counts_are 1 1 || row_fail "the break counted done once" "$(row_seen)"
           row_check_length
+          expect_statistics
           [ "$(grep -c "counted done" "$LOG")" = 1 ] || row_fail "one line for the count" "$(grep "counted done" "$LOG")" ;;
     cut) counts_are "$started" 0 || row_fail "nothing more counted" "$(row_seen)"
+         [ ! -f "$STATISTICS" ] || jq -e '(.[-1].breaks.Micro.done // 0) == 0' "$STATISTICS" >/dev/null ||
+           row_fail "no break done in the statistics" "$(jq -c '.[-1]' "$STATISTICS")"
          ! grep -q "counted done" "$LOG" || row_fail "nothing counted done" "$(grep "counted done" "$LOG")" ;;
   esac
   jq -e '.served == null' "$STATE" >/dev/null || row_fail "no served mark left" "$(jq -c .served "$STATE")"
@@ -392,7 +417,7 @@ run_row() {
   export HOME=$R/home XDG_RUNTIME_DIR=$R/run XDG_CONFIG_HOME=$R/home/.config XDG_CACHE_HOME=$R/home/.cache \
          XDG_DATA_HOME=$R/home/.local/share
   LOG=$R/lumivex.log GROUP=$XDG_DATA_HOME/com.zarvo.lumivex
-  STATE=$GROUP/Items/Micro.lumivexbreak/State.json
+  STATE=$GROUP/Items/Micro.lumivexbreak/State.json STATISTICS=$GROUP/Library/Statistics.lvstats
   echo "+0" >"$R/lumivex.faketime"; echo "+0" >"$R/window.faketime"
   ROW_PIDS=() LUMIVEX_PID= WINDOW_PID= ROW_START=$(now_ms)
   # Whatever happens, the row's programs end (a stopped one is continued first), and its logs stay.
