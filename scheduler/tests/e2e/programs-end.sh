@@ -76,7 +76,7 @@ TABLE="
 # under load; short where the length is only waited out. Waiting: the break starts by itself after
 # the ask interval.
 declare -A LENGTH=([countdown]=10 [waiting]=4 [overtime]=2)
-ASK_SECONDS=12
+ASK_SECONDS=15
 
 # ---- One row ----
 
@@ -297,7 +297,9 @@ row_window_program_ends() {
     stop)
       stop_and_continue "$WINDOW_PID" "$R/window.faketime" 180 stopped_in_stage
       note "continued"
-      row_wait 'said "Was stopped for 18[0-9]\.[0-9] seconds"' 10 "the break window program to leave the stop out of the break"
+      # Three minutes on its clocks, and the real time it stood still besides.
+      row_wait 'grep -qE "Was stopped for (1[89][0-9]|[2-9][0-9]{2})\.[0-9] seconds" "$R/window-1.log"' 10 \
+        "the break window program to leave the stop out of the break"
       case $STAGE in
         countdown|overtime) row_wait row_break_shown 3 "the break to go on where it stood" ;;
         waiting) row_wait row_waiting_shown 3 "the break to wait on for the user" ;;
@@ -442,7 +444,7 @@ run_row() {
 # ---- The table, several rows at once ----
 
 PARALLEL=${PROGRAMS_END_PARALLEL:-$(( $(nproc) < 4 ? 4 : $(nproc) ))}
-[ "$PARALLEL" -le 8 ] || PARALLEL=8
+[ "$PARALLEL" -le 6 ] || PARALLEL=6
 START=$(date +%s)
 mapfile -t ROWS < <(sed -e 's/^ *//' -e '/^$/d' <<<"$TABLE" | { [ -n "$FILTER" ] && grep -E -- "$FILTER" || cat; })
 [ "${#ROWS[@]}" -gt 0 ] || { echo "no row matches $FILTER" >&2; exit 2; }
