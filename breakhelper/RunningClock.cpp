@@ -2,24 +2,38 @@
 
 #include "platform/Log.h"
 
-#include <atomic>
 #include <csignal>
+
+#include <pthread.h>
 
 namespace lumivex {
 
 namespace {
 
-std::atomic<unsigned> continuesSeen{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free, "counted inside a signal handler");
+sigset_t continueSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGCONT);
+    return set;
+}
 
-void noteContinued(int) { continuesSeen.fetch_add(1, std::memory_order_relaxed); }
+// The continues waiting for this thread to take them. SIGCONT is held back in every thread (see
+// holdContinueSignal), so a continue stays pending until the main thread looks: it cannot be taken
+// by another thread while the main thread already reads the clocks that jumped with the stop.
+unsigned continuesTaken() {
+    static unsigned taken = 0;
+    const sigset_t set = continueSignal();
+    const timespec none{0, 0};
+    while (sigtimedwait(&set, nullptr, &none) == SIGCONT) ++taken;
+    return taken;
+}
 
 }  // namespace
 
 RunningClock::RunningClock(std::shared_ptr<Clock> base, std::shared_ptr<TimerFactory> timers,
                            std::function<unsigned()> continues)
     : base_(std::move(base)), continues_(std::move(continues)) {
-    if (!continues_) continues_ = [] { return continuesSeen.load(std::memory_order_relaxed); };
+    if (!continues_) continues_ = continuesTaken;
     seenContinues_ = continues_();
     lastSeenUptime_ = base_->uptime();
     if (timers) heartbeat_ = timers->scheduledTimer(heartbeatSeconds, true, [this](Timer&) { look(); });
@@ -46,12 +60,9 @@ void RunningClock::look() const {
     lastSeenUptime_ = uptime;
 }
 
-void RunningClock::installContinueHandler() {
-    struct sigaction action {};
-    action.sa_handler = noteContinued;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGCONT, &action, nullptr);
+void RunningClock::holdContinueSignal() {
+    const sigset_t set = continueSignal();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace lumivex

@@ -21,8 +21,8 @@ public:
     // How often the program marks itself running.
     static constexpr double heartbeatSeconds = 0.25;
 
-    // `continues` counts the continues of this process so far (by default those the handler of
-    // installContinueHandler() saw); tests count their own.
+    // `continues` counts the continues of this process so far (by default those the main thread
+    // took, see holdContinueSignal()); tests count their own.
     RunningClock(std::shared_ptr<Clock> base, std::shared_ptr<TimerFactory> timers,
                  std::function<unsigned()> continues = {});
 
@@ -36,8 +36,12 @@ public:
     // Seconds left out so far.
     double stoppedSeconds() const { return stopped_; }
 
-    // Counts SIGCONT for the clocks made without their own counter; once per process.
-    static void installContinueHandler();
+    // Holds SIGCONT back in the calling thread and in every thread it starts afterwards, so that the
+    // clocks made without their own counter find each continue pending when they next look. Called
+    // on the main thread before any other thread starts: a signal handler would run on whichever
+    // thread the system picks, possibly only after the main thread had read the jumped clocks and
+    // counted the stop as break time.
+    static void holdContinueSignal();
 
 private:
     void look() const;

@@ -21,6 +21,8 @@
 
 int main(int argc, char** argv) {
     using namespace lumivex;
+    // Time the program spends stopped is no break time (see RunningClock); before any thread starts.
+    RunningClock::holdContinueSignal();
     // On a Wayland desktop the break windows go through XWayland, where they can be placed.
     const QByteArray platform = platformForCoveringWindows();
     if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
@@ -47,8 +49,6 @@ int main(int argc, char** argv) {
 
     const auto menuBar = MainMenu::make();
     quint32 presentationOptions = 0;
-    // Time the program spends stopped is no break time (see RunningClock).
-    RunningClock::installContinueHandler();
     const auto timers = TimerFactory::system();
     const HelperServices services{std::make_shared<RunningClock>(Clock::system(), timers), timers};
     HelperServer server(ipc::helperProgramName, ipc::mainProgramName, expectedPeer);

@@ -179,3 +179,40 @@ expect_tooltip() {
   wait_for 'tray_tooltip | grep -qF "$TOOLTIP_WANT"' "${2:-200}" ||
     fail "the tray item's tool tip to say \"$1\"" "$(tray_tooltip 2>&1)"
 }
+
+# The same, for the windows of the given processes alone (several programs share one desktop).
+helper_windows_of() { # <screen> <pid>...
+  local screen=$1 pid id
+  shift
+  for pid in "$@"; do
+    # Top-level windows alone (no window manager reparents them): a search of the whole tree of a
+    # desktop full of programs takes long.
+    for id in $(xdotool search --all --screen "$screen" --maxdepth 1 --onlyvisible --pid "$pid" --classname lumivex-break 2>/dev/null); do
+      xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+        /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w "x" h "+" x "+" y}'
+    done
+  done
+}
+# Over the lists of helper_windows_of, read once per screen: a break window of the screen's size,
+# and one control panel in the middle of the screen across.
+covers_in() { sed 's/+.*//' <<<"$1" | grep -x "${SCREENS[$2]}" >/dev/null; }
+panel_in() { # <windows> <screen>
+  local screen_width=${SCREENS[$2]%x*} panels offset
+  panels=$(grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+" <<<"$1") || return 1
+  [ "$(wc -l <<<"$panels")" = 1 ] || return 1
+  offset=$(( 2 * $(cut -d+ -f2 <<<"$panels") - (screen_width - ${PANEL%x*}) ))
+  [ "${offset#-}" -le 2 ]
+}
+break_shown_by() {
+  [ $# -gt 0 ] || return 1
+  local w0 w1; w0=$(helper_windows_of 0 "$@"); w1=$(helper_windows_of 1 "$@")
+  covers_in "$w0" 0 && covers_in "$w1" 1 && panel_in "$w0" 0 && panel_in "$w1" 1
+}
+# A break that waits for the user to start it: its panels, and no break window yet.
+waiting_shown_by() {
+  [ $# -gt 0 ] || return 1
+  local w0 w1; w0=$(helper_windows_of 0 "$@"); w1=$(helper_windows_of 1 "$@")
+  panel_in "$w0" 0 && panel_in "$w1" 1 && ! covers_in "$w0" 0 && ! covers_in "$w1" 1
+}
+nothing_shown_by() { [ -z "$(helper_windows_of 0 "$@")$(helper_windows_of 1 "$@")" ]; }
+seen_windows_of() { echo "screen 0: [$(helper_windows_of 0 "$@" | xargs)], screen 1: [$(helper_windows_of 1 "$@" | xargs)] (processes: $*)"; }
