@@ -45,12 +45,16 @@ wait_for() { local n=0 limit=${2:-400} _wait_start _wait_us _wait_s
                _wait_us=$((_wait_us < 50000 ? 50000 : _wait_us > 250000 ? 250000 : _wait_us))
                printf -v _wait_s 0.%06d "$_wait_us"; sleep "$_wait_s"; done; }
 
+# A window as "WIDTHxHEIGHT+X+Y" if it is viewable.
+window_geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+    /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w "x" h "+" x "+" y}'
+}
 # Viewable windows of the break window program on one X screen, as "WIDTHxHEIGHT+X+Y" lines.
 helper_windows() {
   local id
   for id in $(xdotool search --screen "$1" --onlyvisible --classname lumivex-break 2>/dev/null); do
-    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
-      /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w "x" h "+" x "+" y}'
+    window_geometry "$id"
   done
 }
 break_windows() { helper_windows "$1" | sed 's/+.*//'; }
@@ -61,16 +65,9 @@ covered() { break_windows "$1" | grep -x "$2" >/dev/null; }
 SCREENS=(1280x800 1024x768)
 PANEL=471x118
 PANEL_WITH_MESSAGE=471x188
-panel_on() {
-  local screen_width=${SCREENS[$1]%x*} panels offset
-  panels=$(helper_windows "$1" | grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+") || return 1
-  [ "$(wc -l <<<"$panels")" = 1 ] || return 1
-  # Twice the distance from the middle, which may fall on half a pixel.
-  offset=$(( 2 * $(cut -d+ -f2 <<<"$panels") - (screen_width - ${PANEL%x*}) ))
-  [ "${offset#-}" -le 2 ]
-}
-# The break windows and a control panel on both screens.
-break_shown() { covered 0 "${SCREENS[0]}" && covered 1 "${SCREENS[1]}" && panel_on 0 && panel_on 1; }
+panel_on() { panel_in "$(helper_windows "$1")" "$1"; }
+# The break windows and a control panel on both screens (each screen's windows listed once a look).
+break_shown() { break_in "$(helper_windows 0)" "$(helper_windows 1)"; }
 nothing_shown() { [ -z "$(helper_windows 0)$(helper_windows 1)" ]; }
 seen_windows() { echo "screen 0: [$(helper_windows 0 | xargs)], screen 1: [$(helper_windows 1 | xargs)]"; }
 expect_break_shown() {
@@ -188,25 +185,26 @@ helper_windows_of() { # <screen> <pid>...
     # Top-level windows alone (no window manager reparents them): a search of the whole tree of a
     # desktop full of programs takes long.
     for id in $(xdotool search --all --screen "$screen" --maxdepth 1 --onlyvisible --pid "$pid" --classname lumivex-break 2>/dev/null); do
-      xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
-        /Width:/ {w = $NF} /Height:/ {h = $NF} /Map State: IsViewable/ {v = 1} END {if (v) print w "x" h "+" x "+" y}'
+      window_geometry "$id"
     done
   done
 }
 # Over the lists of helper_windows_of, read once per screen: a break window of the screen's size,
 # and one control panel in the middle of the screen across.
 covers_in() { sed 's/+.*//' <<<"$1" | grep -x "${SCREENS[$2]}" >/dev/null; }
+# Over the window lists of screen 0 and 1: a break window and a control panel on each.
+break_in() { covers_in "$1" 0 && covers_in "$2" 1 && panel_in "$1" 0 && panel_in "$2" 1; }
 panel_in() { # <windows> <screen>
   local screen_width=${SCREENS[$2]%x*} panels offset
   panels=$(grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+" <<<"$1") || return 1
   [ "$(wc -l <<<"$panels")" = 1 ] || return 1
+  # Twice the distance from the middle, which may fall on half a pixel.
   offset=$(( 2 * $(cut -d+ -f2 <<<"$panels") - (screen_width - ${PANEL%x*}) ))
   [ "${offset#-}" -le 2 ]
 }
 break_shown_by() {
   [ $# -gt 0 ] || return 1
-  local w0 w1; w0=$(helper_windows_of 0 "$@"); w1=$(helper_windows_of 1 "$@")
-  covers_in "$w0" 0 && covers_in "$w1" 1 && panel_in "$w0" 0 && panel_in "$w1" 1
+  break_in "$(helper_windows_of 0 "$@")" "$(helper_windows_of 1 "$@")"
 }
 # A break that waits for the user to start it: its panels, and no break window yet.
 waiting_shown_by() {

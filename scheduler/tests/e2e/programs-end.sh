@@ -12,8 +12,6 @@
 # Expected:
 # - goes-on: the stopped program goes on where it stood; the break counts once, with the time it
 #   showed, not the stop.
-# Each row checks the windows of its programs, the counts of the break's State.json and today's in
-# Statistics.lvstats, and the lines lumivex logs when it gives a break again.
 # - again: the break window was lost before the length was served: it is given again, once, by a
 #   fresh break window program, and counted once.
 # - done: the length was served: the break counts done once (after a kill of lumivex, at its next
@@ -21,6 +19,8 @@
 # - cut: lumivex ended before the length was served: the windows go with it, the break counts its
 #   start alone and leaves no mark to count later (after a kill, the next launch counts nothing and
 #   shows nothing).
+# Each row checks the windows of its programs, the counts of the break's State.json and today's in
+# Statistics.lvstats, and the lines lumivex logs when it gives a break again.
 # usage: programs-end.sh <lumivex> <lumivexctl> <lumivex_app_tests> <log folder> [row filter (regex)]
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4 FILTER=${5:-}
