@@ -18,6 +18,9 @@ url() {
 }
 ctl() { "$CTL" "$@" >/dev/null || fail "lumivexctl $* to be accepted" "exit status $?"; }
 
+# A minute's break, so that a command from outside lands inside it however long a busy machine takes
+# to start the second copy; each is ended by its command long before.
+micro_home_with_actions minute-break 60 <<<"[]"
 start_lumivex
 expect_tooltip "Micro break due in about"
 
@@ -42,7 +45,7 @@ expect_tooltip "Micro break due in about 45 minutes"
 expect_state '["counts"]["totalPostpone"]' 2
 echo "postponing a waiting break: ok"
 
-# A running break ended from outside: its windows go long before its 11 seconds are up, the outcome is
+# A running break ended from outside: its windows go long before its minute is up, the outcome is
 # counted, and the next due date shows. Each break is made due as soon as the one before has ended.
 running_break_ended_by() {
   local what=$1 counter=$2 count=$3 due=$4; shift 4
