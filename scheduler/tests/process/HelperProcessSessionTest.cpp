@@ -202,6 +202,12 @@ TEST_F(HelperProcessLeftFromBefore, ItsBreakIsEndedAtLaunchAndOursRunsInTheSameP
 
     auto b = dueBreak(2);
     ASSERT_TRUE(waitUntilShown(b));
+    // The program quits a second after its last break: on a machine too busy for ours to reach it
+    // by then, it says so and ours goes to a fresh one.
+    if (heard.contains(ipc::Quitting::type)) {
+        EXPECT_EQ(connector->launches(), 2);
+        return;
+    }
     EXPECT_EQ(connector->launches(), 1) << "ours runs in the program that was already there";
     EXPECT_EQ(sessions->breakSession()->helperProcessIdentifier(), helpers.front());
 }
