@@ -50,6 +50,12 @@ protected:
         return source;
     }
     void TearDown() override {
+        // Off the bus before they go: a connection let go of is taken down on the bus's own thread,
+        // which would still reach for the objects it watched while they are destroyed here.
+        server.unregisterObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"));
+        server.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
+        monitor.disconnect();
+        screenSaver.disconnect();
         for (const QString& name : connections) QDBusConnection::disconnectFromBus(name);
         serverThread.quit();
         serverThread.wait();
