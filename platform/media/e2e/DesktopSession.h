@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 
