@@ -13,13 +13,13 @@
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/ServiceThread.h"
 #include "platform/testing/VirtualClock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -66,11 +66,10 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     EXPECT_FALSE(source.isAvailable()) << "no server yet";
     EXPECT_FALSE(source.isOn());
 
-    QThread serverThread;
     FakeNotificationServer server;
-    server.moveToThread(&serverThread);
     // Started once the server is made: the thread's start orders its making before the thread's reads.
-    serverThread.start();
+    testkit::ServiceThread serverThread;
+    server.moveToThread(serverThread.thread());
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
     ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                                                 QDBusConnection::ExportAllProperties));
@@ -94,8 +93,7 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
-    serverThread.quit();
-    serverThread.wait();
+    serverThread.stop();
 }
 
 TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAnswers) {
@@ -103,11 +101,10 @@ TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAns
     ASSERT_FALSE(bus.address.isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
-    QThread serverThread;
     FakeNotificationServer server;
-    server.moveToThread(&serverThread);
     // Started once the server is made: the thread's start orders its making before the thread's reads.
-    serverThread.start();
+    testkit::ServiceThread serverThread;
+    server.moveToThread(serverThread.thread());
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
     serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications"));
     serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
@@ -134,8 +131,7 @@ TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAns
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(log.lines().filter(QStringLiteral("Do not disturb: no source on this desktop, taken as off")).size(), 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-    serverThread.quit();
-    serverThread.wait();
+    serverThread.stop();
 }
 
 TEST(GnomeDoNotDisturbTest, BannersOffMeansOnAndChangesAreReported) {
@@ -178,10 +174,9 @@ TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
     testkit::FakeIdleMonitor monitor{idle};
     FakeNotificationServer notifications;
     notifications.on = true;
-    QThread serverThread;
-    monitor.moveToThread(&serverThread);
-    notifications.moveToThread(&serverThread);
-    serverThread.start();
+    testkit::ServiceThread serverThread;
+    monitor.moveToThread(serverThread.thread());
+    notifications.moveToThread(serverThread.thread());
     QStringList serving;
     const auto serve = [&] {
         serving << QStringLiteral("services-%1").arg(serving.size());
@@ -229,9 +224,17 @@ TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
         << "idle " << idleSeconds() << " s, do not disturb from " << doNotDisturb->name().toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("The session bus is back")));
 
+    // Off every connection before they go, here: a connection let go of is taken down on QtDBus's
+    // thread, which would reach for the objects still on it while they are destroyed here.
+    for (const QString& name : serving) {
+        QDBusConnection services(name);
+        services.unregisterObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"));
+        services.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    monitor.disconnect();
+    notifications.disconnect();
     for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
-    serverThread.quit();
-    serverThread.wait();
+    serverThread.stop();
 }
 
 }  // namespace
