@@ -79,7 +79,8 @@ clean:
 # makes the speech client library take minutes over its long voice list.
 TSAN_TARGETS ?= lumivex_platform_tests lumivex_platform_desktop_tests lumivex_platform_media_tests \
 	lumivex_platform_media_e2e_tests lumivex_core_tests ZarvoFoundation_tests lumivex_model_tests \
-	lumivex_activity_tests lumivex_breakhelper_tests lumivex_themes_web_tests lumivex-web lumivex_app_tests
+	lumivex_activity_tests lumivex_breakhelper_tests lumivex_themes_web_tests lumivex-web lumivex_app_tests \
+	lumivex_actions_e2e_tests
 .PHONY: asan tsan
 
 asan: test

@@ -169,10 +169,12 @@ TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
     // Without its guid: a bus started again at the path has a new one.
     const QString address = bus->address().section(QLatin1Char(','), 0, 0);
 
-    testkit::FakeIdleAnswer idle;
+    auto& idle = *new testkit::FakeIdleAnswer;
     idle.count = 42000;
-    testkit::FakeIdleMonitor monitor{idle};
-    FakeNotificationServer notifications;
+    // Never destroyed (nor what they answer from): a connection that served them and died with the bus is taken down on QtDBus's
+    // thread, which reaches for them there under its own lock alone.
+    auto& monitor = *new testkit::FakeIdleMonitor{idle};
+    auto& notifications = *new FakeNotificationServer;
     notifications.on = true;
     testkit::ServiceThread serverThread;
     monitor.moveToThread(serverThread.thread());
@@ -224,15 +226,6 @@ TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
         << "idle " << idleSeconds() << " s, do not disturb from " << doNotDisturb->name().toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("The session bus is back")));
 
-    // Off every connection before they go, here: a connection let go of is taken down on QtDBus's
-    // thread, which would reach for the objects still on it while they are destroyed here.
-    for (const QString& name : serving) {
-        QDBusConnection services(name);
-        services.unregisterObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"));
-        services.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    }
-    monitor.disconnect();
-    notifications.disconnect();
     for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
     serverThread.stop();
 }
