@@ -85,13 +85,13 @@ public:
     // On the main thread: closes the engine and ends its thread's loop; true once done, false when
     // the engine is still stuck after `limit` (waiting for its server).
     bool close(bool wasSpeaking, std::chrono::milliseconds limit) {
-        send([wasSpeaking](Engine& engine) {
-            engine.closeEngine(wasSpeaking);
-            QThread::currentThread()->quit();
-            const std::lock_guard lock(engine.inboxMutex_);
-            engine.closed_ = true;
-            engine.closedChanged_.notify_all();
-        });
+        {
+            const std::lock_guard lock(inboxMutex_);
+            closeWasSpeaking_ = wasSpeaking;
+            // No job: the last in the inbox, it closes.
+            inbox_.emplace_back();
+        }
+        QCoreApplication::postEvent(this, new QEvent(wakeType()));
         std::unique_lock lock(inboxMutex_);
         return closedChanged_.wait_for(lock, limit, [this] { return closed_; });
     }
@@ -101,13 +101,25 @@ protected:
         if (event->type() != wakeType()) return QObject::event(event);
         for (;;) {
             std::function<void(Engine&)> job;
+            bool wasSpeaking = false;
             {
                 const std::lock_guard lock(inboxMutex_);
-                if (closed_ || inbox_.empty()) return true;
+                if (inbox_.empty()) return true;
                 job = std::move(inbox_.front());
                 inbox_.pop_front();
+                wasSpeaking = closeWasSpeaking_;
             }
-            job(*this);
+            if (job) {
+                job(*this);
+                continue;
+            }
+            closeEngine(wasSpeaking);
+            QThread::currentThread()->quit();
+            // The last this thread touches of this object: the main thread destroys it once told.
+            const std::lock_guard lock(inboxMutex_);
+            closed_ = true;
+            closedChanged_.notify_all();
+            return true;
         }
     }
 
@@ -303,6 +315,7 @@ private:
 
     std::mutex inboxMutex_;
     std::deque<std::function<void(Engine&)>> inbox_;
+    bool closeWasSpeaking_ = false;
     // The engine is closed: nothing more runs, and the main thread may destroy this.
     bool closed_ = false;
     std::condition_variable closedChanged_;

@@ -64,9 +64,11 @@ TEST(SessionBusTest, ABusThatGoesAndComesBackIsJoinedAgain) {
     QObject::connect(&session, &SessionBus::disconnected, [&] { ++disconnected; });
     session.start();
     ASSERT_TRUE(testkit::runEventLoopUntil([&] { return session.isConnected(); }));
+    // A first answer slower than the limit (a busy machine) has told of a missing bus already.
+    const int before = disconnected;
 
     bus.reset();
-    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return disconnected == 1; }));
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return disconnected == before + 1; }));
     EXPECT_FALSE(session.isConnected());
     EXPECT_TRUE(session.isMissing());
     EXPECT_EQ(log.lines().filter(QStringLiteral("The session bus went away")).size(), 1);
@@ -78,7 +80,7 @@ TEST(SessionBusTest, ABusThatGoesAndComesBackIsJoinedAgain) {
     EXPECT_EQ(told.size(), 2);
     EXPECT_NE(told.value(0), told.value(1));
     EXPECT_TRUE(log.contains(QStringLiteral("The session bus is back")));
-    EXPECT_EQ(disconnected, 1);
+    EXPECT_EQ(disconnected, before + 1);
 }
 
 }  // namespace
