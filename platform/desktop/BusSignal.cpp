@@ -10,14 +10,19 @@ namespace lumivex {
 namespace {
 const char* const busSignalSlot = SLOT(received(QDBusMessage));
 
-// Receivers let go of, kept for the rest of the program (see BusSignalReceiver).
-void keepAside(detail::BusSignalReceiver* receiver) {
+}  // namespace
+
+void keepBusReceiverAside(QObject* receiver) {
+    if (!receiver) return;
+    QObject::disconnect(receiver, nullptr, nullptr, nullptr);
+    receiver->setParent(nullptr);
+    // No thread of its own from now on: a signal still on its way is dropped, not delivered.
+    receiver->moveToThread(nullptr);
     static std::mutex mutex;
-    static std::vector<detail::BusSignalReceiver*>* const asleep = new std::vector<detail::BusSignalReceiver*>;
+    static std::vector<QObject*>* const asleep = new std::vector<QObject*>;
     const std::lock_guard lock(mutex);
     asleep->push_back(receiver);
 }
-}  // namespace
 
 void detail::BusSignalReceiver::received(const QDBusMessage& message) {
     // A copy: the handler may let go of its signal, and with it of what this holds.
@@ -58,9 +63,7 @@ void BusSignal::reset() {
     detail::BusSignalReceiver* receiver = std::exchange(receiver_, nullptr);
     if (!receiver) return;
     receiver->forget();
-    // No thread of its own from now on: a signal still on its way is dropped, not delivered.
-    receiver->moveToThread(nullptr);
-    keepAside(receiver);
+    keepBusReceiverAside(receiver);
     // Cutting it from the bus waits for QtDBus's thread: done on a worker.
     WorkerPool::run([connection = connection_, service = service_, path = path_, interface = interface_,
                      name = name_, receiver]() mutable { connection.disconnect(service, path, interface, name, receiver, busSignalSlot); });

@@ -25,6 +25,11 @@ private:
 };
 }  // namespace detail
 
+// Lets go of an object QtDBus delivers to (a receiver of a signal, a QDBusServiceWatcher) without
+// destroying it: destroying one waits for QtDBus's thread. On the object's thread; it gets nothing
+// more from then on, and is kept aside for as long as the program runs.
+void keepBusReceiverAside(QObject* receiver);
+
 // A D-Bus signal connected to a handler on the main thread, for as long as this lives. Letting go
 // of it makes nobody wait for the bus: the handler is dropped at once; the receiver is cut from
 // the bus on a worker and then kept aside, asleep, for as long as the program runs (a few bytes for

@@ -39,6 +39,11 @@ NotificationServerDoNotDisturb::NotificationServerDoNotDisturb(std::shared_ptr<S
     });
 }
 
+NotificationServerDoNotDisturb::~NotificationServerDoNotDisturb() {
+    // Going must not wait for QtDBus's thread (a bus that hangs holds it).
+    keepBusReceiverAside(watcher_);
+}
+
 void NotificationServerDoNotDisturb::connected(QDBusConnection connection) {
     connection_ = std::move(connection);
     // With the service name given, the bus delivers only signals sent by that name's owner.
@@ -51,8 +56,8 @@ void NotificationServerDoNotDisturb::connected(QDBusConnection connection) {
                                                arguments.at(2).toStringList());
                          });
     // A server that starts (or is replaced) later is asked then; one that ends leaves the state unknown.
-    delete watcher_;
-    watcher_ = new QDBusServiceWatcher(service, connection_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    keepBusReceiverAside(watcher_);
+    watcher_ = new QDBusServiceWatcher(service, connection_, QDBusServiceWatcher::WatchForOwnerChange);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 if (owner.isEmpty()) take(std::nullopt);

@@ -26,6 +26,7 @@ class NotificationServerDoNotDisturb final : public QObject, public DoNotDisturb
     Q_OBJECT
 public:
     explicit NotificationServerDoNotDisturb(std::shared_ptr<SessionBus> bus);
+    ~NotificationServerDoNotDisturb() override;
 
     QString name() const override { return QStringLiteral("the notification server"); }
     // Whether the server gave its state on the connection of the moment.

@@ -1,15 +1,20 @@
+#include "platform/desktop/NotificationServerDoNotDisturb.h"
 #include "platform/desktop/SessionBus.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/Printers.h"
 
+#include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <thread>
 
 namespace lumivex {
 namespace {
@@ -41,6 +46,37 @@ TEST(SessionBusTest, ConnectsOnAWorkerWhileTheMainLoopGoesOn) {
     EXPECT_EQ(connected, 1);
     EXPECT_EQ(told, QStringList{session.connection().name()});
     EXPECT_TRUE(session.connection().interface());
+}
+
+// QtDBus's one thread is held up by a bus that takes a connection and never answers (asked for by a
+// program's other part, or a library). The session bus and a source signed up for a signal on it
+// go without waiting for that thread: the program's end is never held up by a bus.
+TEST(SessionBusTest, GoesWithoutWaitingForQtDBusThread) {
+    testkit::PrivateBus bus;
+    testkit::PrivateBus hung;
+    if (bus.address().isEmpty() || hung.address().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
+    auto session = std::make_shared<SessionBus>(bus.address());
+    session->start();
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return session->isConnected(); }, 30000));
+    auto doNotDisturb = std::make_unique<NotificationServerDoNotDisturb>(session);
+    testkit::runEventLoopFor(100);
+
+    ASSERT_EQ(::kill(pid_t(hung.processId()), SIGSTOP), 0);
+    std::thread asker([address = hung.address()] {
+        QDBusConnection::connectToBus(address, QStringLiteral("hung"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("hung"));
+    });
+    // Long enough for QtDBus's thread to be inside the connection's wait.
+    testkit::runEventLoopFor(500);
+
+    QElapsedTimer clock;
+    clock.start();
+    doNotDisturb.reset();
+    session.reset();
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    ::kill(pid_t(hung.processId()), SIGCONT);
+    asker.join();
 }
 
 // The bus gone: said once, its users told; a bus that answers at the address again is joined anew,
