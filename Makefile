@@ -75,10 +75,12 @@ clean:
 # The thread checks, in a build folder of their own (`make asan` is another name for `make test`).
 # Every test that starts a thread carries the CTest label "threads" (THREADS in lumivex_tests, LABELS
 # elsewhere), end-to-end ones included; only the test programs that hold them are built
-# (TSAN_TARGETS), so the label picks nothing else.
+# (TSAN_TARGETS), so the label picks nothing else. The checked strstr is left out as in run-tests: it
+# makes the speech client library take minutes over its long voice list.
 TSAN_TARGETS ?= lumivex_platform_tests lumivex_platform_desktop_tests lumivex_platform_media_tests \
 	lumivex_platform_media_e2e_tests lumivex_core_tests ZarvoFoundation_tests lumivex_model_tests \
-	lumivex_activity_tests lumivex_breakhelper_tests lumivex_themes_web_tests lumivex-web lumivex_app_tests
+	lumivex_activity_tests lumivex_breakhelper_tests lumivex_themes_web_tests lumivex-web lumivex_app_tests \
+	lumivex_actions_e2e_tests
 .PHONY: asan tsan
 
 asan: test
@@ -86,5 +88,5 @@ asan: test
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
-	@TSAN_OPTIONS="$${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}:suppressions=$(CURDIR)/platform/testing/tsan.supp" \
+	@TSAN_OPTIONS="$${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:intercept_strstr=0}:suppressions=$(CURDIR)/platform/testing/tsan.supp" \
 		scripts/run-tests build-tsan -L threads

@@ -2,18 +2,16 @@
 
 #include "platform/SystemTimeZone.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace lumivex {
 
 namespace {
 
-QMutex& contextMutex() {
-    static QMutex mutex;
+std::mutex& contextMutex() {
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -30,23 +28,23 @@ CalendarContext::CalendarContext(QTimeZone timeZone, QLocale locale)
     : timeZone_(timeZone.isValid() ? std::move(timeZone) : QTimeZone::utc()), locale_(std::move(locale)) {}
 
 CalendarContext CalendarContext::current() {
-    QMutexLocker lock(&contextMutex());
+    const std::scoped_lock lock(contextMutex());
     if (currentOverride()) return *currentOverride();
     return CalendarContext(SystemTimeZone::current(), QLocale());
 }
 
 void CalendarContext::setCurrent(const CalendarContext& context) {
-    QMutexLocker lock(&contextMutex());
+    const std::scoped_lock lock(contextMutex());
     currentOverride() = context;
 }
 
 void CalendarContext::resetCurrent() {
-    QMutexLocker lock(&contextMutex());
+    const std::scoped_lock lock(contextMutex());
     currentOverride().reset();
 }
 
 CalendarContext::Pin::Pin(const QTimeZone& timeZone, const QLocale& locale) {
-    QMutexLocker lock(&contextMutex());
+    const std::scoped_lock lock(contextMutex());
     previous_ = currentOverride();
     currentOverride() = CalendarContext(timeZone, locale);
 }
@@ -54,7 +52,7 @@ CalendarContext::Pin::Pin(const QTimeZone& timeZone, const QLocale& locale) {
 CalendarContext::Pin::Pin(const QByteArray& ianaId, const QLocale& locale) : Pin(QTimeZone(ianaId), locale) {}
 
 CalendarContext::Pin::~Pin() {
-    QMutexLocker lock(&contextMutex());
+    const std::scoped_lock lock(contextMutex());
     currentOverride() = previous_;
 }
 

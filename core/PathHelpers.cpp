@@ -8,9 +8,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace lumivex {
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 const QString appMarker = QStringLiteral("<APP>");
 const QChar slash = QLatin1Char('/');
 
-QMutex bundlePathMutex;
+std::mutex bundlePathMutex;
 QString bundlePathOverride;
 
 // ---- Path text, in the manner of slash-separated path strings ----
@@ -208,14 +208,14 @@ QStringList folderEntries(const QString& folder, bool deepScan) {
 
 QString mainBundlePath() {
     {
-        QMutexLocker lock(&bundlePathMutex);
+        const std::scoped_lock lock(bundlePathMutex);
         if (!bundlePathOverride.isEmpty()) return bundlePathOverride;
     }
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
 void setMainBundlePath(const QString& path) {
-    QMutexLocker lock(&bundlePathMutex);
+    const std::scoped_lock lock(bundlePathMutex);
     bundlePathOverride = path;
 }
 

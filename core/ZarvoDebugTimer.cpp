@@ -3,9 +3,8 @@
 #include "core/DebugTimer.h"
 #include "platform/Log.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
+#include <mutex>
 
 namespace lumivex {
 
@@ -32,13 +31,13 @@ ZarvoDebugTimer& ZarvoDebugTimer::sharedDebugTimer() {
 
 void ZarvoDebugTimer::setClock(std::shared_ptr<Clock> clock) {
     ZarvoDebugTimer& timer = sharedDebugTimer();
-    QMutexLocker lock(&timer.mutex_);
+    const std::scoped_lock lock(timer.mutex_);
     timer.clock_ = clock ? std::move(clock) : Clock::system();
 }
 
 void ZarvoDebugTimer::startOperation(const QString& name) {
     ZarvoDebugTimer& timer = sharedDebugTimer();
-    QMutexLocker lock(&timer.mutex_);
+    const std::scoped_lock lock(timer.mutex_);
     const Date now = timer.clock_->now();
     Entry entry;
     entry.start = entry.step = entry.partLog = now;
@@ -47,7 +46,7 @@ void ZarvoDebugTimer::startOperation(const QString& name) {
 
 void ZarvoDebugTimer::stepOperation(const QString& name) {
     ZarvoDebugTimer& timer = sharedDebugTimer();
-    QMutexLocker lock(&timer.mutex_);
+    const std::scoped_lock lock(timer.mutex_);
     const Date now = timer.clock_->now();
     const auto it = timer.operations_.constFind(name);
     if (it == timer.operations_.constEnd()) {
@@ -59,7 +58,7 @@ void ZarvoDebugTimer::stepOperation(const QString& name) {
 
 void ZarvoDebugTimer::stepOperation(const QString& name, const QString& step) {
     ZarvoDebugTimer& timer = sharedDebugTimer();
-    QMutexLocker lock(&timer.mutex_);
+    const std::scoped_lock lock(timer.mutex_);
     const Date now = timer.clock_->now();
     const auto it = timer.operations_.find(name);
     if (it == timer.operations_.end()) {
@@ -76,14 +75,14 @@ void ZarvoDebugTimer::countOperation(const QString& name, const std::function<vo
     ZarvoDebugTimer& timer = sharedDebugTimer();
     std::shared_ptr<Clock> clock;
     {
-        QMutexLocker lock(&timer.mutex_);
+        const std::scoped_lock lock(timer.mutex_);
         clock = timer.clock_;
     }
     const Date t0 = clock->now();
     if (block) block();
     const Date t1 = clock->now();
 
-    QMutexLocker lock(&timer.mutex_);
+    const std::scoped_lock lock(timer.mutex_);
     const auto it = timer.operations_.find(name);
     if (it == timer.operations_.end()) {
         log::line(DebugTimer::forgotToStartLine(name));
@@ -110,7 +109,7 @@ void ZarvoDebugTimer::countOperation(const QString& name, const std::function<vo
 
 void ZarvoDebugTimer::analyzeOperation(const QString& name) {
     ZarvoDebugTimer& timer = sharedDebugTimer();
-    QMutexLocker lock(&timer.mutex_);
+    const std::scoped_lock lock(timer.mutex_);
     const auto it = timer.operations_.constFind(name);
     if (it == timer.operations_.constEnd()) {
         log::line(DebugTimer::forgotToStartLine(name));

@@ -4,11 +4,11 @@
 #include "platform/Date.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace lumivex {
 
@@ -47,7 +47,7 @@ private:
         double partAverage = 0.0;
     };
 
-    QMutex mutex_;
+    std::mutex mutex_;
     QHash<QString, Entry> operations_;
     std::shared_ptr<Clock> clock_;
 };

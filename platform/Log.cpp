@@ -1,18 +1,17 @@
 #include "platform/Log.h"
 
 #include <QByteArray>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <syslog.h>
 
 namespace lumivex::log {
 namespace {
 
 struct State {
-    QMutex mutex;
+    std::mutex mutex;
     QString prefix;
     std::map<int, Sink> sinks;
     int nextToken = 1;
@@ -29,7 +28,7 @@ void deliver(Channel channel, const QString& text) {
     std::map<int, Sink> sinks;
     QString full;
     {
-        QMutexLocker lock(&s.mutex);
+        const std::scoped_lock lock(s.mutex);
         full = channel == Channel::Dump ? text : s.prefix + text;
         if (channel != Channel::Dump && !s.opened) {
             ::openlog("lumivex", LOG_PID, LOG_USER);
@@ -53,12 +52,12 @@ void deliver(Channel channel, const QString& text) {
 }  // namespace
 
 void setPrefix(const QString& prefix) {
-    QMutexLocker lock(&state().mutex);
+    const std::scoped_lock lock(state().mutex);
     state().prefix = prefix;
 }
 
 QString prefix() {
-    QMutexLocker lock(&state().mutex);
+    const std::scoped_lock lock(state().mutex);
     return state().prefix;
 }
 
@@ -69,7 +68,7 @@ void debug(const QString& text) { deliver(Channel::Debug, text); }
 
 int addSink(Sink sink) {
     State& s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::scoped_lock lock(s.mutex);
     const int token = s.nextToken++;
     s.sinks.emplace(token, std::move(sink));
     return token;
@@ -77,7 +76,7 @@ int addSink(Sink sink) {
 
 void removeSink(int token) {
     State& s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::scoped_lock lock(s.mutex);
     s.sinks.erase(token);
 }
 

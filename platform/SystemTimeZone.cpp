@@ -5,11 +5,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
 
+#include <mutex>
 #include <optional>
 
 namespace lumivex {
@@ -18,7 +17,7 @@ struct SystemTimeZone::State {
     QString file;
     QString folder;
     Reader reader;
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     std::optional<QTimeZone> zone;
     QByteArray variable;
     QPointer<QFileSystemWatcher> watcher;
@@ -34,7 +33,7 @@ struct SystemTimeZone::State {
             if (!std::exchange(watchPosted, true)) {
                 HandOver::to(std::weak_ptr<const void>(self)).post([weak = std::weak_ptr<State>(self)] {
                     if (const auto state = weak.lock()) {
-                        QMutexLocker lock(&state->mutex);
+                        const std::scoped_lock lock(state->mutex);
                         state->watchPosted = false;
                         state->watching(state);
                     }
@@ -57,7 +56,7 @@ struct SystemTimeZone::State {
     }
 
     void changed() {
-        QMutexLocker lock(&mutex);
+        const std::scoped_lock lock(mutex);
         zone.reset();
         if (!watcher) return;
         // A replaced file is a new one to watch, and a link may now point elsewhere.
@@ -78,13 +77,13 @@ SystemTimeZone::SystemTimeZone(QString file, Reader reader) : state_(std::make_s
 }
 
 SystemTimeZone::~SystemTimeZone() {
-    QMutexLocker lock(&state_->mutex);
+    const std::scoped_lock lock(state_->mutex);
     delete state_->watcher.data();
 }
 
 QTimeZone SystemTimeZone::zone() const {
     QByteArray variable = qgetenv("TZ");
-    QMutexLocker lock(&state_->mutex);
+    const std::scoped_lock lock(state_->mutex);
     if (!state_->watching(state_)) return state_->reader();
     if (!state_->zone || variable != state_->variable) {
         state_->zone = state_->reader();

@@ -14,7 +14,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QMutexLocker>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -259,7 +258,7 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults) {
     QVariantMap before;
     QStringList keys;
     {
-        QMutexLocker lock(&mutex_);
+        const std::scoped_lock lock(mutex_);
         for (auto it = defaults.begin(); it != defaults.end(); ++it) {
             if (!isStorable(it.value())) {
                 log::error(QStringLiteral("User defaults: cannot register a value of type %1 for \"%2\"")
@@ -275,31 +274,31 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults) {
 }
 
 QVariantMap UserDefaults::registeredDefaults() const {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     return registered_;
 }
 
 QVariantMap UserDefaults::persistentDomain() const {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     return persistent_;
 }
 
 QVariantMap UserDefaults::dictionaryRepresentation() const {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     QVariantMap all = registered_;
     all.insert(persistent_);
     return all;
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     const auto it = persistent_.constFind(key);
     if (it != persistent_.constEnd()) return *it;
     return registered_.value(key);
 }
 
 bool UserDefaults::hasPersistentValue(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     return persistent_.contains(key);
 }
 
@@ -395,7 +394,7 @@ bool UserDefaults::setObject(const QVariant& value, const QString& key) {
     }
     QVariantMap before;
     {
-        QMutexLocker lock(&mutex_);
+        const std::scoped_lock lock(mutex_);
         before.insert(key, persistent_.value(key, registered_.value(key)));
         const QVariant stored = normalized(value);
         const auto it = persistent_.constFind(key);
@@ -410,7 +409,7 @@ bool UserDefaults::setObject(const QVariant& value, const QString& key) {
 void UserDefaults::removeObjectForKey(const QString& key) {
     QVariantMap before;
     {
-        QMutexLocker lock(&mutex_);
+        const std::scoped_lock lock(mutex_);
         if (!persistent_.contains(key)) return;
         before.insert(key, persistent_.value(key));
         persistent_.remove(key);
@@ -420,7 +419,7 @@ void UserDefaults::removeObjectForKey(const QString& key) {
 }
 
 bool UserDefaults::synchronize() {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     if (!dirty_) return !keepOffDisk_;
     return writeLocked();
 }

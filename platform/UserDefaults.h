@@ -5,7 +5,6 @@
 #include "platform/Subscription.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -15,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace lumivex {
@@ -101,7 +101,7 @@ private:
 
     const QString path_;
     const std::shared_ptr<Clock> clock_;
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     QVariantMap registered_;
     QVariantMap persistent_;
     bool dirty_ = false;

@@ -6,9 +6,10 @@
 #include "platform/LogWording.h"
 #include "themes/ThemeFiles.h"
 
-#include <QSemaphore>
-
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace lumivex {
 
@@ -335,15 +336,26 @@ void ThemesManager::putBackRemoved() {
 
 void ThemesManager::applicationWillTerminate() {
     if (!store_) return;
-    auto done = std::make_shared<QSemaphore>();
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool written = false;
+    };
+    auto done = std::make_shared<Done>();
     store_->perform([done](ThemesStore& store) {
         auto putBack = store.putBackRemoved();
         if (auto* error = std::get_if<ThemesError>(&putBack))
             log::line(QStringLiteral("Unable to put the theme library back at quit: %1").arg(error->description()));
-        done->release();
+        {
+            const std::scoped_lock lock(done->mutex);
+            done->written = true;
+        }
+        done->signal.notify_all();
     });
     // An operation of the store still running (a copy, a digest) is waited for, a hung disk is not.
-    if (!done->tryAcquire(1, 10'000)) log::line(QStringLiteral("The theme library was not written at quit within 10 seconds"));
+    std::unique_lock lock(done->mutex);
+    if (!done->signal.wait_for(lock, std::chrono::seconds(10), [&] { return done->written; }))
+        log::line(QStringLiteral("The theme library was not written at quit within 10 seconds"));
 }
 
 void ThemesManager::removeThemeFromBreaks(const QString& themeName) {

@@ -3,7 +3,9 @@
 #include "model/break/BreakStatsHook.h"
 #include "model/break/Info.h"
 
-#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace lumivex::testkit {
 namespace {
@@ -30,10 +32,17 @@ TEST_F(AppInfoTest, ProductStatsAreComputedOnTheMainThread) {
     makeDelegate();
     scheduler->add("Normal");
     QString fromWorker;
-    std::unique_ptr<QThread> worker(QThread::create([&] { fromWorker = delegate->productSpecificStats(); }));
-    worker->start();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        fromWorker = delegate->productSpecificStats();
+        done = true;
+    });
     // The worker waits for the main queue; run it until the worker is done.
-    while (!worker->wait(1)) queue->runPending();
+    while (!done) {
+        queue->runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
     EXPECT_TRUE(fromWorker.startsWith("1-"));
 }
 

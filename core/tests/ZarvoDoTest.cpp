@@ -278,8 +278,10 @@ struct ZarvoDoQt : ::testing::Test {
 TEST_F(ZarvoDoQt, OrderingOnTheEventLoop) {
     ZarvoDo::afterDoInMain(0.03, record("late"));
     ZarvoDo::doInMain(record("1"));
-    ZarvoDo::doInBackground(record("bg"), record("after bg"));
     ZarvoDo::afterDoInMain(0, record("2"));
+    // After the two delays are set: a thread's start (slow under the race checker) between them could
+    // take longer than the 30 ms that order them.
+    ZarvoDo::doInBackground(record("bg"), record("after bg"));
     ZarvoDo::doSoonestInMain(record("inline"));
     EXPECT_TRUE(snapshot().contains("inline@m"));
     EXPECT_FALSE(snapshot().contains("1@m"));

@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <initializer_list>
+#include <mutex>
 
 namespace lumivex {
 
@@ -126,7 +126,7 @@ const QHash<QString, const SymbolEntry*>& symbolIndex() {
     return index;
 }
 
-QMutex unknownMutex;
+std::mutex unknownMutex;
 QSet<QString>& unknownAsked() {
     static QSet<QString> names;
     return names;
@@ -182,7 +182,7 @@ QIcon zarvo_symbolImage(const QString& symbol) {
         // Asked by a caller the table forgot: the button would be blank, so say which name once.
         bool first = false;
         {
-            QMutexLocker lock(&unknownMutex);
+            const std::scoped_lock lock(unknownMutex);
             if (!symbol.isEmpty()) first = !unknownAsked().contains(symbol);
             if (first) unknownAsked().insert(symbol);
         }
@@ -199,7 +199,7 @@ QIcon zarvo_symbolImage(const QString& symbol) {
 }
 
 QStringList zarvo_unknownSymbolsAsked() {
-    QMutexLocker lock(&unknownMutex);
+    const std::scoped_lock lock(unknownMutex);
     QStringList names(unknownAsked().cbegin(), unknownAsked().cend());
     names.sort();
     return names;

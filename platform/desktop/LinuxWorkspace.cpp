@@ -152,8 +152,9 @@ void LinuxWorkspace::watchSleep() {
         if (reply.isError() || !reply.value())
             return unavailable(reply.isError() ? reply.error().message()
                                                : QStringLiteral("no %1 on the system bus").arg(login1Service));
-        followsSleep_ = systemBus_->connect(login1Service, login1Path, login1Manager, QStringLiteral("PrepareForSleep"),
-                                           this, SLOT(prepareForSleep(bool)));
+        sleepSignal_ = BusSignal(*systemBus_, login1Service, login1Path, login1Manager, QStringLiteral("PrepareForSleep"),
+                                 [this](const QDBusMessage& message) { prepareForSleep(message.arguments().value(0).toBool()); });
+        followsSleep_ = sleepSignal_.isConnected();
         if (followsSleep_) takeSleepLock();
     });
 }
@@ -210,8 +211,11 @@ void LinuxWorkspace::watchScreenSaver() {
                                                        : QStringLiteral("no %1 on the session bus").arg(screenSaverService)));
                 return;
             }
-            followsScreenSaver_ = bus.connect(screenSaverService, screenSaverPath, screenSaverService,
-                                              QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
+            screenSaverSignal_ = BusSignal(bus, screenSaverService, screenSaverPath, screenSaverService, QStringLiteral("ActiveChanged"),
+                                           [this](const QDBusMessage& message) {
+                                               screenSaverActiveChanged(message.arguments().value(0).toBool());
+                                           });
+            followsScreenSaver_ = screenSaverSignal_.isConnected();
         });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Workspace.h"
+#include "platform/desktop/BusSignal.h"
 #include "platform/desktop/EwmhConnection.h"
 #include "platform/desktop/EwmhPrograms.h"
 
@@ -48,11 +49,9 @@ public:
     bool followsSleep() const { return followsSleep_; }
     bool followsScreenSaver() const { return followsScreenSaver_; }
 
-private slots:
+private:
     void prepareForSleep(bool going);
     void screenSaverActiveChanged(bool active);
-
-private:
     void watchActiveWindow();
     void readXEvents();
     void activeWindowChanged();
@@ -74,6 +73,8 @@ private:
     bool takingSleepLock_ = false;
     bool followsSleep_ = false;
     bool followsScreenSaver_ = false;
+    BusSignal sleepSignal_;
+    BusSignal screenSaverSignal_;
     std::map<int, Handler> handlers_;
     int nextHandler_ = 1;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/SessionBus.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -32,19 +33,31 @@ NotificationServerDoNotDisturb::NotificationServerDoNotDisturb(std::shared_ptr<S
     bus_->whenConnected(this, [this](QDBusConnection connection) { connected(std::move(connection)); });
     // Gone with the bus: unknown until a new connection's answer.
     connect(bus_.get(), &SessionBus::disconnected, this, [this] {
+        changes_.reset();
         connection_ = bus_->connection();
         take(std::nullopt);
     });
 }
 
+NotificationServerDoNotDisturb::~NotificationServerDoNotDisturb() {
+    // Going must not wait for QtDBus's thread (a bus that hangs holds it).
+    keepBusReceiverAside(watcher_);
+}
+
 void NotificationServerDoNotDisturb::connected(QDBusConnection connection) {
     connection_ = std::move(connection);
     // With the service name given, the bus delivers only signals sent by that name's owner.
-    connection_.connect(service, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    changes_ = BusSignal(connection_, service, path, propertiesInterface, QStringLiteral("PropertiesChanged"),
+                         [this](const QDBusMessage& message) {
+                             const QList<QVariant> arguments = message.arguments();
+                             if (arguments.size() < 3) return;
+                             propertiesChanged(arguments.at(0).toString(),
+                                               qdbus_cast<QVariantMap>(arguments.at(1)),
+                                               arguments.at(2).toStringList());
+                         });
     // A server that starts (or is replaced) later is asked then; one that ends leaves the state unknown.
-    delete watcher_;
-    watcher_ = new QDBusServiceWatcher(service, connection_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    keepBusReceiverAside(watcher_);
+    watcher_ = new QDBusServiceWatcher(service, connection_, QDBusServiceWatcher::WatchForOwnerChange);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 if (owner.isEmpty()) take(std::nullopt);

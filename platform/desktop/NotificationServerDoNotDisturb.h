@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DoNotDisturbSource.h"
+#include "platform/desktop/BusSignal.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -25,6 +26,7 @@ class NotificationServerDoNotDisturb final : public QObject, public DoNotDisturb
     Q_OBJECT
 public:
     explicit NotificationServerDoNotDisturb(std::shared_ptr<SessionBus> bus);
+    ~NotificationServerDoNotDisturb() override;
 
     QString name() const override { return QStringLiteral("the notification server"); }
     // Whether the server gave its state on the connection of the moment.
@@ -36,10 +38,8 @@ public:
 
     static constexpr int callTimeoutMs = 2000;
 
-private slots:
-    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
-
 private:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
     void connected(QDBusConnection connection);
     void ask();
     void take(std::optional<bool> inhibited);
@@ -47,6 +47,7 @@ private:
     std::shared_ptr<SessionBus> bus_;
     QDBusConnection connection_;
     QDBusServiceWatcher* watcher_ = nullptr;
+    BusSignal changes_;
     std::optional<bool> inhibited_;
     ChangeHandler handler_;
     std::function<void(bool)> availabilityHandler_;

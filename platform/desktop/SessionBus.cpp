@@ -31,6 +31,7 @@ SessionBus::SessionBus(QString address, QObject* parent)
 
 SessionBus::~SessionBus() {
     // The program's end must not wait for a bus that hangs.
+    ended_.reset();
     if (up_) letGo(connection_.name());
     if (attempting_) letGo(connectionName(generation_));
 }
@@ -99,8 +100,8 @@ void SessionBus::attempted(const QDBusConnection& made, const QString& failure) 
     nextRetryMilliseconds_ = firstRetryMilliseconds;
     connection_ = made;
     // libdbus reports the end of the connection as this local signal, at once: nothing is polled.
-    connection_.connect(QString(), localPath, localInterface, QStringLiteral("Disconnected"), this,
-                        SLOT(busDisconnected()));
+    ended_ = BusSignal(connection_, QString(), localPath, localInterface, QStringLiteral("Disconnected"),
+                       [this](const QDBusMessage&) { lost(); });
     up_ = true;
     if (everConnected_) log::line(QStringLiteral("The session bus is back: Lumivex registers on it again"));
     else if (wasMissing) log::line(QStringLiteral("The session bus answers: Lumivex registers on it"));
@@ -113,14 +114,13 @@ void SessionBus::whenConnected(QObject* context, std::function<void(QDBusConnect
     if (isConnected()) up(connection_);
 }
 
-void SessionBus::busDisconnected() { lost(); }
-
 void SessionBus::lost() {
     if (!up_) return;
     up_ = false;
     log::line(QStringLiteral("The session bus went away: Lumivex connects again when it is back"));
     // The dead connection is dropped; users hold copies that simply stay disconnected.
     const QString name = connection_.name();
+    ended_.reset();
     connection_ = none_;
     letGo(name);
     missing_ = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/BusSignal.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
@@ -54,9 +56,6 @@ signals:
     // The bus went away; everything registered on it went with it.
     void disconnected();
 
-private slots:
-    void busDisconnected();
-
 private:
     void attempt();
     void attempted(const QDBusConnection& made, const QString& failure);
@@ -81,6 +80,8 @@ private:
     QTimer answerLimit_;
     // The connection of the moment is up (its loss not handled yet).
     bool up_ = false;
+    // Its end, as the bus tells it.
+    BusSignal ended_;
 };
 
 }  // namespace lumivex

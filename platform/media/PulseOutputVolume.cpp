@@ -58,16 +58,27 @@ public:
     }
 
 private:
-    // One turn of the loop, waiting at most until the connection's deadline: a server that stops
-    // answering must not hang the caller.
+    // One turn of the loop, waiting at most until the server has been silent for too long: a server
+    // that stops answering must not hang the caller. The limit is on the server's silence, not on
+    // the whole exchange: on a busy machine this side alone may take longer than that to get
+    // through it (loading the sound back end on another thread, say) while the server answers all
+    // along, and a sound server that is there would be taken for none.
     bool step() {
-        const qint64 left = deadline_.remainingTime();
+        const qint64 left = std::min(silence_.remainingTime(), longest_.remainingTime());
         if (left <= 0) return false;
-        return pa_mainloop_prepare(loop_, static_cast<int>(std::min<qint64>(left, 100) * 1000)) >= 0 &&
-               pa_mainloop_poll(loop_) >= 0 && pa_mainloop_dispatch(loop_) >= 0;
+        if (pa_mainloop_prepare(loop_, static_cast<int>(std::min<qint64>(left, 100) * 1000)) < 0 ||
+            pa_mainloop_poll(loop_) < 0)
+            return false;
+        const int dispatched = pa_mainloop_dispatch(loop_);
+        if (dispatched < 0) return false;
+        if (dispatched > 0) silence_.setRemainingTime(silenceMilliseconds);
+        return true;
     }
 
-    QDeadlineTimer deadline_{2000};
+    static constexpr qint64 silenceMilliseconds = 2000;
+    QDeadlineTimer silence_{silenceMilliseconds};
+    // However much it answers, a connection is given up after this long.
+    QDeadlineTimer longest_{15000};
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     bool ready_ = false;

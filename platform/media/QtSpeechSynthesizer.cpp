@@ -4,6 +4,8 @@
 #include "platform/Log.h"
 #include "platform/media/PulseOutputVolume.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QTextToSpeech>
 #include <QThread>
@@ -12,8 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 namespace lumivex {
@@ -59,12 +65,65 @@ struct QtSpeechSynthesizer::Opened {
 };
 
 // The engine and everything that may wait for the speech or sound server. Made on the main thread,
-// then moved to its own; from then on each member runs there, from a call queued to this object.
+// then moved to its own; from then on each member runs there, from a job the main thread sends.
 // Its answers go to the main thread through a hand-over, dropped there once the synthesizer is gone.
 class QtSpeechSynthesizer::Engine final : public QObject {
 public:
     Engine(QString engine, QtSpeechSynthesizer* owner, HandOver handOver, std::shared_ptr<const std::atomic<quint64>> withdrawn)
         : engine_(std::move(engine)), owner_(owner), handOver_(std::move(handOver)), withdrawn_(std::move(withdrawn)) {}
+
+    // On the main thread: the job runs on the engine's, in the order sent. The job and what it
+    // holds cross under a standard mutex; the event only wakes the engine's loop.
+    void send(std::function<void(Engine&)> job) {
+        {
+            const std::lock_guard lock(inboxMutex_);
+            inbox_.push_back(std::move(job));
+        }
+        QCoreApplication::postEvent(this, new QEvent(wakeType()));
+    }
+
+    // On the main thread: closes the engine and ends its thread's loop; true once done, false when
+    // the engine is still stuck after `limit` (waiting for its server).
+    bool close(bool wasSpeaking, std::chrono::milliseconds limit) {
+        {
+            const std::lock_guard lock(inboxMutex_);
+            closeWasSpeaking_ = wasSpeaking;
+            // No job: the last in the inbox, it closes.
+            inbox_.emplace_back();
+        }
+        QCoreApplication::postEvent(this, new QEvent(wakeType()));
+        std::unique_lock lock(inboxMutex_);
+        return closedChanged_.wait_for(lock, limit, [this] { return closed_; });
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != wakeType()) return QObject::event(event);
+        for (;;) {
+            std::function<void(Engine&)> job;
+            bool wasSpeaking = false;
+            {
+                const std::lock_guard lock(inboxMutex_);
+                if (inbox_.empty()) return true;
+                job = std::move(inbox_.front());
+                inbox_.pop_front();
+                wasSpeaking = closeWasSpeaking_;
+            }
+            if (job) {
+                job(*this);
+                continue;
+            }
+            closeEngine(wasSpeaking);
+            QThread::currentThread()->quit();
+            // The last this thread touches of this object: the main thread destroys it once told.
+            const std::lock_guard lock(inboxMutex_);
+            closed_ = true;
+            closedChanged_.notify_all();
+            return true;
+        }
+    }
+
+public:
 
     // Picks the engine, opens it and lists its voices, once.
     void start() {
@@ -132,7 +191,7 @@ public:
         if (keepUsableEngine()) speech_->stop();
     }
 
-    void close(bool wasSpeaking) {
+    void closeEngine(bool wasSpeaking) {
         if (!speech_) return;
         speech_->disconnect();
         if (wasSpeaking && speaking_ && unusableReason().isEmpty()) speech_->stop();
@@ -140,6 +199,11 @@ public:
     }
 
 private:
+    static QEvent::Type wakeType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
     template <typename F>
     void answer(F&& f) {
         handOver_.post([owner = owner_, f = std::forward<F>(f)]() mutable { f(*owner); });
@@ -248,6 +312,13 @@ private:
     quint64 speaking_ = 0;
     bool starting_ = false;
     quint64 stoppedThrough_ = 0;
+
+    std::mutex inboxMutex_;
+    std::deque<std::function<void(Engine&)>> inbox_;
+    bool closeWasSpeaking_ = false;
+    // The engine is closed: nothing more runs, and the main thread may destroy this.
+    bool closed_ = false;
+    std::condition_variable closedChanged_;
 };
 
 QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine)
@@ -261,21 +332,14 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(const QString& engine)
     worker_ = new Engine(engine_, this, HandOver::to(std::weak_ptr<const void>(life_)), withdrawn_);
     worker_->moveToThread(thread_);
     thread_->start();
-    QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->start(); }, Qt::QueuedConnection);
+    worker_->send([](Engine& engine) { engine.start(); });
 }
 
 QtSpeechSynthesizer::~QtSpeechSynthesizer() {
     // Answers still on their way find it gone.
     life_.reset();
-    QMetaObject::invokeMethod(
-        worker_,
-        [worker = worker_, speaking = speaking_] {
-            worker->close(speaking);
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
     // An engine stuck waiting for its server is left behind rather than hanging the exit.
-    if (!thread_->wait(5000)) {
+    if (!worker_->close(speaking_, std::chrono::milliseconds(5000)) || !thread_->wait(5000)) {
         log::line(QStringLiteral("Speech engine %1 did not close in time").arg(engine_));
         return;
     }
@@ -352,7 +416,7 @@ void QtSpeechSynthesizer::send() {
     // The multiplier 0.5 ... 2.0 is one octave down or up: -1 ... 1 here.
     request.pitch = std::clamp(std::log2(std::clamp(utterance_.pitchMultiplier, 0.5, 2.0)), -1.0, 1.0);
     request.volume = utterance_.volume;
-    QMetaObject::invokeMethod(worker_, [worker = worker_, request] { worker->say(request); }, Qt::QueuedConnection);
+    worker_->send([request](Engine& engine) { engine.say(request); });
     // Sent: from now on a stop must reach the engine.
     waiting_ = false;
 }
@@ -380,7 +444,7 @@ void QtSpeechSynthesizer::fail(const QString& reason) {
     begun_ = false;
     waiting_ = false;
     withdrawn_->store(token_);
-    if (sent) QMetaObject::invokeMethod(worker_, [worker = worker_, token = token_] { worker->stop(token); }, Qt::QueuedConnection);
+    if (sent) worker_->send([token = token_](Engine& engine) { engine.stop(token); });
     error_ = reason;
     if (onFinished) onFinished();
 }
@@ -393,7 +457,7 @@ void QtSpeechSynthesizer::stop() {
     withdrawn_->store(token_);
     // One still waiting for the engine to open is simply never sent.
     if (!std::exchange(waiting_, false))
-        QMetaObject::invokeMethod(worker_, [worker = worker_, token = token_] { worker->stop(token); }, Qt::QueuedConnection);
+        worker_->send([token = token_](Engine& engine) { engine.stop(token); });
 }
 
 std::shared_ptr<SpeechSynthesizer> SpeechSynthesizer::system() {

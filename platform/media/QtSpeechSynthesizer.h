@@ -19,7 +19,7 @@ namespace lumivex {
 // QTextToSpeech on one engine: speech-dispatcher when it is installed, else the first engine Qt
 // offers. Opening an engine lists every voice of the speech server and takes seconds, and each
 // check of the audio output or of the server may wait for another process: all of that happens on
-// a thread of its own, which owns the engine and is only ever talked to with queued calls. The
+// a thread of its own, which owns the engine and is only ever sent jobs, in order. The
 // main thread keeps the voices once listed and the state of the utterance it asked for, so nothing
 // here makes it wait.
 // An engine whose server went away (speech-dispatcher killed, or ended by itself when the sound

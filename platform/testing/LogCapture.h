@@ -2,8 +2,9 @@
 
 #include "platform/Log.h"
 
-#include <QMutex>
 #include <QStringList>
+
+#include <mutex>
 
 namespace lumivex::testkit {
 
@@ -23,7 +24,7 @@ public:
     void clear();
 
 private:
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     QStringList lines_, errors_, dumps_, debugs_;
     int token_;
 };

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <csignal>
-
 namespace lumivex::testkit {
 
 PrivateBus::PrivateBus(const QString& socketPath) {
@@ -28,23 +26,19 @@ PrivateBus::PrivateBus(const QString& socketPath) {
     config.close();
     // What a bus before it left at the path.
     if (!socketPath.isEmpty()) QFile::remove(socketPath);
-    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                  QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    QByteArray out;
-    while (!out.contains('\n') && daemon_.waitForReadyRead(10000)) out += daemon_.readAllStandardOutput();
-    address_ = QString::fromUtf8(out.trimmed());
+    daemon_ = std::make_unique<ChildProcess>(
+        QStringLiteral("dbus-daemon"),
+        QStringList{QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address=1")});
+    if (!daemon_->started()) {
+        failure_ = daemon_->failure();
+        return;
+    }
+    address_ = QString::fromUtf8(daemon_->readLine(10000));
     if (address_.isEmpty()) failure_ = QStringLiteral("dbus-daemon did not start");
 }
 
-PrivateBus::~PrivateBus() {
-    if (daemon_.state() == QProcess::NotRunning) return;
-    // One a test left stopped could not end.
-    ::kill(pid_t(daemon_.processId()), SIGCONT);
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(3000)) {
-        daemon_.kill();
-        daemon_.waitForFinished(3000);
-    }
-}
+// The daemon, stopped (or continued first, when a test left it stopped) by its ChildProcess.
+PrivateBus::~PrivateBus() = default;
 
 }  // namespace lumivex::testkit

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QProcess>
+#include "platform/testing/ChildProcess.h"
+
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace lumivex::testkit {
 
@@ -21,11 +24,11 @@ public:
     const QString& address() const { return address_; }
     const QString& failure() const { return failure_; }
     // The daemon's process, for a test that stops it.
-    qint64 processId() const { return daemon_.processId(); }
+    qint64 processId() const { return daemon_ ? daemon_->processId() : 0; }
 
 private:
     QTemporaryDir folder_;
-    QProcess daemon_;
+    std::unique_ptr<ChildProcess> daemon_;
     QString address_;
     QString failure_;
 };

@@ -9,19 +9,17 @@ VirtualDisplay::VirtualDisplay(const QString& screenSize) {
         failure_ = QStringLiteral("Xvfb is not installed");
         return;
     }
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), screenSize, QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-s"), QStringLiteral("0")});
-    QByteArray out;
-    while (!out.contains('\n') && server_.waitForReadyRead(10000)) out += server_.readAllStandardOutput();
-    if (!out.trimmed().isEmpty()) display_ = ":" + out.trimmed();
+    server_ = std::make_unique<ChildProcess>(
+        QStringLiteral("Xvfb"), QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), screenSize, QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp"), QStringLiteral("-s"), QStringLiteral("0")});
+    const QByteArray number = server_->readLine(10000);
+    if (!number.isEmpty()) display_ = ":" + number;
     else failure_ = QStringLiteral("Xvfb did not start");
 }
 
 VirtualDisplay::~VirtualDisplay() {
-    if (server_.state() == QProcess::NotRunning) return;
-    server_.kill();
-    server_.waitForFinished(3000);
+    if (server_) server_->kill();
 }
 
 }  // namespace lumivex::testkit

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/testing/ChildProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
+
+#include <memory>
 
 namespace lumivex::testkit {
 
@@ -20,7 +23,7 @@ public:
     const QString& failure() const { return failure_; }
 
 private:
-    QProcess server_;
+    std::unique_ptr<ChildProcess> server_;
     QByteArray display_;
     QString failure_;
 };

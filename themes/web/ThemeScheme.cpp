@@ -11,6 +11,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <mutex>
+
 namespace lumivex {
 
 void ThemeScheme::registerScheme() {
@@ -27,7 +29,7 @@ void ThemeScheme::registerScheme() {
 }
 
 QString ThemeScheme::add(const QString& folder) {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     for (auto it = folders_.begin(); it != folders_.end(); ++it) {
         if (it->folder != folder) continue;
         ++it->pages;
@@ -39,13 +41,13 @@ QString ThemeScheme::add(const QString& folder) {
 }
 
 void ThemeScheme::remove(const QString& token) {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     const auto it = folders_.find(token);
     if (it != folders_.end() && --it->pages <= 0) folders_.erase(it);
 }
 
 QString ThemeScheme::folder(const QString& token) const {
-    QMutexLocker lock(&mutex_);
+    const std::scoped_lock lock(mutex_);
     return folders_.value(token).folder;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QHash>
-#include <QMutex>
 #include <QWebEngineUrlSchemeHandler>
+
+#include <mutex>
 
 namespace lumivex {
 
@@ -31,7 +32,7 @@ private:
         QString folder;
         int pages = 0;
     };
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     QHash<QString, Entry> folders_;
 };
 

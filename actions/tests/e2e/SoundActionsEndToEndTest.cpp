@@ -11,13 +11,17 @@
 #include "platform/TimerFactory.h"
 #include "platform/media/QtSoundPlayer.h"
 #include "platform/media/e2e/DesktopSession.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 
+#include <QByteArray>
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -31,26 +35,23 @@ using namespace lumivex::testkit;
 
 namespace {
 
-// What reaches the test sink, as raw 16-bit mono samples.
+// What reaches the test sink, as raw 16-bit mono samples, kept in a file as it comes.
 class SinkRecording {
 public:
-    SinkRecording() {
-        // A short latency: with the default one the monitor drops samples on a busy machine.
-        process_.start(QStringLiteral("parecord"), {"--raw", "--format=s16le", "--channels=1", "--latency-msec=20",
-                                                    QStringLiteral("--rate=%1").arg(toneSampleRate), "-d", "test_sink.monitor"});
-        process_.waitForStarted(5000);
-    }
-    ~SinkRecording() { stop(); }
-    bool running() const { return process_.state() == QProcess::Running; }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
+    // A short latency: with the default one the monitor drops samples on a busy machine.
+    SinkRecording()
+        : path_(folder_.filePath(QStringLiteral("sink.raw"))),
+          process_(QStringLiteral("parecord"),
+                   {"--raw", "--format=s16le", "--channels=1", "--latency-msec=20",
+                    QStringLiteral("--rate=%1").arg(toneSampleRate), "-d", "test_sink.monitor", path_},
+                   ChildProcess::Output::discard) {}
+    bool running() { return process_.running(); }
+    void stop() { process_.stop(5000); }
     // Seconds of sound louder than quiet.
     double audibleSeconds() {
         stop();
-        const QByteArray bytes = process_.readAllStandardOutput();
+        QFile file(path_);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         qint64 loud = 0;
         for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
             const qint16 sample = static_cast<qint16>(static_cast<quint8>(bytes[i]) | (static_cast<quint8>(bytes[i + 1]) << 8));
@@ -61,7 +62,9 @@ public:
     }
 
 private:
-    QProcess process_;
+    QTemporaryDir folder_;
+    QString path_;
+    ChildProcess process_;
 };
 
 // The plug-in scanner that GStreamer runs when its registry is new, made to take `seconds` more: the

@@ -13,13 +13,13 @@
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/ServiceThread.h"
 #include "platform/testing/VirtualClock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -66,11 +66,10 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     EXPECT_FALSE(source.isAvailable()) << "no server yet";
     EXPECT_FALSE(source.isOn());
 
-    QThread serverThread;
     FakeNotificationServer server;
-    server.moveToThread(&serverThread);
     // Started once the server is made: the thread's start orders its making before the thread's reads.
-    serverThread.start();
+    testkit::ServiceThread serverThread;
+    server.moveToThread(serverThread.thread());
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
     ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                                                 QDBusConnection::ExportAllProperties));
@@ -94,8 +93,7 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
-    serverThread.quit();
-    serverThread.wait();
+    serverThread.stop();
 }
 
 TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAnswers) {
@@ -103,11 +101,10 @@ TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAns
     ASSERT_FALSE(bus.address.isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
-    QThread serverThread;
     FakeNotificationServer server;
-    server.moveToThread(&serverThread);
     // Started once the server is made: the thread's start orders its making before the thread's reads.
-    serverThread.start();
+    testkit::ServiceThread serverThread;
+    server.moveToThread(serverThread.thread());
     QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
     serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications"));
     serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
@@ -134,8 +131,7 @@ TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAns
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(log.lines().filter(QStringLiteral("Do not disturb: no source on this desktop, taken as off")).size(), 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-    serverThread.quit();
-    serverThread.wait();
+    serverThread.stop();
 }
 
 TEST(GnomeDoNotDisturbTest, BannersOffMeansOnAndChangesAreReported) {
@@ -173,15 +169,16 @@ TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
     // Without its guid: a bus started again at the path has a new one.
     const QString address = bus->address().section(QLatin1Char(','), 0, 0);
 
-    testkit::FakeIdleAnswer idle;
+    auto& idle = *new testkit::FakeIdleAnswer;
     idle.count = 42000;
-    testkit::FakeIdleMonitor monitor{idle};
-    FakeNotificationServer notifications;
+    // Never destroyed (nor what they answer from): a connection that served them and died with the bus is taken down on QtDBus's
+    // thread, which reaches for them there under its own lock alone.
+    auto& monitor = *new testkit::FakeIdleMonitor{idle};
+    auto& notifications = *new FakeNotificationServer;
     notifications.on = true;
-    QThread serverThread;
-    monitor.moveToThread(&serverThread);
-    notifications.moveToThread(&serverThread);
-    serverThread.start();
+    testkit::ServiceThread serverThread;
+    monitor.moveToThread(serverThread.thread());
+    notifications.moveToThread(serverThread.thread());
     QStringList serving;
     const auto serve = [&] {
         serving << QStringLiteral("services-%1").arg(serving.size());
@@ -230,8 +227,7 @@ TEST(BusRestartTest, IdleTimeAndDoNotDisturbComeBackOnTheNewBus) {
     EXPECT_TRUE(log.contains(QStringLiteral("The session bus is back")));
 
     for (const QString& name : serving) QDBusConnection::disconnectFromBus(name);
-    serverThread.quit();
-    serverThread.wait();
+    serverThread.stop();
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/ServiceThread.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/VirtualDisplay.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,8 @@ class IdleServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (bus.address().isEmpty()) GTEST_SKIP() << bus.failure().toStdString();
-        serverThread.start();
-        monitor.moveToThread(&serverThread);
-        screenSaver.moveToThread(&serverThread);
+        monitor.moveToThread(serverThread.thread());
+        screenSaver.moveToThread(serverThread.thread());
         server = connect(QStringLiteral("server"));
         ASSERT_TRUE(server.registerObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), &monitor,
                                           QDBusConnection::ExportAllSlots));
@@ -50,9 +49,14 @@ protected:
         return source;
     }
     void TearDown() override {
+        // Off the bus before they go: a connection let go of is taken down on the bus's own thread,
+        // which would still reach for the objects it watched while they are destroyed here.
+        server.unregisterObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"));
+        server.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
+        monitor.disconnect();
+        screenSaver.disconnect();
         for (const QString& name : connections) QDBusConnection::disconnectFromBus(name);
-        serverThread.quit();
-        serverThread.wait();
+        serverThread.stop();
     }
     QDBusConnection connect(const QString& name) {
         connections << name;
@@ -85,11 +89,12 @@ protected:
 
     testkit::PrivateBus bus;
     QStringList connections;
-    QThread serverThread;
     FakeIdleAnswer gnome;
     FakeIdleAnswer saver;
     testkit::FakeIdleMonitor monitor{gnome};
     testkit::FakeSessionIdleScreenSaver screenSaver{saver};
+    // Started once the services are made, which orders their making before its reads.
+    testkit::ServiceThread serverThread;
     QDBusConnection server{QString()};
     std::shared_ptr<SessionBus> client;
     std::shared_ptr<testkit::VirtualClock> clock = std::make_shared<testkit::VirtualClock>();

@@ -4,10 +4,10 @@
 #include "platform/desktop/SessionBus.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/PrivateBus.h"
+#include "platform/testing/ServiceThread.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -40,10 +40,9 @@ TEST(PortalReducedMotionTest, FollowsGnomesAnimationsSwitchAndIsOffWithoutAPorta
     testkit::runEventLoopFor(100);
     EXPECT_FALSE(motion.shouldReduceMotion()) << "no portal";
 
-    QThread thread;
-    thread.start();
     FakeSettingsPortal portal;
-    portal.moveToThread(&thread);
+    testkit::ServiceThread thread;
+    portal.moveToThread(thread.thread());
     QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
     ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
@@ -54,8 +53,9 @@ TEST(PortalReducedMotionTest, FollowsGnomesAnimationsSwitchAndIsOffWithoutAPorta
     // Each question asks anew without waiting: the switch shows within a question or two.
     EXPECT_TRUE(testkit::runEventLoopUntil([&] { return motion.shouldReduceMotion(); }));
     server.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
-    thread.quit();
-    thread.wait();
+    // Its end is not told to the connection that served it (see DoNotDisturbSourcesTest).
+    portal.disconnect();
+    thread.stop();
 }
 
 }  // namespace

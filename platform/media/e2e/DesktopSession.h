@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/VirtualDisplay.h"
@@ -49,13 +50,7 @@ class DesktopSession {
 public:
     ~DesktopSession() {
         qunsetenv("SPEECHD_ADDRESS");
-        for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
-            (*it)->terminate();
-            if (!(*it)->waitForFinished(3000)) {
-                (*it)->kill();
-                (*it)->waitForFinished(3000);
-            }
-        }
+        for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) (*it)->stop();
     }
 
     QString runtime() const { return QString::fromLocal8Bit(std::getenv("XDG_RUNTIME_DIR")); }
@@ -91,7 +86,6 @@ public:
     void killSpeech() {
         if (!speech_) return;
         speech_->kill();
-        speech_->waitForFinished(5000);
     }
     // Clients may not start a server of their own: one killed stays gone until startSpeech.
     static void disableSpeechAutospawn() {
@@ -117,20 +111,13 @@ public:
     }
 
     static int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
-        QProcess process;
-        process.start(program, arguments);
-        if (!process.waitForFinished(5000)) return -1;
-        if (output) *output = process.readAllStandardOutput();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return lumivex::testkit::ChildProcess::run(program, arguments, output);
     }
 
 private:
-    QProcess* start(const QString& program, const QStringList& arguments) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(program, arguments);
-        process->waitForStarted(5000);
-        processes_.push_back(std::move(process));
+    lumivex::testkit::ChildProcess* start(const QString& program, const QStringList& arguments) {
+        processes_.push_back(std::make_unique<lumivex::testkit::ChildProcess>(
+            program, arguments, lumivex::testkit::ChildProcess::Output::discard));
         return processes_.back().get();
     }
     static bool waitFor(const std::function<bool()>& ready, int milliseconds = 10000) {
@@ -140,6 +127,6 @@ private:
     // Declared before the processes: the display and the bus stop after dunst.
     std::unique_ptr<lumivex::testkit::VirtualDisplay> display_;
     std::unique_ptr<lumivex::testkit::PrivateBus> bus_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
-    QProcess* speech_ = nullptr;
+    std::vector<std::unique_ptr<lumivex::testkit::ChildProcess>> processes_;
+    lumivex::testkit::ChildProcess* speech_ = nullptr;
 };

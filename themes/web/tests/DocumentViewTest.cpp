@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
-#include <QMutex>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -141,9 +141,9 @@ QStringList& engineMessages() {
     static QStringList all;
     return all;
 }
-QMutex engineMessagesMutex;
+std::mutex engineMessagesMutex;
 void keepEngineMessage(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    QMutexLocker lock(&engineMessagesMutex);
+    const std::scoped_lock lock(engineMessagesMutex);
     engineMessages() << QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + message;
 }
 
@@ -156,7 +156,7 @@ TEST_F(DocumentViewTest, AFailedLoadReportsItsErrorAndLeavesTheEnginesOwnErrorPa
     qInstallMessageHandler(previous);
     ASSERT_TRUE(reported);
     EXPECT_NE(finished.first(), "ok");
-    QMutexLocker lock(&engineMessagesMutex);
+    const std::scoped_lock lock(engineMessagesMutex);
     EXPECT_TRUE(engineMessages().filter(QStringLiteral("js:")).isEmpty()) << engineMessages().join('\n').toStdString();
 }
 

@@ -7,9 +7,10 @@
 
 #include <QDir>
 #include <QImage>
-#include <QMutex>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <mutex>
 
 #include <unistd.h>
 
@@ -85,21 +86,21 @@ public:
     }
     ~MessageCapture() { qInstallMessageHandler(previous_); }
     static QStringList taken() {
-        QMutexLocker lock(&mutex());
+        const std::scoped_lock lock(mutex());
         return lines();
     }
 
 private:
     static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        QMutexLocker lock(&mutex());
+        const std::scoped_lock lock(mutex());
         lines() << QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + message;
     }
     static QStringList& lines() {
         static QStringList all;
         return all;
     }
-    static QMutex& mutex() {
-        static QMutex shared;
+    static std::mutex& mutex() {
+        static std::mutex shared;
         return shared;
     }
     QtMessageHandler previous_ = nullptr;
