@@ -23,16 +23,7 @@ json.dump(config, open(path, "w"), indent=4, sort_keys=True)
 PY
 E2E_HOME_FIXTURE=$HOME_FIXTURE
 
-# The break window programs of this desktop that still run (zombies have ended; the runtime folder
-# is this test's own, so another test's programs do not count).
-helper_pids() {
-  local pid
-  for pid in $(pgrep -x lumivex-break || true); do
-    [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ] || continue
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
-  done
-  return 0
-}
+helper_pids() { window_program_pids; }
 window_pids() { xdotool search --classname lumivex-break getwindowpid %@ 2>/dev/null | sort -u; }
 
 start_lumivex

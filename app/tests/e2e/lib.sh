@@ -177,6 +177,16 @@ expect_tooltip() {
     fail "the tray item's tool tip to say \"$1\"" "$(tray_tooltip 2>&1)"
 }
 
+# The break window programs that still run with this environment's runtime folder (zombies have
+# ended; another test's or row's programs, in another runtime folder, do not count).
+window_program_pids() {
+  local pid
+  for pid in $(pgrep -x lumivex-break || true); do
+    [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ] || continue
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
+  done
+  return 0
+}
 # The same, for the windows of the given processes alone (several programs share one desktop).
 helper_windows_of() { # <screen> <pid>...
   local screen=$1 pid id

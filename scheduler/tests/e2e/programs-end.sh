@@ -103,14 +103,7 @@ row_fail() {
   exit 1
 }
 # The break window programs of this row that still run, by the runtime folder in their environment.
-row_window_pids() {
-  local pid
-  for pid in $(pgrep -x lumivex-break || true); do
-    [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ] || continue
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
-  done
-  return 0
-}
+row_window_pids() { window_program_pids; }
 row_break_shown() { break_shown_by $(row_window_pids); }
 row_waiting_shown() { waiting_shown_by $(row_window_pids); }
 row_nothing_shown() { nothing_shown_by $(row_window_pids); }
@@ -184,14 +177,19 @@ row_home() {
 }
 # lumivex, on its own clock file when it is the program stopped.
 row_start_lumivex() {
-  if [ "$PROGRAM $WAY" = "lumivex stop" ]; then
-    env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME_TIMESTAMP_FILE="$R/lumivex.faketime" FAKETIME_NO_CACHE=1 \
-      "$LUMIVEX" >>"$LOG" 2>&1 &
-  else
-    "$LUMIVEX" >>"$LOG" 2>&1 &
-  fi
+  start_on_clock lumivex "$R/lumivex.faketime" "$LUMIVEX" "$LOG"
   LUMIVEX_PID=$!
   lumivex_reachable "the row's lumivex"
+}
+# Starts a program in the background, appending to a log (<program name> <clock file> <path> <log>):
+# on libfaketime with the clock file of its own when it is the program the row stops (through env,
+# which becomes the program, so that its process is the one stopped). $! is its process.
+start_on_clock() {
+  if [ "$PROGRAM $WAY" = "$1 stop" ]; then
+    env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME_TIMESTAMP_FILE="$2" FAKETIME_NO_CACHE=1 "$3" >>"$4" 2>&1 &
+  else
+    "$3" >>"$4" 2>&1 &
+  fi
 }
 # Its name on the bus first: polling lumivexctl itself would load the machine.
 lumivex_reachable() {
@@ -202,13 +200,7 @@ lumivex_reachable() {
 # The break window program started here, so that its process (and clock) is the row's to stop;
 # lumivex takes the running one rather than starting its own.
 row_start_window_program() {
-  local log=$R/window-1.log
-  if [ "$PROGRAM $WAY" = "lumivex-break stop" ]; then
-    env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME_TIMESTAMP_FILE="$R/window.faketime" FAKETIME_NO_CACHE=1 \
-      "$WINDOW_PROGRAM" >>"$log" 2>&1 &
-  else
-    "$WINDOW_PROGRAM" >>"$log" 2>&1 &
-  fi
+  start_on_clock lumivex-break "$R/window.faketime" "$WINDOW_PROGRAM" "$R/window-1.log"
   WINDOW_PID=$!
   row_wait '[ -S "$XDG_RUNTIME_DIR/lumivex/break.sock" ]' 20 "the break window program to listen"
 }
