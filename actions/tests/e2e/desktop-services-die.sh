@@ -87,7 +87,7 @@ run_break() {
   DONE=$((DONE + 1))
   HEARD=
   # The user is at the computer: a long wait for a failure line must not leave them idle for a minute.
-  xdotool mousemove_relative -- 1 0 2>/dev/null || true
+  user_at_work
   "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
   local began=$SECONDS
   until [ "$(state '["counts"]["totalDone"]' 2>/dev/null)" = "$DONE" ] && { [ "${1:-}" != speech ] || [ -n "$HEARD" ]; }; do

@@ -35,12 +35,18 @@ fail() {
     { echo "--- lumivex log (last 60 lines)"; tail -60 "$LOG"; }
   exit 1
 }
+# The user is at the computer: a pointer moved by a pixel and back, which the program takes as input.
+# A minute without any (a slow test on a busy machine) and a break made due is taken as a natural
+# break instead of shown.
+user_at_work() { xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0 >/dev/null 2>&1 || true; }
 # Polls every 0.05 s; the limit is in polls (400: 20 s). A poll that takes longer (many windows to
 # list, a busy machine) is followed by a pause as long as it, up to 0.25 s, so that waiting never
-# keeps a core busy by itself.
-wait_for() { local n=0 limit=${2:-400} _wait_start _wait_us _wait_s
+# keeps a core busy by itself. The user stays at work meanwhile (see user_at_work).
+wait_for() { local n=0 limit=${2:-400} _wait_start _wait_us _wait_s _worked=$SECONDS
+             user_at_work
              until _wait_start=${EPOCHREALTIME/./}; eval "$1" >/dev/null 2>&1; do
                n=$((n+1)); [ $n -gt "$limit" ] && return 1
+               [ $((SECONDS - _worked)) -lt 10 ] || { user_at_work; _worked=$SECONDS; }
                _wait_us=$((${EPOCHREALTIME/./} - _wait_start))
                _wait_us=$((_wait_us < 50000 ? 50000 : _wait_us > 250000 ? 250000 : _wait_us))
                printf -v _wait_s 0.%06d "$_wait_us"; sleep "$_wait_s"; done; }

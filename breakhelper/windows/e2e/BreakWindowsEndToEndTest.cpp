@@ -505,13 +505,15 @@ void clickSkip(qint64 pid) {
     }
 }
 
-// The compositor's own picture of all its outputs (weston's), or a null image.
+// The compositor's own picture of all its outputs (weston's), or a null image. The tool is given
+// its time on a busy machine: weston aborts (taking XWayland and this test with it) when a
+// screenshooter is killed in the middle of a shot.
 QImage compositorScreenshot() {
     QTemporaryDir folder;
     QProcess tool;
     tool.setWorkingDirectory(folder.path());
     tool.start(QStringLiteral("weston-screenshooter"), {});
-    tool.waitForFinished(10000);
+    tool.waitForFinished(90000);
     const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.png")});
     return files.isEmpty() ? QImage() : QImage(folder.filePath(files.first()));
 }
