@@ -7,6 +7,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include <utility>
+
 namespace lumivex {
 
 namespace {
@@ -41,7 +43,8 @@ void TrayHostWatcher::attach(const QDBusConnection& bus) {
     names_ = new QDBusServiceWatcher(watcherService, *bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(names_, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatcher::ownerChanged);
     for (const char* member : hostSignals)
-        bus_->connect(watcherService, watcherPath, watcherInterface, QString::fromLatin1(member), this, SLOT(hostSignal()));
+        hostSignals_.emplace_back(*bus_, watcherService, watcherPath, watcherInterface, QString::fromLatin1(member),
+                                  [this](const QDBusMessage&) { hostSignal(); });
     watchHosts();
     // With no watcher on the bus the read fails, which says no host.
     readBack();
@@ -49,11 +52,8 @@ void TrayHostWatcher::attach(const QDBusConnection& bus) {
 
 void TrayHostWatcher::detach() {
     if (!bus_) return;
-    for (const char* member : hostSignals)
-        bus_->disconnect(watcherService, watcherPath, watcherInterface, QString::fromLatin1(member), this,
-                         SLOT(hostSignal()));
-    delete names_;
-    names_ = nullptr;
+    hostSignals_.clear();
+    keepBusReceiverAside(std::exchange(names_, nullptr));
     delete pending_;
     pending_ = nullptr;
     bus_.reset();

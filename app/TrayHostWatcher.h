@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/desktop/BusSignal.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 
 #include <optional>
+#include <vector>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -37,10 +40,8 @@ signals:
     // The first answer, and every change after it.
     void availableChanged(bool available);
 
-private slots:
-    void hostSignal();
-
 private:
+    void hostSignal();
     void ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     // Adds the hosts' names on the bus to those watched.
     void watchHosts();
@@ -48,6 +49,8 @@ private:
     void set(bool available);
 
     std::optional<QDBusConnection> bus_;
+    // Let go of without waiting for QtDBus's thread (see BusSignal).
+    std::vector<BusSignal> hostSignals_;
     QDBusServiceWatcher* names_ = nullptr;
     std::optional<bool> available_;
     // The read that is under way; a newer change starts another and the older answer is dropped.
