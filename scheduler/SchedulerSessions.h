@@ -127,8 +127,13 @@ private:
     void noteServed(const std::shared_ptr<Break>& breakModel, std::optional<double> shownSeconds);
     // The helper was quitting when the session's break reached it: a fresh one gets the break.
     void helperQuitting(const QUuid& session, const QString& reason);
+    // Gives the window the session's break was just sent to its time to report it: the time it may
+    // ask the user first and the show deadline, counted from now. A later send (to a fresh window)
+    // starts the count again.
+    void armShowDeadline(const QUuid& session, const Break& breakModel);
     // The running session's window has not reported the break it was given by `dueUptime`: it is stuck.
-    void checkShown(const QUuid& session, const QString& breakName, double deadline, double dueUptime);
+    // `check` tells the count it belongs to: one that was started again since is over.
+    void checkShown(const QUuid& session, quint64 check, const QString& breakName, double deadline, double dueUptime);
     // Counts one more failure of the helper in a row and holds new sessions back; the wait in seconds.
     double backOff(double firstBackoff);
     void prepareBreakState(const std::shared_ptr<Break>& breakModel, bool isPreview, double duration);
@@ -168,6 +173,8 @@ private:
     std::optional<Served> served_;
     // The session whose window has been given its break and has not said a word since.
     std::optional<QUuid> silentSession_;
+    // Which count of the show deadline is running.
+    quint64 showCheck_ = 0;
     // Lets late callbacks (connections, delayed work) find out that this object is gone.
     std::shared_ptr<SchedulerSessions*> self_;
 };

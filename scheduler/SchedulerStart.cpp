@@ -508,6 +508,8 @@ void SchedulerSessions::helperQuitting(const QUuid& session, const QString& reas
         }
         if (!connection) return (*alive)->connectionFailed(session, running, isPreview, error);
         waiting->attach(std::move(connection));
+        // The fresh window starts, and asks its user, from the beginning: it gets the whole time.
+        if (running && !waiting->isStopped()) (*alive)->armShowDeadline(session, *running);
     });
 }
 
@@ -520,16 +522,34 @@ void SchedulerSessions::clockChanged(double seconds) {
     dueBeforeStart_ = dueBeforeStart_->addingTimeInterval(seconds);
 }
 
-void SchedulerSessions::checkShown(const QUuid& session, const QString& breakName, double deadline, double dueUptime) {
-    if (silentSession_ != session || !isRunningSession(session)) return;
+void SchedulerSessions::armShowDeadline(const QUuid& session, const Break& breakModel) {
+    const auto& schedule = *breakModel.schedule();
+    const double ask = schedule.kind() != Kind::manually && schedule.due() == Break::Schedule::Due::ask
+                           ? std::max(0.0, schedule.dueAskInterval()->timeInterval())
+                           : 0.0;
+    const double deadline = ask + showDeadlineSeconds;
+    silentSession_ = session;
+    const quint64 check = ++showCheck_;
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    const double dueUptime = scheduler_->services().clock->uptime() + deadline;
+    scheduler_->services().mainQueue->asyncAfter(
+        deadline, [self, session, check, name = breakModel.info()->name(), deadline, dueUptime] {
+            if (const auto alive = self.lock(); alive && *alive)
+                (*alive)->checkShown(session, check, name, deadline, dueUptime);
+        });
+}
+
+void SchedulerSessions::checkShown(const QUuid& session, quint64 check, const QString& breakName, double deadline,
+                                   double dueUptime) {
+    if (check != showCheck_ || silentSession_ != session || !isRunningSession(session)) return;
     // Come this late, this program stood still (stopped, or starved): what the window said meanwhile
     // may still wait to be read. It gets one more turn before its silence counts.
     const double late = scheduler_->services().clock->uptime() - dueUptime;
     if (late > SchedulerCycle::lateSeconds) {
         std::weak_ptr<SchedulerSessions*> self = self_;
         const double again = scheduler_->services().clock->uptime() + SchedulerCycle::lateSeconds;
-        scheduler_->services().mainQueue->asyncAfter(SchedulerCycle::lateSeconds, [self, session, breakName, deadline, again] {
-            if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(session, breakName, deadline, again);
+        scheduler_->services().mainQueue->asyncAfter(SchedulerCycle::lateSeconds, [self, session, check, breakName, deadline, again] {
+            if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(session, check, breakName, deadline, again);
         });
         return;
     }
@@ -557,19 +577,7 @@ void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSessi
     if (const auto& messages = scheduler_->services().messages) start.message = messages->teaserJSON(duration, isPreview);
     session->sendStart(std::move(start));
     // The window reports the break's start at once, or once it has asked the user for the time it may ask.
-    const auto& schedule = *breakModel->schedule();
-    const double ask = schedule.kind() != Kind::manually && schedule.due() == Break::Schedule::Due::ask
-                           ? std::max(0.0, schedule.dueAskInterval()->timeInterval())
-                           : 0.0;
-    const double deadline = ask + showDeadlineSeconds;
-    const QUuid identifier = session->identifier();
-    silentSession_ = identifier;
-    std::weak_ptr<SchedulerSessions*> self = self_;
-    const double dueUptime = scheduler_->services().clock->uptime() + deadline;
-    scheduler_->services().mainQueue->asyncAfter(
-        deadline, [self, identifier, name = breakModel->info()->name(), deadline, dueUptime] {
-            if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(identifier, name, deadline, dueUptime);
-        });
+    armShowDeadline(session->identifier(), *breakModel);
     beginStartActions(breakModel, isManual, isPreview);
     if (scheduler_->settings()->advanced()->disableTermination()) {
         lifecycle.presentationOptionsBeforeBreak = QVariant::fromValue(presentationOptions_);

@@ -646,6 +646,53 @@ TEST_F(Sessions, ABreakWhoseWindowClosesBeforeTakingItGoesToAFreshOne) {
     EXPECT_TRUE(h.logs.lines().filter("Lost the break window").isEmpty()) << h.logs.lines().join('\n').toStdString();
 }
 
+// A break handed to a fresh window (the first quit, or closed without a word, before it reported the
+// break, as one that waits for its user to start it does) gives the fresh one the whole time to ask
+// and to show it, counted from the hand-over; silent past that, it is taken for stuck as any other.
+TEST_F(Sessions, ABreakHandedToAFreshWindowGetsTheWholeTimeToShowIt) {
+    int n = 0;
+    for (const double ask : {0.0, 60.0}) {
+        for (const bool freshAnswers : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("ask %1 s, the fresh window %2").arg(ask).arg(freshAnswers ? "answers" : "stays silent").toStdString());
+            h.logs.clear();
+            const QString name = QStringLiteral("Walk%1").arg(++n);
+            auto b = dueBreak(name, [&](Break& b) {
+                if (ask == 0) return;
+                b.schedule()->setDue(Break::Schedule::Due::ask);
+                b.schedule()->setDueAskInterval(std::make_shared<Interval>(1, Interval::Units::minute));
+            });
+            const double whole = ask + SchedulerSessions::showDeadlineSeconds;
+            auto first = startByDueCheck();
+            ASSERT_TRUE(first && first->last<ipc::StartBreak>());
+            advance(whole - 5);
+            if (freshAnswers) first->quit("the break window program is quitting");
+            else first->vanish();
+            settle();
+            auto fresh = connector->helper();
+            ASSERT_TRUE(fresh && fresh != first && fresh->last<ipc::StartBreak>());
+            advance(whole - 1);
+            EXPECT_EQ(lifecycle().currentBreak(), b);
+            EXPECT_TRUE(h.logs.lines().filter("has not shown").isEmpty()) << h.logs.lines().join('\n').toStdString();
+            if (freshAnswers) {
+                report(fresh, b, {"starting", "beginning", "ending", "ended"});
+                EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+                EXPECT_EQ(b->state()->counts()->todayStart, 1);
+                EXPECT_EQ(b->state()->counts()->todayDone, 1);
+            } else {
+                advance(1);
+                EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+                EXPECT_TRUE(h.logs.contains(QStringLiteral("The break window has not shown the %1 break within %2 seconds")
+                                                .arg(name)
+                                                .arg(whole)))
+                    << h.logs.lines().join('\n').toStdString();
+                advance(5);
+                report(connector->helper(), b, {"starting", "beginning", "ending", "ended"});
+                EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+            }
+        }
+    }
+}
+
 // A break whose length was served counts done, with the time it showed, however it ends after that:
 // lumivex quitting, or its window lost (killed, or quitting) while the break waits in overtime or
 // fades out after its countdown. One cut short before that is given again, as ever, and counted once.
