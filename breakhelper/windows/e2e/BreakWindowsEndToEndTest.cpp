@@ -506,7 +506,7 @@ void clickSkip(qint64 pid) {
 }
 
 // The compositor's own picture of all its outputs (weston's), or a null image. The tool is given
-// its time on a busy machine: weston aborts (taking XWayland and this test with it) when a
+// its time on a busy machine: weston crashes (taking XWayland and this test with it) when a
 // screenshooter is killed in the middle of a shot.
 QImage compositorScreenshot() {
     QTemporaryDir folder;
