@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace lumivex {
 namespace {
@@ -46,6 +47,13 @@ public:
     std::atomic<bool> on{false};
 };
 
+// A server made for one test and never destroyed: after disconnectFromBus, QtDBus's own thread lets
+// go of the connection that served it later, and reads the object as it does so.
+FakeNotificationServer& serverKeptForTheRun() {
+    static auto* const kept = new std::vector<FakeNotificationServer*>;
+    return *kept->emplace_back(new FakeNotificationServer);
+}
+
 void sendInhibitedChanged(QDBusConnection& connection, bool value) {
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -66,7 +74,7 @@ TEST(NotificationServerDoNotDisturbTest, FollowsTheServerAndIgnoresSignalsFromAn
     EXPECT_FALSE(source.isAvailable()) << "no server yet";
     EXPECT_FALSE(source.isOn());
 
-    FakeNotificationServer server;
+    FakeNotificationServer& server = serverKeptForTheRun();
     // Started once the server is made: the thread's start orders its making before the thread's reads.
     testkit::ServiceThread serverThread;
     server.moveToThread(serverThread.thread());
@@ -101,7 +109,7 @@ TEST(DoNotDisturbSourcesTest, TakesTheNotificationServerOnTheSessionBusWhenItAns
     ASSERT_FALSE(bus.address.isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
-    FakeNotificationServer server;
+    FakeNotificationServer& server = serverKeptForTheRun();
     // Started once the server is made: the thread's start orders its making before the thread's reads.
     testkit::ServiceThread serverThread;
     server.moveToThread(serverThread.thread());
