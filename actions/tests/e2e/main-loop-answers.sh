@@ -72,7 +72,10 @@ LIMIT_MS=$((LIMIT_MS + ${REST%% *}))
 # Under the sanitizers everything on the main thread (building a page, a break's own start) costs
 # several times what it does in a normal build, and more on a loaded machine; a wait on another
 # program still costs seconds.
-ldd "$LUMIVEX" 2>/dev/null | grep -qE 'lib(a|t)san' && LIMIT_MS=$((LIMIT_MS + ${SANITIZER_EXTRA_MS:-1000}))
+# (ldd read whole first: grep -q leaving the pipe early can end ldd on SIGPIPE, which pipefail
+# takes for no match.)
+LINKED=$(ldd "$LUMIVEX" 2>/dev/null || true)
+grep -qE 'lib(a|t)san' <<<"$LINKED" && LIMIT_MS=$((LIMIT_MS + ${SANITIZER_EXTRA_MS:-1000}))
 echo "at rest: slowest answer $REST; limit $LIMIT_MS ms"
 
 # The Actions page of the break, first opened: its Speak Text row asks for the voices, and the speech

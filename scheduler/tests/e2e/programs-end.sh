@@ -82,15 +82,11 @@ ASK_SECONDS=15
 
 # Milliseconds, for limits.
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
-# Every wait has a limit in seconds and names what it waited for. The user stays at work meanwhile
-# (user_at_work): a row that runs long on a busy machine must not have a break given again taken
-# as a natural one.
+# Every wait has a limit in seconds and names what it waited for.
 row_wait() { # <condition> <seconds> <what>
-  local until=$(( $(now_ms) + $2 * 1000 )) worked=$SECONDS
-  user_at_work
+  local until=$(( $(now_ms) + $2 * 1000 ))
   until eval "$1" >/dev/null 2>&1; do
     [ "$(now_ms)" -lt "$until" ] || row_fail "$3 within $2 s" "$(row_seen)"
-    [ $((SECONDS - worked)) -lt 10 ] || { user_at_work; worked=$SECONDS; }
     sleep 0.1
   done
 }
