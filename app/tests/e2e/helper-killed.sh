@@ -12,6 +12,8 @@ LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 now() { date +%s.%N; }
 seconds_since() { python3 -c "import sys; print(f'{$(now) - float(sys.argv[1]):.1f}')" "$1"; }
 
+# The home's 6 s break could end by itself before a slow machine got to the kill: this one lasts 20 s.
+micro_home_with_actions twenty-second-break 20 <<<"[]"
 start_lumivex
 "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
 expect_break_shown "the first break"
@@ -37,7 +39,7 @@ NEW_PID=$(xdotool search --classname lumivex-break getwindowpid 2>/dev/null | he
 [ -n "$NEW_PID" ] && [ "$NEW_PID" != "$HELPER_PID" ] ||
   fail "a new break window program" "windows of process [$NEW_PID] (the killed one was $HELPER_PID)"
 echo "next break $WAITED s after the kill: ok"
-expect_nothing_shown "the next break to end by itself within 30 s" 600
+expect_nothing_shown "the next break to end by itself within 40 s" 800
 expect_state '["counts"]["totalDone"]' 1
 
 # Nothing on disk is damaged, and the counts are what happened: two starts, one break done.
