@@ -31,7 +31,11 @@ expect_clock() {
     fail "lumivex to log \"$CLOCK_WANT\"" "$(grep -i clock "$LOG" | tail -3)"
 }
 set_offset "+0" 0
-export LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$OFFSET_FILE FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1
+# File times stay real: moved ones make every font cache of the machine look out of date to the
+# programs started here, which then scan the fonts again and write the moved times into the caches
+# every other program shares (see programs-end.sh).
+export LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$OFFSET_FILE FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+       NO_FAKE_STAT=1
 # Under the address sanitizer the preloaded library comes before its runtime.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 # Seconds until a break (Micro unless named) is due, on the programs' clock.

@@ -184,9 +184,13 @@ row_start_lumivex() {
 # Starts a program in the background, appending to a log (<program name> <clock file> <path> <log>):
 # on libfaketime with the clock file of its own when it is the program the row stops (through env,
 # which becomes the program, so that its process is the one stopped). $! is its process.
+# File times stay real (NO_FAKE_STAT): a program that saw them moved would find every font cache of
+# the machine out of date, scan the fonts again and write its moved times into the shared caches,
+# and every other program starting then would do the same, waiting on each other's cache locks for
+# many seconds (a break window program among them, taken for stuck).
 start_on_clock() {
   if [ "$PROGRAM $WAY" = "$1 stop" ]; then
-    env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME_TIMESTAMP_FILE="$2" FAKETIME_NO_CACHE=1 "$3" >>"$4" 2>&1 &
+    env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME_TIMESTAMP_FILE="$2" FAKETIME_NO_CACHE=1 NO_FAKE_STAT=1 "$3" >>"$4" 2>&1 &
   else
     "$3" >>"$4" 2>&1 &
   fi
