@@ -287,16 +287,15 @@ void SidebarListController::addBreak(QObject*) {
     // While every break is paused (the sidebar's or the tray's Pause), a new one joins the pause
     // until its soonest end, rather than falling due in the middle of it.
     const Date now = services_.context->clock->now();
-    std::optional<Date> pausedUntil;
+    bool everyBreakPaused = false;
+    Date pausedUntil = Date::distantFuture();
     for (const auto& other : services_.scheduler->breaks()) {
         const Date until = other->document()->state()->dates()->pausedUntil;
-        if (!(until > now)) {
-            pausedUntil.reset();
-            break;
-        }
-        if (!pausedUntil || until < *pausedUntil) pausedUntil = until;
+        everyBreakPaused = until > now;
+        if (!everyBreakPaused) break;
+        if (until < pausedUntil) pausedUntil = until;
     }
-    if (pausedUntil) item->document()->state()->dates()->pausedUntil = *pausedUntil;
+    if (everyBreakPaused) item->document()->state()->dates()->pausedUntil = pausedUntil;
     services_.scheduler->addBreak(item);
     reload();
     BreakDetailController::resetPageToName(*services_.context->defaults);
