@@ -24,11 +24,18 @@ build: configure
 
 # Every test, unit and end-to-end, runs on a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), so a use after free, an overflow or undefined behaviour fails the test that causes it.
-# `make run` and `make bench` keep the normal build (build/).
+# `make run` and `make bench` keep the normal build (build/). What users and developers build is built
+# too, with warnings as errors: the programs optimised as `make run` builds them, with the bench's
+# tools (build-optimised/, which tests of the run install, start and package), and the fuzz programs
+# with clang (build-fuzz/; `make fuzz` runs them).
 test:
 	@scripts/deps test
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
+	@cmake --preset optimised >/dev/null
+	@cmake --build --preset optimised -j $(JOBS) --target $(PROGRAM_TARGETS) lumivex_bench_tools
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/run-tests build-asan
 
 run: configure
@@ -70,7 +77,7 @@ package: configure
 	@ls lumivex_*.deb
 
 clean:
-	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan
+	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan build-optimised
 
 # The thread checks, in a build folder of their own (`make asan` is another name for `make test`).
 # Every test that starts a thread carries the CTest label "threads" (THREADS in lumivex_tests, LABELS

@@ -171,6 +171,21 @@ add_test(NAME lumivex_install_e2e
   COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e-env.sh ${PROJECT_SOURCE_DIR}/tests/install/install-e2e.sh
           ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/screenshots/install)
 set_tests_properties(lumivex_install_e2e PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 180)
+# What users build, checked by `make test` from the sanitizer build's tests: the optimised build of
+# the programs (`make run`'s, with warnings as errors; the asan preset names its folder) installed,
+# started and used as above, and packaged and checked as `make package` makes it. The two take turns
+# on that folder: both install from it.
+set(LUMIVEX_CHECKED_BUILD "" CACHE PATH "An optimised build folder whose install and package this build's tests check")
+if(LUMIVEX_CHECKED_BUILD)
+  add_test(NAME lumivex_optimised_install_e2e
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e-env.sh ${PROJECT_SOURCE_DIR}/tests/install/install-e2e.sh
+            ${LUMIVEX_CHECKED_BUILD} ${PROJECT_BINARY_DIR}/screenshots/install-optimised)
+  set_tests_properties(lumivex_optimised_install_e2e PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 180
+    RESOURCE_LOCK lumivex_checked_build)
+  add_test(NAME lumivex_optimised_package COMMAND ${PROJECT_SOURCE_DIR}/tests/install/package-check.sh ${LUMIVEX_CHECKED_BUILD})
+  set_tests_properties(lumivex_optimised_package PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 600
+    RESOURCE_LOCK lumivex_checked_build)
+endif()
 # The Debian package of this build folder: minutes of packing on two cores, so it runs in
 # .ci/periodic beside the bare install (package-check.sh on the normal build), and in a build
 # folder configured with -DLUMIVEX_PACKAGE_TEST=ON.

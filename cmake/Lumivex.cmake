@@ -1,8 +1,11 @@
 # Shared build conventions for every project target.
 
-# Warnings are errors on our own code only.
+# Our own code is compiled with every common warning. Whether they are errors is the build's choice,
+# not the code's: the presets the project checks itself with set CMAKE_COMPILE_WARNING_AS_ERROR, while
+# the build a user or a packager makes (make run, make install, make package) goes on past a warning
+# that a newer compiler or other flags may raise.
 function(lumivex_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 endfunction()
 
 # Most of a cold build is Qt, GoogleTest and the standard library parsed again in every file: they
@@ -130,8 +133,9 @@ function(lumivex_fast_build target kind)
   endif()
   if(batch GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
-    # GCC takes a .cpp included into a batch for a header and warns about its file-local types.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # GCC takes a .cpp included into a batch for a header and warns about its file-local types
+    # (clang knows no such warning, and refuses to be told of it).
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

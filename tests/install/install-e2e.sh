@@ -7,6 +7,8 @@
 # usage: install-e2e.sh <build folder> <screenshot folder>
 set -euo pipefail
 BUILD=$1 OUT=$2
+# `make test` builds the folder it names for the optimised programs before it runs the tests.
+[ -x "$BUILD/bin/lumivex" ] || { echo "SKIP: $BUILD holds no built lumivex (make test builds it)"; exit 77; }
 for tool in cmake xdg-open xdg-mime gio desktop-file-validate update-desktop-database appstreamcli; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -46,6 +48,15 @@ echo "installed files and validators: ok"
 export PATH="$PREFIX/bin:$PATH" XDG_DATA_DIRS="$PREFIX/share:/usr/local/share:/usr/share"
 handler=$(xdg-mime query default x-scheme-handler/lumivex)
 [ "$handler" = com.zarvo.lumivex.desktop ] || fail "the entry to handle lumivex: links" "\"$handler\""
+
+# A new user's first launch: the installed program shows its first window, the setup assistant.
+"$LUMIVEX" >"$LOG" 2>&1 & LUMIVEX_PID=$!
+trap end_lumivex_at_exit EXIT
+wait_for 'xdotool search --onlyvisible --name "Welcome to Lumivex"' 400 ||
+  fail "the installed lumivex to show the setup assistant on a first launch" "$(tail -5 "$LOG")"
+kill "$LUMIVEX_PID"; wait "$LUMIVEX_PID" 2>/dev/null || true
+rm -rf "$GROUP"
+echo "first window: ok"
 
 start_lumivex
 [ "$(readlink "/proc/$LUMIVEX_PID/exe")" = "$LUMIVEX" ] || fail "the installed lumivex running" "$(readlink "/proc/$LUMIVEX_PID/exe")"
