@@ -1,10 +1,14 @@
 // The URL commands: other programs, scripts and links drive Lumivex through "lumivex:" URLs.
 #include "app/AppDelegate.h"
 
+#include "model/break/Break.h"
 #include "model/break/Info.h"
+#include "model/break/Schedule.h"
+#include "model/break/State.h"
 #include "model/settings/Changes.h"
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumivex {
@@ -29,6 +33,45 @@ QString strippedName(const QString& name) {
     return result;
 }
 
+// A word too many after a command that is complete without it.
+QString oneWordTooMany(const QString& word, const QString& command) {
+    return QStringLiteral("\"%1\" is one word too many after %2").arg(word, command);
+}
+
+// A duration in whole seconds for a pause: the scheduler counts pauses in seconds.
+QString pauseSeconds(double seconds, const QString& word, qint64* result) {
+    const double whole = std::round(seconds);
+    if (whole < 1) return QStringLiteral("a pause needs a duration of a second or more");
+    if (std::abs(seconds - whole) > 1e-6)
+        return QStringLiteral("a pause is counted in whole seconds; %1 is %2 seconds").arg(word, QString::number(seconds));
+    *result = qint64(whole);
+    return {};
+}
+
+// A duration in whole minutes for a postpone: the scheduler postpones by whole minutes only, so a
+// duration that is not one is refused rather than rounded.
+QString postponeMinutes(double seconds, const QString& word, qint64* result) {
+    const double minutes = seconds / 60.0;
+    const double whole = std::round(minutes);
+    if (seconds < 1e-6) return QStringLiteral("a postpone needs a duration of a minute or more");
+    if (std::abs(minutes - whole) * 60.0 > 1e-6)
+        return QStringLiteral("a postpone is counted in whole minutes; %1 is %2 minutes").arg(word, QString::number(minutes));
+    *result = qint64(whole);
+    return {};
+}
+
+// Why a break cannot be postponed now, as the scheduler decides it.
+QString whyNoPostpone(const Break& breakModel, const QString& name) {
+    const auto& state = *breakModel.state();
+    const auto kind = state.sessionKind().value_or(breakModel.schedule()->kind());
+    if (kind == Break::Schedule::Kind::manually)
+        return QStringLiteral("the break \"%1\" is started by hand only and has no schedule to postpone").arg(name);
+    if (state.pendingDeletion()) return QStringLiteral("the break \"%1\" is being deleted").arg(name);
+    if (kind == Break::Schedule::Kind::once && state.onceConsumed())
+        return QStringLiteral("the one-time break \"%1\" has already run").arg(name);
+    return QStringLiteral("the break \"%1\" has no postpones left").arg(name);
+}
+
 }  // namespace
 
 std::optional<double> AppDelegate::timeIntervalFromString(const QString& word) {
@@ -36,6 +79,8 @@ std::optional<double> AppDelegate::timeIntervalFromString(const QString& word) {
         {QLatin1Char('s'), 1.0}, {QLatin1Char('m'), 60.0}, {QLatin1Char('h'), 3600.0}, {QLatin1Char('d'), 86400.0}};
     QString number = word;
     double factor = 60.0;
+    // A number reads past spaces around it; a duration word holds none.
+    const bool hasSpace = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isSpace(); });
     for (const auto& [ending, seconds] : endings) {
         if (word.endsWith(ending)) {
             number = word.chopped(1);
@@ -48,7 +93,7 @@ std::optional<double> AppDelegate::timeIntervalFromString(const QString& word) {
     const double result = value * factor;
     // A word that is not a number would read as 0 and resume every break; a huge one would
     // overflow when converted to whole seconds.
-    if (!ok || !std::isfinite(result) || result < 0 || result > maximumURLDuration) {
+    if (!ok || hasSpace || !std::isfinite(result) || result < 0 || result > maximumURLDuration) {
         log::line(QStringLiteral("Ignoring URL command with invalid duration: %1").arg(word));
         return std::nullopt;
     }
@@ -89,8 +134,11 @@ void AppDelegate::handleURL(const std::optional<QUrl>& url) {
     } else if (host == QStringLiteral("postpone")) {
         refused = handlePostponeURL(*url);
     } else if (host == QStringLiteral("resume")) {
-        services_.scheduler->pauseAllBreaksForSeconds(0);
-    } else if (host == QStringLiteral("calendar") && url->path() == QStringLiteral("/reload")) {
+        if (const QStringList words = pathWords(*url); !words.isEmpty())
+            refused = oneWordTooMany(words.first(), host);
+        else
+            services_.scheduler->pauseAllBreaksForSeconds(0);
+    } else if (host == QStringLiteral("calendar") && pathWords(*url) == QStringList{QStringLiteral("reload")}) {
         services_.scheduler->reloadCalendarSchedules();
         restoreFocus = false;
     } else if (host == QStringLiteral("scheduler")) {
@@ -133,6 +181,10 @@ QString AppDelegate::handleBreakURL(const QUrl& url) {
     if (!target) return QStringLiteral("no break is named \"%1\"").arg(words.at(0));
     const QString command = words.value(1).toLower();
     const bool hasDuration = words.size() >= 3;
+    // Only a postpone and a pause take a word after them.
+    const bool takesDuration = command == QStringLiteral("postpone") || command == QStringLiteral("pause");
+    if (words.size() > (takesDuration ? 3 : 2))
+        return oneWordTooMany(words.at(takesDuration ? 3 : 2), QStringLiteral("%1/%2").arg(words.at(0), words.at(1)));
     SchedulerControl& scheduler = *services_.scheduler;
     // The choice applies to the break the URL names, not whichever break is next; while that break
     // runs, its window ends with the choice as if its button had been clicked.
@@ -154,8 +206,12 @@ QString AppDelegate::handleBreakURL(const QUrl& url) {
         defer(0);
     } else if (command == QStringLiteral("postpone")) {
         if (!hasDuration) return QStringLiteral("postpone needs a duration, such as postpone/10m");
-        if (const auto seconds = timeIntervalFromString(words.at(2)))
-            scheduler.postponeBreak(target, qint64(*seconds / 60.0));
+        const auto seconds = timeIntervalFromString(words.at(2));
+        if (!seconds) return {};
+        qint64 minutes = 0;
+        if (QString why = postponeMinutes(*seconds, words.at(2), &minutes); !why.isEmpty()) return why;
+        if (!target->canPostpone()) return whyNoPostpone(*target->document(), words.at(0));
+        scheduler.postponeBreak(target, minutes);
     } else if (command == QStringLiteral("reload-calendar")) {
         if (!target->isCalendarBased())
             return QStringLiteral("the break \"%1\" does not follow a calendar").arg(words.at(0));
@@ -167,8 +223,9 @@ QString AppDelegate::handleBreakURL(const QUrl& url) {
             scheduler.pauseBreak(target, SchedulerControl::pauseUntilResumed);
         } else if (const auto seconds = timeIntervalFromString(words.at(2))) {
             // A pause of no length would resume the break: the opposite of what was asked.
-            if (qint64(*seconds) <= 0) return QStringLiteral("a pause needs a duration of a second or more");
-            scheduler.pauseBreak(target, qint64(*seconds));
+            qint64 whole = 0;
+            if (QString why = pauseSeconds(*seconds, words.at(2), &whole); !why.isEmpty()) return why;
+            scheduler.pauseBreak(target, whole);
         }
     } else if (command == QStringLiteral("resume")) {
         scheduler.pauseBreak(target, 0);
@@ -180,11 +237,13 @@ QString AppDelegate::handleBreakURL(const QUrl& url) {
 
 QString AppDelegate::handlePauseURL(const QUrl& url) {
     const QStringList words = pathWords(url);
+    if (words.size() > 1) return oneWordTooMany(words.at(1), QStringLiteral("pause/%1").arg(words.at(0)));
     if (words.isEmpty()) {
         services_.scheduler->pauseAllBreaksForSeconds(SchedulerControl::pauseUntilResumed);
     } else if (const auto seconds = timeIntervalFromString(words.at(0))) {
-        if (qint64(*seconds) <= 0) return QStringLiteral("a pause needs a duration of a second or more");
-        services_.scheduler->pauseAllBreaksForSeconds(qint64(*seconds));
+        qint64 whole = 0;
+        if (QString why = pauseSeconds(*seconds, words.at(0), &whole); !why.isEmpty()) return why;
+        services_.scheduler->pauseAllBreaksForSeconds(whole);
     }
     return {};
 }
@@ -192,8 +251,15 @@ QString AppDelegate::handlePauseURL(const QUrl& url) {
 QString AppDelegate::handlePostponeURL(const QUrl& url) {
     const QStringList words = pathWords(url);
     if (words.isEmpty()) return QStringLiteral("postpone needs a duration, such as lumivex://postpone/10m");
-    if (const auto seconds = timeIntervalFromString(words.at(0)))
-        services_.scheduler->postponeAllBreaksForMinutes(qint64(*seconds / 60.0));
+    if (words.size() > 1) return oneWordTooMany(words.at(1), QStringLiteral("postpone/%1").arg(words.at(0)));
+    const auto seconds = timeIntervalFromString(words.at(0));
+    if (!seconds) return {};
+    qint64 minutes = 0;
+    if (QString why = postponeMinutes(*seconds, words.at(0), &minutes); !why.isEmpty()) return why;
+    const auto breaks = services_.scheduler->breaks();
+    if (std::none_of(breaks.begin(), breaks.end(), [](const auto& item) { return item->canPostpone(); }))
+        return QStringLiteral("no break can be postponed now");
+    services_.scheduler->postponeAllBreaksForMinutes(minutes);
     return {};
 }
 

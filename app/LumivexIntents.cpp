@@ -130,14 +130,16 @@ BreakRef LumivexIntents::resolveBreak(const std::optional<QString>& breakItem, c
     }
     bool beingDeleted = false;
     for (const auto& item : scheduler_->breaks()) {
-        if (model(item).info()->identifier() != *breakItem) continue;
+        // Identifiers are UUIDs, which compare without regard to case.
+        if (model(item).info()->identifier().compare(*breakItem, Qt::CaseInsensitive) != 0) continue;
         beingDeleted = model(item).state()->pendingDeletion();
         if (beingDeleted) break;
         return item;
     }
-    // A break's identifier was a break once; any other text never named one.
-    const bool wasABreak = beingDeleted || !QUuid::fromString(*breakItem).isNull();
-    throw Refusal{wasABreak ? breakGone : noSuchBreak(*breakItem)};
+    // Only a break on its way out is known to have been one; an identifier of no break in the list
+    // may never have named one, so it is said as no such break.
+    if (beingDeleted) throw Refusal{breakGone};
+    throw Refusal{QUuid::fromString(*breakItem).isNull() ? noSuchBreak(*breakItem) : noBreakWithIdentifier(*breakItem)};
 }
 
 SchedulerControl::Breaks LumivexIntents::resolveBreaks(const std::optional<QString>& breakItem) const {
@@ -328,7 +330,7 @@ void LumivexIntents::entities(const QStringList& identifiers, Done done, Cancell
             for (const QString& identifier : identifiers) {
                 // Only the first break with the identifier counts, even when it is being deleted.
                 const auto found = std::find_if(breaks.begin(), breaks.end(), [&](const BreakRef& item) {
-                    return model(item).info()->identifier() == identifier;
+                    return model(item).info()->identifier().compare(identifier, Qt::CaseInsensitive) == 0;
                 });
                 if (found != breaks.end() && !model(*found).state()->pendingDeletion())
                     result.entities.push_back(LumivexBreakEntity::make(*found, *scheduler_, now));

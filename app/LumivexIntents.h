@@ -79,6 +79,11 @@ public:
     static QString noSuchBreak(const QString& text) {
         return QStringLiteral("There is no break named \u201c%1\u201d in Lumivex. Choose another break.").arg(text);
     }
+    // For an identifier that is no break's.
+    static QString noBreakWithIdentifier(const QString& identifier) {
+        return QStringLiteral("There is no break with the identifier \u201c%1\u201d in Lumivex. Choose another break.")
+            .arg(identifier);
+    }
     static inline const QString noBreaks = QStringLiteral("There are no breaks in Lumivex.");
     // "until 14:30", "until Tue 14:30" past today, "until resumed".
     static QString untilText(Date until, Date now);

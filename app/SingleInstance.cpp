@@ -128,7 +128,7 @@ std::optional<QString> SingleInstance::runtimeFolder(QString* error) {
     return std::nullopt;
 }
 
-SingleInstance::Role SingleInstance::start(const QStringList& urls, QString* error) {
+SingleInstance::Role SingleInstance::start(const QStringList& urls, QString* error, bool mayListen) {
     // The session's lock first: a copy with another data folder is still the same user's copy, and
     // it drives the same break window program.
     if (!takeLock(sessionLock_, sessionLockPath_)) {
@@ -139,6 +139,11 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls, QString* err
         *error = QStringLiteral("cannot create the lock file %1: %2").arg(sessionLockPath_, whyNoLockFile(sessionLockPath_));
         return Role::failed;
     }
+    // A copy that only hands over makes no data folder: where there is none, no copy holds its lock.
+    if (!mayListen && !QFileInfo::exists(QFileInfo(dataLockPath_).absolutePath())) {
+        sessionLock_.reset();
+        return Role::notRunning;
+    }
     if (!takeLock(dataLock_, dataLockPath_)) {
         if (dataLock_->error() == QLockFile::LockFailedError) {
             // A copy of another session (another runtime folder) uses this data folder; an older
@@ -148,6 +153,11 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls, QString* err
         }
         dataLock_.reset();
         dataFolderProblem_ = QStringLiteral("%1 (%2)").arg(QFileInfo(dataLockPath_).absolutePath(), whyNoLockFile(dataLockPath_));
+    }
+    if (!mayListen) {
+        dataLock_.reset();
+        sessionLock_.reset();
+        return Role::notRunning;
     }
     return listen(error) ? Role::primary : Role::failed;
 }
@@ -204,7 +214,26 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
     socket->setProperty("buffer", buffer);
 }
 
-bool SingleInstance::forward(const QStringList& urls, QString* error) {
+bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
+    // A URL too long for one frame is refused here, by this copy: the running copy would only close
+    // the connection, and nobody would learn why.
+    QStringList urls;
+    for (const QString& url : givenURLs) {
+        const QByteArray json =
+            QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("open")}, {QStringLiteral("url"), url}})
+                .toJson(QJsonDocument::Compact);
+        if (json.size() <= maximumFrameSize) {
+            urls.append(url);
+            continue;
+        }
+        ++refusedURLs_;
+        log::line(QStringLiteral("Ignoring URL command %1…: it is too long to hand to the running copy (%2 bytes; a "
+                                 "message to it holds at most %3)")
+                      .arg(url.left(60))
+                      .arg(json.size())
+                      .arg(maximumFrameSize));
+    }
+    if (urls.isEmpty() && refusedURLs_ > 0) return true;
     QLocalSocket socket;
     QDeadlineTimer deadline(connectTimeoutMs);
     // The first copy may hold the lock a moment before it listens.

@@ -28,7 +28,8 @@ namespace lumivex {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Role { primary, forwarded, failed };
+    // notRunning: only for a start that may not listen, when no other copy holds a lock.
+    enum class Role { primary, forwarded, failed, notRunning };
     static constexpr qint64 maximumFrameSize = 64 * 1024;
     // How long a later copy keeps trying to reach the first one.
     static constexpr int connectTimeoutMs = 3000;
@@ -40,10 +41,15 @@ public:
 
     // Takes the lock and listens (primary), or hands the URLs, in order (or "activate" for none),
     // to the copy that holds the lock (forwarded). failed: neither; error says why.
-    Role start(const QStringList& urls, QString* error);
+    // With mayListen false (a copy that cannot run itself, without a display) it only hands over:
+    // notRunning, holding no lock, when there is no copy to hand to.
+    Role start(const QStringList& urls, QString* error, bool mayListen = true);
 
     // After start(): another copy holds a lock (whether or not it could be reached).
     bool otherCopyRunning() const { return otherCopyRunning_; }
+    // After a forwarded start(): how many URLs were too long for a message and were refused here
+    // (each with its log line) instead of handed over.
+    int refusedURLs() const { return refusedURLs_; }
     // After a primary start(): empty, or why this copy runs without the group folder's lock,
     // naming the folder and the system's reason.
     const QString& dataFolderProblem() const { return dataFolderProblem_; }
@@ -71,6 +77,7 @@ private:
     std::unique_ptr<QLockFile> sessionLock_;
     std::unique_ptr<QLockFile> dataLock_;
     bool otherCopyRunning_ = false;
+    int refusedURLs_ = 0;
     QString dataFolderProblem_;
     QLocalServer* server_ = nullptr;
 };

@@ -148,8 +148,44 @@ void ZarvoAppDelegate::terminate() {
     if (env_.exitEventLoop) env_.exitEventLoop();
 }
 
+namespace {
+
+// Why a text that starts with our scheme is no URL even when read leniently; empty when it reads as
+// one once its characters are encoded (a percent-encoded host, a letter with an accent).
+QString whyNoURL(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%')) {
+            const auto isHex = [&](qsizetype at) {
+                if (at >= text.size()) return false;
+                const char16_t u = text.at(at).unicode();
+                return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+            };
+            if (!isHex(i + 1) || !isHex(i + 2))
+                return QStringLiteral("\"%1\" is not a percent-encoded character (a % and two hexadecimal digits)")
+                    .arg(text.mid(i, 3));
+        } else if (c.isSpace()) {
+            return QStringLiteral("a URL holds no spaces (a space is written %20)");
+        } else if (c.category() == QChar::Other_Control) {
+            return QStringLiteral("a URL holds no control characters");
+        }
+    }
+    const QUrl lenient(text, QUrl::TolerantMode);
+    return lenient.isValid() ? QString() : lenient.errorString().section(QLatin1Char(';'), 0, 0);
+}
+
+}  // namespace
+
 void ZarvoAppDelegate::handleURLEvent(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() && text.section(QLatin1Char(':'), 0, 0).compare(QLatin1String("lumivex"), Qt::CaseInsensitive) == 0) {
+        // Ours, written loosely: carried out once read, or refused with what is wrong with it.
+        if (const QString why = whyNoURL(text); !why.isEmpty()) {
+            log::line(QStringLiteral("Ignoring URL command %1: %2").arg(text, why));
+            return;
+        }
+        url = QUrl(text, QUrl::TolerantMode);
+    }
     const bool isURL = url.isValid() && !url.scheme().isEmpty();
     handleURL(isURL ? std::optional<QUrl>(url) : std::nullopt);
     if (!isURL) log::line(QStringLiteral("Ignoring URL that is not a lumivex: URL: %1").arg(text));

@@ -361,10 +361,84 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
     return 0;
 }
 
+// The URLs of the command line: the arguments that are neither options nor a Qt option's value.
+QStringList commandLineURLs(int argc, char** argv) {
+    QStringList urls;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        bool takesValue = false;
+        if (argument[0] != '-') {
+            urls.append(QString::fromLocal8Bit(argument));
+        } else if (argument[1] != '\0' && isQtOption(argument, &takesValue) && takesValue) {
+            ++i;
+        }
+    }
+    return urls;
+}
+
+// Whether Qt needs a display server for this run and none is named: a platform that draws nowhere
+// (offscreen, say) needs none.
+bool lacksDisplay(int argc, char** argv) {
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] != '-') continue;
+        const char* name = argument + (argument[1] == '-' ? 2 : 1);
+        if (std::strncmp(name, "platform=", 9) == 0) platform = name + 9;
+        else if (std::strcmp(name, "platform") == 0 && i + 1 < argc) platform = argv[i + 1];
+    }
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return false;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The one-copy guard over the runtime folder and the group folder; none (error set) without them.
+std::unique_ptr<SingleInstance> makeSingleInstance(QString* error) {
+    const BundleInfo info = BundleInfo::main();
+    const auto group = AppGroup::containerURL(info.productGroupIdentifier());
+    const auto runtime = SingleInstance::runtimeFolder(error);
+    if (!group || !runtime) {
+        if (!group) *error = QStringLiteral("no application group");
+        return nullptr;
+    }
+    return std::make_unique<SingleInstance>(*runtime + QStringLiteral("/app.lock"),
+                                            group->toLocalFile() + QStringLiteral("Lumivex.lock"),
+                                            *runtime + QStringLiteral("/app.sock"), QCoreApplication::applicationFilePath());
+}
+
+// Without a display this copy cannot run, but the running copy needs none from it: the URLs (or
+// the request to show its windows) are handed over through its socket, and Qt never tries to
+// reach a display, which would abort.
+int handOverWithoutDisplay(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    QString error;
+    const auto instance = makeSingleInstance(&error);
+    if (!instance) {
+        log::error(QStringLiteral("Unable to start: %1").arg(error));
+        return 1;
+    }
+    switch (instance->start(commandLineURLs(argc, argv), &error, false)) {
+    case SingleInstance::Role::forwarded:
+        return instance->refusedURLs() > 0 ? 2 : 0;
+    case SingleInstance::Role::notRunning:
+        log::error(QStringLiteral("Lumivex needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set), and no copy of "
+                                  "Lumivex runs that could take the command"));
+        return 1;
+    case SingleInstance::Role::failed:
+    case SingleInstance::Role::primary:
+        break;
+    }
+    log::error(QStringLiteral("Lumivex needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set), and the running "
+                              "copy cannot take the command: %1")
+                   .arg(error));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const auto status = answerCommandLine(argc, argv)) return *status;
+    if (lacksDisplay(argc, argv)) return handOverWithoutDisplay(argc, argv);
+    const QStringList urls = commandLineURLs(argc, argv);
     // No shared OpenGL contexts asked for here: Qt would make one at start and load the OpenGL
     // driver (twice the memory at rest). The web module's loader gives the engine the one it
     // expects, never made, when the first page is shown.
@@ -376,28 +450,22 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     setApplicationWindowIcon(windowIconFrom(QImage(QStringLiteral(":/icons/AppIcon.png"))));
 
-    bool autolaunched = false;
-    QStringList urls;
-    for (const QString& argument : app.arguments().mid(1)) {
-        if (argument == LaunchAtLogin::autolaunchedArgument)
-            autolaunched = true;
-        else if (!argument.startsWith(QLatin1Char('-')))
-            urls.append(argument);
-    }
+    const bool autolaunched = app.arguments().contains(LaunchAtLogin::autolaunchedArgument);
 
     const BundleInfo info = BundleInfo::main();
     const auto group = AppGroup::containerURL(info.productGroupIdentifier());
     QString error;
-    const auto runtime = SingleInstance::runtimeFolder(&error);
-    if (!group || !runtime) {
-        log::error(QStringLiteral("Unable to start: %1").arg(group ? error : QStringLiteral("no application group")));
+    const auto guard = makeSingleInstance(&error);
+    if (!guard) {
+        log::error(QStringLiteral("Unable to start: %1").arg(error));
         return 1;
     }
-    SingleInstance instance(*runtime + QStringLiteral("/app.lock"), group->toLocalFile() + QStringLiteral("Lumivex.lock"),
-                            *runtime + QStringLiteral("/app.sock"), QCoreApplication::applicationFilePath());
+    SingleInstance& instance = *guard;
     switch (instance.start(urls, &error)) {
     case SingleInstance::Role::forwarded:
-        return 0;
+        // A URL too long to hand over was refused here, with its line.
+        return instance.refusedURLs() > 0 ? 2 : 0;
+    case SingleInstance::Role::notRunning:
     case SingleInstance::Role::failed: {
         const QString message = instance.otherCopyRunning()
                                     ? QStringLiteral("Another copy of Lumivex is already running.")

@@ -2,16 +2,21 @@
 // intent's answer, and exits non-zero with the refusal's text when it is refused.
 #include "app/IntentBus.h"
 #include "app/IntentLimits.h"
+#include "platform/desktop/SessionBusProbe.h"
 
 #include <QCoreApplication>
-#include <QDBusInterface>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QStringList>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+
+#include <unistd.h>
 
 using lumivex::intentbus::BreakRecord;
 using lumivex::intentlimits::maximumMinutes;
@@ -45,24 +50,55 @@ QTextStream& err() {
     return stream;
 }
 
+// How long a call waits for Lumivex's answer: a little past the ten seconds the service may wait
+// for Lumivex to finish starting.
+constexpr int callTimeoutMs = 12000;
+// How long the session bus has to answer a new connection.
+constexpr int busAnswerMs = 2000;
+
+// Qt connects to the bus on a thread of its own and waits for it without a time limit, and a bus
+// that stops between our check and Qt's connection would hold the program forever: while the
+// watchdog is armed, it ends the program with the unreachable status when its time is up.
+const char* watchdogMessage = "";
+void onWatchdog(int) {
+    const ssize_t length = ssize_t(std::strlen(watchdogMessage));
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, watchdogMessage, size_t(length));
+    ::_exit(unreachable);
+}
+class Watchdog {
+public:
+    Watchdog(unsigned seconds, const char* message) {
+        watchdogMessage = message;
+        struct sigaction action {};
+        action.sa_handler = onWatchdog;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, nullptr);
+        ::alarm(seconds);
+    }
+    ~Watchdog() { ::alarm(0); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+};
+
 class Client {
 public:
-    Client() : interface_(bus::serviceName, bus::objectPath, bus::interfaceName, QDBusConnection::sessionBus()) {
-        // The service may wait up to ten seconds for Lumivex to finish starting.
-        interface_.setTimeout(30000);
-    }
-
     std::optional<QDBusMessage> call(const QString& method, const QVariantList& arguments) {
-        if (!QDBusConnection::sessionBus().isConnected()) {
-            err() << "Lumivex cannot be reached: there is no session bus.\n";
-            exitCode = unreachable;
-            return std::nullopt;
+        if (!connected()) return std::nullopt;
+        QDBusMessage message = QDBusMessage::createMethodCall(bus::serviceName, bus::objectPath, bus::interfaceName, method);
+        message.setArguments(arguments);
+        QDBusMessage reply;
+        {
+            const Watchdog watchdog(callTimeoutMs / 1000 + 5, "Lumivex cannot be reached: the session bus does not answer.\n");
+            reply = QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
         }
-        QDBusMessage reply = interface_.callWithArgumentList(QDBus::Block, method, arguments);
         if (reply.type() == QDBusMessage::ErrorMessage) {
+            const QDBusError::ErrorType type = QDBusError(reply).type();
             if (reply.errorName() == bus::unavailableError || reply.errorName() == bus::cancelledError) {
                 err() << reply.errorMessage() << '\n';
                 exitCode = refused;
+            } else if (type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut) {
+                err() << "Lumivex cannot be reached: it did not answer within " << callTimeoutMs / 1000 << " seconds.\n";
+                exitCode = unreachable;
             } else {
                 err() << "Lumivex is not running or cannot be reached (" << reply.errorMessage() << ").\n";
                 exitCode = unreachable;
@@ -83,8 +119,9 @@ public:
     // The identifier of the break a text names: an identifier as it is, else the one break whose
     // name reads the same (ignoring case and accents).
     static std::optional<QString> breakNamed(const QList<BreakRecord>& list, const QString& text) {
+        // Identifiers are UUIDs, which compare without regard to case.
         for (const auto& record : list)
-            if (record.id == text) return record.id;
+            if (record.id.compare(text, Qt::CaseInsensitive) == 0) return record.id;
         for (const auto& record : list)
             if (bus::folded(record.name) == bus::folded(text)) return record.id;
         return std::nullopt;
@@ -93,7 +130,28 @@ public:
     int exitCode = ok;
 
 private:
-    QDBusInterface interface_;
+    // The session bus, once: asked on a socket of our own first, so a bus that takes connections
+    // but never answers (its daemon stopped) is found within busAnswerMs.
+    bool connected() {
+        if (checkedBus_) return busConnected_;
+        checkedBus_ = true;
+        if (lumivex::SessionBusProbe::ask({}, busAnswerMs) == lumivex::SessionBusProbe::Answer::silent) {
+            err() << "Lumivex cannot be reached: the session bus does not answer.\n";
+            exitCode = unreachable;
+            return false;
+        }
+        const Watchdog watchdog(busAnswerMs / 1000 + 3, "Lumivex cannot be reached: the session bus does not answer.\n");
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            err() << "Lumivex cannot be reached: there is no session bus.\n";
+            exitCode = unreachable;
+            return false;
+        }
+        busConnected_ = true;
+        return true;
+    }
+
+    bool checkedBus_ = false;
+    bool busConnected_ = false;
 };
 
 bool isWholeNumber(const QString& text, qint64* value) {
@@ -101,6 +159,8 @@ bool isWholeNumber(const QString& text, qint64* value) {
     *value = text.toLongLong(&ok);
     return ok;
 }
+
+bool isForever(const QString& text) { return text == QStringLiteral("forever") || text == QStringLiteral("indefinitely"); }
 
 // A text written where the minutes go: a number of any form, whole or not.
 bool looksLikeNumber(const QString& text) {
@@ -161,8 +221,7 @@ int main(int argc, char** argv) {
                             command == QStringLiteral("make-due") || command == QStringLiteral("reset") ||
                             command == QStringLiteral("status");
     bool indefinitely = false;
-    if (command == QStringLiteral("pause") && !args.isEmpty() &&
-        (args.last() == QStringLiteral("forever") || args.last() == QStringLiteral("indefinitely"))) {
+    if (command == QStringLiteral("pause") && !args.isEmpty() && isForever(args.last())) {
         indefinitely = true;
         args.removeLast();
     }
@@ -208,6 +267,9 @@ int main(int argc, char** argv) {
             found = true;
             breakId = *id;
             const QStringList rest = args.mid(count);
+            // "forever" is complete: a word after it is the one too many.
+            if (command == QStringLiteral("pause") && isForever(rest.first()) && rest.size() > 1)
+                return tooMany(command, rest.at(1));
             if (!takesMinutes) return tooMany(command, rest.first());
             qint64 value = 0;
             if (!isWholeNumber(rest.first(), &value)) return badMinutes(command, rest.first());
@@ -218,9 +280,14 @@ int main(int argc, char** argv) {
         if (!found) {
             // A lone number where the minutes go names no break: it is the minutes, wrongly written.
             if (takesMinutes && args.size() == 1 && looksLikeNumber(args.last())) return badMinutes(command, args.last());
+            if (command == QStringLiteral("pause") && isForever(args.first()) && args.size() > 1)
+                return tooMany(command, args.at(1));
             // Leading words that name no break: the service answers that the break does not
-            // exist, whatever follows them.
-            breakId = named;
+            // exist, whatever follows them. A whole number after them is the minutes, not part of
+            // the name.
+            qint64 value = 0;
+            const bool minutesLast = takesMinutes && args.size() > 1 && isWholeNumber(args.last(), &value);
+            breakId = minutesLast ? leading(args.size() - 1) : named;
         }
     }
     if (minutes) {

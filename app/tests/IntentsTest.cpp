@@ -348,6 +348,28 @@ TEST_F(IntentsTest, QueriesKeepOrderSkipDeletedAndMatchWithoutCaseOrAccents) {
               LumivexIntents::breakGone);
 }
 
+// An identifier finds its break in any case; one that is no break's is said as no such break, and
+// only a break being deleted as one that no longer exists.
+TEST_F(IntentsTest, IdentifiersAreFoundInAnyCaseAndAnUnknownOneIsNoBreak) {
+    const QString id = QStringLiteral("6F1C2D3E-4A5B-4C6D-8E7F-90A1B2C3D4E5");
+    addBreak("Rest")->document()->info()->setIdentifier(id);
+    const QString unknown = QStringLiteral("00000000-0000-0000-0000-000000000001");
+    struct Case {
+        QString text;
+        QString said;
+    };
+    for (const Case& c : {Case{id, "Rest"}, Case{id.toLower(), "Rest"},
+                          Case{unknown, "error: " + LumivexIntents::noBreakWithIdentifier(unknown)},
+                          Case{"Nope", "error: " + LumivexIntents::noSuchBreak("Nope")}}) {
+        const IntentResult result = run([&](auto d) { intents.getBreakStatus(c.text, d); });
+        EXPECT_EQ(result.error ? said(result) : result.entity ? result.entity->name : QString(), c.said) << c.text.toStdString();
+    }
+    EXPECT_EQ(run([&](auto d) { intents.entities({id.toLower()}, d); }).entities.size(), 1u);
+    EXPECT_EQ(LumivexIntents::noBreakWithIdentifier(unknown),
+              "There is no break with the identifier \u201c00000000-0000-0000-0000-000000000001\u201d in Lumivex. Choose "
+              "another break.");
+}
+
 // make-due on the real scheduler: the answer says what became of the break once its own priority
 // rule has had its say, for a break of higher priority due at several distances from it.
 TEST(MakeDueOnTheScheduler, TheAnswerSaysWhenThePriorityRuleSkipsTheBreak) {

@@ -210,6 +210,44 @@ TEST_F(TwoProcessTest, HelpAndUnknownOptionsAreAnsweredWithoutStartingAnything) 
     EXPECT_FALSE(firstOutput.contains("pause")) << firstOutput.toStdString();
 }
 
+// The copy given the command answers it itself where the running copy cannot: without a display it
+// hands its URLs (or the request to show the windows) over, and with no copy to take them says in one
+// line that it needs a display; a URL too long for one message is refused in one line, status 2,
+// and the URLs beside it still reach the running copy.
+TEST_F(TwoProcessTest, TheCopyGivenACommandAnswersWhatTheRunningCopyCannot) {
+    QProcessEnvironment noDisplay = env;
+    noDisplay.remove("QT_QPA_PLATFORM");
+    noDisplay.remove("WAYLAND_DISPLAY");
+    const QByteArray needs = "Lumivex needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set), and no copy of "
+                             "Lumivex runs that could take the command\n";
+    QByteArray output;
+    for (const QStringList& arguments : {QStringList{"lumivex://scheduler/logging/on"}, QStringList{}}) {
+        EXPECT_EQ(runSecond(arguments, &output, noDisplay), 1) << output.toStdString();
+        EXPECT_EQ(output, needs);
+    }
+    EXPECT_FALSE(QDir(home.filePath(".local/share/com.zarvo.lumivex")).exists()) << "no data folder made";
+
+    first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(firstSays("Loading statistics: no file yet")) << firstOutput.toStdString();
+    EXPECT_EQ(runSecond({"lumivex://scheduler/logging/on"}, &output, noDisplay), 0) << output.toStdString();
+    EXPECT_TRUE(firstSays("Scheduler logging turned on via URL")) << firstOutput.toStdString();
+    EXPECT_EQ(runSecond({}, &output, noDisplay), 0) << output.toStdString();
+
+    const QString tooLong = "lumivex://pause/" + QString(70000, 'a');
+    const QByteArray refused = "Ignoring URL command lumivex://pause/" + QByteArray(44, 'a') +
+                               "\u2026: it is too long to hand to the running copy (70040 bytes; a message to it "
+                               "holds at most 65536)\n";
+    for (const auto& [environment, state] : {std::pair{env, "off"}, std::pair{noDisplay, "on"}}) {
+        EXPECT_EQ(runSecond({tooLong, QStringLiteral("lumivex://scheduler/logging/%1").arg(state)}, &output, environment), 2);
+        EXPECT_EQ(output, refused);
+        EXPECT_TRUE(firstSays(QByteArray("Scheduler logging turned ") + state + " via URL")) << firstOutput.toStdString();
+        EXPECT_FALSE(firstOutput.contains("frame too long")) << firstOutput.toStdString();
+        firstOutput.clear();
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 // Several URLs on one command line: each reaches the running copy, in the order given, and each
 // refused one is said once.
 TEST_F(TwoProcessTest, SeveralURLsAreCarriedOutInOrder) {

@@ -39,7 +39,8 @@ TEST_F(UrlCommandsTest, CommandsReachTheSchedulerAndHandTheFocusBack) {
         {"lumivex://break/nobody/start", {}, true},
         {"lumivex://break/normal", {}, true},
         {"lumivex://break/normal/postpone/90", {"postponeBreak Normal 90"}, true},
-        {"lumivex://break/normal/postpone/30s", {"postponeBreak Normal 0"}, true},
+        {"lumivex://break/normal/postpone/30s", {}, true},
+        {"lumivex://break/normal/postpone/120s", {"postponeBreak Normal 2"}, true},
         {"lumivex://break/normal/postpone/1.5h", {"postponeBreak Normal 90"}, true},
         {"lumivex://break/normal/postpone", {}, true},
         {"lumivex://break/normal/pause/2h", {"pauseBreak Normal 7200"}, true},
@@ -52,6 +53,17 @@ TEST_F(UrlCommandsTest, CommandsReachTheSchedulerAndHandTheFocusBack) {
         {"lumivex://pause", {"pauseAllBreaksForSeconds " + max}, true},
         {"lumivex://postpone", {}, true},
         {"lumivex://postpone/45", {"postponeAllBreaksForMinutes 45"}, true},
+        {"lumivex://postpone/0.5h", {"postponeAllBreaksForMinutes 30"}, true},
+        {"lumivex://postpone/30s", {}, true},
+        {"lumivex://postpone/0", {}, true},
+        {"lumivex://pause/0.5m", {"pauseAllBreaksForSeconds 30"}, true},
+        {"lumivex://pause/1.5s", {}, true},
+        {"lumivex://%70ause/5m", {"pauseAllBreaksForSeconds 300"}, true},
+        {"lumivex://break/%6Eormal/pause/%32h", {"pauseBreak Normal 7200"}, true},
+        {"lumivex://pause/%zz", {}, false},
+        {"lumivex://pause/ 5m", {}, false},
+        {"lumivex://pause/%205m", {}, true},
+        {"lumivex://calendar/reload/", {"reloadCalendarSchedules"}, false},
         {"lumivex://resume", {"pauseAllBreaksForSeconds 0"}, true},
         {"lumivex://calendar/reload", {"reloadCalendarSchedules"}, false},
         {"lumivex://calendar/other", {}, true},
@@ -118,6 +130,61 @@ TEST_F(UrlCommandsTest, EveryRefusedURLIsLoggedOnceWithItsReason) {
     for (const QString& line : log.lines())
         if (line.startsWith("Ignoring URL")) lines << line;
     EXPECT_EQ(lines, QStringList{"Ignoring URL command with invalid duration: abc"});
+}
+
+// Each command that is not carried out as written says why in exactly one line, with the URL as it came.
+TEST_F(UrlCommandsTest, RefusedCommandsSayTheirTrueReason) {
+    scheduler->add(QStringLiteral("By Hand"))->document()->schedule()->setKind(Break::Schedule::Kind::manually);
+    struct Case {
+        const char* url;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"lumivex://postpone/30s",
+         "Ignoring URL command lumivex://postpone/30s: a postpone is counted in whole minutes; 30s is 0.5 minutes"},
+        {"lumivex://postpone/0", "Ignoring URL command lumivex://postpone/0: a postpone needs a duration of a minute or more"},
+        {"lumivex://break/normal/postpone/30s",
+         "Ignoring URL command lumivex://break/normal/postpone/30s: a postpone is counted in whole minutes; 30s is 0.5 "
+         "minutes"},
+        {"lumivex://break/normal/postpone/0m",
+         "Ignoring URL command lumivex://break/normal/postpone/0m: a postpone needs a duration of a minute or more"},
+        {"lumivex://break/normal/postpone/90s",
+         "Ignoring URL command lumivex://break/normal/postpone/90s: a postpone is counted in whole minutes; 90s is 1.5 "
+         "minutes"},
+        {"lumivex://break/byhand/postpone/5",
+         "Ignoring URL command lumivex://break/byhand/postpone/5: the break \"byhand\" is started by hand only and has "
+         "no schedule to postpone"},
+        {"lumivex://pause/1.5s",
+         "Ignoring URL command lumivex://pause/1.5s: a pause is counted in whole seconds; 1.5s is 1.5 seconds"},
+        {"lumivex://pause/0.2s", "Ignoring URL command lumivex://pause/0.2s: a pause needs a duration of a second or more"},
+        {"lumivex://pause/%zz",
+         "Ignoring URL command lumivex://pause/%zz: \"%zz\" is not a percent-encoded character (a % and two "
+         "hexadecimal digits)"},
+        {"lumivex://pause/5%", "Ignoring URL command lumivex://pause/5%: \"%\" is not a percent-encoded character (a % "
+                               "and two hexadecimal digits)"},
+        {"lumivex://pause/ 5m", "Ignoring URL command lumivex://pause/ 5m: a URL holds no spaces (a space is written %20)"},
+        {"lumivex://pause/%205m", "Ignoring URL command with invalid duration:  5m"},
+        {"lumivex://pause/5m/more", "Ignoring URL command lumivex://pause/5m/more: \"more\" is one word too many after pause/5m"},
+        {"lumivex://postpone/5/more",
+         "Ignoring URL command lumivex://postpone/5/more: \"more\" is one word too many after postpone/5"},
+        {"lumivex://resume/now", "Ignoring URL command lumivex://resume/now: \"now\" is one word too many after resume"},
+        {"lumivex://break/normal/start/now",
+         "Ignoring URL command lumivex://break/normal/start/now: \"now\" is one word too many after normal/start"},
+        {"lumivex://break/normal/pause/2h/more",
+         "Ignoring URL command lumivex://break/normal/pause/2h/more: \"more\" is one word too many after normal/pause"},
+        {"lumivex://calendar/reload/more", "Ignoring URL command lumivex://calendar/reload/more: unknown calendar command "
+                                           "\"reload/more\""},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_EQ(run(c.url).first, QStringList{}) << c.url;
+        EXPECT_EQ(log.lines(), QStringList{c.line}) << c.url;
+    }
+    // Postponing every break when none can be postponed moves nothing, and says so.
+    scheduler->list.erase(scheduler->list.begin(), scheduler->list.end() - 1);
+    log.clear();
+    EXPECT_EQ(run("lumivex://postpone/5").first, QStringList{});
+    EXPECT_EQ(log.lines(), QStringList{"Ignoring URL command lumivex://postpone/5: no break can be postponed now"});
 }
 
 TEST_F(UrlCommandsTest, TheFirstOfTwoEquallyNamedBreaksIsTheTarget) {
