@@ -128,6 +128,7 @@ BreakRef LumivexIntents::resolveBreak(const std::optional<QString>& breakItem, c
         if (fallback && !model(fallback).state()->pendingDeletion()) return fallback;
         throw Refusal{noApplicableBreak};
     }
+    rememberIdentifiers();
     bool beingDeleted = false;
     for (const auto& item : scheduler_->breaks()) {
         // Identifiers are UUIDs, which compare without regard to case.
@@ -136,14 +137,19 @@ BreakRef LumivexIntents::resolveBreak(const std::optional<QString>& breakItem, c
         if (beingDeleted) break;
         return item;
     }
-    // Only a break on its way out is known to have been one; an identifier of no break in the list
-    // may never have named one, so it is said as no such break.
-    if (beingDeleted) throw Refusal{breakGone};
+    // A break on its way out, or one this program listed before, was a break; any other identifier
+    // never named one that we know of.
+    if (beingDeleted || seenIdentifiers_.contains(breakItem->toUpper())) throw Refusal{breakGone};
     throw Refusal{QUuid::fromString(*breakItem).isNull() ? noSuchBreak(*breakItem) : noBreakWithIdentifier(*breakItem)};
+}
+
+void LumivexIntents::rememberIdentifiers() const {
+    for (const auto& item : scheduler_->breaks()) seenIdentifiers_.insert(model(item).info()->identifier().toUpper());
 }
 
 SchedulerControl::Breaks LumivexIntents::resolveBreaks(const std::optional<QString>& breakItem) const {
     if (breakItem) return {resolveBreak(breakItem, nullptr)};
+    rememberIdentifiers();
     SchedulerControl::Breaks list;
     for (const auto& item : scheduler_->breaks())
         if (!model(item).state()->pendingDeletion()) list.push_back(item);

@@ -6,6 +6,7 @@
 #include "platform/Date.h"
 #include "platform/MainQueue.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -131,8 +132,12 @@ private:
                                             const SchedulerControl::BreakRef& fallback) const;
     SchedulerControl::Breaks resolveBreaks(const std::optional<QString>& breakItem) const;
     std::vector<LumivexBreakEntity> suggested() const;
+    // Notes the identifiers of the breaks there are now (in upper case), so that one of a break
+    // deleted since is told from one that never named a break.
+    void rememberIdentifiers() const;
 
     std::shared_ptr<SchedulerControl> scheduler_;
+    mutable QSet<QString> seenIdentifiers_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<MainQueue> queue_;
 };

@@ -84,9 +84,9 @@ TEST_F(IntentsTest, EveryIntentRefusesInItsOrderAndChangesNothing) {
         {"status of a name that never was", none,
          [](LumivexIntents& i, Done d) { i.getBreakStatus(QStringLiteral("Nope"), d); },
          LumivexIntents::noSuchBreak("Nope")},
-        {"status of a break deleted since", none,
-         [](LumivexIntents& i, Done d) { i.getBreakStatus(QStringLiteral("0E0C5F3A-7D0B-4C8E-9A43-2B1D6F1C9E55"), d); },
-         LumivexIntents::breakGone},
+        {"status of an identifier that never named a break", none,
+         [](LumivexIntents& i, Done d) { i.getBreakStatus(QStringLiteral("00000000-0000-0000-0000-000000000001"), d); },
+         LumivexIntents::noBreakWithIdentifier("00000000-0000-0000-0000-000000000001")},
         {"pause with no breaks", none, [](LumivexIntents& i, Done d) { i.pauseBreaks(std::nullopt, 30, false, d); },
          LumivexIntents::noBreaks},
         {"resume with no breaks", none, [](LumivexIntents& i, Done d) { i.resumeBreaks(std::nullopt, d); },
@@ -365,6 +365,9 @@ TEST_F(IntentsTest, IdentifiersAreFoundInAnyCaseAndAnUnknownOneIsNoBreak) {
         EXPECT_EQ(result.error ? said(result) : result.entity ? result.entity->name : QString(), c.said) << c.text.toStdString();
     }
     EXPECT_EQ(run([&](auto d) { intents.entities({id.toLower()}, d); }).entities.size(), 1u);
+    // Deleted since it was seen: gone, in any case.
+    scheduler->list.clear();
+    EXPECT_EQ(run([&](auto d) { intents.getBreakStatus(id.toLower(), d); }).error, LumivexIntents::breakGone);
     EXPECT_EQ(LumivexIntents::noBreakWithIdentifier(unknown),
               "There is no break with the identifier \u201c00000000-0000-0000-0000-000000000001\u201d in Lumivex. Choose "
               "another break.");

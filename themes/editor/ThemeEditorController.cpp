@@ -615,8 +615,30 @@ ThemeFeedback ThemeEditorController::openDocumentWithApp(const QString& document
 ThemeFeedback ThemeEditorController::revealDocuments(const ThemeDraft& draft) {
     const auto document = localDocumentURL(draft);
     if (const auto* feedback = std::get_if<ThemeFeedback>(&document)) return *feedback;
-    services_.desktop->openFolder(documentsFolder(activeThemeName_.isEmpty() ? draft.themeName.trimmed() : activeThemeName_));
-    return infoFeedback(QStringLiteral("Opened the Documents folder in the file manager."));
+    const QString folder = documentsFolder(activeThemeName_.isEmpty() ? draft.themeName.trimmed() : activeThemeName_);
+    // Said opened only once the file manager (or the desktop's opener) took the folder; the answer
+    // may come at once, else later, to the form that asked if it is still open.
+    auto immediate = std::make_shared<std::optional<ThemeFeedback>>();
+    auto returned = std::make_shared<bool>(false);
+    std::weak_ptr<ThemeEditorController> weak = weak_from_this();
+    QPointer<QDialog> sheet = sheetWindow_;
+    services_.desktop->openFolder(folder, [weak, sheet, immediate, returned, folder](bool opened) {
+        const ThemeFeedback feedback =
+            opened ? infoFeedback(QStringLiteral("Opened the Documents folder in the file manager."))
+                   : errorFeedback(QStringLiteral("Unable to open the Documents folder: no file manager or program "
+                                                  "for folders answered."));
+        if (!opened) log::line(QStringLiteral("Unable to open the Documents folder %1").arg(folder));
+        if (!*returned) {
+            *immediate = feedback;
+            return;
+        }
+        const auto self = weak.lock();
+        if (!self || !sheet || self->sheetWindow_ != sheet) return;
+        if (ThemeEditorView* view = self->editorView()) view->showLaterFeedback(feedback);
+    });
+    *returned = true;
+    if (*immediate) return **immediate;
+    return infoFeedback(QStringLiteral("Opening the Documents folder\u2026"));
 }
 
 ThemeFeedback ThemeEditorController::openDefaultEditor(const ThemeDraft& draft) {

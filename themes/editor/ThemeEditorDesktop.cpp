@@ -28,7 +28,9 @@ public:
         ask(QStringLiteral("ShowItems"), path, QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     }
 
-    void openFolder(const QString& path) override { ask(QStringLiteral("ShowFolders"), path, QUrl::fromLocalFile(path)); }
+    void openFolder(const QString& path, std::function<void(bool opened)> done) override {
+        ask(QStringLiteral("ShowFolders"), path, QUrl::fromLocalFile(path), std::move(done));
+    }
 
     bool openWithDefault(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
@@ -84,11 +86,13 @@ public:
 
 private:
     // Asks the session bus's file manager to show the path; a bus without one opens `fallback`
-    // with the desktop's default application instead.
-    static void ask(const QString& method, const QString& path, const QUrl& fallback) {
+    // with the desktop's default application instead. `done` hears whether either took it.
+    static void ask(const QString& method, const QString& path, const QUrl& fallback,
+                    std::function<void(bool opened)> done = {}) {
         auto bus = sessionBus()();
         if (!bus.isConnected()) {
-            QDesktopServices::openUrl(fallback);
+            const bool opened = QDesktopServices::openUrl(fallback);
+            if (done) done(opened);
             return;
         }
         auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -97,8 +101,9 @@ private:
         call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
         // Not awaited: the form goes on.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback](QDBusPendingCallWatcher* finished) {
-            if (finished->isError()) QDesktopServices::openUrl(fallback);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback, done = std::move(done)](QDBusPendingCallWatcher* finished) {
+            const bool opened = !finished->isError() || QDesktopServices::openUrl(fallback);
+            if (done) done(opened);
             finished->deleteLater();
         });
     }

@@ -19,8 +19,9 @@ public:
 
     // Shows the item selected in the file manager.
     virtual void reveal(const QString& path) = 0;
-    // Opens the folder itself in the file manager.
-    virtual void openFolder(const QString& path) = 0;
+    // Opens the folder itself in the file manager, and answers on the main thread (perhaps before it
+    // returns) whether a program took it.
+    virtual void openFolder(const QString& path, std::function<void(bool opened)> done) = 0;
     // Opens the file with the desktop's default application; false when nothing could be started.
     virtual bool openWithDefault(const QString& path) = 0;
     // Starts the program detached; false when it could not be started.

@@ -25,7 +25,11 @@ namespace lumivex::testkit {
 class RecordingEditorDesktop final : public ThemeEditorDesktop {
 public:
     void reveal(const QString& path) override { revealed.append(path); }
-    void openFolder(const QString& path) override { openedFolders.append(path); }
+    void openFolder(const QString& path, std::function<void(bool)> done) override {
+        openedFolders.append(path);
+        if (holdFolder) heldFolder = std::move(done);
+        else done(openFolderSucceeds);
+    }
     bool openWithDefault(const QString& path) override {
         opened.append(path);
         return openSucceeds;
@@ -51,6 +55,10 @@ public:
     // Keeps the answer for the test to give.
     bool holdMail = false;
     std::function<void(MailStart)> heldMail;
+    // Whether a folder opens; held, its answer comes when the test gives it.
+    bool openFolderSucceeds = true;
+    bool holdFolder = false;
+    std::function<void(bool)> heldFolder;
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {

@@ -592,6 +592,18 @@ TEST_F(ActionsTest, LocalPagesOpenInTheEditorsThatOpenHTML) {
     EXPECT_EQ(callbacks.revealDocumentsAction(draft),
               (ThemeFeedback{ThemeFeedbackKind::info, "Opened the Documents folder in the file manager."}));
     EXPECT_EQ(desktop->openedFolders.last(), package(name) + "/Documents");
+    // Nothing took the folder: said so, not that it opened.
+    desktop->openFolderSucceeds = false;
+    EXPECT_EQ(callbacks.revealDocumentsAction(draft),
+              (ThemeFeedback{ThemeFeedbackKind::error,
+                             "Unable to open the Documents folder: no file manager or program for folders answered."}));
+    // An answer that comes later: the form says what goes on, then what came of it.
+    desktop->holdFolder = true;
+    EXPECT_EQ(callbacks.revealDocumentsAction(draft), (ThemeFeedback{ThemeFeedbackKind::info, "Opening the Documents folder\u2026"}));
+    ASSERT_TRUE(desktop->heldFolder);
+    std::exchange(desktop->heldFolder, {})(true);
+    desktop->holdFolder = false;
+    desktop->openFolderSucceeds = true;
 
     draft.kind = ThemeKind::image;
     EXPECT_TRUE(callbacks.availableApps(draft).isEmpty());
@@ -975,18 +987,28 @@ TEST_F(ActionsTest, TheFileManagerShowsTheItemOrOpensTheFolderElseTheFolderOpens
     ASSERT_TRUE(runEventLoopUntil([&] { return !fileManager.shown.isEmpty(); }, 10000));
     EXPECT_EQ(fileManager.shown[0], QStringList{QUrl::fromLocalFile(documents).toString()});
     // "Open Documents Folder" opens the folder itself, not its package with the folder selected.
-    real->openFolder(documents);
-    ASSERT_TRUE(runEventLoopUntil([&] { return !fileManager.folders.isEmpty(); }, 10000));
+    QList<bool> answers;
+    const auto answer = [&](bool opened) { answers.append(opened); };
+    real->openFolder(documents, answer);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !fileManager.folders.isEmpty() && !answers.isEmpty(); }, 10000));
     EXPECT_EQ(fileManager.folders[0], QStringList{QUrl::fromLocalFile(documents).toString()});
+    EXPECT_EQ(answers, QList<bool>{true});
 
     service.unregisterService("org.freedesktop.FileManager1");
     real->reveal(documents);
     ASSERT_TRUE(runEventLoopUntil([&] { return !opened.urls.isEmpty(); }, 10000));
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(package("Beach")));
-    real->openFolder(documents);
-    ASSERT_TRUE(runEventLoopUntil([&] { return opened.urls.size() > 1; }, 10000));
+    real->openFolder(documents, answer);
+    ASSERT_TRUE(runEventLoopUntil([&] { return opened.urls.size() > 1 && answers.size() > 1; }, 10000));
     EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(documents));
+    EXPECT_EQ(answers, (QList<bool>{true, true}));
     QDesktopServices::unsetUrlHandler("file");
+    // No file manager and no program for folders (none on the PATH): nothing opened it.
+    QTemporaryDir emptyPath;
+    environment.set("PATH", QFile::encodeName(emptyPath.path()));
+    real->openFolder(documents, answer);
+    ASSERT_TRUE(runEventLoopUntil([&] { return answers.size() > 2; }, 10000));
+    EXPECT_EQ(answers, (QList<bool>{true, true, false}));
     QDBusConnection::disconnectFromBus("file-manager");
 }
 
