@@ -145,13 +145,23 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         {{"postpone", "micro", "525600"}, 0,
          "Requested postponing Micro Break for " + LumivexIntents::durationText(525600) + ".", ""},
         {{"pause", "nothing", "abc"}, 1, "", LumivexIntents::noSuchBreak("nothing abc")},
-        {{"make-due", "Nope", "0"}, 1, "", LumivexIntents::noSuchBreak("Nope 0")},
-        {{"pause", "Nope", "5"}, 1, "", LumivexIntents::noSuchBreak("Nope 5")},
-        {{"postpone", "Nope", "5"}, 1, "", LumivexIntents::noSuchBreak("Nope 5")},
+        // The minutes after a name that names no break are not part of the name.
+        {{"make-due", "Nope", "0"}, 1, "", LumivexIntents::noSuchBreak("Nope")},
+        {{"pause", "Nope", "5"}, 1, "", LumivexIntents::noSuchBreak("Nope")},
+        {{"postpone", "Nope", "5"}, 1, "", LumivexIntents::noSuchBreak("Nope")},
         {{"postpone", "Nope", "Break", "99999999999999999999"}, 1, "",
          LumivexIntents::noSuchBreak("Nope Break 99999999999999999999")},
         {{"make-due", "Nope", "0.5"}, 1, "", LumivexIntents::noSuchBreak("Nope 0.5")},
-        {{"status", "Micro", "Breaks"}, 1, "", LumivexIntents::noSuchBreak("Micro Breaks")},
+        {{"status", "Mikro", "Break"}, 1, "", LumivexIntents::noSuchBreak("Mikro Break")},
+        // "forever" ends the pause's arguments as a number does.
+        {{"pause", "micro", "forever", "extra"}, 2, "",
+         "\"extra\" is one argument too many: pause takes at most a break and a number of minutes or forever."},
+        {{"pause", "forever", "extra"}, 2, "",
+         "\"extra\" is one argument too many: pause takes at most a break and a number of minutes or forever."},
+        // Identifiers compare without regard to case; one that is no break's is said as such.
+        {{"status", "MICRO"}, 0, "Micro Break is due in 25 minutes.", ""},
+        {{"status", "00000000-0000-0000-0000-000000000001"}, 1, "",
+         LumivexIntents::noBreakWithIdentifier("00000000-0000-0000-0000-000000000001")},
     };
     // A usage error goes on with the usage text that --help prints.
     const Outcome help = ctl({"--help"});
