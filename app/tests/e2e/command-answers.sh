@@ -4,7 +4,7 @@
 # running copy's log that gives the reason; a URL too long to hand over is refused by the second copy
 # itself; lumivexctl's answers and exit statuses; lumivex without a display hands its URL to the
 # running copy, or says in one line that it needs one; lumivexctl gives up with status 3 while the
-# session bus is stopped.
+# session bus or Lumivex is stopped.
 # usage: command-answers.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -125,6 +125,18 @@ ctl_row 3 "Lumivex cannot be reached: the session bus does not answer." status M
 kill -CONT "$BUS_PID"; BUS_PID=
 wait_for '"$CTL" status Micro' 400 || fail "lumivexctl to reach the program once the bus answers" "$("$CTL" status Micro 2>&1)"
 echo "the bus stopped: ok"
+
+# Lumivex itself stopped: lumivexctl gives up once the call's time is up, with status 3.
+kill -STOP "$LUMIVEX_PID"
+started=$SECONDS
+status=0
+said=$(timeout 60 "$CTL" status Micro 2>&1) || status=$?
+kill -CONT "$LUMIVEX_PID"
+[ "$status" = 3 ] && [ "$said" = "Lumivex cannot be reached: it did not answer within 12 seconds." ] ||
+  fail "lumivexctl status Micro with Lumivex stopped to give up with status 3" "status $status: $said"
+[ $((SECONDS - started)) -le 20 ] || fail "lumivexctl to give up within 20 s" "$((SECONDS - started)) s"
+wait_for '"$CTL" status Micro' 400 || fail "lumivexctl to reach the program once it runs again" "$("$CTL" status Micro 2>&1)"
+echo "Lumivex stopped: ok"
 
 # ---- lumivex without a display, no copy running: one line, status 1 ----
 kill "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
