@@ -379,7 +379,10 @@ void QtSpeechSynthesizer::opened(const Opened& result) {
 void QtSpeechSynthesizer::engineChanged(bool usable, std::optional<SpeechServer::Identity> server, const QString& reason) {
     usable_ = usable;
     server_ = server;
-    if (!usable && !reason.isEmpty()) error_ = reason;
+    // An utterance that found the engine gone goes on with the one opened again for it: the loss is
+    // no failure of its own. One that cannot be spoken ends with its reason.
+    if (usable && speaking_) error_.clear();
+    else if (!usable && !reason.isEmpty()) error_ = reason;
 }
 
 bool QtSpeechSynthesizer::speak(const SpeechUtterance& utterance) {

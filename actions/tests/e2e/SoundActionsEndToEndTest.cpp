@@ -35,38 +35,6 @@ using namespace lumivex::testkit;
 
 namespace {
 
-// What reaches the test sink, as raw 16-bit mono samples, kept in a file as it comes.
-class SinkRecording {
-public:
-    // A short latency: with the default one the monitor drops samples on a busy machine.
-    SinkRecording()
-        : path_(folder_.filePath(QStringLiteral("sink.raw"))),
-          process_(QStringLiteral("parecord"),
-                   {"--raw", "--format=s16le", "--channels=1", "--latency-msec=20",
-                    QStringLiteral("--rate=%1").arg(toneSampleRate), "-d", "test_sink.monitor", path_},
-                   ChildProcess::Output::discard) {}
-    bool running() { return process_.running(); }
-    void stop() { process_.stop(5000); }
-    // Seconds of sound louder than quiet.
-    double audibleSeconds() {
-        stop();
-        QFile file(path_);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        qint64 loud = 0;
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-            const qint16 sample = static_cast<qint16>(static_cast<quint8>(bytes[i]) | (static_cast<quint8>(bytes[i + 1]) << 8));
-            if (std::abs(sample) > 2000) ++loud;
-        }
-        // A sine is above a quarter of its peak most of the time; count a whole period as heard.
-        return static_cast<double>(loud) / toneSampleRate / 0.84;
-    }
-
-private:
-    QTemporaryDir folder_;
-    QString path_;
-    ChildProcess process_;
-};
-
 // The plug-in scanner that GStreamer runs when its registry is new, made to take `seconds` more: the
 // media back end then loads as slowly as on a busy machine.
 QString slowPluginScanner(const QString& folder, int seconds) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -315,6 +316,45 @@ TEST(MediaEndToEnd, AKilledSpeechServerCostsOneUtteranceAndOneStartedAgainSpeaks
     EXPECT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
     EXPECT_EQ(speech.errorString(), QString());
     EXPECT_TRUE(speech.isAvailable());
+}
+
+// A server killed while nothing is spoken is found gone only by the next utterance. Started again
+// (after a short or a long absence), its first utterance is spoken on the sink and ends without a
+// failure: the engine is set aside and opened again for it.
+TEST(MediaEndToEnd, TheFirstUtteranceAfterTheSpeechServerCameBackIsHeard) {
+    DesktopSession session;
+    DesktopSession::disableSpeechAutospawn();
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable("parecord").isEmpty()) GTEST_SKIP() << "parecord is not installed";
+    if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return speech.isReady(); }, 120000));
+    if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
+    bool finished = false;
+    speech.onFinished = [&] { finished = true; };
+    const SpeechUtterance utterance{QStringLiteral("Time for a short break."), speech.defaultVoice(QStringLiteral("en-US")),
+                                    0.5, 1.0, 1.0};
+    ASSERT_TRUE(speech.speak(utterance));
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    ASSERT_EQ(speech.errorString(), QString());
+
+    for (const int absentMs : {200, 6000}) {
+        SCOPED_TRACE(absentMs);
+        session.killSpeech();
+        runEventLoopUntil([] { return false; }, absentMs);
+        ASSERT_EQ(session.startSpeech(), QString());
+        runEventLoopUntil([] { return false; }, 1000);
+        SinkRecording sink;
+        ASSERT_TRUE(runEventLoopUntil([&] { return sink.running(); }, 5000));
+        finished = false;
+        ASSERT_TRUE(speech.speak(utterance));
+        ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 30000));
+        EXPECT_EQ(speech.errorString(), QString());
+        // The server plays out what it was given a little after it says it is done.
+        runEventLoopUntil([] { return false; }, 1000);
+        EXPECT_GT(sink.audibleSeconds(), 0.1);
+        EXPECT_TRUE(speech.isAvailable());
+    }
 }
 
 TEST(MediaEndToEnd, ANotificationReachesTheServer) {
