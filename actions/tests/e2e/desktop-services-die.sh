@@ -3,7 +3,8 @@
 # shared home, one second long, speaks, plays a sound and shows a notification as it starts. The speech
 # server is killed: two breaks run, each logs its speech failure, lumivex goes on; a speech server is
 # started again and the next break speaks. Then the sound server (and the notification server) go: two
-# breaks again, each failure logged; with them back the next break logs no failure.
+# breaks again, each failure logged; with them back the next break logs no failure. Last, the speech
+# server is killed between breaks and started again: the next break speaks, with no failure logged.
 # usage: desktop-services-die.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 # As scripts/run-tests has it, also when run by hand: the checked strstr makes the speech server's
@@ -151,3 +152,19 @@ expect_count 4 "$SPEECH_FAILED" "once the servers are back"
 expect_count 2 "$SOUND_FAILED" "once the servers are back"
 expect_count 2 "$NOTE_FAILED" "once the servers are back"
 echo "break 7, the servers back: no failure logged"
+
+# Killed between breaks, while nothing is spoken, and started again: lumivex learns of it only from
+# the next utterance, which must still be spoken and end without a failure. What the breaks before
+# logged late is left out: only the lines from here on count.
+sleep 5
+MARK=$(wc -l <"$LOG")
+stop_server speech-dispatcher
+start_speech
+sleep 2
+run_break speech
+# Its end (and a failure, were there one) is told once the utterance was played out.
+sleep 5
+FAILED_AGAIN=$(tail -n +"$((MARK + 1))" "$LOG" | grep -F -e "$SPEECH_FAILED" -e "Speech engine" || true)
+[ "$(grep -cF "$SPEECH_FAILED" <<<"$FAILED_AGAIN")" = 0 ] ||
+  fail "no speech failure once the speech server killed between breaks is back" "$FAILED_AGAIN"
+echo "break 8, the speech server killed between breaks and back: spoken, no failure"
