@@ -259,11 +259,13 @@ void ActionsManager::performActionsForBreak(const std::shared_ptr<BreakBridge>& 
             } else {
                 performAction(action);
             }
-            // Sounds and utterances may take seconds to begin; the break may be over by then.
+            // Sounds and utterances may take seconds to begin, and a notification waits for a bus that
+            // hangs; the break may be over by then.
             const QString actionClass = actionClassOf(*action);
             const auto performer = performerClassForActionClass(actionClass);
             if (performer && phase <= 4 &&
-                (actionClass == BreakSoundAction::bridgeClassName() || actionClass == BreakSpeechAction::bridgeClassName())) {
+                (actionClass == BreakSoundAction::bridgeClassName() || actionClass == BreakSpeechAction::bridgeClassName() ||
+                 actionClass == BreakNotificationAction::bridgeClassName())) {
                 std::erase_if(handed_, [&](const Handed& handed) { return handed.actionIdentifier == action->identifier(); });
                 handed_.push_back(Handed{breakBridge, action->identifier(), performer, phase >= 2});
             }

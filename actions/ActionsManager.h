@@ -83,7 +83,7 @@ private:
     std::optional<bool> decide(const BreakBridge& breakBridge, const BreakAction& action) const;
     void dropUnbegunOfEndedBreaks();
 
-    // A sound or utterance the pass handed to its performer before its break ended.
+    // A sound, utterance or notification the pass handed to its performer before its break ended.
     struct Handed {
         std::weak_ptr<BreakBridge> breakBridge;
         QString actionIdentifier;

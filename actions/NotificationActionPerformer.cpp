@@ -31,7 +31,11 @@ void NotificationActionPerformer::performAction(const std::shared_ptr<BreakActio
         sound_ = file ? player_->soundWithContentsOfFile(*file, 1.0, false) : player_->soundNamed(*soundName);
         if (sound_ && !sound_->play()) sound_.reset();
     }
-    notifications_->add(request, [completion = std::move(completion)](std::optional<QString> error) {
+    const QString actionIdentifier = notification->identifier();
+    if (!actionIdentifier.isEmpty()) waiting_->insert(actionIdentifier, Waiting{request.identifier, request.title, completion});
+    notifications_->add(request, [waiting = waiting_, actionIdentifier, requestIdentifier = request.identifier,
+                                  completion = std::move(completion)](std::optional<QString> error) {
+        if (waiting->value(actionIdentifier).requestIdentifier == requestIdentifier) waiting->remove(actionIdentifier);
         if (!error) {
             completion(std::nullopt);
             return;
@@ -39,6 +43,18 @@ void NotificationActionPerformer::performAction(const std::shared_ptr<BreakActio
         log::line(QStringLiteral("Unable to display notification action: %1").arg(*error));
         completion(ActionError{QStringLiteral("UserNotifications"), 1, *error});
     });
+}
+
+bool NotificationActionPerformer::dropIfNotBegun(const QString& actionIdentifier, const QString& breakName) {
+    const auto it = waiting_->constFind(actionIdentifier);
+    if (actionIdentifier.isEmpty() || it == waiting_->cend() || !notifications_->withdraw(it->requestIdentifier)) return false;
+    const Waiting dropped = *it;
+    waiting_->remove(actionIdentifier);
+    // Shown after its break it would tell of a moment that has passed.
+    log::line(QStringLiteral("Display Notification \"%1\" not shown: its break %2 ended before the notification server answered")
+                  .arg(dropped.title, breakName));
+    dropped.completion(std::nullopt);
+    return true;
 }
 
 }  // namespace lumivex

@@ -4,6 +4,8 @@
 #include "platform/media/SoundPlayer.h"
 #include "platform/media/UserNotifications.h"
 
+#include <QHash>
+#include <QString>
 #include <QUuid>
 
 #include <functional>
@@ -23,8 +25,18 @@ public:
 
     using CompletionActionPerformer::performAction;
     void performAction(const std::shared_ptr<BreakAction>& action, ActionCompletion completion) override;
+    // A notification the server has not shown yet (the bus hangs) is not shown after its break.
+    bool dropIfNotBegun(const QString& actionIdentifier, const QString& breakName) override;
 
 private:
+    // A notification asked for and not answered yet, by its action's identifier.
+    struct Waiting {
+        QString requestIdentifier;
+        QString title;
+        ActionCompletion completion;
+    };
+    const std::shared_ptr<QHash<QString, Waiting>> waiting_ = std::make_shared<QHash<QString, Waiting>>();
+
     std::shared_ptr<UserNotifications> notifications_;
     std::shared_ptr<SoundPlayer> player_;
     UuidSource uuids_;

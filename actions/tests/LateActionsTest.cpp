@@ -1,9 +1,11 @@
-// Sounds and utterances that take seconds to begin: they keep their time in their break, and
-// sounds asked for meanwhile wait their turn.
+// Sounds and utterances that take seconds to begin, and notifications held up by a bus that hangs:
+// they keep their time in their break, and sounds asked for meanwhile wait their turn.
+#include "actions/NotificationActionPerformer.h"
 #include "actions/tests/ActionsFixture.h"
 
 #include "model/break/BreakFadeAction.h"
 #include "model/break/BreakInfo.h"
+#include "model/break/BreakNotificationAction.h"
 #include "model/break/BreakSoundAction.h"
 #include "model/break/BreakSpeechAction.h"
 #include "model/break/SoundAction.h"
@@ -141,6 +143,61 @@ TEST(LateActions, AnUtteranceWaitingForTheEngineToOpenAgainIsDroppedAtTheEnd) {
     EXPECT_FALSE(f.speech->isSpeaking()) << "the synthesizer was told to let go";
     EXPECT_EQ(f.notices, (QStringList{"started words", "stopped words"}));
     EXPECT_EQ(f.lateLines(log).size(), 1);
+}
+
+// A notification the server has not answered by the end of its break (the session bus hangs, and
+// sends it on only when it goes on) is withdrawn, never shown after the break; one answered in time,
+// shown or failed, is left as it was.
+TEST(LateActions, ANotificationNotShownWhenItsBreakEndsIsWithdrawn) {
+    const struct {
+        const char* name;
+        bool answeredInTime;
+        std::optional<QString> error;
+        qint64 phase;
+    } cases[] = {
+        {"shown in time", true, std::nullopt, 5},
+        {"failed in time", true, QStringLiteral("No server"), 5},
+        {"waiting at the end of a done break", false, std::nullopt, 5},
+        {"waiting at the end of a skipped break", false, std::nullopt, 7},
+        {"waiting when the break is given up to start over", false, std::nullopt, 0},
+    };
+    for (const auto& c : cases)
+        for (const bool tracked : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (tracked ? ", tracked" : ""));
+            LateFixture f;
+            const auto server = std::make_shared<FakeUserNotifications>();
+            ActionsManager::Performers p;
+            p.sound = f.sound;
+            p.notification = std::make_shared<NotificationActionPerformer>(server, f.player);
+            p.flashScreen = p.shortcut = p.soundVolume = f.recorder;
+            f.manager = std::make_shared<ActionsManager>(p, f.center, f.queue->clock(), f.queue);
+            LogCapture log;
+            auto note = f.addAction<BreakNotificationAction>(f.bridge, 1, 0, QStringLiteral("note"));
+            note->setTitle(QStringLiteral("Micro break"));
+            note->setMessage(QStringLiteral("Look away from the screen"));
+            f.bridge->document()->state()->setSessionDeleteWhenDone(tracked);
+
+            f.startBreak();
+            ASSERT_EQ(server->requests.size(), 1u);
+            if (c.answeredInTime) server->answer(c.error);
+            f.endBreak(c.phase);
+
+            const bool dropped = !c.answeredInTime;
+            EXPECT_EQ(server->withdrawn, dropped ? std::vector<QString>{server->requests[0].identifier} : std::vector<QString>{});
+            EXPECT_TRUE(server->pending.empty());
+            const QStringList lines = f.lateLines(log);
+            ASSERT_EQ(lines.size(), dropped ? 1 : 0) << log.lines().join('\n').toStdString();
+            if (dropped) {
+                EXPECT_TRUE(lines[0].contains(R"(Display Notification "Micro break" not shown)")) << lines[0].toStdString();
+                EXPECT_TRUE(log.errors().isEmpty()) << "not a failure";
+            }
+            if (tracked) {
+                EXPECT_EQ(f.bridge->state()->runningAutomaticActions(), 0) << "withdrawn, it is done with";
+            }
+            f.pass();
+            EXPECT_EQ(f.lateLines(log).size(), lines.size());
+            EXPECT_EQ(server->requests.size(), 1u);
+        }
 }
 
 // Actions that run before the break (before due) belong to it as well; those that run after its

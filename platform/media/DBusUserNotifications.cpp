@@ -2,7 +2,6 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -13,6 +12,24 @@ DBusUserNotifications::DBusUserNotifications(QDBusConnection bus, QString appNam
 
 DBusUserNotifications::DBusUserNotifications(BusSource bus, QString appName)
     : bus_(std::move(bus)), appName_(std::move(appName)) {}
+
+struct DBusUserNotifications::Pending {
+    Completion completion;
+    bool withdrawn = false;
+};
+
+void DBusUserNotifications::call(const QDBusConnection& bus, const QString& method, const QVariantList& arguments,
+                                 std::function<void(const QDBusMessage& reply)> answered) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), method);
+    message.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, answered = std::move(answered)] {
+        watcher->deleteLater();
+        answered(watcher->reply());
+    });
+}
 
 void DBusUserNotifications::add(const UserNotificationRequest& request, Completion completion) {
     const QDBusConnection bus = bus_();
@@ -28,20 +45,39 @@ void DBusUserNotifications::add(const UserNotificationRequest& request, Completi
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else
         hints.insert(QStringLiteral("suppress-sound"), true);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call << appName_ << quint32(0) << QString() << request.title << request.body << QStringList() << hints
-         << qint32(-1);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, completion] {
-        const QDBusPendingReply<quint32> reply = *watcher;
-        watcher->deleteLater();
-        if (reply.isError())
-            completion(reply.error().message());
-        else
-            completion(std::nullopt);
+    const QVariantList notify{appName_,     quint32(0),     QString(), request.title, request.body,
+                              QStringList(), QVariant(hints), qint32(-1)};
+    auto pending = std::make_shared<Pending>();
+    pending->completion = std::move(completion);
+    pending_->insert(request.identifier, pending);
+    // Ends a request that was not withdrawn.
+    const auto finish = [table = pending_, identifier = request.identifier, pending](std::optional<QString> error) {
+        if (table->value(identifier) == pending) table->remove(identifier);
+        pending->completion(std::move(error));
+    };
+    // A bus that hangs holds the question until it goes on; only then is the notification sent, if
+    // it is still wanted.
+    call(bus, QStringLiteral("GetCapabilities"), {}, [bus, notify, pending, finish](const QDBusMessage& reply) {
+        if (pending->withdrawn) return;
+        if (reply.type() == QDBusMessage::ErrorMessage) return finish(reply.errorMessage());
+        call(bus, QStringLiteral("Notify"), notify, [bus, pending, finish](const QDBusMessage& reply) {
+            const bool shown = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+            if (pending->withdrawn) {
+                // Withdrawn while the server was showing it: it goes at once.
+                if (shown) call(bus, QStringLiteral("CloseNotification"), {reply.arguments().constFirst()}, [](const QDBusMessage&) {});
+                return;
+            }
+            if (reply.type() == QDBusMessage::ErrorMessage) return finish(reply.errorMessage());
+            finish(std::nullopt);
+        });
     });
+}
+
+bool DBusUserNotifications::withdraw(const QString& identifier) {
+    const std::shared_ptr<Pending> pending = pending_->take(identifier);
+    if (!pending) return false;
+    pending->withdrawn = true;
+    return true;
 }
 
 std::shared_ptr<UserNotifications> UserNotifications::system() {

@@ -28,6 +28,11 @@ public:
     // Shows the notification; the completion is called once, on the main thread.
     virtual void add(const UserNotificationRequest& request, Completion completion) = 0;
 
+    // Lets go of a notification asked for whose server has not shown it yet (the bus hangs, or the
+    // server is slow to answer): it is never shown, or closed as soon as it is. True when it was
+    // still waiting; its completion is then never called. False once it was shown or failed.
+    virtual bool withdraw(const QString& identifier) = 0;
+
     // org.freedesktop.Notifications on the session bus.
     static std::shared_ptr<UserNotifications> system();
 };

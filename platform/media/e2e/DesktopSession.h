@@ -144,6 +144,9 @@ public:
         return {};
     }
 
+    // The process of the bus startNotifications made, for a test that stops it.
+    qint64 busProcessId() const { return bus_ ? bus_->processId() : 0; }
+
     static int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
         return lumivex::testkit::ChildProcess::run(program, arguments, output);
     }

@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <csignal>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -374,6 +375,47 @@ TEST(MediaEndToEnd, ANotificationReachesTheServer) {
     DesktopSession::run("dunstctl", {"history"}, &history);
     EXPECT_TRUE(history.contains("Stand up and stretch"));
     EXPECT_TRUE(history.contains("lumivex-test"));
+}
+
+// A bus that hangs holds every call until it goes on. A notification withdrawn meanwhile (its break
+// ended) is never shown, not even for a moment; one that is not is shown once the bus goes on.
+TEST(MediaEndToEnd, ANotificationWithdrawnWhileTheBusHangsIsNeverShown) {
+    DesktopSession session;
+    if (const QString why = session.startNotifications(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    // A connection of its own to this test's bus (Qt keeps the process's first session bus), made
+    // while the bus answers.
+    const QDBusConnection connection =
+        QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("withdraw-test"));
+    ASSERT_TRUE(connection.isConnected());
+    DBusUserNotifications notifications(connection, QStringLiteral("lumivex-test"));
+    const qint64 bus = session.busProcessId();
+    ASSERT_GT(bus, 0);
+    // Whatever happens below, the bus goes on before the session stops it.
+    const std::shared_ptr<void> goOn(nullptr, [bus](void*) { ::kill(pid_t(bus), SIGCONT); });
+    ASSERT_EQ(::kill(pid_t(bus), SIGSTOP), 0);
+    std::optional<std::optional<QString>> kept, dropped;
+    notifications.add({"kept", "Kept", "Shown once the bus goes on", UserNotificationRequest::Sound::none},
+                      [&](std::optional<QString> error) { kept = error; });
+    notifications.add({"dropped", "Dropped", "Its break has ended", UserNotificationRequest::Sound::none},
+                      [&](std::optional<QString> error) { dropped = error; });
+    runEventLoopUntil([] { return false; }, 300);
+    EXPECT_FALSE(kept || dropped) << "the bus is stopped";
+    EXPECT_TRUE(notifications.withdraw(QStringLiteral("dropped")));
+    EXPECT_FALSE(notifications.withdraw(QStringLiteral("dropped"))) << "withdrawn once";
+    ASSERT_EQ(::kill(pid_t(bus), SIGCONT), 0);
+    ASSERT_TRUE(runEventLoopUntil([&] { return kept.has_value(); }, 10000));
+    EXPECT_FALSE(*kept) << kept->value_or("").toStdString();
+    EXPECT_FALSE(notifications.withdraw(QStringLiteral("kept"))) << "shown already";
+    runEventLoopUntil([] { return false; }, 1000);
+    EXPECT_FALSE(dropped) << "a withdrawn notification's completion is never called";
+    QByteArray count;
+    DesktopSession::run("dunstctl", {"count", "displayed"}, &count);
+    EXPECT_EQ(count.trimmed(), "1");
+    DesktopSession::run("dunstctl", {"close-all"});
+    QByteArray history;
+    DesktopSession::run("dunstctl", {"history"}, &history);
+    EXPECT_TRUE(history.contains("Shown once the bus goes on"));
+    EXPECT_FALSE(history.contains("Its break has ended")) << "shown after its break";
 }
 
 TEST(MediaEndToEnd, NotificationsWithoutABusFailWithAReason) {

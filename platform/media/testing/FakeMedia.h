@@ -159,16 +159,31 @@ public:
     void add(const UserNotificationRequest& request, Completion completion) override {
         requests.push_back(request);
         pending.push_back(std::move(completion));
+        pendingIdentifiers.push_back(request.identifier);
+    }
+    bool withdraw(const QString& identifier) override {
+        for (size_t i = 0; i < pendingIdentifiers.size(); ++i) {
+            if (pendingIdentifiers[i] != identifier) continue;
+            pending.erase(pending.begin() + qsizetype(i));
+            pendingIdentifiers.erase(pendingIdentifiers.begin() + qsizetype(i));
+            withdrawn.push_back(identifier);
+            return true;
+        }
+        return false;
     }
     // Answers the oldest request that waits.
     void answer(std::optional<QString> error = std::nullopt) {
         auto completion = std::move(pending.front());
         pending.erase(pending.begin());
+        pendingIdentifiers.erase(pendingIdentifiers.begin());
         completion(std::move(error));
     }
 
     std::vector<UserNotificationRequest> requests;
     std::vector<Completion> pending;
+    std::vector<QString> pendingIdentifiers;
+    // Those let go of before they were answered.
+    std::vector<QString> withdrawn;
 };
 
 }  // namespace lumivex::testkit
