@@ -53,7 +53,7 @@ void SessionBus::attempt() {
     WorkerPool::run([name, address = address_, handOver = HandOver::to(this), self = this] {
         // Handed to Qt only once it answers: Qt's one connecting thread would wait on a bus that hangs,
         // and every other connection (the main thread's too) behind it.
-        if (SessionBusProbe::ask(address, answerLimitMilliseconds) == SessionBusProbe::Answer::silent) {
+        if (SessionBusProbe::ask(address, hangPatienceMilliseconds) == SessionBusProbe::Answer::silent) {
             handOver.post([self] { self->attempted(QDBusConnection(QString()), QStringLiteral("no answer")); });
             return;
         }

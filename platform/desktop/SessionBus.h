@@ -17,7 +17,8 @@ namespace lumivex {
 // one notices the loss, logs it, and connects anew by name as soon as a bus answers at the
 // session address again. Connecting happens off the main thread: a bus that does not answer
 // never holds up the program, and once it has not answered for answerLimitMilliseconds it counts as
-// missing (its users go on without it) until it does.
+// missing (its users go on without it) until it does; the attempt keeps waiting for its answer, so
+// the bus is joined as soon as it goes on, however long it hung.
 //
 // While a connection is being made, Qt holds its bus lock: the main thread must then not look up a
 // connection by name, connect or disconnect one (the system bus's included). Everything of that kind
@@ -39,12 +40,16 @@ public:
     // back), rather than not asked yet.
     bool isMissing() const { return missing_; }
 
-    // The wait before the next attempt while no bus answers: doubled after each failure, from the
-    // first to the longest.
+    // The wait before the next attempt while nothing listens at the address: doubled after each
+    // failure, from the first to the longest. Kept short: an attempt is one refused connect, and the
+    // program must not stay deaf for long once a bus is back.
     static constexpr int firstRetryMilliseconds = 1000;
-    static constexpr int longestRetryMilliseconds = 30000;
+    static constexpr int longestRetryMilliseconds = 2000;
     // How long the bus may take to accept a connection before its users go on without it.
     static constexpr int answerLimitMilliseconds = 1500;
+    // How long an attempt goes on waiting, in the background, for a bus that took the connection but
+    // does not answer (its daemon stopped): it answers that attempt the moment it goes on.
+    static constexpr int hangPatienceMilliseconds = 10 * 60 * 1000;
 
     // Calls `up` with the connection now if there is one, and with each new one after the bus came
     // back, while `context` lives: what one registers or asks on the bus is done again on each.

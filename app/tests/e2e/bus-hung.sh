@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A session bus that takes connections but never answers (its daemon stopped) holds nothing up
 # (run inside tests/e2e-env.sh): started as at login with the bus stopped, Lumivex puts its window
-# in the taskbar and counts down without the bus; once the bus answers again it is joined:
-# lumivexctl reaches the program and the tray item registers, without a restart.
+# in the taskbar and counts down without the bus; once the bus answers again, after a long hang, it
+# is joined within seconds: lumivexctl reaches the program and the tray item registers, without a
+# restart.
 # usage: bus-hung.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -40,8 +41,16 @@ grep -q "The session bus does not answer" "$LOG" || fail "the log to say the bus
 kill -0 "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended"
 screenshots bus-stopped
 
+# A long hang, as a desktop under load may have: the program has long been told the bus is missing.
+# Once it goes on, the program joins it within seconds, however long it hung.
+python3 -c "import sys, time; time.sleep(max(0.0, float(sys.argv[1]) + 25 - time.time()))" "$STARTED_AT"
 kill -CONT "$BUS_PID"
+CONTINUED_AT=$EPOCHREALTIME
 wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program once the bus answers" "$("$CTL" status Micro 2>&1 | head -3)"
 wait_for item_registered 200 || fail "the tray item registered once the bus answers" "$(watcher_prop RegisteredStatusNotifierItems 2>&1)"
+JOINED_AFTER=$(python3 -c "import sys; print(round(float(sys.argv[2]) - float(sys.argv[1]), 1))" "$CONTINUED_AT" "$EPOCHREALTIME")
+echo "joined $JOINED_AFTER s after the bus went on"
+python3 -c "import sys; sys.exit(float(sys.argv[1]) > 6)" "$JOINED_AFTER" ||
+  fail "lumivexctl and the tray item within a few seconds of the bus going on" "$JOINED_AFTER s; $(grep -F "session bus" "$LOG" | tail -3)"
 expect_tooltip "Micro break due in about"
 echo "bus stopped at launch: ok"
