@@ -3,11 +3,15 @@
 #include "platform/HandOver.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -72,8 +76,68 @@ struct SystemTimeZone::State {
 
 SystemTimeZone::SystemTimeZone(QString file, Reader reader) : state_(std::make_shared<State>()) {
     state_->folder = QFileInfo(file).absolutePath();
+    state_->reader = reader ? std::move(reader) : fileReader(file);
     state_->file = std::move(file);
-    state_->reader = std::move(reader);
+}
+
+namespace {
+
+// The zone named by the path a link leads to, through links to links: the part after "/zoneinfo/".
+std::optional<QTimeZone> zoneOfLink(const QString& file) {
+    static const QLatin1String folder("/zoneinfo/");
+    QString path = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink()) return std::nullopt;
+        path = info.symLinkTarget();
+        const qsizetype at = path.lastIndexOf(folder);
+        if (at < 0) continue;
+        const QByteArray name = path.mid(at + folder.size()).toUtf8();
+        if (QTimeZone::isTimeZoneIdAvailable(name)) return QTimeZone(name);
+    }
+    return std::nullopt;
+}
+
+// The zone whose file in `zoneinfo` holds the same bytes as `file`: a name of the form Area/City
+// before an old alias, the first in order when several are the same.
+std::optional<QTimeZone> zoneOfContent(const QString& file, const QString& zoneinfo) {
+    QFile zone(file);
+    if (!zone.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Zone files are a few kilobytes; anything much larger is not one.
+    const QByteArray bytes = zone.read(1 << 20);
+    if (bytes.isEmpty() || !bytes.startsWith("TZif")) return std::nullopt;
+    QStringList names;
+    QDirIterator it(zoneinfo, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.size() != bytes.size()) continue;
+        const QString name = QDir(zoneinfo).relativeFilePath(info.filePath());
+        // The same zones again, with and without leap seconds.
+        if (name.startsWith(QLatin1String("posix/")) || name.startsWith(QLatin1String("right/"))) continue;
+        QFile candidate(info.filePath());
+        if (candidate.open(QIODevice::ReadOnly) && candidate.readAll() == bytes && QTimeZone::isTimeZoneIdAvailable(name.toUtf8()))
+            names << name;
+    }
+    if (names.isEmpty()) return std::nullopt;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const bool aCity = a.contains(QLatin1Char('/')) && !a.startsWith(QLatin1String("Etc/"));
+        const bool bCity = b.contains(QLatin1Char('/')) && !b.startsWith(QLatin1String("Etc/"));
+        return aCity != bCity ? aCity : a < b;
+    });
+    return QTimeZone(names.constFirst().toUtf8());
+}
+
+}  // namespace
+
+SystemTimeZone::Reader SystemTimeZone::fileReader(QString file, QString zoneinfo) {
+    return [file = std::move(file), zoneinfo = std::move(zoneinfo)] {
+        const QByteArray variable = qgetenv("TZ");
+        if (!variable.isEmpty() && variable != ":/etc/localtime") return QTimeZone::systemTimeZone();
+        if (const auto linked = zoneOfLink(file)) return *linked;
+        if (const auto copied = zoneOfContent(file, zoneinfo)) return *copied;
+        return QTimeZone::systemTimeZone();
+    };
 }
 
 SystemTimeZone::~SystemTimeZone() {

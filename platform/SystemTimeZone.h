@@ -18,9 +18,9 @@ class SystemTimeZone {
 public:
     using Reader = std::function<QTimeZone()>;
 
-    // Watches `file` and reads the zone with `reader`; the program's one watches /etc/localtime.
-    explicit SystemTimeZone(QString file = QStringLiteral("/etc/localtime"),
-                            Reader reader = &QTimeZone::systemTimeZone);
+    // Watches `file` and reads the zone with `reader` (by default fileReader(file)); the program's
+    // one watches /etc/localtime.
+    explicit SystemTimeZone(QString file = QStringLiteral("/etc/localtime"), Reader reader = {});
     ~SystemTimeZone();
     SystemTimeZone(const SystemTimeZone&) = delete;
     SystemTimeZone& operator=(const SystemTimeZone&) = delete;
@@ -29,6 +29,12 @@ public:
 
     // The program's zone: what every calendar computation and local-time conversion uses.
     static QTimeZone current();
+
+    // The zone TZ names, else the one `file` holds: through its link, the name under a "zoneinfo"
+    // folder it leads to; for a regular file (copied in place of the link), the zone in `zoneinfo`
+    // whose file has the same bytes. Qt's own system zone is not used for it: it keeps the first
+    // name it found while the file is no link, whatever is written there later.
+    static Reader fileReader(QString file, QString zoneinfo = QStringLiteral("/usr/share/zoneinfo"));
 
 private:
     struct State;

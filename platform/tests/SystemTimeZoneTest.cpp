@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -136,4 +137,115 @@ TEST(SystemTimeZone, NothingIsKeptBeforeTheWatchIsInPlace) {
     EXPECT_EQ(*f.reads, 3);
     ZoneFile::write(f.path, "Europe/Berlin");
     EXPECT_TRUE(runEventLoopUntil([&] { return cache.zone().id() == "Europe/Berlin"; }));
+}
+
+namespace {
+
+// A zone folder of real zone files and a zone file beside it, changed the ways a machine's is.
+struct MachineZone {
+    QTemporaryDir dir;
+    QString zoneinfo = dir.filePath(QStringLiteral("zoneinfo"));
+    QString path = dir.filePath(QStringLiteral("localtime"));
+
+    MachineZone() {
+        for (const char* name : {"Asia/Tokyo", "Europe/Berlin", "America/New_York", "Australia/Sydney"}) {
+            const QString target = zoneinfo + QLatin1Char('/') + QLatin1String(name);
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(QStringLiteral("/usr/share/zoneinfo/") + QLatin1String(name), target);
+        }
+    }
+    QString zoneFile(const QByteArray& zone) const { return zoneinfo + QLatin1Char('/') + QString::fromUtf8(zone); }
+    static void replaceBy(const QString& made, const QString& path) {
+        ASSERT_EQ(std::rename(QFile::encodeName(made), QFile::encodeName(path)), 0);
+    }
+};
+
+}  // namespace
+
+// Every way the machine's zone file changes is followed, in any order: a link made anew (as
+// timedatectl does, renamed over the file), a regular file copied in its place, that file rewritten
+// in place or replaced again, a link again, a link removed and made again (ln -sf).
+TEST(SystemTimeZone, TheZoneFileIsFollowedThroughEveryWayItChanges) {
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo"))) GTEST_SKIP() << "no zone files (tzdata)";
+    // The tests' TZ (UTC) would name the zone outright.
+    const ScopedTZ restored("");
+    qunsetenv("TZ");
+    MachineZone m;
+    ASSERT_TRUE(QFile::link(m.zoneFile("Europe/Berlin"), m.path));
+    SystemTimeZone cache(m.path, SystemTimeZone::fileReader(m.path, m.zoneinfo));
+    EXPECT_EQ(cache.zone().id(), "Europe/Berlin");
+
+    const struct {
+        const char* how;
+        QByteArray zone;
+        std::function<void(const MachineZone& m, const QByteArray& zone)> change;
+    } changes[] = {
+        {"a regular file copied in place of the link", "Asia/Tokyo",
+         [](const MachineZone& m, const QByteArray& zone) {
+             ASSERT_TRUE(QFile::copy(m.zoneFile(zone), m.path + ".new"));
+             MachineZone::replaceBy(m.path + ".new", m.path);
+         }},
+        {"the regular file rewritten in place", "America/New_York",
+         [](const MachineZone& m, const QByteArray& zone) {
+             QFile source(m.zoneFile(zone));
+             ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+             ZoneFile::write(m.path, source.readAll());
+         }},
+        {"the regular file replaced by another", "Australia/Sydney",
+         [](const MachineZone& m, const QByteArray& zone) {
+             ASSERT_TRUE(QFile::copy(m.zoneFile(zone), m.path + ".new"));
+             MachineZone::replaceBy(m.path + ".new", m.path);
+         }},
+        {"a link renamed over the regular file (timedatectl)", "Europe/Berlin",
+         [](const MachineZone& m, const QByteArray& zone) {
+             ASSERT_TRUE(QFile::link(m.zoneFile(zone), m.path + ".link"));
+             MachineZone::replaceBy(m.path + ".link", m.path);
+         }},
+        {"the link removed and made again (ln -sf)", "Asia/Tokyo",
+         [](const MachineZone& m, const QByteArray& zone) {
+             ASSERT_TRUE(QFile::remove(m.path));
+             ASSERT_TRUE(QFile::link(m.zoneFile(zone), m.path));
+         }},
+        {"a regular file once more", "America/New_York",
+         [](const MachineZone& m, const QByteArray& zone) {
+             ASSERT_TRUE(QFile::copy(m.zoneFile(zone), m.path + ".new"));
+             MachineZone::replaceBy(m.path + ".new", m.path);
+         }},
+    };
+    for (const auto& c : changes) {
+        c.change(m, c.zone);
+        EXPECT_TRUE(runEventLoopUntil([&] { return cache.zone().id() == c.zone; })) << c.how << ": " << cache.zone().id().toStdString();
+    }
+}
+
+// The program's own reader on the machine's /etc/localtime, changed as above. It changes the file,
+// so it runs only where /etc is the test's own (platform/tests/private-etc.sh).
+TEST(SystemTimeZone, TheMachinesZoneIsFollowedThroughEveryWayItChanges) {
+    if (qEnvironmentVariable("LUMIVEX_TEST_PRIVATE_ETC") != QLatin1String("1"))
+        GTEST_SKIP() << "changes /etc/localtime: run by private-etc.sh in a mount namespace of its own";
+    const ScopedTZ restored("");
+    qunsetenv("TZ");
+    const QString path = QStringLiteral("/etc/localtime");
+    const auto zoneFile = [](const QByteArray& zone) { return QStringLiteral("/usr/share/zoneinfo/") + QString::fromUtf8(zone); };
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(zoneFile("Europe/Berlin"), path));
+    SystemTimeZone cache;
+    EXPECT_EQ(cache.zone().id(), "Europe/Berlin");
+    const struct {
+        const char* how;
+        QByteArray zone;
+        bool link;
+    } changes[] = {
+        {"a regular file copied in place of the link", "Asia/Tokyo", false},
+        {"the regular file replaced by another", "Australia/Sydney", false},
+        {"a link renamed over the regular file (timedatectl)", "Europe/Berlin", true},
+        {"a regular file once more", "America/New_York", false},
+    };
+    for (const auto& c : changes) {
+        const QString made = path + ".new";
+        QFile::remove(made);
+        ASSERT_TRUE(c.link ? QFile::link(zoneFile(c.zone), made) : QFile::copy(zoneFile(c.zone), made));
+        ASSERT_EQ(std::rename(QFile::encodeName(made), QFile::encodeName(path)), 0);
+        EXPECT_TRUE(runEventLoopUntil([&] { return cache.zone().id() == c.zone; })) << c.how << ": " << cache.zone().id().toStdString();
+    }
 }
