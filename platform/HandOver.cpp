@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <cerrno>
@@ -24,8 +25,9 @@ struct Item {
     Work work;
 };
 
-// Asks the main thread, from itself, to run the next waiting block. Each block runs in a turn of the
-// event loop of its own, so a nested loop inside one (a dialog) still runs the ones behind it.
+// Asks the main thread, from itself, to run the next block a worker left waiting, or carries a block
+// the main thread posted itself. Each block runs in a turn of the event loop of its own, so a nested
+// loop inside one (a dialog) still runs the ones behind it.
 class DrainEvent final : public QEvent {
 public:
     static Type drainType() {
@@ -33,6 +35,10 @@ public:
         return type;
     }
     DrainEvent() : QEvent(drainType()) {}
+    explicit DrainEvent(Item item) : QEvent(drainType()), carried(std::move(item)) {}
+    // A block of the main thread's: it runs at its place among the events posted there, whatever
+    // the workers left waiting meanwhile.
+    std::optional<Item> carried;
 };
 
 class Channel final : public QObject {
@@ -47,12 +53,13 @@ public:
         bool fromMain = false;
         {
             const std::lock_guard lock(mutex_);
-            items_.push_back(Item{std::move(owner), std::move(work)});
             fromMain = listening_ && std::this_thread::get_id() == mainThread_;
+            if (!fromMain) items_.push_back(Item{std::move(owner), std::move(work)});
         }
-        // From the main thread itself: in order with the events it posts otherwise.
+        // From the main thread itself: in order with the events it posts otherwise, the block carried
+        // by its own event (in the workers' queue it would take a worker's turn, and run behind them).
         if (fromMain) {
-            QCoreApplication::postEvent(this, new DrainEvent);
+            QCoreApplication::postEvent(this, new DrainEvent(Item{std::move(owner), std::move(work)}));
             return;
         }
         // The counter only wakes the main loop; many posts before it reads are one wake-up.
@@ -64,6 +71,12 @@ public:
 protected:
     bool event(QEvent* event) override {
         if (event->type() != DrainEvent::drainType()) return QObject::event(event);
+        if (auto& carried = static_cast<DrainEvent*>(event)->carried) {
+            const Item item = std::move(*carried);
+            carried.reset();
+            if (!item.owner.expired() && item.work) item.work();
+            return true;
+        }
         runNext();
         return true;
     }

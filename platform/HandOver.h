@@ -12,8 +12,9 @@ namespace lumivex {
 //
 // A hand-over is made on the main thread for an owner there: a QObject, or an object whose life a
 // shared pointer tracks. It is copied into the worker, whose post() queues a block; the block runs on
-// the main thread, in the order of posting, while the owner lives, and is dropped unrun (destroyed
-// there) once the owner is gone. A worker shares nothing of Qt's with the main thread: the blocks go
+// the main thread, in the order each thread posted, while the owner lives, and is dropped unrun
+// (destroyed there) once the owner is gone. A block the main thread posts itself keeps its place
+// among the other events the main thread posts, whatever the workers have left waiting. A worker shares nothing of Qt's with the main thread: the blocks go
 // through a queue under a standard mutex, and an eventfd wakes the main loop. So the thread checker
 // sees every hand-over for what it is.
 class HandOver {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -64,6 +65,27 @@ TEST(HandOver, BlocksFromManyWorkersRunOnTheMainThreadEachWorkersInOrder) {
         std::vector<int> expected(blocks);
         for (int i = 0; i < blocks; ++i) expected[i] = i;
         EXPECT_EQ(list, expected) << "worker " << w;
+    }
+}
+
+// A block the main thread hands over itself keeps its place among the other events the main thread
+// posts, also when a worker's block waits ahead of it; the worker's runs as well.
+TEST(HandOver, AMainThreadBlockKeepsItsPlaceAmongTheMainThreadsEvents) {
+    for (const bool workerWaiting : {false, true}) {
+        SCOPED_TRACE(workerWaiting ? "a worker's block waiting" : "no worker's block");
+        QObject owner;
+        const HandOver handOver = HandOver::to(&owner);
+        QStringList order;
+        if (workerWaiting) std::thread([&] { handOver.post([&] { order << "worker-0"; }); }).join();
+        handOver.post([&] { order << "main-handover-A"; });
+        QMetaObject::invokeMethod(&owner, [&] { order << "main-queued-B"; }, Qt::QueuedConnection);
+        handOver.post([&] { order << "main-handover-C"; });
+        QMetaObject::invokeMethod(&owner, [&] { order << "main-queued-D"; }, Qt::QueuedConnection);
+        ASSERT_TRUE(runEventLoopUntil([&] { return order.size() == (workerWaiting ? 5 : 4); })) << order.join(", ").toStdString();
+        QStringList mainOnly = order;
+        mainOnly.removeAll(QStringLiteral("worker-0"));
+        EXPECT_EQ(mainOnly, (QStringList{"main-handover-A", "main-queued-B", "main-handover-C", "main-queued-D"}))
+            << order.join(", ").toStdString();
     }
 }
 
