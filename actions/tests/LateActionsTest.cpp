@@ -9,6 +9,7 @@
 #include "model/break/BreakSoundAction.h"
 #include "model/break/BreakSpeechAction.h"
 #include "model/break/SoundAction.h"
+#include "model/break/State.h"
 #include "platform/testing/LogCapture.h"
 
 #include <QTemporaryDir>
