@@ -5,12 +5,18 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace lumivex {
 
@@ -129,6 +135,41 @@ QHash<QString, QString> SpeechServer::voiceLanguages(const QString& socketPath) 
     }
     server.ask("QUIT");
     return languages;
+}
+
+bool SpeechServer::start(const QString& socketPath, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    const QByteArray socket = QFile::encodeName(socketPath);
+    const char* const arguments[] = {"speech-dispatcher", "--spawn", "--communication-method", "unix_socket",
+                                     "--socket-path", socket.constData(), nullptr};
+    posix_spawn_file_actions_t files;
+    if (::posix_spawn_file_actions_init(&files) != 0) return false;
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        ::posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    pid_t starter = -1;
+    const int spawned = ::posix_spawnp(&starter, arguments[0], &files, nullptr, const_cast<char* const*>(arguments), environ);
+    ::posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) return false;
+    // The starter leaves the server running on its own and ends: nonzero when it declined or failed.
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(starter, &status, WNOHANG);
+        if (ended == starter) break;
+        if (ended < 0 && errno != EINTR) return false;
+        if (deadline.hasExpired()) {
+            ::kill(starter, SIGKILL);
+            ::waitpid(starter, &status, 0);
+            return false;
+        }
+        ::usleep(20000);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    // The server opens its socket once its modules are loaded, which may be after the starter ended.
+    while (!listening(socketPath)) {
+        if (deadline.hasExpired()) return false;
+        ::usleep(50000);
+    }
+    return true;
 }
 
 std::optional<SpeechServer::Identity> SpeechServer::listening(const QString& socketPath) {

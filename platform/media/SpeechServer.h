@@ -29,6 +29,13 @@ public:
     // accepted. None when no server listens there (no file, or one left by a server that was killed).
     static std::optional<Identity> listening(const QString& socketPath);
 
+    // Starts a server for the socket as libspeechd would ("speech-dispatcher --spawn", which declines
+    // when the user turned that off), without forking this process: posix_spawn runs the starter in
+    // this process's memory, where a fork would copy the page tables of the whole program while its
+    // other threads wait for it. True once a server listens there, within `timeoutMs`. Blocks: not
+    // for the main thread.
+    static bool start(const QString& socketPath, int timeoutMs);
+
     // The language tag the server gives each voice of its default output module, by name
     // ("English (Caribbean)" -> "en-029"), asked over a connection of our own. Qt files voices under
     // the locales it can read, and reads "en-029" as "en-US": the tags tell an American voice from

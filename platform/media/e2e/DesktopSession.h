@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
@@ -105,8 +106,9 @@ public:
         const QString folder = runtime() + "/speech-dispatcher";
         QDir().mkpath(folder);
         QFile::remove(folder + "/speechd.sock");
+        // Its pid file beside the socket, not at "pid": a server started by a client keeps a folder there.
         speech_ = start("speech-dispatcher", {"-s", "-t", "0", "-C", "/etc/speech-dispatcher", "-c", "unix_socket", "-S",
-                                              folder + "/speechd.sock", "-P", folder + "/pid"});
+                                              folder + "/speechd.sock", "-P", folder + "/test.pid"});
         // The server opens its socket only once its modules have listed their voices, several
         // seconds on a cold or busy machine.
         if (!waitFor([folder] { return QFile::exists(folder + "/speechd.sock"); }, 60000))
@@ -120,6 +122,19 @@ public:
     void killSpeech() {
         if (!speech_) return;
         speech_->kill();
+    }
+    // Ends the speech servers of this runtime folder that no test started (one a client started).
+    void killOtherSpeechServers() {
+        const QByteArray mine = "XDG_RUNTIME_DIR=" + runtime().toLocal8Bit();
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number || (speech_ && pid == speech_->processId())) continue;
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "speech-dispatch") continue;
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mine)) ::kill(pid_t(pid), SIGKILL);
+        }
     }
     // Clients may not start a server of their own: one killed stays gone until startSpeech.
     static void disableSpeechAutospawn() {

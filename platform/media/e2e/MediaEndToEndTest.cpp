@@ -358,6 +358,36 @@ TEST(MediaEndToEnd, TheFirstUtteranceAfterTheSpeechServerCameBackIsHeard) {
     }
 }
 
+// A server killed while nothing is spoken, where clients may start one (as by default): the next
+// utterance starts a server and is spoken on the sink, and the main loop answers throughout (the
+// server is started without a copy of the program being made).
+TEST(MediaEndToEnd, AKilledSpeechServerIsStartedAgainForTheNextUtterance) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable("parecord").isEmpty()) GTEST_SKIP() << "parecord is not installed";
+    if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    // Whatever happens below, the server this test had started goes with it.
+    const std::shared_ptr<void> cleanUp(nullptr, [&session](void*) { session.killOtherSpeechServers(); });
+    QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return speech.isReady(); }, 120000));
+    if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
+    bool finished = false;
+    speech.onFinished = [&] { finished = true; };
+    const SpeechUtterance utterance{QStringLiteral("Time for a short break."), speech.defaultVoice(QStringLiteral("en-US")),
+                                    0.5, 1.0, 1.0};
+    session.killSpeech();
+    runEventLoopUntil([] { return false; }, 500);
+    SinkRecording sink;
+    ASSERT_TRUE(runEventLoopUntil([&] { return sink.running(); }, 5000));
+    LoopWatch watch;
+    ASSERT_TRUE(speech.speak(utterance));
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 60000));
+    EXPECT_EQ(speech.errorString(), QString());
+    runEventLoopUntil([] { return false; }, 1000);
+    EXPECT_GT(sink.audibleSeconds(), 0.1);
+    EXPECT_LT(watch.worst(), 250) << "the main loop stood still for " << watch.worst() << " ms, until " << watch.worstAt() << " ms";
+}
+
 TEST(MediaEndToEnd, ANotificationReachesTheServer) {
     DesktopSession session;
     if (const QString why = session.startNotifications(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
