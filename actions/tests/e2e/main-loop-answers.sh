@@ -33,7 +33,9 @@ start_lumivex
 WATCH=$E2E_ENV_DIR/watch
 mkdir -p "$WATCH"
 LUMIVEX_ANSWERS_DIR=$WATCH "$TESTS" --gtest_filter=MainLoopWatch.* >"$E2E_ENV_DIR/watch.log" 2>&1 & WATCHER=$!
-trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" 2>/dev/null || true' EXIT
+# The program is waited for: the environment removes its home once this script ends, and a program
+# still writing its last files there makes that fail.
+trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" 2>/dev/null || true; wait "$LUMIVEX_PID" 2>/dev/null || true' EXIT
 wait_for '[ -e "$WATCH/started" ]' 1200 || fail "the watching client to get its first answer" "$(tail -5 "$E2E_ENV_DIR/watch.log")"
 phase() { echo "$1" >"$WATCH/phase.part" && mv "$WATCH/phase.part" "$WATCH/phase"; }
 begin_watch() { rm -f "$WATCH/worst-$1"; phase "$1"; }
@@ -109,7 +111,7 @@ end_watch killed "the speech server was killed and a break spoke"
 rm -f "$SPEECH_SOCKET"
 speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
   -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & SPEECHD=$!
-trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true' EXIT
+trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true; wait "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true' EXIT
 wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
 run_break again
 end_watch again "the speech server was started again and a break spoke"
