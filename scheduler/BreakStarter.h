@@ -35,6 +35,9 @@ public:
     // The wall clock was set forward (positive) or back by that many seconds while time ran on:
     // dates kept for the running session move with it.
     virtual void clockChanged(double seconds) { (void)seconds; }
+    // How long the running session's break window program has been stopped (by a signal) so far:
+    // it counts none of that time itself, so no watch over it may either.
+    virtual double helperStoppedSeconds() const { return 0; }
     // The program is ending (before its last saves): a break whose length was served counts done.
     virtual void programEnding() {}
     // At launch, once the breaks are loaded: a break whose length was served when an earlier copy of

@@ -149,6 +149,8 @@ public:
     // The wall clock, after any change of it since the last pass has been followed: what is
     // computed from it is never moved a second time.
     Date now() const;
+    // Whether the scheduler follows changes of the wall clock (it does once started).
+    bool followsClock() const { return followsClock_; }
     // The change-logging setting, read afresh.
     bool logChanges() const;
     // The model breaks in priority order.

@@ -29,9 +29,21 @@ void shift(std::optional<Date>& date, double seconds) {
 
 }  // namespace
 
-Date SchedulerCycle::followClockChange() {
+SchedulerCycle::ClockReading SchedulerCycle::readClocks() const {
     const auto& clock = scheduler_.services().clock;
-    if (!lastCycleDate_ || !lastCycleContinuousTime_ || followingClockChange_) return clock->now();
+    ClockReading reading;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const double before = clock->continuousTime();
+        reading = {clock->now(), before};
+        if (clock->continuousTime() - before <= pairedReadingSeconds) break;
+    }
+    return reading;
+}
+
+Date SchedulerCycle::followClockChange() { return followClockChangeReading().wall; }
+
+SchedulerCycle::ClockReading SchedulerCycle::followClockChangeReading() {
+    if (!lastCycleDate_ || !lastCycleContinuousTime_ || followingClockChange_) return readClocks();
     // Reading the clock below (and in what the change calls) must not look again.
     followingClockChange_ = true;
     const struct Done {
@@ -40,12 +52,13 @@ Date SchedulerCycle::followClockChange() {
     } done{followingClockChange_};
     // The reading compared is the one handed back: read again, the clock could have been set in
     // between, and that time would be measured against dates that have not followed it (a break
-    // of seconds taken for a sleep of hours, and ended).
-    const Date now = clock->now();
-    const double continuousTime = clock->continuousTime();
+    // of seconds taken for a sleep of hours, and ended). Only the wall clock moving against the
+    // continuous time is a change of the clock: a stall of this program moves both alike.
+    const ClockReading reading = readClocks();
+    const Date now = reading.wall;
     const double jump =
-        now.timeIntervalSince(*lastCycleDate_) - (continuousTime - *lastCycleContinuousTime_);
-    if (!std::isfinite(jump) || std::fabs(jump) < clockChangeSeconds) return now;
+        now.timeIntervalSince(*lastCycleDate_) - (reading.continuous - *lastCycleContinuousTime_);
+    if (!std::isfinite(jump) || std::fabs(jump) < clockChangeSeconds) return reading;
 
     log::line(QStringLiteral("The clock was set %1 by %2 seconds; due dates move with it")
                   .arg(jump > 0 ? QStringLiteral("forward") : QStringLiteral("back"),
@@ -82,7 +95,7 @@ Date SchedulerCycle::followClockChange() {
         scheduler_.persistence().saveBreak(breakModel);
     }
     if (const auto& starter = scheduler_.services().starter) starter->clockChanged(jump);
-    return now;
+    return reading;
 }
 
 }  // namespace lumivex

@@ -90,9 +90,12 @@ void SchedulerCycle::runPass() {
     integration.startLoggingSummary();
 
     // 4. Timing, after any change of the wall clock has been followed.
+    // The pass keeps the pair of readings it compared, never a continuous time read apart from its
+    // wall clock.
     followClockChange();
-    const Date now = scheduler_.now();
-    const double continuousTime = scheduler_.services().clock->continuousTime();
+    const ClockReading reading = scheduler_.followsClock() ? followClockChangeReading() : readClocks();
+    const Date now = reading.wall;
+    const double continuousTime = reading.continuous;
     const double elapsed = lastCycleDate_ ? now.timeIntervalSince(*lastCycleDate_) : 0.0;
     lastCycleDate_ = now;
     lastCycleContinuousTime_ = continuousTime;

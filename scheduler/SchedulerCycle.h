@@ -52,11 +52,24 @@ public:
     // the stored dates now agree with.
     Date followClockChange();
 
+    // The wall clock and the continuous time, read together: a stall of this program between the two
+    // readings (preempted, stopped, swapped out) would show as the one clock moving against the other.
+    struct ClockReading {
+        Date wall;
+        double continuous = 0;
+    };
+    ClockReading readClocks() const;
+    // Two continuous-time readings around a wall-clock reading further apart than this were parted
+    // by a stall: they are read again.
+    static constexpr double pairedReadingSeconds = 0.05;
+
     const std::optional<Date>& lastCycleDate() const { return lastCycleDate_; }
     Timer* cycleTimer() const { return cycleTimer_.get(); }
     bool wasPaused() const { return wasPaused_; }
 
 private:
+    // followClockChange, handing back the pair of readings it compared.
+    ClockReading followClockChangeReading();
 
     Scheduler& scheduler_;
     std::optional<Date> lastCycleDate_;

@@ -2,6 +2,7 @@
 
 #include "model/ipc/HelperConnection.h"
 
+#include <QFile>
 #include <QPointer>
 
 
@@ -88,6 +89,18 @@ bool SchedulerHelperSession::request(ipc::Message message, std::function<void(st
 
 qint64 SchedulerHelperSession::helperProcessIdentifier() const {
     return connection_ ? connection_->peerProcessIdentifier() : 0;
+}
+
+bool SchedulerHelperSession::isProcessStopped(qint64 processIdentifier) {
+    if (processIdentifier <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processIdentifier));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    // "pid (name) S ...": the name may hold spaces and parentheses, the state follows the last ')'.
+    const QByteArray line = stat.read(512);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size()) return false;
+    const char state = line.at(close + 2);
+    return state == 'T' || state == 't';
 }
 
 bool SchedulerHelperSession::stopHelperProcess() { return connection_ && connection_->stopPeerProcess(); }

@@ -51,6 +51,9 @@ public:
     bool request(ipc::Message message, std::function<void(std::optional<QString> error)> handler);
     // The helper's process, when the connection knows it (0 otherwise).
     qint64 helperProcessIdentifier() const;
+    // Whether the helper's process is stopped (by a signal, or a debugger): it cannot answer until it
+    // is continued, and counts none of that time itself.
+    static bool isProcessStopped(qint64 processIdentifier);
     // Kills a helper that has stopped answering, so that the next session starts a new one.
     bool stopHelperProcess();
     // The session is over: losing the connection is no news any more (reports are still handed on,

@@ -98,7 +98,10 @@ void SchedulerLifecycle::checkRunawayBreak() {
     if (!currentBreak_ || currentBreakIsPreview || currentBreakWaitsForEnd) return;
     const auto& state = *currentBreak_->state();
     const auto& schedule = *currentBreak_->schedule();
-    const double elapsed = scheduler_.now().timeIntervalSince(state.dates()->lastPreparing);
+    // The time its window program was stopped is no time of the break's: the window counts none of it.
+    const auto& starter = scheduler_.services().starter;
+    const double elapsed = scheduler_.now().timeIntervalSince(state.dates()->lastPreparing) -
+                           (starter ? starter->helperStoppedSeconds() : 0.0);
     const double ask = state.sessionKind() == Kind::manually ? 0.0 : schedule.dueAskInterval()->timeInterval();
     // An endless ("forever") session never runs away.
     if (!(elapsed > std::max(ask, currentSessionDuration()) + runawayMarginSeconds)) return;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/break/Break.h"
+#include "model/break/Schedule.h"
 #include "model/ipc/Messages.h"
 #include "platform/Date.h"
 #include "scheduler/BreakStarter.h"
+#include "scheduler/SchedulerHelperSession.h"
 
 #include <QSet>
 #include <QString>
@@ -72,6 +75,13 @@ public:
     void clockChanged(double seconds) override;
     void programEnding() override;
     void countBreaksServedBeforeLaunch() override;
+    double helperStoppedSeconds() const override { return helperStoppedSeconds_; }
+
+    // Tells whether the process of that number is stopped (tests put a double in place of /proc).
+    using StoppedProbe = std::function<bool(qint64 processIdentifier)>;
+    void setStoppedProbe(StoppedProbe probe) { stoppedProbe_ = std::move(probe); }
+    // How often the running session's window program is looked at for being stopped.
+    static constexpr double stopSampleSeconds = 1.0;
 
     // ---- Start ----
     bool canStartWithSchedule(const Break& breakModel, bool isManual, bool isPreview) const;
@@ -131,6 +141,9 @@ private:
     // ask the user first and the show deadline, counted from now. A later send (to a fresh window)
     // starts the count again.
     void armShowDeadline(const QUuid& session, const Break& breakModel);
+    // Starts counting the time the session's window program spends stopped, afresh.
+    void watchHelperStops();
+    void sampleHelperStop(quint64 watch);
     // The running session's window has not reported the break it was given by `dueUptime`: it is stuck.
     // `check` tells the count it belongs to: one that was started again since is over.
     void checkShown(const QUuid& session, quint64 check, const QString& breakName, double deadline, double dueUptime);
@@ -145,6 +158,12 @@ private:
     std::shared_ptr<Break> validatedBreak(const QUuid& session, const QString& breakIdentifier) const;
     bool isRunningSession(const QUuid& session) const;
     void recordStatistics(const std::shared_ptr<Break>& breakModel);
+    // A break done at `doneAt`, however it is counted (as it ends, or at the launch after a kill):
+    // its dates and status; then its next due date (an interval from when it was done), its mindful
+    // minutes, a one-time break no longer scheduled and one to delete marked for it.
+    void markDone(const std::shared_ptr<Break>& breakModel, Date doneAt);
+    void scheduleAfterDone(const std::shared_ptr<Break>& breakModel, Date doneAt, Break::Schedule::Kind kind, bool started,
+                           bool deleteWhenDone);
     // The longest the running break can show, in seconds.
     std::optional<double> longestShown(const Break& breakModel) const;
     void restorePresentationOptions();
@@ -175,6 +194,13 @@ private:
     std::optional<QUuid> silentSession_;
     // Which count of the show deadline is running.
     quint64 showCheck_ = 0;
+    // The time the running session's window program has spent stopped, sampled every second, and
+    // how much of it the show deadline has already been moved by.
+    double helperStoppedSeconds_ = 0;
+    double showStoppedCounted_ = 0;
+    double lastStopSample_ = 0;
+    quint64 stopWatch_ = 0;
+    StoppedProbe stoppedProbe_ = &SchedulerHelperSession::isProcessStopped;
     // Lets late callbacks (connections, delayed work) find out that this object is gone.
     std::shared_ptr<SchedulerSessions*> self_;
 };

@@ -155,19 +155,13 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     auto& persistence = scheduler_->persistence();
     auto& dueDates = scheduler_->dueDates();
     if (finished) {
-        dates.lastDone = scheduler_->now();
-        state.setStatusString(QStringLiteral("ready"));
+        const Date doneAt = scheduler_->now();
+        markDone(breakModel, doneAt);
         if (started) state.addDuration(shown());
         recordStatistics(breakModel);
         persistence.saveBreak(breakModel);
         lifecycle.resetOtherBreaksAfterFinish(breakModel);
-        const auto& schedule = *breakModel->schedule();
-        if (schedule.isRepeating() && schedule.adjustment() == Break::Schedule::Adjustment::lastDone &&
-            (kind == Kind::every || kind == Kind::randomly))
-            dueDates.resetBreak(breakModel, QStringLiteral("ready"));
-        const auto& health = scheduler_->services().health;
-        if (started && health && breakModel->controls()->shareToHealthKit())
-            health->saveMindfulness(dates.lastStarted, dates.lastDone);
+        scheduleAfterDone(breakModel, doneAt, kind, started, deleteWhenDone);
     } else {
         dates.lastDeferred = scheduler_->now();
         if (started) state.addDuration(shown());
@@ -181,17 +175,11 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
                                     postponement);
         }
     }
-    if (kind == Kind::once) {
+    if (kind == Kind::once && !finished) {
         if (!postponed)
             dueDates.markNotScheduled(breakModel);
         else
             state.setOnceConsumed(false);
-    }
-    if (finished && deleteWhenDone) {
-        state.setPendingDeletion(true);
-        QStringList identifiers;
-        for (const auto& action : breakModel->remainingActions()) identifiers.append(action->identifier());
-        state.setPendingDeletionActionIdentifiers(identifiers);
     }
     state.setSessionKind(std::nullopt);
     persistence.saveBreak(breakModel);
@@ -201,6 +189,44 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
         const QString message = *std::exchange(lifecycle.preparedMessageIdentifier, std::nullopt);
         if (const auto& messages = scheduler_->services().messages) messages->activatePreparedDetail(message);
         if (const auto& app = scheduler_->services().app) app->showSettings();
+    }
+}
+
+// ---- The bookkeeping of a break done, whether counted as it ends or at the next launch ----
+
+void SchedulerSessions::markDone(const std::shared_ptr<Break>& breakModel, Date doneAt) {
+    auto& state = *breakModel->state();
+    state.dates()->lastDone = doneAt;
+    state.setLastPhase(Phase::done);
+    state.setStatusString(QStringLiteral("ready"));
+}
+
+void SchedulerSessions::scheduleAfterDone(const std::shared_ptr<Break>& breakModel, Date doneAt, Kind kind,
+                                          bool started, bool deleteWhenDone) {
+    auto& state = *breakModel->state();
+    auto& dates = *state.dates();
+    auto& dueDates = scheduler_->dueDates();
+    const auto& schedule = *breakModel->schedule();
+    if (schedule.isRepeating() && schedule.adjustment() == Break::Schedule::Adjustment::lastDone &&
+        (kind == Kind::every || kind == Kind::randomly)) {
+        dueDates.resetBreak(breakModel, QStringLiteral("ready"));
+        // Its interval runs from when it was done, which for a break counted at a later launch was
+        // before now; one whose interval has run out since is due at once.
+        const Date now = scheduler_->now();
+        if (doneAt < now && !dates.nextDue.isDistantFuture()) {
+            const Date due = SchedulerDueDates::offsetDate(doneAt, dates.nextDue.timeIntervalSince(now));
+            dates.setNextDueAsSpan(std::max(due, now));
+            scheduler_->persistence().saveBreak(breakModel);
+        }
+    }
+    const auto& health = scheduler_->services().health;
+    if (started && health && breakModel->controls()->shareToHealthKit()) health->saveMindfulness(dates.lastStarted, doneAt);
+    if (kind == Kind::once) dueDates.markNotScheduled(breakModel);
+    if (deleteWhenDone) {
+        state.setPendingDeletion(true);
+        QStringList identifiers;
+        for (const auto& action : breakModel->remainingActions()) identifiers.append(action->identifier());
+        state.setPendingDeletionActionIdentifiers(identifiers);
     }
 }
 
@@ -372,9 +398,7 @@ void SchedulerSessions::countBreaksServedBeforeLaunch() {
             started ? std::max(0.0, served->date.timeIntervalSince(dates.lastStarted)) : 0.0);
         const auto longest = longestShown(*breakModel);
         const auto shown = static_cast<qint64>(longest && measured > *longest + shownSlackSeconds ? *longest : measured);
-        dates.lastDone = served->date;
-        state.setLastPhase(Phase::done);
-        state.setStatusString(QStringLiteral("ready"));
+        markDone(breakModel, served->date);
         const bool today = zarvo_isToday(served->date, now);
         if (today) {
             // Served after midnight of a break started the day before: the day's counters start again.
@@ -399,13 +423,14 @@ void SchedulerSessions::countBreaksServedBeforeLaunch() {
                       .arg(breakModel->info()->name(), served->date.toISOString(), QString::number(shown)));
         // Written before anything else happens: a second launch finds the break counted and no mark.
         scheduler_->services().breakManager->save(breakModel);
+        // Then what follows for any break done, as if it had ended then (its session's kind as its
+        // start took it: the session itself is not kept on disk).
         const auto& schedule = *breakModel->schedule();
-        if (schedule.isRepeating() && schedule.adjustment() == Break::Schedule::Adjustment::lastDone &&
-            (schedule.kind() == Kind::every || schedule.kind() == Kind::randomly))
-            scheduler_->dueDates().resetBreak(breakModel, QStringLiteral("ready"));
-        const auto& health = scheduler_->services().health;
-        if (started && health && breakModel->controls()->shareToHealthKit())
-            health->saveMindfulness(dates.lastStarted, served->date);
+        const Kind kind = state.sessionKind().value_or(schedule.kind());
+        scheduleAfterDone(breakModel, served->date, kind, started,
+                          state.sessionKind() ? state.sessionDeleteWhenDone() : kind == Kind::once && schedule.deleteWhenDone());
+        state.setSessionKind(std::nullopt);
+        scheduler_->services().breakManager->save(breakModel);
     }
 }
 

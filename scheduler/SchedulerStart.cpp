@@ -529,6 +529,7 @@ void SchedulerSessions::armShowDeadline(const QUuid& session, const Break& break
                            : 0.0;
     const double deadline = ask + showDeadlineSeconds;
     silentSession_ = session;
+    showStoppedCounted_ = helperStoppedSeconds_;
     const quint64 check = ++showCheck_;
     std::weak_ptr<SchedulerSessions*> self = self_;
     const double dueUptime = scheduler_->services().clock->uptime() + deadline;
@@ -542,6 +543,19 @@ void SchedulerSessions::armShowDeadline(const QUuid& session, const Break& break
 void SchedulerSessions::checkShown(const QUuid& session, quint64 check, const QString& breakName, double deadline,
                                    double dueUptime) {
     if (check != showCheck_ || silentSession_ != session || !isRunningSession(session)) return;
+    // The window counts its time to ask and to show only while it runs: the time it was stopped is
+    // added to its deadline, and a window stopped now is waited for.
+    const double stoppedMeanwhile = helperStoppedSeconds_ - showStoppedCounted_;
+    if (stoppedMeanwhile > 0 || (session_ && stoppedProbe_ && stoppedProbe_(session_->helperProcessIdentifier()))) {
+        showStoppedCounted_ = helperStoppedSeconds_;
+        const double wait = std::max(stoppedMeanwhile, stopSampleSeconds);
+        std::weak_ptr<SchedulerSessions*> self = self_;
+        const double again = scheduler_->services().clock->uptime() + wait;
+        scheduler_->services().mainQueue->asyncAfter(wait, [self, session, check, breakName, deadline, again] {
+            if (const auto alive = self.lock(); alive && *alive) (*alive)->checkShown(session, check, breakName, deadline, again);
+        });
+        return;
+    }
     // Come this late, this program stood still (stopped, or starved): what the window said meanwhile
     // may still wait to be read. It gets one more turn before its silence counts.
     const double late = scheduler_->services().clock->uptime() - dueUptime;
@@ -560,6 +574,29 @@ void SchedulerSessions::checkShown(const QUuid& session, quint64 check, const QS
     helperLost(session, QStringLiteral("it stopped answering"));
 }
 
+void SchedulerSessions::watchHelperStops() {
+    helperStoppedSeconds_ = 0;
+    showStoppedCounted_ = 0;
+    lastStopSample_ = scheduler_->services().clock->uptime();
+    const quint64 watch = ++stopWatch_;
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    scheduler_->services().mainQueue->asyncAfter(stopSampleSeconds, [self, watch] {
+        if (const auto alive = self.lock(); alive && *alive) (*alive)->sampleHelperStop(watch);
+    });
+}
+
+void SchedulerSessions::sampleHelperStop(quint64 watch) {
+    if (watch != stopWatch_ || !session_ || session_->isStopped() || !stoppedProbe_) return;
+    const double now = scheduler_->services().clock->uptime();
+    const double since = std::max(0.0, now - lastStopSample_);
+    lastStopSample_ = now;
+    if (stoppedProbe_(session_->helperProcessIdentifier())) helperStoppedSeconds_ += since;
+    std::weak_ptr<SchedulerSessions*> self = self_;
+    scheduler_->services().mainQueue->asyncAfter(stopSampleSeconds, [self, watch] {
+        if (const auto alive = self.lock(); alive && *alive) (*alive)->sampleHelperStop(watch);
+    });
+}
+
 void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSession>& session,
                                       const std::shared_ptr<Break>& breakModel, bool isManual, bool isPreview,
                                       double duration) {
@@ -576,6 +613,7 @@ void SchedulerSessions::sessionOpened(const std::shared_ptr<SchedulerHelperSessi
     start.settings = scheduler_->settings()->json();
     if (const auto& messages = scheduler_->services().messages) start.message = messages->teaserJSON(duration, isPreview);
     session->sendStart(std::move(start));
+    watchHelperStops();
     // The window reports the break's start at once, or once it has asked the user for the time it may ask.
     armShowDeadline(session->identifier(), *breakModel);
     beginStartActions(breakModel, isManual, isPreview);

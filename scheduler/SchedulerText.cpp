@@ -1,5 +1,7 @@
 #include "scheduler/SchedulerText.h"
 
+#include "core/StringHelpers.h"
+
 #include "core/CalendarContext.h"
 #include "core/DateHelpers.h"
 #include "core/Interval.h"
@@ -36,10 +38,6 @@ QString relativeDue(Date date, Date now, const QString& never) {
 }
 
 
-QString clause(const QString& sentence) {
-    QString text = sentence.trimmed();
-    while (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..."))) text.chop(1);
-    return text;
-}
+QString clause(const QString& sentence) { return zarvo_sentenceAsClause(sentence); }
 
 }  // namespace lumivex::text

@@ -15,10 +15,37 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace lumivex::testkit {
 
 namespace {
 int harnessCount = 0;
+
+// The scheduler's view of the virtual clock, which can stall between two readings.
+class StallingClock final : public Clock {
+public:
+    explicit StallingClock(std::shared_ptr<VirtualClock> base) : base_(std::move(base)) {}
+    Date now() const override {
+        const Date now = base_->now();
+        if (const double stall = std::exchange(stall_, 0.0); stall > 0) base_->advance(stall);
+        return now;
+    }
+    double uptime() const override { return base_->uptime(); }
+    double continuousTime() const override { return base_->continuousTime(); }
+    Subscription observeWallClockSet(std::function<void()> changed) override {
+        return base_->observeWallClockSet(std::move(changed));
+    }
+    void stallAfterNextWallReading(double seconds) { stall_ = seconds; }
+
+private:
+    std::shared_ptr<VirtualClock> base_;
+    mutable double stall_ = 0;
+};
+}  // namespace
+
+void SchedulerHarness::stallAfterNextWallReading(double seconds) {
+    std::static_pointer_cast<StallingClock>(scheduler->services().clock)->stallAfterNextWallReading(seconds);
 }
 
 SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, std::shared_ptr<MessageService> messages,
@@ -53,7 +80,7 @@ SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, st
         settingsManager->groupContainerURL(), BreakManager::prioritiesOf(settingsManager), menu);
 
     SchedulerServices services;
-    services.clock = clock;
+    services.clock = std::make_shared<StallingClock>(clock);
     services.mainQueue = queue;
     services.timers = timers;
     services.notifications = notifications;

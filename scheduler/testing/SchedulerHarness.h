@@ -89,6 +89,9 @@ public:
 
     CalendarContext::Pin zone{QByteArray("Europe/Berlin")};
     std::shared_ptr<VirtualClock> clock;
+    // The scheduler stalls for this long right after its next reading of the wall clock (preempted,
+    // stopped): every clock moves alike, between two of its readings.
+    void stallAfterNextWallReading(double seconds);
     std::shared_ptr<ManualQueue> queue;
     std::shared_ptr<ManualTimerFactory> timers;
     std::shared_ptr<NotificationCenter> notifications;

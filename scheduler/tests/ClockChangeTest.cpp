@@ -127,6 +127,35 @@ TEST_F(ClockChange, BetweenBreaksTheTimeToEachBreakStays) {
     }
 }
 
+// A stall of this program (preempted, stopped, busy) between the passes or between two readings of
+// its clocks moves the wall clock and the continuous time alike: no change of the clock, and the
+// breaks' due dates keep their times, between breaks and in one.
+TEST_F(ClockChange, AStallOfThisProgramIsNoChangeOfTheClock) {
+    auto micro = h.addBreak("Micro", [&](Break& b) { b.state()->dates()->nextDue = h.now().addingTimeInterval(600); });
+    advance(1);
+    h.idle->input();
+    h.logs.clear();
+    const Date due = micro->state()->dates()->nextDue;
+    for (const double stall : {37.0, 10.0, 60.0}) {
+        SCOPED_TRACE(stall);
+        h.stallAfterNextWallReading(stall);
+        advance(1);
+        h.idle->input();
+        advance(1);
+        h.clock->advance(stall);
+        advance(1);
+        h.idle->input();
+    }
+    EXPECT_TRUE(h.logs.lines().filter("The clock was set").isEmpty()) << h.logs.lines().join('\n').toStdString();
+    EXPECT_EQ(micro->state()->dates()->nextDue, due);
+    auto b = runReportedBreak("Walk");
+    h.logs.clear();
+    h.stallAfterNextWallReading(37);
+    advance(1);
+    EXPECT_EQ(lifecycle().currentBreak(), b);
+    EXPECT_TRUE(h.logs.lines().filter("The clock was set").isEmpty()) << h.logs.lines().join('\n').toStdString();
+}
+
 // During a break the clock jumps: the break neither runs away nor counts as slept through; it
 // ends when the window says so and counts its real length, and is due again an interval after its
 // real start. A window that never reports the end is given up on after the break's real length.

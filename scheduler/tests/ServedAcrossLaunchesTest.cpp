@@ -5,6 +5,7 @@
 #include "activity/SchedulerActivityAdapter.h"
 #include "activity/StatisticsManager.h"
 #include "model/break/BreakBridge.h"
+#include "model/break/BreakManager.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -199,6 +200,73 @@ TEST(ServedAcrossLaunches, AServedBreakCountsDoneOnceWhateverEndsLumivex) {
             expectCounted(third);
             EXPECT_EQ(third.launchCounts(), 0) << "a break is counted at one launch only";
         }
+    }
+}
+
+// A break counted done at the launch after a kill is booked as one that ended then: a break set to
+// come due an interval after it was last done is due that long after it was done (not after the
+// launch); a one-time break is no longer scheduled, and one to delete when done is marked for it.
+TEST(ServedAcrossLaunches, ABreakCountedAtLaunchIsBookedAsOneThatEndedWhenItWasServed) {
+    using Kind = Break::Schedule::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+        bool deleteWhenDone;
+        QString status;
+    } cases[] = {
+        {"every, adjusted after the last done", Kind::every, false, "ready"},
+        {"once", Kind::once, false, "not scheduled"},
+        {"once, deleted when done", Kind::once, true, "not scheduled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString name = QStringLiteral("Walk");
+        const QString id = QStringLiteral("WALK-ID");
+        Date servedAt;
+        {
+            Launch first(QString(), std::nullopt);
+            auto b = first.h.addBreak(name, [&](Break& b) {
+                b.schedule()->setKind(c.kind);
+                b.schedule()->setAdjustment(Break::Schedule::Adjustment::lastDone);
+                b.schedule()->setDeleteWhenDone(c.deleteWhenDone);
+                b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
+                b.controls()->setShowEndWhenDone(true);
+                b.state()->dates()->nextDue = first.h.now();
+            });
+            first.advance(1);
+            ASSERT_FALSE(first.connector->helpers.empty());
+            auto helper = first.connector->helper();
+            helper->report(ipc::StartingBreak{id});
+            helper->report(ipc::BeginningBreak{id});
+            first.h.settle();
+            first.advance(60);
+            helper->report(ipc::ServedBreak{id, 60.0});
+            first.h.settle();
+            servedAt = first.h.now();
+            first.advance(20);
+            first.killInto(disk.path() + "/1");
+        }
+        Launch second(disk.path() + "/1", servedAt.addingTimeInterval(600));
+        second.advance(1);
+        EXPECT_EQ(second.launchCounts(), 1);
+        const auto& breaks = second.h.breakManager->breaks();
+        // One to delete when done is deleted, as it is when it ends.
+        if (c.deleteWhenDone) {
+            EXPECT_TRUE(breaks.empty());
+            continue;
+        }
+        ASSERT_EQ(breaks.size(), 1u);
+        const auto b = breaks.front();
+        const auto& state = *b->state();
+        EXPECT_EQ(state.statusString(), c.status);
+        EXPECT_EQ(state.lastPhase(), Break::State::Phase::done);
+        if (c.kind == Kind::every)
+            EXPECT_NEAR(state.dates()->nextDue.timeIntervalSince(servedAt), b->frequencyTimeInterval(), 1.0);
+        else
+            EXPECT_TRUE(state.dates()->nextDue.isDistantFuture());
+        EXPECT_FALSE(second.state(name).contains("served"));
     }
 }
 

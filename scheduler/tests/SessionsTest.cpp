@@ -693,6 +693,61 @@ TEST_F(Sessions, ABreakHandedToAFreshWindowGetsTheWholeTimeToShowIt) {
     }
 }
 
+// A window program that was stopped (by a signal) counts none of that time, so no watch over it
+// does either: stopped longer than its whole time to ask and to show, in the ask or in the break, it
+// is still waited for; continued, it gets the rest of its time, and silent past that it is taken for
+// stuck as ever.
+TEST_F(Sessions, TheTimeTheWindowProgramWasStoppedCountsInNoWatch) {
+    bool stopped = false;
+    sessions->setStoppedProbe([&](qint64) { return stopped; });
+    const auto asks = [](Break& b) {
+        b.schedule()->setDue(Break::Schedule::Due::ask);
+        b.schedule()->setDueAskInterval(std::make_shared<Interval>(1, Interval::Units::minute));
+    };
+    const double whole = 60 + SchedulerSessions::showDeadlineSeconds;
+    const auto log = [&] { return h.logs.lines().join('\n').toStdString(); };
+    for (const double stop : {20.0, 90.0, 240.0}) {
+        SCOPED_TRACE(stop);
+        h.logs.clear();
+        auto b = dueBreak(QStringLiteral("Ask%1").arg(stop), asks);
+        auto helper = startByDueCheck();
+        ASSERT_TRUE(helper && helper->last<ipc::StartBreak>());
+        advance(10);
+        stopped = true;
+        advance(stop);
+        stopped = false;
+        advance(whole - 10 - 4);
+        EXPECT_EQ(lifecycle().currentBreak(), b);
+        EXPECT_TRUE(h.logs.lines().filter("has not shown").isEmpty()) << log();
+        report(helper, b, {"starting", "beginning"});
+        // Stopped in the break, far past its length and any margin.
+        advance(60);
+        stopped = true;
+        advance(stop * 5);
+        stopped = false;
+        advance(10);
+        EXPECT_EQ(lifecycle().currentBreak(), b);
+        EXPECT_TRUE(h.logs.lines().filter("runaway").isEmpty()) << log();
+        report(helper, b, {"ending", "ended"});
+        EXPECT_EQ(b->state()->lastPhase(), Phase::done);
+        EXPECT_TRUE(h.logs.lines().filter("Lost the break window").isEmpty()) << log();
+        advance(2);
+    }
+    // Continued and silent: the running time alone counts up to the deadline.
+    h.logs.clear();
+    auto b = dueBreak("Silent", asks);
+    auto helper = startByDueCheck();
+    ASSERT_TRUE(helper);
+    stopped = true;
+    advance(100);
+    stopped = false;
+    advance(whole - 4);
+    EXPECT_TRUE(h.logs.lines().filter("has not shown").isEmpty()) << log();
+    advance(8);
+    EXPECT_EQ(lifecycle().currentBreak(), nullptr);
+    EXPECT_FALSE(h.logs.lines().filter("has not shown the Silent break").isEmpty()) << log();
+}
+
 // A break whose length was served counts done, with the time it showed, however it ends after that:
 // lumivex quitting, or its window lost (killed, or quitting) while the break waits in overtime or
 // fades out after its countdown. One cut short before that is given again, as ever, and counted once.
