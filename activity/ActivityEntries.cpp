@@ -121,7 +121,10 @@ QString AppActivity::displayName() const { return name_.isEmpty() ? QStringLiter
 MinorAppActivity::MinorAppActivity(std::vector<AppActivity> apps, Date now)
     : ActivityEntry({apps.empty() ? now : apps.front().dateRange().start, 0}), apps_(std::move(apps)) {
     double duration = 0;
-    for (const AppActivity& app : apps_) duration += app.dateRange().duration;
+    for (const AppActivity& app : apps_) {
+        duration += app.dateRange().duration;
+        spanAlso(app.span());
+    }
     setDateRange({dateRange().start, duration});
     setCount(static_cast<qint64>(apps_.size()));
 }

@@ -3,6 +3,7 @@
 #include "activity/ActivityCalendar.h"
 #include "core/DateHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumivex {
@@ -30,9 +31,17 @@ QString ActivityEntry::durationText() const {
     return shown == exact ? *shown : QStringLiteral("About ") + *shown;
 }
 
+void ActivityEntry::spanAlso(const ActivityDateRange& range) {
+    const ActivityDateRange now = span();
+    const Date start = std::min(now.start, range.start);
+    const Date end = std::max(now.end(), range.end());
+    span_ = ActivityDateRange{start, std::max(0.0, end.timeIntervalSince(start))};
+}
+
 QString ActivityEntry::timeText() const {
-    const QString start = zarvo_formattedStringUsingDateStyle(dateRange_.start, 0, 1);
-    const QString end = zarvo_formattedStringUsingDateStyle(dateRange_.end(), 0, 1);
+    const ActivityDateRange range = span();
+    const QString start = zarvo_formattedStringUsingDateStyle(range.start, 0, 1);
+    const QString end = zarvo_formattedStringUsingDateStyle(range.end(), 0, 1);
     if (start == end) return QStringLiteral("Around ") + start;
     return QStringLiteral("Between ") + start + QStringLiteral(" and ") + end;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumivex {
@@ -27,6 +28,11 @@ public:
     // How many recorded spans this entry stands for (more than 1 only after grouping).
     qint64 count() const { return count_; }
     void setCount(qint64 count) { count_ = count; }
+    // From the start of the first span it stands for to the end of the last: its own range, but for
+    // an entry that groups several (whose range holds their summed duration from the first start).
+    ActivityDateRange span() const { return span_ ? *span_ : dateRange_; }
+    // Widens the span to take in `range` too.
+    void spanAlso(const ActivityDateRange& range);
 
     virtual QString name() const = 0;
     virtual QColor color() const = 0;
@@ -54,6 +60,7 @@ protected:
 private:
     ActivityDateRange dateRange_;
     qint64 count_ = 1;
+    std::optional<ActivityDateRange> span_;
 };
 
 using ActivityEntryPtr = std::shared_ptr<ActivityEntry>;

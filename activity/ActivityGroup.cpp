@@ -51,6 +51,8 @@ ActivityGroup::ActivityGroup(ActivityDateRange dateRange, const ActivityEntryLis
             continue;
         }
         (*same)->setCount((*same)->count() + 1);
+        // The span is said from the first to the last; the duration is their sum.
+        (*same)->spanAlso(entry->dateRange());
         (*same)->setDateRange({(*same)->dateRange().start, (*same)->dateRange().duration + entry->dateRange().duration});
     }
 

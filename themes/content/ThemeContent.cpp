@@ -1,4 +1,5 @@
 #include "themes/content/ThemeContent.h"
+#include "themes/content/ThemePictures.h"
 
 #include "core/GroupContainer.h"
 #include "core/Interval.h"
@@ -24,7 +25,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVBoxLayout>
@@ -199,31 +199,8 @@ ThemeLoad WebThemeContentController::showLoadingError(const QString& message) {
 
 namespace {
 
-// Pictures larger than this are not shown: the engine would decode one for many seconds, with
-// the break window showing nothing meanwhile.
-constexpr qint64 mostPicturePixels = 50'000'000;
-constexpr int mostPictureSide = 16384;
-
-// Why a picture of the theme cannot be shown, if it cannot: read from its header only, so a
-// theme of large photographs starts at once.
-std::optional<QString> pictureProblem(const QString& file) {
-    QImageReader reader(file);
-    if (!reader.canRead()) {
-        // Formats the web engine draws that this program may have no reader for are left to it.
-        QFile picture(file);
-        const QByteArray head = picture.open(QIODevice::ReadOnly) ? picture.read(12) : QByteArray();
-        const bool webp = head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
-        const bool avif = head.mid(4, 4) == "ftyp";
-        if (webp || avif) return std::nullopt;
-        return QStringLiteral("cannot be decoded");
-    }
-    const QSize size = reader.size();
-    if (!size.isValid()) return QStringLiteral("cannot be decoded");
-    if (size.width() > mostPictureSide || size.height() > mostPictureSide ||
-        qint64(size.width()) * size.height() > mostPicturePixels)
-        return QStringLiteral("is too large to show (%1×%2 pixels)").arg(size.width()).arg(size.height());
-    return std::nullopt;
-}
+// Why a picture of the theme cannot be shown, if it cannot: the one check the theme editor makes too.
+std::optional<QString> pictureProblem(const QString& file) { return ThemePictures::problem(file); }
 
 // Why an image or text theme has nothing to show, if it has not: its list is missing, of the wrong
 // type or empty, or none of its pictures is in its Documents folder and can be shown. Pictures

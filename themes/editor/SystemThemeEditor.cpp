@@ -4,6 +4,7 @@
 #include "themes/ThemesManager.h"
 #include "themes/content/ThemeContent.h"
 #include "themes/content/ThemeFonts.h"
+#include "themes/content/ThemePictures.h"
 #include "themes/content/WebViewModule.h"
 
 #include <QApplication>
@@ -18,10 +19,7 @@ namespace lumivex {
 namespace {
 
 QString imageFilter() {
-    QStringList patterns;
-    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
-        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
-    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+    return QStringLiteral("Images (%1)").arg(ThemePictures::fileNamePatterns().join(QLatin1Char(' ')));
 }
 
 // The folder the last pictures were picked from, in either dialog, while the program runs.

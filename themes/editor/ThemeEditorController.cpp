@@ -9,6 +9,7 @@
 #include "themes/ThemeFiles.h"
 #include "themes/content/ThemeContent.h"
 #include "themes/content/ThemePaths.h"
+#include "themes/content/ThemePictures.h"
 #include "themes/editor/ThemeArchive.h"
 #include "themes/editor/ThemeEditorSheet.h"
 #include "themes/editor/ThemeEditorView.h"
@@ -65,12 +66,8 @@ bool sameFolder(const QString& a, const QString& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Whether the bytes read as a picture, whatever the name says.
-bool isPicture(QIODevice* device) {
-    QImageReader reader(device);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead();
-}
+// Whether the bytes read as a picture the break page shows, whatever the name says.
+bool isPicture(QIODevice* device) { return ThemePictures::isPicture(device); }
 
 ThemeFeedback notPictures(const QStringList& names) {
     QStringList quoted;

@@ -222,5 +222,32 @@ TEST_F(TimelineSpans, SpansSitSideBySideInProportionWithOneTooltipEach) {
     EXPECT_EQ(ActivityView::tooltipAt(cases[0].group, QSizeF(600, 40), QPointF(450, 20)), view.tooltips().value(1));
 }
 
+// A span that groups several entries names the time from the first of them to the end of the last,
+// however short their summed duration: three breaks, and applications gathered under "Others".
+TEST_F(TimelineSpans, ATooltipNamesTheTimeFromTheFirstEntryItGroupsToTheLast) {
+    const auto at = [&](int h, int m, int s) { return this->at(h, m).addingTimeInterval(s); };
+    ActivityEntryList entries;
+    for (const Date start : {at(12, 33, 12), at(12, 38, 39), at(12, 41, 39)}) {
+        auto gamma = std::make_shared<BreakActivity>(QStringLiteral("G"), QStringLiteral("Gamma"), QColor(Qt::red), start);
+        gamma->setDateRange({start, 20});
+        entries.push_back(gamma);
+    }
+    auto work = std::make_shared<AppActivity>(QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"), at(12, 0, 0));
+    work->setDateRange({at(12, 0, 0), 30 * 60});
+    entries.push_back(work);
+    for (const auto& [name, start] : {std::pair{"Mail", at(12, 5, 0)}, std::pair{"Chat", at(12, 50, 10)}}) {
+        auto app = std::make_shared<AppActivity>(QString::fromLatin1(name), QString::fromLatin1(name), start);
+        app->setDateRange({start, 40});
+        entries.push_back(app);
+    }
+    const ActivityGroup group({at(12, 0, 0), 3600}, entries);
+    QStringList tooltips;
+    for (const auto& span : ActivityView::spans(group, QSizeF(600, 40))) tooltips << span.tooltip;
+    EXPECT_TRUE(tooltips.contains(QStringLiteral("Gamma break\n3 times\n1 minute\nBetween 12:33 PM and 12:41 PM")))
+        << tooltips.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(tooltips.contains(QStringLiteral("Chat, Mail\nAbout 1 minute\nBetween 12:05 PM and 12:50 PM")))
+        << tooltips.join(QStringLiteral(" | ")).toStdString();
+}
+
 }  // namespace
 }  // namespace lumivex

@@ -2,6 +2,7 @@
 #include "model/break/State.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Files.h"
+#include "themes/content/ThemePictures.h"
 #include "themes/editor/SystemThemeEditor.h"
 #include "themes/editor/ThemeArchive.h"
 #include "themes/editor/ThemeEditorView.h"
@@ -412,6 +413,42 @@ TEST_F(ActionsTest, ImageFilesAreCopiedUnderFreeNames) {
     EXPECT_EQ(callbacks.imageURL(draft, "Sunset.png"), package(name) + "/Documents/Sunset.png");
     EXPECT_EQ(callbacks.imageURL(draft, "gone.png"), std::nullopt);
     EXPECT_EQ(callbacks.imageURL(draft, "../Info.json"), std::nullopt);
+}
+
+// The editor takes exactly the pictures a break page shows: also WebP and AVIF, which the web
+// engine draws without any image reader of Qt's; and it refuses what the page would refuse.
+TEST_F(ActionsTest, TheEditorTakesThePicturesThePageShows) {
+    const QString name = *editor->createNewTheme();
+    ASSERT_TRUE(open(name));
+    const ThemeDraft draft = editor->editorView()->draft();
+    const QString outside = folder.filePath("pictures");
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        bool picture;
+    } cases[] = {
+        {"a.png", pictureBytes("PNG", Qt::red), true},
+        {"b.webp", QByteArray("RIFF\x10\x00\x00\x00WEBPVP8L", 16), true},
+        {"c.avif", QByteArray("\x00\x00\x00\x1c" "ftypavif\x00\x00\x00\x00", 16), true},
+        {"d.png", "just some words", false},
+        {"e.avif", QByteArray("\x00\x00\x00\x1c" "ftypmp42\x00\x00\x00\x00", 16), false},
+    };
+    const auto callbacks = editor->makeCallbacks();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(outside + "/" + c.file, c.bytes);
+        EXPECT_EQ(!ThemePictures::problem(outside + "/" + c.file).has_value(), c.picture);
+        pickedFiles = QStringList{outside + "/" + c.file};
+        const auto added = callbacks.addImagesAction(draft);
+        if (c.picture)
+            EXPECT_EQ(added.feedback, (ThemeFeedback{ThemeFeedbackKind::success, "Added 1 image."}));
+        else
+            EXPECT_EQ(added.feedback,
+                      (ThemeFeedback{ThemeFeedbackKind::error, QStringLiteral("\u201c%1\u201d is not a picture.").arg(c.file)}));
+    }
+    EXPECT_TRUE(ThemePictures::fileNamePatterns().contains("*.webp"));
+    EXPECT_TRUE(ThemePictures::fileNamePatterns().contains("*.avif"));
+    callbacks.cancelAction(draft);
 }
 
 TEST_F(ActionsTest, PhotosAreNamedByTheirPlaceInTheSelection) {
