@@ -1,5 +1,7 @@
 #include "breakhelper/BreakAppDelegate.h"
 
+#include "core/StringHelpers.h"
+
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -35,12 +37,6 @@ QString rawBreakIdentifier(const std::optional<QByteArray>& bytes) {
     const QJsonValue identifier =
         QJsonDocument::fromJson(*bytes).object().value(QStringLiteral("info")).toObject().value(QStringLiteral("identifier"));
     return identifier.isString() ? identifier.toString() : QString();
-}
-
-// An error's sentence inside a longer line: its full stop dropped.
-QString clause(QString sentence) {
-    if (sentence.endsWith(QLatin1Char('.'))) sentence.chop(1);
-    return sentence;
 }
 
 bool usableEndDate(const std::optional<Date>& date) {
@@ -119,11 +115,11 @@ QString BreakAppDelegate::stateDescription() const {
 // now as a stop would, instead of covering the screens until its own end.
 void BreakAppDelegate::connectionClosed(HelperConnection* connection, const QString& reason) {
     if (!connection || connection != xpcConnection_.data()) {
-        log::debug(QStringLiteral("A connection from lumivex closed (%1); %2").arg(clause(reason), stateDescription()));
+        log::debug(QStringLiteral("A connection from lumivex closed (%1); %2").arg(zarvo_sentenceAsClause(reason), stateDescription()));
         return;
     }
     log::line(QStringLiteral("The connection of the current break closed (%1); %2")
-                  .arg(clause(reason), stateDescription()));
+                  .arg(zarvo_sentenceAsClause(reason), stateDescription()));
     xpcConnection_ = nullptr;
     if (!session_ || session_->isEnding()) return;
     log::line(QStringLiteral("Ending the %1 break: its connection to lumivex is gone (%2)")

@@ -609,4 +609,10 @@ bool zarvo_localizedStandardContains(const QString& text, const QString& term) {
 
 QString zarvo_uuid() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
 
+QString zarvo_sentenceAsClause(const QString& sentence) {
+    QString text = sentence.trimmed();
+    while (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..."))) text.chop(1);
+    return text;
+}
+
 }  // namespace lumivex

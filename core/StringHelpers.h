@@ -177,5 +177,8 @@ QString zarvo_encodeAsBase64UsingEncoding(const QString& receiver, QStringConver
 QString zarvo_decodeFromBase64UsingEncoding(const QString& receiver, QStringConverter::Encoding encoding);
 // 32 upper-case hexadecimal characters of a new random UUID.
 QString zarvo_uuid();
+// A sentence (an error's text) made a clause inside a longer line: the spaces around it and its
+// closing full stops dropped, an ellipsis kept. Both programs' logs use this one rule.
+QString zarvo_sentenceAsClause(const QString& sentence);
 
 }  // namespace lumivex

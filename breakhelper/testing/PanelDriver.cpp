@@ -1,5 +1,6 @@
 #include "breakhelper/testing/PanelDriver.h"
 
+#include "breakhelper/windows/ControlPanelView.h"
 #include "breakhelper/windows/WidgetWindowCoordinator.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,24 @@ QList<ControlPanelWindow*> panels() {
     return result;
 }
 
+// A point of the panel's card that no button covers, where a press lands on the card itself (the
+// place the user drags the panel by); in global coordinates.
+QPoint backgroundOf(ControlPanelWindow* panel) {
+    ControlPanelView* view = panel->view();
+    const QRect card = ControlPanelView::cardRect(view->size()).toRect().adjusted(
+        ControlPanelView::cornerRadius, ControlPanelView::cornerRadius, -ControlPanelView::cornerRadius,
+        -ControlPanelView::cornerRadius);
+    for (int y = card.top(); y <= card.bottom(); y += 3)
+        for (int x = card.left(); x <= card.right(); x += 3) {
+            QWidget* under = view->childAt(QPoint(x, y));
+            bool onButton = false;
+            for (QWidget* w = under; w && w != view; w = w->parentWidget())
+                if (qobject_cast<QAbstractButton*>(w) || w->inherits("QScrollBar")) onButton = true;
+            if (!onButton) return view->mapToGlobal(QPoint(x, y));
+        }
+    return view->mapToGlobal(card.topLeft());
+}
+
 QJsonArray describePanels() {
     QJsonArray list;
     for (ControlPanelWindow* panel : panels()) {
@@ -52,6 +71,8 @@ QJsonArray describePanels() {
                                 {QStringLiteral("alpha"), panel->alpha()},
                                 {QStringLiteral("window"), QString::number(panel->winId())},
                                 {QStringLiteral("active"), panel->isActiveWindow()},
+                                {QStringLiteral("backgroundX"), backgroundOf(panel).x()},
+                                {QStringLiteral("backgroundY"), backgroundOf(panel).y()},
                                 {QStringLiteral("buttons"), buttons}});
     }
     return list;

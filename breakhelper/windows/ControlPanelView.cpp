@@ -10,6 +10,7 @@
 
 #include <QBitmap>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QFrame>
@@ -464,16 +465,36 @@ void ControlPanelView::paintEvent(QPaintEvent*) {
 
 void ControlPanelView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    if (dragStarted) dragStarted();
-    // The window manager moves the panel where it can; otherwise the panel follows the drag itself.
-    QWindow* handle = window()->windowHandle();
-    manualDrag_ = !(handle && handle->startSystemMove());
-    dragOffset_ = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+    // Nothing moves yet: a window manager asked to move the panel now would take a release that
+    // came with the press (a fast click) for none, and carry the panel along with the pointer.
+    pressed_ = true;
+    dragging_ = false;
+    manualDrag_ = false;
+    pressedAt_ = event->globalPosition().toPoint();
+    dragOffset_ = pressedAt_ - window()->frameGeometry().topLeft();
     event->accept();
 }
 
 void ControlPanelView::mouseMoveEvent(QMouseEvent* event) {
-    if (manualDrag_ && (event->buttons() & Qt::LeftButton)) window()->move(event->globalPosition().toPoint() - dragOffset_);
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
+    const QPoint at = event->globalPosition().toPoint();
+    if (!dragging_) {
+        if ((at - pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+        dragging_ = true;
+        if (dragStarted) dragStarted();
+        // The window manager moves the panel where it can; otherwise the panel follows the drag itself.
+        QWindow* handle = window()->windowHandle();
+        manualDrag_ = !(handle && handle->startSystemMove());
+    }
+    if (manualDrag_) window()->move(at - dragOffset_);
+}
+
+void ControlPanelView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    pressed_ = false;
+    dragging_ = false;
+    manualDrag_ = false;
+    event->accept();
 }
 
 }  // namespace lumivex

@@ -42,7 +42,8 @@ public:
     // Puts the keyboard focus on the first button that takes a click, so Tab, Space and Return work
     // the panel without a pointer.
     void focusFirstButton();
-    // Called as the user starts dragging the panel by its card.
+    // Called as the user starts dragging the panel by its card: once the pointer has moved the drag
+    // distance with the button held. A press and release in place is a click, never a drag.
     std::function<void()> dragStarted;
 
     // The rounded card drawn in a view of that size, inside its transparent margin; as a region,
@@ -54,6 +55,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +76,9 @@ private:
     const int panelWidth_;
     bool refreshing_ = false;
     QPoint dragOffset_;
+    QPoint pressedAt_;
+    bool pressed_ = false;
+    bool dragging_ = false;
     bool manualDrag_ = false;
 
     QWidget* messageArea_ = nullptr;

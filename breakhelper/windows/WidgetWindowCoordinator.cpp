@@ -7,6 +7,7 @@
 #include "platform/gui/SwayIpc.h"
 #include "platform/gui/X11WindowManager.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -133,6 +134,11 @@ void ControlPanelWindow::resizeEvent(QResizeEvent* event) {
     if (shapedToCard_) setMask(ControlPanelView::cardRegion(size()));
 }
 
+void ControlPanelWindow::moveEvent(QMoveEvent* event) {
+    AlphaWindow::moveEvent(event);
+    if (dragged_ && dragged) dragged();
+}
+
 void ControlPanelWindow::present() {
     AlphaWindow::present();
     if (takesKeyboard) takeKeyboard();
@@ -181,6 +187,14 @@ void WidgetWindowCoordinator::show() {
     if (ControlPanelWindow* panel = keyboardPanel()) panel->takesKeyboard = true;
     giveKeyboardToPanel();
     watchWindowManager();
+    if (!focusWatch_) {
+        focusWatch_ = std::make_unique<QObject>();
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, focusWatch_.get(), [this](QWindow* window) {
+            if (!window || session_->isEnding()) return;
+            for (const auto& controller : breakWindows_)
+                if (controller->window().windowHandle() == window) return watchStacking();
+        });
+    }
 }
 
 void WidgetWindowCoordinator::watchWindowManager() {
@@ -285,13 +299,24 @@ void WidgetWindowCoordinator::reclaimWindows() {
 void WidgetWindowCoordinator::stackPanelsOverBreakWindows() {
     for (const auto& panel : controlWindows_) {
         if (!panel->screen) continue;
+        if (BreakWindow* owner = ownerOf(*panel)) panel->stayAbove(*owner);
         for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i)
             if (breakWindowScreens_[i] == *panel->screen) {
-                panel->stayAbove(breakWindows_[i]->window());
                 // The page under it lays its text out clear of it.
                 if (const auto& theme = breakWindows_[i]->themeController()) theme->keepClearOf(panel.get());
             }
     }
+}
+
+BreakWindow* WidgetWindowCoordinator::ownerOf(const ControlPanelWindow& panel) const {
+    if (!panel.screen) return nullptr;
+    const auto on = screenOf(panel.frameGeometry(), panel.screen);
+    BreakWindow* own = nullptr;
+    for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i) {
+        if (on && breakWindowScreens_[i] == on->description) return &breakWindows_[i]->window();
+        if (breakWindowScreens_[i] == *panel.screen) own = &breakWindows_[i]->window();
+    }
+    return own;
 }
 
 ControlPanelWindow* WidgetWindowCoordinator::panelOn(const ScreenDescription& screen) const {
@@ -395,14 +420,18 @@ void WidgetWindowCoordinator::watchStacking() {
 void WidgetWindowCoordinator::checkStacking() {
     if (++stackChecks_ >= 20 || session_->isEnding()) stackWatch_->stop();
     bool moved = false;
-    for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i) {
-        ControlPanelWindow* panel = panelOn(breakWindowScreens_[i]);
-        BreakWindow& window = breakWindows_[i]->window();
-        if (!panel || !panel->isVisible() || !panel->isStackedBelow(window)) continue;
-        if (raisedPanels_.insert(panel).second)
-            panel->restackAbove(window);
+    for (const auto& held : controlWindows_) {
+        ControlPanelWindow* panel = held.get();
+        BreakWindow* owner = panel->isVisible() ? ownerOf(*panel) : nullptr;
+        if (!owner) continue;
+        // Dragged onto another screen, it floats over that screen's break window from now on.
+        const bool ownerChanged = panel->windowHandle() && owner->windowHandle() &&
+                                  panel->windowHandle()->transientParent() != owner->windowHandle();
+        if (!ownerChanged && !panel->isStackedBelow(*owner)) continue;
+        if (raisedPanels_.insert(panel).second || ownerChanged)
+            panel->restackAbove(*owner);
         else
-            panel->remapAbove(window);
+            panel->remapAbove(*owner);
         moved = true;
     }
     if (moved) giveKeyboardToPanel();
@@ -508,6 +537,8 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
             placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
         };
     }
+    // Dropped on another screen, it is stacked over that screen's break window.
+    window->dragged = [this] { watchStacking(); };
     controlWindowAutosaveNames_[window.get()] = name;
     controlWindows_.push_back(std::move(window));
     // Its owner is known before it is first shown, as some window managers read it only then.

@@ -44,9 +44,12 @@ public:
     // Where its bottom-left corner was put; whether the user dragged it away from there since.
     QPoint placedBottomLeft;
     bool movedByUser() const;
+    // Called as a drag moves it (by the window manager or by the panel itself).
+    std::function<void()> dragged;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void present() override;
 
 private:
@@ -103,6 +106,9 @@ private:
     // is put back above it.
     void watchStacking();
     void checkStacking();
+    // The break window a panel floats over: the one of the screen it lies on now (it may have been
+    // dragged onto another), else the one of the screen it was made for.
+    BreakWindow* ownerOf(const ControlPanelWindow& panel) const;
     // A window manager may hide (minimise) windows of ours or leave them on another workspace
     // while the break lasts (KWin hides them when another program's window gets the focus as
     // the user switches workspaces): each comes back at once, on the workspace shown, with the
@@ -138,6 +144,9 @@ private:
     // The screen of each break window, in the same order.
     std::vector<ScreenDescription> breakWindowScreens_;
     std::unique_ptr<QTimer> stackWatch_;
+    // Follows the focus between our windows: a click on a break window raises it, over a panel
+    // dragged onto its screen too.
+    std::unique_ptr<QObject> focusWatch_;
     int stackChecks_ = 0;
     // Panels already raised once in this watch: found under again, they are mapped again.
     std::set<const ControlPanelWindow*> raisedPanels_;

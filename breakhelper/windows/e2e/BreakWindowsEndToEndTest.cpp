@@ -745,7 +745,7 @@ QString property(const QString& window, const QString& name) {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}).trimmed();
 }
 
-enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager };
+enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged };
 
 class Matrix {
 public:
@@ -872,6 +872,8 @@ public:
             },
             20000))
             << panelsAway.join(QStringLiteral("; ")).toStdString();
+        if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
+
         // Weston keeps no workspaces for X windows (it writes 0 for every one).
         const bool workspacesKnownWrong = placesItself();
         for (const QString& id : visibleWindowIds(pid)) {
@@ -883,7 +885,9 @@ public:
 
         // Through a switch to another workspace and back every monitor stays covered and every
         // panel at hand.
-        if (kind != Kind::waiting) switchWorkspacesAwayAndBack(helper, pid, breakWindowsUp(pid).values());
+        // (A panel dragged onto the other monitor leaves its own without one.)
+        if (kind != Kind::waiting && kind != Kind::clickedAndDragged)
+            switchWorkspacesAwayAndBack(helper, pid, breakWindowsUp(pid).values());
 
         // Closed the ways a window manager closes a window: nothing goes before the break ends.
         if (kind == Kind::closedByWindowManager) closeEveryWayAndCheck(helper, pid, breakWindowsUp(pid).values());
@@ -1037,8 +1041,101 @@ private:
         QString wrong;
         EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
             << "after the closes: " << wrong.toStdString();
+        // Minimised as a taskbar or a pager minimises a window (the ICCCM request, and the hidden state
+        // asked for): each comes back.
+        for (const QString& id : breakWindows) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = xcb_window_t(id.toULongLong());
+            event.type = atom("WM_CHANGE_STATE");
+            event.data.data32[0] = 3;  // IconicState
+            xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+            event.type = atom("_NET_WM_STATE");
+            event.data.data32[0] = 1;  // add
+            event.data.data32[1] = atom("_NET_WM_STATE_HIDDEN");
+            event.data.data32[3] = 2;
+            xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(connection);
+        testkit::runEventLoopFor(800);
+        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
+            << "after the minimising: " << wrong.toStdString();
+        testkit::runEventLoopFor(1000);
+        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
+            << "a moment after the minimising: " << wrong.toStdString();
         EXPECT_EQ(breakWindowsUp(pid).size(), QGuiApplication::screens().size()) << "a monitor uncovered";
         EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
+    }
+
+    // A click on a panel's card with no time between press and release leaves the panel where it
+    // is; dragged by its card onto the other monitor, it stays above that monitor's break window
+    // when the user clicks that break window.
+    void clickDragAndCheck(HelperUnderTest& helper, qint64 pid) {
+        if (!realInput_ || onWayland_) return;
+        const auto screens = QGuiApplication::screens();
+        const QJsonObject first = panels(helper).first().toObject();
+        const QString id = first.value("window").toString();
+        const QRect before = windowFrame(id);
+        const QPoint card(first.value("backgroundX").toInt(), first.value("backgroundY").toInt());
+        ASSERT_TRUE(before.contains(card)) << describe({before}).toStdString();
+        runTool({QStringLiteral("mousemove"), QString::number(card.x()), QString::number(card.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        testkit::runEventLoopFor(500);
+        runTool({QStringLiteral("mousemove"), QString::number(card.x() + 120), QString::number(card.y() - 150)});
+        testkit::runEventLoopFor(800);
+        const QRect afterClick = windowFrame(id);
+        EXPECT_EQ(afterClick, before) << "the panel followed the pointer after a click: " << describe({afterClick}).toStdString();
+        if (afterClick != before) {
+            // A move the window manager took up is put back, for what follows.
+            runTool({QStringLiteral("key"), QStringLiteral("Escape")});
+            testkit::runEventLoopFor(500);
+        }
+
+        // Dragged by its card to the top of the other monitor, clear of that monitor's own panel.
+        const QRect other = screens.value(1)->geometry();
+        const QRect start = windowFrame(id);
+        const QPoint grab = card + (start.topLeft() - before.topLeft());
+        const QPoint drop = grab + (QPoint(other.center().x() - start.width() / 2, other.top() + 40) - start.topLeft());
+        runTool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y()), QStringLiteral("mousedown"),
+                 QStringLiteral("1")});
+        testkit::runEventLoopFor(200);
+        for (int step = 1; step <= 12; ++step) {
+            const QPoint at = grab + (drop - grab) * step / 12;
+            runTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+            testkit::runEventLoopFor(60);
+        }
+        testkit::runEventLoopFor(300);
+        runTool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        ASSERT_TRUE(runEventLoopUntil([&] { return other.contains(windowFrame(id)); }, 20000))
+            << "dragged to " << describe({windowFrame(id)}).toStdString();
+
+        // A click on that monitor's break window, away from both panels.
+        const QString breakWindow = breakWindowsUp(pid).value(1);
+        ASSERT_FALSE(breakWindow.isEmpty());
+        const QPoint away(other.right() - 40, other.center().y());
+        runTool({QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        testkit::runEventLoopFor(1500);
+        const auto above = [&](QString* order) {
+            const auto stacked = stackingOrder(pid);
+            QStringList texts;
+            qsizetype panelAt = -1, windowAt = -1;
+            for (qsizetype i = 0; i < stacked.size(); ++i) {
+                texts << QString::number(stacked[i].first) + QLatin1Char(' ') + describe({stacked[i].second});
+                if (QString::number(stacked[i].first) == id) panelAt = i;
+                if (QString::number(stacked[i].first) == breakWindow) windowAt = i;
+            }
+            *order = texts.join(QStringLiteral(" < "));
+            return panelAt >= 0 && windowAt >= 0 && panelAt > windowAt;
+        };
+        QString order;
+        EXPECT_TRUE(above(&order)) << "the dragged panel " << id.toStdString() << " is under the break window "
+                                   << breakWindow.toStdString() << " it lies over: " << order.toStdString();
+        testkit::runEventLoopFor(2000);
+        EXPECT_TRUE(above(&order)) << "a moment later: " << order.toStdString();
     }
 
     static QJsonArray panels(HelperUnderTest& helper) {
@@ -1143,7 +1240,8 @@ TEST(BreakMatrix, EveryKindOfBreak) {
                                                   {Kind::waiting, "waiting, after Start"},
                                                   {Kind::endWhenDone, "end when done"},
                                                   {Kind::message, "with a message card"},
-                                                  {Kind::closedByWindowManager, "closed by the window manager"}};
+                                                  {Kind::closedByWindowManager, "closed by the window manager"},
+                                                  {Kind::clickedAndDragged, "a panel clicked, then dragged to the other monitor"}};
     // No platform given, as on a user's desktop. Each break's program starts while the break before
     // it runs, as a second program the desktop must leave alone; it waits for its break for as long
     // as a loaded machine may take over the break before.
