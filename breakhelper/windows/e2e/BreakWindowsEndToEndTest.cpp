@@ -1041,31 +1041,32 @@ private:
         QString wrong;
         EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
             << "after the closes: " << wrong.toStdString();
-        // Minimised as a taskbar or a pager minimises a window (the ICCCM request, and the hidden state
-        // asked for): each comes back.
-        for (const QString& id : breakWindows) {
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = xcb_window_t(id.toULongLong());
-            event.type = atom("WM_CHANGE_STATE");
-            event.data.data32[0] = 3;  // IconicState
-            xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&event));
-            event.type = atom("_NET_WM_STATE");
-            event.data.data32[0] = 1;  // add
-            event.data.data32[1] = atom("_NET_WM_STATE_HIDDEN");
-            event.data.data32[3] = 2;
-            xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&event));
+        // Hidden by the window manager (as KWin hides them when another program's window takes the
+        // focus): the window managers here refuse to minimise a break window when asked, so with
+        // none running it is done here as one does it, the hidden state written on the window and
+        // the window unmapped. Each break window comes back on screen.
+        if (desktop_ == QLatin1String("none")) {
+            const xcb_atom_t hidden = atom("_NET_WM_STATE_HIDDEN");
+            for (const QString& id : breakWindows) {
+                const auto window = xcb_window_t(id.toULongLong());
+                xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &hidden);
+                xcb_unmap_window(connection, window);
+            }
+            xcb_flush(connection);
+            QStringList away;
+            const auto allBack = [&] {
+                away.clear();
+                for (const QString& id : breakWindows) {
+                    bool viewable = false;
+                    windowFrame(id, &viewable);
+                    if (!viewable) away << id;
+                }
+                return away.isEmpty();
+            };
+            EXPECT_TRUE(runEventLoopUntil(allBack, 20000)) << "still minimised: " << away.join(QStringLiteral(", ")).toStdString();
+            testkit::runEventLoopFor(1000);
+            EXPECT_TRUE(allBack()) << "minimised again: " << away.join(QStringLiteral(", ")).toStdString();
         }
-        xcb_flush(connection);
-        testkit::runEventLoopFor(800);
-        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
-            << "after the minimising: " << wrong.toStdString();
-        testkit::runEventLoopFor(1000);
-        EXPECT_TRUE(runEventLoopUntil([&] { return (wrong = windowsAtHand(helper, pid, breakWindows)).isEmpty(); }, 20000))
-            << "a moment after the minimising: " << wrong.toStdString();
         EXPECT_EQ(breakWindowsUp(pid).size(), QGuiApplication::screens().size()) << "a monitor uncovered";
         EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
     }
