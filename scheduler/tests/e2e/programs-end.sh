@@ -8,7 +8,8 @@
 # Stages: countdown (the break's clock runs), waiting (the break asks first: the panels wait for the
 # user before it starts) and overtime (its length served, it waits for the user to end it).
 # Ways: stop (SIGSTOP, three minutes pass on the stopped program's clocks through libfaketime, then
-# SIGCONT), term, int, kill, segv, abrt (signals) and quit (the tray menu's Quit).
+# SIGCONT), halt (SIGSTOP for 40 s of real time, longer than lumivex waits for a silent break window,
+# then SIGCONT), term, int, kill, segv, abrt (signals) and quit (the tray menu's Quit).
 # Expected:
 # - goes-on: the stopped program goes on where it stood; the break counts once, with the time it
 #   showed, not the stop.
@@ -44,6 +45,8 @@ TABLE="
     lumivex-break  stop  countdown  goes-on
     lumivex-break  stop  waiting    goes-on
     lumivex-break  stop  overtime   goes-on
+    lumivex-break  halt  countdown  goes-on
+    lumivex-break  halt  waiting    goes-on
     lumivex-break  term  countdown  again
     lumivex-break  term  waiting    again
     lumivex-break  term  overtime   done
@@ -250,7 +253,7 @@ reach_stage() {
   esac
   note "in the $STAGE stage"
   # (A waiting break's panels fade in: seen before the stop.)
-  [ "$PROGRAM $WAY $STAGE" != "lumivex-break stop $STAGE" ] || [ "$STAGE" = waiting ] || return 0
+  [[ ! "$PROGRAM $WAY" =~ ^lumivex-break\ (stop|halt)$ ]] || [ "$STAGE" = waiting ] || return 0
   expect_stage_shown
 }
 expect_stage_shown() {
@@ -290,12 +293,27 @@ stopped_in_stage() { still_in_stage; [ "$STAGE" = waiting ] || expect_stage_show
 row_window_program_ends() {
   local old=$WINDOW_PID
   case $WAY in
-    stop)
-      stop_and_continue "$WINDOW_PID" "$R/window.faketime" 180 stopped_in_stage
-      note "continued"
-      # Three minutes on its clocks, and the real time it stood still besides.
-      row_wait 'grep -qE "Was stopped for (1[89][0-9]|[2-9][0-9]{2})\.[0-9] seconds" "$R/window-1.log"' 10 \
-        "the break window program to leave the stop out of the break"
+    stop|halt)
+      if [ "$WAY" = stop ]; then
+        stop_and_continue "$WINDOW_PID" "$R/window.faketime" 180 stopped_in_stage
+        note "continued"
+        # Three minutes on its clocks, and the real time it stood still besides.
+        row_wait 'grep -qE "Was stopped for (1[89][0-9]|[2-9][0-9]{2})\.[0-9] seconds" "$R/window-1.log"' 10 \
+          "the break window program to leave the stop out of the break"
+      else
+        # Stopped for real, past the time lumivex gives a silent window (the ask interval and 15 s):
+        # the time it stood still is no silence of a running program.
+        kill -STOP "$WINDOW_PID"
+        note "stopped"
+        sleep 40
+        stopped_in_stage
+        kill -CONT "$WINDOW_PID" 2>/dev/null ||
+          row_fail "lumivex to leave the stopped break window program alone" \
+            "it was ended while it stood still: $(grep -E "has not shown|Stopped the break window|runaway" "$LOG" | tail -2)"
+        note "continued"
+        row_wait 'grep -qE "Was stopped for (39|[4-9][0-9])\.[0-9] seconds" "$R/window-1.log"' 10 \
+          "the break window program to leave the stop out of the break"
+      fi
       case $STAGE in
         countdown|overtime) row_wait row_break_shown 3 "the break to go on where it stood" ;;
         waiting) row_wait row_waiting_shown 3 "the break to wait on for the user" ;;
