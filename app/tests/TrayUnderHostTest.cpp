@@ -118,8 +118,25 @@ int pixelsSeenOver(const QImage& icon, const QColor& bar) {
     return seen;
 }
 
-// Paused, and with every picture the tray can show, the icon the host gets is seen on a dark tray
-// bar and on a light one.
+// Whether the host's image is the icon, drawn at the host's size: nearly every pixel the same.
+bool showsIcon(const QImage& host, const QIcon& icon) {
+    if (host.isNull() || icon.isNull()) return false;
+    const QImage drawn = icon.pixmap(host.size()).toImage().convertToFormat(QImage::Format_ARGB32).scaled(host.size());
+    int differ = 0;
+    for (int y = 0; y < host.height(); ++y)
+        for (int x = 0; x < host.width(); ++x) {
+            const QColor a = host.pixelColor(x, y), b = drawn.pixelColor(x, y);
+            const int difference = std::max({std::abs(a.alpha() - b.alpha()),
+                                             a.alpha() == 0 ? 0 : std::abs(a.red() - b.red()),
+                                             a.alpha() == 0 ? 0 : std::abs(a.green() - b.green()),
+                                             a.alpha() == 0 ? 0 : std::abs(a.blue() - b.blue())});
+            if (difference > 24) ++differ;
+        }
+    return differ * 50 <= host.width() * host.height();
+}
+
+// Paused, and with every picture the tray can show, the icon the host gets is the item's own for
+// that state, and is seen on a dark tray bar and on a light one.
 TEST(TrayUnderHost, TheIconIsSeenOnDarkAndLightBarsInEveryState) {
     if (qEnvironmentVariable("LUMIVEX_TRAY_E2E") != QStringLiteral("1")) GTEST_SKIP() << "end-to-end only";
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
@@ -137,29 +154,24 @@ TEST(TrayUnderHost, TheIconIsSeenOnDarkAndLightBarsInEveryState) {
     ASSERT_FALSE(destination.isEmpty());
 
     const QColor dark(0x1e, 0x1e, 0x1e), light(0xf2, 0xf2, 0xf2);
-    const auto check = [&](const QString& state, const std::function<bool()>& shown) {
+    // Waits until the host's copy is the state's own icon: the item's, and not the one of the state
+    // before it.
+    const auto check = [&](const QString& state, const QIcon& before) {
         QImage icon;
-        // Waits until the host's copy is the state's: an image the previous state did not have.
         ASSERT_TRUE(runEventLoopUntil([&] {
             icon = iconPixmap(destination);
-            return !icon.isNull() && shown();
-        }, 10000)) << state.toStdString();
+            return showsIcon(icon, item.currentIcon()) && (before.isNull() || !showsIcon(icon, before));
+        }, 10000)) << state.toStdString() << ": the host shows another icon";
         EXPECT_GE(pixelsSeenOver(icon, dark), 8) << state.toStdString() << ": on a dark bar";
         EXPECT_GE(pixelsSeenOver(icon, light), 8) << state.toStdString() << ": on a light bar";
     };
-    QImage last;
-    const auto changed = [&] {
-        const QImage now = iconPixmap(destination);
-        if (now == last) return false;
-        last = now;
-        return true;
-    };
-    check(QStringLiteral("paused"), changed);
+    check(QStringLiteral("paused"), QIcon());
+    const QIcon paused = item.currentIcon();
     for (const qint64 code : Settings::Options::statusIconCodes) {
         if (StatusItemDisplay::appIcon(code).kind != StatusItemDisplay::Image::Kind::named) continue;
         scheduler->settings()->options()->setStatusIcon(code);
         item.updateForBreaks(scheduler->list);
-        check(StatusItemDisplay::appIcon(code).name, [&] { return (void)changed(), true; });
+        check(StatusItemDisplay::appIcon(code).name, paused);
     }
 }
 
