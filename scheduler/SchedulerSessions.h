@@ -188,6 +188,8 @@ private:
     struct Served {
         std::optional<double> shownSeconds;
         double uptime = 0;
+        // How long the window program had been stopped by then: its stops since are no overtime.
+        double helperStopped = 0;
     };
     std::optional<Served> served_;
     // The session whose window has been given its break and has not said a word since.

@@ -375,7 +375,7 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
 }
 
 void SchedulerSessions::noteServed(const std::shared_ptr<Break>& breakModel, std::optional<double> shownSeconds) {
-    served_ = Served{shownSeconds, scheduler_->services().clock->uptime()};
+    served_ = Served{shownSeconds, scheduler_->services().clock->uptime(), helperStoppedSeconds_};
     if (scheduler_->lifecycle().currentBreakIsPreview) return;
     // On disk at once: should this program be killed before the break ends, its next launch counts it.
     breakModel->state()->setServed(Break::State::Served{scheduler_->now(), shownSeconds});
@@ -440,10 +440,12 @@ bool SchedulerSessions::countServedBreak(const QString& why) {
     const auto running = lifecycle.currentBreak();
     if (!served_ || !running || lifecycle.currentBreakIsPreview) return false;
     const Served served = *std::exchange(served_, std::nullopt);
-    // On screen until now: what it had shown when served, and the overtime since.
+    // On screen until now: what it had shown when served, and the overtime since, without the time
+    // its window program was stopped (which the window leaves out of its own count too).
     std::optional<double> shown;
     if (served.shownSeconds)
-        shown = *served.shownSeconds + std::max(0.0, scheduler_->services().clock->uptime() - served.uptime);
+        shown = *served.shownSeconds + std::max(0.0, scheduler_->services().clock->uptime() - served.uptime -
+                                                         (helperStoppedSeconds_ - served.helperStopped));
     log::line(QStringLiteral("The %1 break had been served when %2: counted done").arg(running->info()->name(), why));
     if (running->state()->currentPhase() != Phase::finishing) endingBreak(running, true);
     endedBreak(running, 0, shown);

@@ -748,6 +748,32 @@ TEST_F(Sessions, TheTimeTheWindowProgramWasStoppedCountsInNoWatch) {
     EXPECT_FALSE(h.logs.lines().filter("has not shown the Silent break").isEmpty()) << log();
 }
 
+// Stopped while its break waits in overtime, then lumivex quits: the overtime counted is the time the
+// window ran, 63 s when served and 20 s after, not the 100 s it stood still.
+TEST_F(Sessions, AStopInOvertimeIsNoBreakTime) {
+    bool stopped = false;
+    sessions->setStoppedProbe([&](qint64) { return stopped; });
+    auto overtime = dueBreak("Overtime", [](Break& b) {
+        b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
+        b.controls()->setShowEndWhenDone(true);
+    });
+    auto window = startByDueCheck();
+    ASSERT_TRUE(window);
+    report(window, overtime, {"starting", "beginning"});
+    advance(60);
+    window->report(ipc::ServedBreak{overtime->info()->identifier(), 63.0});
+    settle();
+    advance(10);
+    stopped = true;
+    advance(100);
+    stopped = false;
+    advance(10);
+    h.scheduler->applicationWillTerminate();
+    settle();
+    EXPECT_EQ(overtime->state()->counts()->todayDone, 1);
+    EXPECT_NEAR(static_cast<double>(overtime->state()->counts()->todayDuration), 83, 2);
+}
+
 // A break whose length was served counts done, with the time it showed, however it ends after that:
 // lumivex quitting, or its window lost (killed, or quitting) while the break waits in overtime or
 // fades out after its countdown. One cut short before that is given again, as ever, and counted once.

@@ -47,6 +47,7 @@ TABLE="
     lumivex-break  stop  overtime   goes-on
     lumivex-break  halt  countdown  goes-on
     lumivex-break  halt  waiting    goes-on
+    lumivex-break  halt  overtime   goes-on
     lumivex-break  term  countdown  again
     lumivex-break  term  waiting    again
     lumivex-break  term  overtime   done
@@ -282,6 +283,11 @@ row_check_length() {
         # The window showed the break all through lumivex's stop, which the stopped clock makes 180 s.
         expect_duration_between $((LENGTH[overtime] + 180)) $(($(date +%s) - OVERTIME_FROM + 181)) \
           "its length and the overtime the window showed, lumivex's stop included"
+      elif [ "$PROGRAM $WAY" = "lumivex-break halt" ]; then
+        # The 40 s the window stood still (for real) are no break time.
+        note "counted $(jq .counts.totalDuration "$STATE") s of $(($(date +%s) - OVERTIME_FROM)) s since the start"
+        expect_duration_between "${LENGTH[overtime]}" $(($(date +%s) - OVERTIME_FROM + 1 - 40)) \
+          "its length and the overtime it showed, not the 40 s the window was stopped"
       else
         expect_duration_between "${LENGTH[overtime]}" $(($(date +%s) - OVERTIME_FROM + 1)) \
           "its length and the overtime it showed, not a stop of the window"
@@ -353,7 +359,7 @@ row_window_program_ends() {
   row_check_length
   expect_statistics
   expect_not_given_again 2
-  [ "$STAGE $WAY" = "overtime stop" ] || row_end_lumivex
+  [[ "$STAGE $WAY" =~ ^overtime\ (stop|halt)$ ]] || row_end_lumivex
 }
 
 row_lumivex_ends() {
