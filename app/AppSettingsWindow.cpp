@@ -55,8 +55,7 @@ std::optional<bool> AppSettingsWindow::validateCommand(QAction* item, const QStr
 }
 
 void AppSettingsWindow::writePendingSaves() {
-    if (!controller_) return;
-    if (const auto& saves = controller_->services().context->saves) saves->flush();
+    if (controller_) controller_->writePendingSaves();
 }
 
 std::shared_ptr<UndoManager> AppSettingsWindow::undoManager() { return undo_; }

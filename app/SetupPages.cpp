@@ -118,6 +118,14 @@ void BreaksSetupController::buildContents(QWidget* view) {
     section(tr("Micro breaks: short, frequent pauses"), microIncludeCheck, microDurationPrompt, microFrequencyPrompt,
             microDurationIntervalPicker, microFrequencyIntervalPicker);
     layout->addStretch();
+    const auto pair = [this](IntervalPicker* duration, IntervalPicker* frequency) {
+        connect(duration, &IntervalPicker::editingFinished, this,
+                [duration, frequency] { keepFrequencyAtLeastDuration(duration, frequency, true); });
+        connect(frequency, &IntervalPicker::editingFinished, this,
+                [duration, frequency] { keepFrequencyAtLeastDuration(duration, frequency, false); });
+    };
+    pair(normalDurationIntervalPicker, normalFrequencyIntervalPicker);
+    pair(microDurationIntervalPicker, microFrequencyIntervalPicker);
     connect(normalIncludeCheck, &QCheckBox::toggled, this, [this] { maintainControls(); });
     connect(microIncludeCheck, &QCheckBox::toggled, this, [this] { maintainControls(); });
 }
@@ -130,12 +138,13 @@ void BreaksSetupController::prepare() {
     };
     normalBreak = find(QStringLiteral("Normal"));
     microBreak = find(QStringLiteral("Micro"));
-    // A break that exists is checked even while disabled: leaving it checked keeps it, and only
-    // an unchecked box changes it.
+    // The box shows what is stored: the choice made at the last Continue of this run, else whether
+    // the break exists and is on (a default break not yet added is offered checked).
     const auto fill = [this](const SchedulerControl::BreakRef& item, QCheckBox* check, IntervalPicker* duration,
                              IntervalPicker* frequency) {
-        const bool exists = context_->scheduler->breakWithIdentifier(item->info()->identifier()) != nullptr;
-        check->setChecked(exists || item->state()->isEnabled());
+        const QString identifier = item->info()->identifier();
+        const bool exists = context_->scheduler->breakWithIdentifier(identifier) != nullptr;
+        check->setChecked(context_->chosen.value(identifier, !exists || item->state()->isEnabled()));
         // Copies: the pickers edit their interval in place, and only Continue changes the break.
         duration->setInterval(item->schedule()->durationInterval()->copy());
         frequency->setInterval(item->schedule()->frequencyInterval()->copy());
@@ -158,6 +167,15 @@ bool BreaksSetupController::maintainControls() {
     return AbstractSetupController::maintainControls();
 }
 
+void BreaksSetupController::keepFrequencyAtLeastDuration(IntervalPicker* duration, IntervalPicker* frequency,
+                                                         bool durationEdited) {
+    if (frequency->amountTimeInterval() >= duration->amountTimeInterval()) return;
+    if (durationEdited)
+        frequency->setInterval(duration->interval()->copy());
+    else
+        duration->setInterval(frequency->interval()->copy());
+}
+
 bool BreaksSetupController::validate() {
     const bool result = AbstractSetupController::validate();
     updateBreak(normalBreak, normalIncludeCheck->isChecked(), *normalDurationIntervalPicker->interval(),
@@ -173,6 +191,7 @@ void BreaksSetupController::updateBreak(const SchedulerControl::BreakRef& breakI
     SchedulerControl& scheduler = *context_->scheduler;
     const QString identifier = breakItem->info()->identifier();
     const bool exists = scheduler.breakWithIdentifier(identifier) != nullptr;
+    context_->chosen.insert(identifier, want);
     if (want) {
         const auto schedule = breakItem->schedule();
         const bool changed = schedule->durationInterval()->timeInterval() != durationInterval.timeInterval() ||

@@ -4,6 +4,7 @@
 #include "core/Interval.h"
 #include "core/widgets/ViewController.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -22,6 +23,9 @@ struct SetupContext {
     std::shared_ptr<SchedulerControl> scheduler;
     // Breaks this run of the assistant added: the only ones it may delete again.
     QSet<QString> addedIdentifiers;
+    // Whether the user kept each default break, by identifier, as the last Continue stored it:
+    // what the page shows again after Go Back.
+    QHash<QString, bool> chosen;
 };
 
 // A page of the setup assistant.
@@ -80,6 +84,10 @@ public:
 
 protected:
     void buildContents(QWidget* view) override;
+
+private:
+    // A break comes round no sooner than it lasts: the picker the user just left wins, once.
+    static void keepFrequencyAtLeastDuration(IntervalPicker* duration, IntervalPicker* frequency, bool durationEdited);
 };
 
 // The second page: how idle time counts as a break.

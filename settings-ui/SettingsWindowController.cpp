@@ -1,17 +1,21 @@
 #include "settings-ui/SettingsWindowController.h"
 
+#include "core/widgets/WindowHelpers.h"
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "platform/gui/X11WindowManager.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/SettingsStoryboard.h"
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/base/SettingsHost.h"
+#include "settings-ui/interval/IntervalPickerField.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBackingStore>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHideEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -37,6 +41,9 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QW
     resize(780, 560);
     split_->splitView()->setSizes({260, 520});
     windowDidLoad();
+    // Presses reach the widget under the pointer, which may take no focus (a label, a page's
+    // background): the application's filter sees them all.
+    qApp->installEventFilter(this);
 }
 
 SettingsWindowController::~SettingsWindowController() {
@@ -94,7 +101,45 @@ void SettingsWindowController::moveEvent(QMoveEvent* event) {
     frameChanged();
 }
 
+namespace {
+
+// The field a user types into, and what counts as inside it: an interval field's two cells and
+// stepper, a spin box's or combo box's own line.
+QWidget* typingField(QWidget* focus) {
+    QWidget* parent = focus->parentWidget();
+    if (qobject_cast<IntervalPickerField*>(parent) || qobject_cast<QAbstractSpinBox*>(parent) ||
+        qobject_cast<QComboBox*>(parent))
+        return parent;
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+        qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus))
+        return focus;
+    return nullptr;
+}
+
+}  // namespace
+
+void SettingsWindowController::endEditing() { zarvo_forceEndEditingForView(this, nullptr); }
+
+void SettingsWindowController::writePendingSaves() {
+    endEditing();
+    if (const auto& saves = services_.context->saves) saves->flush();
+}
+
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && target->window() == this && focus->window() == this) {
+            QWidget* field = typingField(focus);
+            if (field && target != field && !field->isAncestorOf(target)) focus->clearFocus();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void SettingsWindowController::closeEvent(QCloseEvent* event) {
+    // What is still being typed is kept, as leaving the field would keep it.
+    endEditing();
     auto& context = *services_.context;
     if (context.highlighter) context.highlighter->clearAttentionInView(centralWidget());
     // The last second of edits is written now, not lost with the window.

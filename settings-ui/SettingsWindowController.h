@@ -46,8 +46,15 @@ public:
     bool performCommand(const QString& command, QObject* sender);
     // The sidebar's answer for the commands it validates; every other item is enabled.
     bool validateMenuItem(QAction* item, const QString& command);
+    // Takes what is being typed in the focused field, as leaving the field would.
+    void endEditing();
+    // The edit being typed taken, and every save still waiting for its delay written: the program
+    // is about to end (Quit, a signal).
+    void writePendingSaves();
 
 protected:
+    // A press on blank space, or on anything outside the field being typed in, ends the edit.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,5 +1,7 @@
 #include "themes/ThemeInfo.h"
 
+#include <algorithm>
+
 #include "core/AbstractJSON.h"
 
 #include <QDateTime>
@@ -77,7 +79,10 @@ ThemeInfo ThemeInfo::decode(const JsonReader& r) {
     info.comments = r.optionalString(QStringLiteral("comments")).value_or(QString());
     info.created = r.optionalString(QStringLiteral("created")).value_or(QString());
     info.credits = readPerson(r, QStringLiteral("credits"));
-    info.cycleInterval = r.optionalNumber(QStringLiteral("cycleInterval")).value_or(0);
+    // Read as the nearest interval the page can keep to: past the timer's range it would flip
+    // between its items as fast as it can.
+    const double cycle = r.optionalNumber(QStringLiteral("cycleInterval")).value_or(0);
+    info.cycleInterval = cycle > 0 ? std::min(cycle, maximumCycleInterval) : 0;
     info.editable = r.optionalBoolean(QStringLiteral("editable")).value_or(false);
     info.fontName = r.optionalString(QStringLiteral("fontName")).value_or(QString());
     info.foregroundColor = r.optionalString(QStringLiteral("foregroundColor")).value_or(QStringLiteral("#FFFFFF"));

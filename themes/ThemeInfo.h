@@ -50,6 +50,8 @@ struct ThemeInfo {
     QString comments;
     QString created;
     ThemePerson credits;
+    // Seconds between items; the page's timer counts milliseconds in 32 bits, so no more than this.
+    static constexpr double maximumCycleInterval = 2147483;
     double cycleInterval = 0;
     bool editable = false;
     QString fontName;

@@ -99,7 +99,7 @@ TEST_F(SetupAssistantTest, SkipAddsNothingButStillMovesIdleDetection) {
     EXPECT_NE(breaksPage(), nullptr);
 }
 
-TEST_F(SetupAssistantTest, UncheckedMicroIsNotAddedAndComesBackCheckedOnGoBack) {
+TEST_F(SetupAssistantTest, UncheckedMicroIsNotAddedAndComesBackUncheckedOnGoBack) {
     IntervalPicker* normalDuration = breaksPage()->normalDurationIntervalPicker;
     normalDuration->editCell(IntervalPicker::Cell::amount);
     QTest::keyClicks(normalDuration, "20");
@@ -113,13 +113,81 @@ TEST_F(SetupAssistantTest, UncheckedMicroIsNotAddedAndComesBackCheckedOnGoBack) 
 
     pressBack();
     ASSERT_NE(breaksPage(), nullptr);
-    EXPECT_TRUE(breaksPage()->microIncludeCheck->isChecked());
+    EXPECT_FALSE(breaksPage()->microIncludeCheck->isChecked()) << "the page shows what Continue stored";
     EXPECT_EQ(breaksPage()->normalDurationIntervalPicker->amount(), 20);
     // A second Continue saves what exists instead of adding it again.
     pressContinue();
     EXPECT_EQ(scheduler->calls.count("addBreak Normal"), 1);
     EXPECT_TRUE(scheduler->calls.contains("saveBreak Normal"));
-    EXPECT_TRUE(find("Micro"));
+    EXPECT_FALSE(find("Micro"));
+}
+
+// A default break unticked and Continue, then Go Back: the box shows it unticked, and however the
+// assistant ends (Skip there, or Continue and Done) the break stays as stored: off when it was
+// there already, absent when it was not.
+TEST_F(SetupAssistantTest, AnUntickedBreakStaysUntickedAfterGoBackAndAsStoredHoweverTheAssistantEnds) {
+    for (const char* which : {"Normal", "Micro"})
+        for (const bool existed : {false, true})
+            for (const bool skip : {false, true}) {
+                SCOPED_TRACE(std::string(which) + (existed ? ", there before" : ", new") + (skip ? ", Skip" : ", Continue and Done"));
+                controller->close();
+                scheduler->list.clear();
+                // A new run of the assistant, as a new user's first launch has.
+                settings->advanced()->setIdleDetector(Detector::pendingSetup);
+                if (existed) {
+                    scheduler->add("Normal");
+                    scheduler->add("Micro");
+                }
+                open();
+                const auto box = [&] {
+                    return QString(which) == "Normal" ? breaksPage()->normalIncludeCheck : breaksPage()->microIncludeCheck;
+                };
+                ASSERT_TRUE(box()->isChecked());
+                box()->setChecked(false);
+                pressContinue();
+                const auto stored = [&] { return find(which) ? (find(which)->document()->state()->isEnabled() ? "on" : "off") : "absent"; };
+                const std::string want = existed ? "off" : "absent";
+                EXPECT_EQ(stored(), want);
+                pressBack();
+                ASSERT_NE(breaksPage(), nullptr);
+                EXPECT_FALSE(box()->isChecked());
+                if (skip) {
+                    pressBack();
+                } else {
+                    pressContinue();
+                    pressContinue();
+                }
+                EXPECT_EQ(controller, nullptr) << "the assistant has ended";
+                EXPECT_EQ(stored(), want);
+                settings->advanced()->setIdleDetector(Detector::pendingSetup);
+                open();
+            }
+}
+
+// A break comes round no sooner than it lasts: once the user is done with a picker (Return), the
+// other one of the pair follows the value as typed, and only then.
+TEST_F(SetupAssistantTest, APairOfPickersIsKeptInLineOnceAValueIsTyped) {
+    IntervalPicker* normalDuration = breaksPage()->normalDurationIntervalPicker;
+    IntervalPicker* normalFrequency = breaksPage()->normalFrequencyIntervalPicker;
+    normalDuration->setFocus(Qt::MouseFocusReason);
+    normalDuration->editCell(IntervalPicker::Cell::amount);
+    QTest::keyClicks(normalDuration, "90");
+    EXPECT_EQ(normalFrequency->stringValue(), "1 hour") << "nothing follows while the value is typed";
+    QTest::keyClick(normalDuration, Qt::Key_Return);
+    EXPECT_EQ(normalFrequency->stringValue(), "90 minutes");
+
+    IntervalPicker* microDuration = breaksPage()->microDurationIntervalPicker;
+    IntervalPicker* microFrequency = breaksPage()->microFrequencyIntervalPicker;
+    microFrequency->setFocus(Qt::MouseFocusReason);
+    microFrequency->editCell(IntervalPicker::Cell::units);
+    QTest::keyClick(microFrequency, Qt::Key_Down);
+    QTest::keyClick(microFrequency, Qt::Key_Left);
+    QTest::keyClicks(microFrequency, "5");
+    QTest::keyClick(microFrequency, Qt::Key_Return);
+    EXPECT_EQ(microDuration->stringValue(), "5 seconds");
+    pressContinue();
+    EXPECT_EQ(schedule(find("Normal")), "90 minutes every 90 minutes");
+    EXPECT_EQ(schedule(find("Micro")), "5 seconds every 5 seconds");
 }
 
 // What the page shows after Go Back is what the due dates follow: a changed frequency starts the
@@ -157,12 +225,14 @@ TEST_F(SetupAssistantTest, ReopeningNeverDeletesExistingBreaks) {
     auto micro = scheduler->add("Micro");
     micro->document()->state()->setIsEnabled(false);
     open();
-    EXPECT_TRUE(breaksPage()->microIncludeCheck->isChecked());  // it exists
+    EXPECT_FALSE(breaksPage()->microIncludeCheck->isChecked()) << "it is off";
+    EXPECT_TRUE(breaksPage()->normalIncludeCheck->isChecked());
 
-    // Continue with the box left as shown keeps it (and switches it on, as the box says).
+    // Continue with the boxes left as shown keeps both as they were.
     pressContinue();
     EXPECT_TRUE(find("Micro"));
-    EXPECT_TRUE(micro->document()->state()->isEnabled());
+    EXPECT_FALSE(micro->document()->state()->isEnabled());
+    EXPECT_TRUE(normal->document()->state()->isEnabled());
 
     // Unchecking an existing break switches it off and keeps it with its history.
     pressBack();

@@ -103,6 +103,23 @@ Break::Schedule::Schedule(const JsonReader& reader) : Schedule() {
         std::make_shared<Interval>(reader.object(QStringLiteral("skipForHigherPriorityInterval"))));
     setDue(lenientEnum(reader, QStringLiteral("due"), dueNames, Due::startImmediately));
     setDueAskInterval(std::make_shared<Interval>(reader.object(QStringLiteral("dueAskInterval"))));
+    keepWorkable();
+}
+
+void Break::Schedule::keepWorkable() {
+    // A break of no length is counted done without a window, and one that comes round before it
+    // is over never lets the user work: a file holding either (edited by hand, or from an older
+    // version) is read as the nearest schedule that works, as the settings window would keep it.
+    const auto lasting = [](const std::shared_ptr<Interval>& value) {
+        const bool counted = value->units() != Interval::Units::never && value->units() != Interval::Units::forever;
+        return counted && value->amount() < 1 ? interval(1, value->units()) : value;
+    };
+    setDurationInterval(lasting(durationInterval_));
+    setMaximumDurationInterval(lasting(maximumDurationInterval_));
+    const double frequency = frequencyInterval_->timeInterval();
+    // A frequency of no length at all is the scheduler's to repair (it takes the default).
+    if (kind_ == Kind::every && frequency > 0 && frequency < durationInterval_->timeInterval())
+        setFrequencyInterval(copyOf(durationInterval_));
 }
 
 void Break::Schedule::encode(QJsonObject& object) const {

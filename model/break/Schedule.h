@@ -84,6 +84,8 @@ public:
     // The first time a break becomes random, its ranges start as single points at its duration and
     // frequency; later calls keep what the user has set since.
     void configureRandomRanges();
+    // Brings a break of no length up to one unit, and an every break's frequency up to its duration.
+    void keepWorkable();
 
     // Fills the fields found in a version-2 "config" dictionary; anything else leaves them.
     void importVersion2(const QJsonValue& config);

@@ -2,6 +2,7 @@
 
 #include "platform/MainQueue.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -56,6 +57,9 @@ protected:
         QWidget::focusOutEvent(event);
         // The cell's own menu keeps the field's focus; the other cell reports its own focus-in.
         if (event->reason() == Qt::PopupFocusReason)
+            return;
+        // Focus passing to the other cell stays within the field: the edit goes on there.
+        if (QWidget* next = QApplication::focusWidget(); next && next != this && field_->isAncestorOf(next))
             return;
         if (field_->state().focusedPart() == part_)
             field_->state().handleFocusChange(std::nullopt);

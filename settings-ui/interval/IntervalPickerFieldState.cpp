@@ -27,13 +27,19 @@ IntervalPickerFieldState::IntervalPickerFieldState(IntervalBinding interval, Int
 
 IntervalPickerFieldState::~IntervalPickerFieldState() { *alive_ = false; }
 
-QString IntervalPickerFieldState::unitsTitle() const { return interval()->fullUnitsName(); }
+Interval IntervalPickerFieldState::shownInterval() const {
+    if (pending_) return Interval(pending_->amount(), pending_->units());
+    const auto bound = interval();
+    return Interval(bound->amount(), bound->units());
+}
+
+QString IntervalPickerFieldState::unitsTitle() const { return shownInterval().fullUnitsName(); }
 
 QString IntervalPickerFieldState::pluralUnitsName(Interval::Units units) { return Interval(2, units).fullUnitsName(); }
 
 std::vector<qint64> IntervalPickerFieldState::menuAmountChoices() const {
     std::vector<qint64> choices = options_.amountChoices;
-    choices.push_back(interval()->amount());
+    choices.push_back(shownInterval().amount());
     std::sort(choices.begin(), choices.end());
     choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
     std::erase_if(choices, [this](qint64 value) {
@@ -43,7 +49,7 @@ std::vector<qint64> IntervalPickerFieldState::menuAmountChoices() const {
 }
 
 std::vector<IntervalPickerFieldState::MenuItem> IntervalPickerFieldState::amountMenu() const {
-    const qint64 current = interval()->amount();
+    const qint64 current = shownInterval().amount();
     std::vector<MenuItem> items;
     for (const qint64 amount : menuAmountChoices()) {
         MenuItem item;
@@ -56,7 +62,7 @@ std::vector<IntervalPickerFieldState::MenuItem> IntervalPickerFieldState::amount
 }
 
 std::vector<IntervalPickerFieldState::MenuItem> IntervalPickerFieldState::unitsMenu() const {
-    const Interval::Units current = interval()->units();
+    const Interval::Units current = shownInterval().units();
     std::vector<MenuItem> items;
     for (const Interval::Units units : options_.includedUnits) {
         MenuItem item;
@@ -75,12 +81,13 @@ void IntervalPickerFieldState::syncFromInterval() {
     seenAmount_ = bound->amount();
     const auto& units = options_.includedUnits;
     if (!units.empty() && std::find(units.begin(), units.end(), bound->units()) == units.end())
-        setUnits(units.front());
+        binding_.set(std::make_shared<Interval>(bound->amount(), units.front()));
     notifyChanged();
 }
 
 void IntervalPickerFieldState::refresh() {
-    if (interval()->amount() != seenAmount_)
+    // What the user is typing stays on show until it is taken.
+    if (!pending_ && interval()->amount() != seenAmount_)
         syncFromInterval();
     else
         notifyChanged();
@@ -96,20 +103,35 @@ void IntervalPickerFieldState::selectPart(Part part) {
     notifyChanged();
 }
 
+void IntervalPickerFieldState::edit(qint64 amount, Interval::Units units, const QString& text) {
+    pending_.emplace(amount, units);
+    amountText_ = text;
+    // Not typed into (a stepper click, a menu choice with no cell focused): taken at once.
+    if (!focusedPart_)
+        commit();
+}
+
+void IntervalPickerFieldState::commit() {
+    if (!pending_)
+        return;
+    const Interval taken(clampedFieldAmount(pending_->amount(), options_), pending_->units());
+    pending_.reset();
+    binding_.set(std::make_shared<Interval>(taken.amount(), taken.units()));
+    // Shows what the binding holds now, which its owner may have brought into line.
+    syncFromInterval();
+}
+
 void IntervalPickerFieldState::setAmount(qint64 amount) {
     const qint64 value = clampedFieldAmount(amount, options_);
     const bool wasActive = isActive_;
-    binding_.set(std::make_shared<Interval>(value, interval()->units()));
-    if (seenAmount_ != value)
-        syncFromInterval();
-    amountText_ = QString::number(value);
+    edit(value, shownInterval().units(), QString::number(value));
     if (wasActive)
         refocusSelectedPart();
     notifyChanged();
 }
 
 void IntervalPickerFieldState::setUnits(Interval::Units units) {
-    binding_.set(std::make_shared<Interval>(interval()->amount(), units));
+    edit(shownInterval().amount(), units, amountText_);
     if (isActive_)
         refocusSelectedPart();
     notifyChanged();
@@ -121,7 +143,7 @@ void IntervalPickerFieldState::increment() {
         stepUnits(+1);
         return;
     }
-    qint64 value = interval()->amount() + 1;
+    qint64 value = shownInterval().amount() + 1;
     if (value > options_.maximumAmount)
         value = options_.minimumAmount;
     else if (value < options_.minimumAmount)
@@ -135,7 +157,7 @@ void IntervalPickerFieldState::decrement() {
         stepUnits(-1);
         return;
     }
-    qint64 value = interval()->amount() - 1;
+    qint64 value = shownInterval().amount() - 1;
     if (value > options_.maximumAmount)
         value = options_.minimumAmount;
     else if (value < options_.minimumAmount)
@@ -146,10 +168,10 @@ void IntervalPickerFieldState::decrement() {
 void IntervalPickerFieldState::stepUnits(int delta) {
     const auto& units = options_.includedUnits;
     if (units.empty()) {
-        setUnits(interval()->units());
+        setUnits(shownInterval().units());
         return;
     }
-    const auto found = std::find(units.begin(), units.end(), interval()->units());
+    const auto found = std::find(units.begin(), units.end(), shownInterval().units());
     if (found == units.end()) {
         setUnits(units.front());
         return;
@@ -167,34 +189,42 @@ void IntervalPickerFieldState::stepUnits(int delta) {
 }
 
 void IntervalPickerFieldState::appendDigit(QChar digit) {
-    const QString candidate =
-        shouldReplaceAmountText_ || amountText_ == QStringLiteral("0") ? QString(digit) : amountText_ + digit;
+    const QString candidate = shouldReplaceAmountText_ || amountText_.isEmpty() || amountText_ == QStringLiteral("0")
+                                  ? QString(digit)
+                                  : amountText_ + digit;
     bool ok = false;
-    const qint64 value = candidate.toLongLong(&ok, 10);
+    qint64 value = candidate.toLongLong(&ok, 10);
     if (!ok)
         return;
     shouldReplaceAmountText_ = false;
-    setAmount(value);
+    // Past the greatest amount no further digit comes back in range: it shows the greatest at
+    // once. A value below the least is only brought up when it is taken: it may be the first
+    // digits of one in range.
+    value = std::min(value, options_.maximumAmount);
+    const bool wasActive = isActive_;
+    edit(value, shownInterval().units(), QString::number(value));
+    if (wasActive)
+        refocusSelectedPart();
+    notifyChanged();
 }
 
 void IntervalPickerFieldState::deleteLastDigit() {
-    if (amountText_.size() >= 2) {
-        bool ok = false;
-        const qint64 value = amountText_.chopped(1).toLongLong(&ok, 10);
-        if (ok) {
-            shouldReplaceAmountText_ = false;
-            setAmount(value);
-            return;
-        }
-    }
-    shouldReplaceAmountText_ = true;
-    setAmount(options_.minimumAmount);
+    const QString text = amountText_.chopped(std::min<qsizetype>(1, amountText_.size()));
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    // Emptied, it shows nothing while focused; taken, it holds the least.
+    shouldReplaceAmountText_ = !ok;
+    const bool wasActive = isActive_;
+    edit(ok ? value : options_.minimumAmount, shownInterval().units(), ok ? QString::number(value) : QString());
+    if (wasActive)
+        refocusSelectedPart();
+    notifyChanged();
 }
 
 bool IntervalPickerFieldState::selectUnitsByLetter(QChar letter) {
     const QLocale locale;
     const QString prefix = locale.toLower(QString(letter));
-    const qint64 amount = interval()->amount();
+    const qint64 amount = shownInterval().amount();
     std::vector<Interval::Units> matches;
     for (const Interval::Units units : options_.includedUnits) {
         if (locale.toLower(Interval(amount, units).fullUnitsName()).startsWith(prefix))
@@ -202,7 +232,7 @@ bool IntervalPickerFieldState::selectUnitsByLetter(QChar letter) {
     }
     if (matches.empty())
         return false;
-    const auto current = std::find(matches.begin(), matches.end(), interval()->units());
+    const auto current = std::find(matches.begin(), matches.end(), shownInterval().units());
     const bool cycle = current != matches.end() && current + 1 != matches.end();
     setUnits(cycle ? *(current + 1) : matches.front());
     return true;
@@ -230,6 +260,11 @@ IntervalPickerFieldState::KeyAnswer IntervalPickerFieldState::handleKeyPress(con
         return answer(KeyAnswer::handled);
     }
     switch (key.key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Done with the field: the value is taken, and the key goes on to the window.
+        commit();
+        return answer(KeyAnswer::ignored);
     case Qt::Key_Up:
         increment();
         return answer(KeyAnswer::handled);
@@ -267,6 +302,8 @@ IntervalPickerFieldState::KeyAnswer IntervalPickerFieldState::handleKeyPress(con
 
 void IntervalPickerFieldState::handleFocusChange(std::optional<Part> focused) {
     focusedPart_ = focused;
+    if (!focused)
+        commit();
     focusChangeCallback(focused.has_value());
     if (!focused && queue_) {
         // Focus passing between the cells, or to a cell's menu and back, keeps the highlight.
@@ -279,7 +316,10 @@ void IntervalPickerFieldState::handleFocusChange(std::optional<Part> focused) {
     }
 }
 
-void IntervalPickerFieldState::disappear() { focusChangeCallback(false); }
+void IntervalPickerFieldState::disappear() {
+    commit();
+    focusChangeCallback(false);
+}
 
 void IntervalPickerFieldState::refocusSelectedPart() {
     if (!queue_)

@@ -66,7 +66,16 @@ public:
     static constexpr double deactivationDelay = 0.12;
 
     const IntervalPickerFieldOptions& options() const { return options_; }
+    // The bound value: what the field has taken so far.
     std::shared_ptr<Interval> interval() const { return binding_.get(); }
+    // What the field shows: the value still being typed, else the bound one.
+    Interval shownInterval() const;
+    // An edit made while a cell holds keyboard focus waits there until the user is done with the
+    // field (Return, focus leaving it, the field going away): only then is it taken, once, so a
+    // value on its way to another never reaches the binding.
+    bool hasPendingEdit() const { return pending_.has_value(); }
+    // Takes the waiting edit, brought into range; an emptied amount takes the least.
+    void commit();
 
     Part selectedPart() const { return selectedPart_; }
     const QString& amountText() const { return amountText_; }
@@ -114,6 +123,8 @@ private:
     void focusChangeCallback(bool focused);
     void notifyChanged();
     void moveBetweenParts(Part part);
+    // A new value from an edit: waits while a cell holds focus, else is taken at once.
+    void edit(qint64 amount, Interval::Units units, const QString& text);
 
     IntervalBinding binding_;
     IntervalPickerFieldOptions options_;
@@ -127,6 +138,7 @@ private:
     bool shouldReplaceAmountText_ = true;
     std::optional<Part> focusedPart_;
     std::optional<qint64> seenAmount_;
+    std::optional<Interval> pending_;
 };
 
 }  // namespace lumivex

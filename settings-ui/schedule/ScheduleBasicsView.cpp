@@ -61,12 +61,13 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
                                             "up/down or type to change values; click a selected component to show a "
                                             "menu of options."));
     auto* durationLayout = basicsRowLayout(durationRow_);
-    duration_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::durationInterval), durationUnits, 0, 999,
+    // A break of no length is counted done without a window: the least is one.
+    duration_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::durationInterval), durationUnits, 1, 999,
                                           durationRow_);
     duration_->setObjectName(QStringLiteral("durationPicker"));
     durationTo_ = new QLabel(QStringLiteral(" to "), durationRow_);
     maximumDuration_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::maximumDurationInterval),
-                                                 durationUnits, 0, 999, durationRow_);
+                                                 durationUnits, 1, 999, durationRow_);
     maximumDuration_->setObjectName(QStringLiteral("maximumDurationPicker"));
     maximumDuration_->setToolTip(
         QStringLiteral("Maximum duration for random breaks. A new duration is chosen when each break starts."));

@@ -50,6 +50,7 @@ ScheduleBasicsState scheduleBasicsState(const BreakBridge& item, const CalendarM
                                              "range when each break starts.")
                             : QStringLiteral("Duration of the break. Use Tab or arrow keys to move between the amount "
                                              "and units; type or use the up/down arrows to change them.");
+    s.durationHelp += QStringLiteral("\n\nFrom 1 to 999: a break needs a length.");
     s.showsMaximumDuration = random;
     switch (schedule.kind()) {
     case Kind::manually:
@@ -63,7 +64,8 @@ ScheduleBasicsState scheduleBasicsState(const BreakBridge& item, const CalendarM
         s.frequencyEnabled = !calendarBased;
         s.frequencyHelp = QStringLiteral("Frequency of the break, including the break duration.\n\nTip: tab/arrow "
                                          "between components; arrow up/down or type to change values; click a "
-                                         "selected component to show a menu of options.");
+                                         "selected component to show a menu of options.\n\nFrom 1 to 999; a break "
+                                         "that lasts longer is shortened to fit.");
         s.workNote = scheduleWorkNote(item);
         break;
     case Kind::randomly:

@@ -293,7 +293,8 @@ void SidebarBreakRowView::updateDurationPicker(const std::shared_ptr<BreakBridge
     if (!duration_) {
         IntervalPickerFieldOptions options;
         options.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
-        options.minimumAmount = 0;
+        // A break of no length would be counted done without a window.
+        options.minimumAmount = 1;
         options.maximumAmount = 999;
         options.onFocusChange = [this](bool focused) {
             if (model_) model_->setFocusedInterval(focused, identifier_);

@@ -50,6 +50,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <variant>
 
 namespace lumivex {
 namespace controlskept {
@@ -619,10 +620,10 @@ const QString controlled = QStringLiteral("CONTROLLED-ID");
 const QString natural = QStringLiteral("NATURAL-ID");
 
 const BoundedField boundedFields[] = {
-    {QStringLiteral("duration"), QStringLiteral("LASTING-ID"), 1, {}, QStringLiteral("durationPicker"), 0, 999},
+    {QStringLiteral("duration"), QStringLiteral("LASTING-ID"), 1, {}, QStringLiteral("durationPicker"), 1, 999},
     {QStringLiteral("frequency"), QStringLiteral("REPEATING-ID"), 1, {}, QStringLiteral("frequencyPicker"), 1, 999},
-    {QStringLiteral("random shortest duration"), QStringLiteral("SHORTEST-ID"), 1, {}, QStringLiteral("durationPicker"), 0, 999},
-    {QStringLiteral("random longest duration"), QStringLiteral("LONGEST-ID"), 1, {}, QStringLiteral("maximumDurationPicker"), 0, 999},
+    {QStringLiteral("random shortest duration"), QStringLiteral("SHORTEST-ID"), 1, {}, QStringLiteral("durationPicker"), 1, 999},
+    {QStringLiteral("random longest duration"), QStringLiteral("LONGEST-ID"), 1, {}, QStringLiteral("maximumDurationPicker"), 1, 999},
     {QStringLiteral("random shortest frequency"), QStringLiteral("OFTEN-ID"), 1, {}, QStringLiteral("frequencyPicker"), 1, 999},
     {QStringLiteral("random longest frequency"), QStringLiteral("SELDOM-ID"), 1, {}, QStringLiteral("maximumFrequencyPicker"), 1, 999},
     {QStringLiteral("minutes past the hour"), QStringLiteral("HOURLY-ID"), 1, {}, QStringLiteral("minutesField"), 0, 59},
@@ -642,7 +643,7 @@ const BoundedField boundedFields[] = {
     {QStringLiteral("flash duration"), controlled, 4, QStringLiteral("ACTION-2"), QStringLiteral("milliseconds"), 1, 60000},
     {QStringLiteral("volume"), controlled, 4, QStringLiteral("ACTION-3"), QStringLiteral("amount"), 0, 100},
     {QStringLiteral("volume fade"), controlled, 4, QStringLiteral("ACTION-3"), QStringLiteral("duration"), 0, 3600},
-    {QStringLiteral("manual break's duration"), sidebar, -1, {}, QStringLiteral("durationPicker"), 0, 999},
+    {QStringLiteral("manual break's duration"), sidebar, -1, {}, QStringLiteral("durationPicker"), 1, 999},
 };
 
 // The field's widget on the page the window shows; its action row first when it has one. The
@@ -792,6 +793,336 @@ TEST(BoundedFields, EveryFieldTypedInAndOutOfItsRangeShowsAndKeepsAValueInRange)
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
+
+}  // namespace controlskept
+}  // namespace lumivex
+
+namespace lumivex {
+namespace controlskept {
+
+// ---- A typed value is taken once the user is done with the field ----
+
+// The ways a user is done with a field: Return, Tab on to the next control, a click on blank space
+// of the window, the window closed, and the program's quit (Ctrl+Q or a signal: the quit writes
+// the window's pending saves, then the program ends).
+enum class Leaving { enter, tab, blankClick, windowClosed, quit };
+const Leaving everyLeaving[] = {Leaving::enter, Leaving::tab, Leaving::blankClick, Leaving::windowClosed, Leaving::quit};
+
+const char* leavingName(Leaving leaving) {
+    switch (leaving) {
+    case Leaving::enter: return "Return";
+    case Leaving::tab: return "Tab";
+    case Leaving::blankClick: return "a click on blank space";
+    case Leaving::windowClosed: return "the window closed";
+    case Leaving::quit: return "the quit";
+    }
+    return "";
+}
+
+// A value in the field's range that takes more than one key.
+QString inRangeText(const BoundedField& field) {
+    return QString::number(field.greatest >= 45 && field.least <= 45 ? 45 : (field.least + field.greatest) / 2);
+}
+
+// A field whose every keystroke was once taken at once: the in-between value moved the fields
+// the schedule keeps in line with it, for good. The keys go to the interval field's cells as
+// listed (a key, or text to type); the break's schedule afterwards reads as `kept`.
+struct OnTheWay {
+    QString name;
+    QString breakName;
+    QString objectName;
+    std::function<void(Break::Schedule&)> start;
+    // "units" clicks the units cell; otherwise the amount cell is clicked first.
+    bool startOnUnits;
+    std::vector<std::variant<Qt::Key, QString>> keys;
+    QString kept;
+};
+
+std::shared_ptr<Interval> minutes(qint64 amount) { return std::make_shared<Interval>(amount, Interval::Units::minute); }
+
+const std::vector<OnTheWay>& onTheWayFields() {
+    using Kind = Break::Schedule::Kind;
+    const auto randomRanges = [](qint64 d, qint64 bigD, qint64 f, qint64 bigF) {
+        return [=](Break::Schedule& s) {
+            s.setKind(Kind::randomly);
+            s.configureRandomRanges();
+            s.setDurationInterval(minutes(d));
+            s.setMaximumDurationInterval(minutes(bigD));
+            s.setFrequencyInterval(minutes(f));
+            s.setMaximumFrequencyInterval(minutes(bigF));
+        };
+    };
+    static const std::vector<OnTheWay> fields{
+        // Every 1 hour to every 45 minutes: the units first (an hour down to a minute), then the amount.
+        {QStringLiteral("every's frequency, units then amount"), QStringLiteral("Hourly Every"), QStringLiteral("frequencyPicker"),
+         [](Break::Schedule& s) {
+             s.setDurationInterval(minutes(10));
+             s.setFrequencyInterval(std::make_shared<Interval>(1, Interval::Units::hour));
+         },
+         true, {Qt::Key_Down, Qt::Key_Left, QStringLiteral("45")}, QStringLiteral("10 minutes every 45 minutes")},
+        // Break for 10 minutes to 90 seconds: the amount first (90 minutes on the way), then the units.
+        {QStringLiteral("every's duration, amount then units"), QStringLiteral("Lasting Every"), QStringLiteral("durationPicker"),
+         [](Break::Schedule& s) {
+             s.setDurationInterval(minutes(10));
+             s.setFrequencyInterval(minutes(20));
+         },
+         false, {QStringLiteral("90"), Qt::Key_Right, Qt::Key_Down}, QStringLiteral("90 seconds every 20 minutes")},
+        {QStringLiteral("random longest gap"), QStringLiteral("Random Gap"), QStringLiteral("maximumFrequencyPicker"),
+         randomRanges(5, 15, 20, 20), false, {QStringLiteral("40")}, QStringLiteral("5 minutes to 15 minutes every 20 minutes to 40 minutes")},
+        {QStringLiteral("random shortest gap"), QStringLiteral("Random Often"), QStringLiteral("frequencyPicker"),
+         randomRanges(5, 15, 20, 40), false, {QStringLiteral("30")}, QStringLiteral("5 minutes to 15 minutes every 30 minutes to 40 minutes")},
+        {QStringLiteral("random longest break"), QStringLiteral("Random Long"), QStringLiteral("maximumDurationPicker"),
+         randomRanges(5, 15, 20, 40), false, {QStringLiteral("18")}, QStringLiteral("5 minutes to 18 minutes every 20 minutes to 40 minutes")},
+    };
+    return fields;
+}
+
+QString identifierOf(const QString& breakName) { return breakName.toUpper() + QStringLiteral("-ID"); }
+
+QString scheduleText(const Break::Schedule& s) {
+    const auto text = [](const std::shared_ptr<Interval>& i) { return i->amountWithFullUnitsName(); };
+    if (s.kind() == Break::Schedule::Kind::randomly)
+        return QStringLiteral("%1 to %2 every %3 to %4")
+            .arg(text(s.durationInterval()), text(s.maximumDurationInterval()), text(s.frequencyInterval()),
+                 text(s.maximumFrequencyInterval()));
+    return text(s.durationInterval()) + QStringLiteral(" every ") + text(s.frequencyInterval());
+}
+
+void addTypedBreaks(SchedulerHarness& h) {
+    addBoundedBreaks(h);
+    for (const OnTheWay& field : onTheWayFields()) {
+        const auto start = field.start;
+        h.addBreak(field.breakName, [start](Break& b) { start(*b.schedule()); });
+    }
+}
+
+// The window has the keyboard, as the user's window has: focus and key presses go where they would.
+void activate(WindowRun& run) {
+    run.window->activateWindow();
+    QApplication::setActiveWindow(run.window);
+    QApplication::processEvents();
+}
+
+// A spot of the window that takes no focus, nor does anything around it: a label, or the page's
+// background.
+std::optional<std::pair<QWidget*, QPoint>> blankSpot(QWidget* window, QWidget* avoid) {
+    for (int y = 60; y < window->height() - 10; y += 6)
+        for (int x = window->width() / 3; x < window->width() - 24; x += 6) {
+            QWidget* w = window->childAt(QPoint(x, y));
+            if (!w || w == avoid || avoid->isAncestorOf(w) || w->isAncestorOf(avoid)) continue;
+            bool takesFocus = false;
+            for (QWidget* p = w; p && p != window; p = p->parentWidget())
+                takesFocus = takesFocus || (p->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton*>(p) ||
+                             qobject_cast<QAbstractSlider*>(p);
+            if (!takesFocus) return std::make_pair(w, w->mapFrom(window, QPoint(x, y)));
+        }
+    return std::nullopt;
+}
+
+// Ends the typing as the user does; the window is gone afterwards when it was closed or the
+// program quit (the quit leaves it open, but the program would end with nothing more run).
+void leave(WindowRun& run, QWidget* field, Leaving leaving, QStringList& faults, const QString& name) {
+    QWidget* focus = QApplication::focusWidget();
+    switch (leaving) {
+    case Leaving::enter:
+        if (focus) QTest::keyClick(focus, Qt::Key_Return);
+        break;
+    case Leaving::tab:
+        // From an interval's amount, Tab goes to its units first.
+        for (int i = 0; i < 3 && focus && (focus == field || field->isAncestorOf(focus)); ++i) {
+            QTest::keyClick(focus, Qt::Key_Tab);
+            QApplication::processEvents();
+            focus = QApplication::focusWidget();
+        }
+        break;
+    case Leaving::blankClick:
+        if (const auto spot = blankSpot(run.window, field)) QTest::mouseClick(spot->first, Qt::LeftButton, {}, spot->second);
+        else faults << name + QStringLiteral(": no blank space to click");
+        break;
+    case Leaving::windowClosed: run.window->close(); break;
+    case Leaving::quit:
+        // The program's quit: the window's pending saves, then the scheduler's last writes.
+        run.window->writePendingSaves();
+        run.h.scheduler->applicationWillTerminate();
+        break;
+    }
+    QApplication::processEvents();
+}
+
+// Types the text (or, for nothing, empties the field), the keys a user presses, not yet done with it.
+void typeOnly(QWidget* field, const QString& text) {
+    if (auto* picker = qobject_cast<IntervalPickerField*>(field)) {
+        QWidget* cell = picker->amountCell();
+        QTest::mouseClick(cell, Qt::LeftButton);
+        QApplication::processEvents();
+        if (text.isEmpty())
+            for (int i = 0; i < 6; ++i) QTest::keyClick(cell, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(cell, text);
+        return;
+    }
+    auto* line = qobject_cast<QLineEdit*>(field);
+    QTest::mouseClick(line, Qt::LeftButton);
+    line->selectAll();
+    if (text.isEmpty()) QTest::keyClick(line, Qt::Key_Backspace);
+    else QTest::keyClicks(line, text);
+}
+
+void typeOnTheWay(IntervalPickerField* picker, const OnTheWay& field) {
+    QTest::mouseClick(field.startOnUnits ? picker->unitsCell() : picker->amountCell(), Qt::LeftButton);
+    QApplication::processEvents();
+    for (const auto& key : field.keys) {
+        QWidget* cell = QApplication::focusWidget();
+        if (!cell || !picker->isAncestorOf(cell)) cell = picker->amountCell();
+        if (const auto* k = std::get_if<Qt::Key>(&key)) QTest::keyClick(cell, *k);
+        else QTest::keyClicks(cell, std::get<QString>(key));
+        QApplication::processEvents();
+    }
+}
+
+// One kind of value typed into every typed field, each left the same way; then the files and a
+// window over them read again.
+enum class Value { inRange, least, greatest, below, above, word, nothing, onTheWay };
+const Value everyValue[] = {Value::inRange, Value::least, Value::greatest, Value::below,
+                            Value::above,   Value::word,  Value::nothing,  Value::onTheWay};
+
+const char* valueName(Value value) {
+    switch (value) {
+    case Value::inRange: return "a value in range";
+    case Value::least: return "its least";
+    case Value::greatest: return "its greatest";
+    case Value::below: return "below its least";
+    case Value::above: return "above its greatest";
+    case Value::word: return "a word";
+    case Value::nothing: return "nothing";
+    case Value::onTheWay: return "a value on the way to another";
+    }
+    return "";
+}
+
+std::optional<Typed> asTyped(Value value) {
+    switch (value) {
+    case Value::least: return Typed::least;
+    case Value::greatest: return Typed::greatest;
+    case Value::below: return Typed::below;
+    case Value::above: return Typed::above;
+    case Value::word: return Typed::word;
+    case Value::nothing: return Typed::nothing;
+    default: return std::nullopt;
+    }
+}
+
+class TypedFieldsTable : public ::testing::TestWithParam<std::tuple<Leaving, Value>> {};
+
+TEST_P(TypedFieldsTable, theValueAsTypedIsTakenOnceWhenTheUserIsDoneAndKeptOverARestart) {
+    const auto [leaving, value] = GetParam();
+    const QString row = QStringLiteral("%1, left by %2").arg(QLatin1String(valueName(value)), QLatin1String(leavingName(leaving)));
+    const bool windowEnds = leaving == Leaving::windowClosed || leaving == Leaving::quit;
+    QTemporaryDir files;
+    bool loginItem = false;
+    QStringList faults;
+    std::map<QString, QString> expected;        // bounded field -> amount it shows
+    std::map<QString, QString> expectedSchedule;  // break identifier -> its schedule
+    const QString defaults = files.filePath(QStringLiteral("defaults.json"));
+    {
+        WindowRun first(QString(), defaults, loginItem, addTypedBreaks);
+        // A window for each field when the way of leaving ends it: the next field gets a new one.
+        const auto freshWindow = [&] {
+            if (!windowEnds) return;
+            delete first.window;
+            first.settle();
+            first.window = new SettingsWindowController(first.services);
+            first.window->show();
+            first.settle();
+        };
+        const auto done = [&](const QString& name) {
+            if (leaving == Leaving::quit) {
+                // The program ends here: what is on disk now is what the next launch reads.
+                if (const QStringList unsaved = unsavedDocuments(first.h); !unsaved.isEmpty())
+                    faults << QStringLiteral("%1: %2 not written when the program ended").arg(name, unsaved.join(QLatin1String(", ")));
+            }
+            first.settle(1.5);
+        };
+        if (value == Value::onTheWay) {
+            for (const OnTheWay& field : onTheWayFields()) {
+                freshWindow();
+                activate(first);
+                QWidget* root = first.show(identifierOf(field.breakName), 1);
+                auto* picker = root ? root->findChild<IntervalPickerField*>(field.objectName) : nullptr;
+                if (!picker || !picker->isVisible()) {
+                    faults << field.name + QStringLiteral(": not found");
+                    continue;
+                }
+                typeOnTheWay(picker, field);
+                // Nothing is taken while the user is still typing: the other fields stay.
+                const auto item = first.h.scheduler->breakWithIdentifier(identifierOf(field.breakName));
+                Break::Schedule untouched;
+                field.start(untouched);
+                if (item && scheduleText(*item->document()->schedule()) != scheduleText(untouched))
+                    faults << QStringLiteral("%1: while typing, the break already reads \"%2\"")
+                                  .arg(field.name, scheduleText(*item->document()->schedule()));
+                leave(first, picker, leaving, faults, field.name);
+                done(field.name);
+                expectedSchedule[identifierOf(field.breakName)] = field.kept;
+                if (item && scheduleText(*item->document()->schedule()) != field.kept)
+                    faults << QStringLiteral("%1: reads \"%2\", not \"%3\"").arg(field.name, scheduleText(*item->document()->schedule()), field.kept);
+            }
+        } else {
+            for (const BoundedField& field : boundedFields) {
+                freshWindow();
+                activate(first);
+                QWidget* widget = findField(first, field);
+                if (!widget || !widget->isVisible() || !widget->isEnabled()) {
+                    faults << QStringLiteral("%1: not found, hidden or disabled").arg(field.name);
+                    continue;
+                }
+                activate(first);
+                const bool interval = qobject_cast<IntervalPickerField*>(widget) != nullptr;
+                const qint64 before = shownIn(widget).toLongLong();
+                const QString text = asTyped(value) ? textFor(*asTyped(value), field) : inRangeText(field);
+                typeOnly(widget, text);
+                leave(first, widget, leaving, faults, field.name);
+                done(field.name);
+                const QString want =
+                    asTyped(value) ? QString::number(expectedValue(*asTyped(value), field, interval, before)) : text;
+                expected[field.name] = want;
+                if (!windowEnds) {
+                    widget = findField(first, field);
+                    const QString shown = widget ? shownIn(widget) : QStringLiteral("(gone)");
+                    if (shown != want)
+                        faults << QStringLiteral("%1, typed \"%2\": shows \"%3\", not \"%4\"").arg(field.name, text, shown, want);
+                }
+            }
+        }
+        if (const QStringList unsaved = unsavedDocuments(first.h); !unsaved.isEmpty())
+            faults << QStringLiteral("%1 not written").arg(unsaved.join(QLatin1String(", ")));
+        first.settle(2);
+        copyFiles(first.h.groupPath(), files.filePath(QStringLiteral("saved")));
+    }
+    WindowRun second(files.filePath(QStringLiteral("saved")), defaults, loginItem);
+    for (const auto& [identifier, kept] : expectedSchedule) {
+        const auto item = second.h.scheduler->breakWithIdentifier(identifier);
+        const QString read = item ? scheduleText(*item->document()->schedule()) : QStringLiteral("(gone)");
+        if (read != kept) faults << QStringLiteral("%1: after a restart reads \"%2\", not \"%3\"").arg(identifier, read, kept);
+    }
+    for (const BoundedField& field : boundedFields) {
+        if (!expected.count(field.name)) continue;
+        QWidget* widget = findField(second, field);
+        const QString shown = widget ? shownIn(widget) : QStringLiteral("(gone)");
+        if (shown != expected[field.name])
+            faults << QStringLiteral("%1: after a restart shows \"%2\", not \"%3\"").arg(field.name, shown, expected[field.name]);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << row.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string rowName(const ::testing::TestParamInfo<std::tuple<Leaving, Value>>& info) {
+    static const char* leavings[] = {"Return", "Tab", "BlankClick", "WindowClosed", "Quit"};
+    static const char* values[] = {"InRange", "Least", "Greatest", "Below", "Above", "Word", "Nothing", "OnTheWay"};
+    return std::string(leavings[int(std::get<0>(info.param))]) + "_" + values[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOfLeaving, TypedFieldsTable,
+                         ::testing::Combine(::testing::ValuesIn(everyLeaving), ::testing::ValuesIn(everyValue)), rowName);
 
 }  // namespace controlskept
 }  // namespace lumivex

@@ -365,6 +365,12 @@ TEST(SidebarRows, aManualBreaksRowEditsItsDurationAndSavesTheBreak) {
     const int posts = f.h.posts(Scheduler::breakRescheduledNotification);
     QTest::mouseClick(picker->amountCell(), Qt::LeftButton);
     QTest::keyClick(picker->amountCell(), Qt::Key_7);
+    if (picker->amountCell()->hasFocus()) {
+        // Typed, the value waits in the field until the user is done with it.
+        EXPECT_EQ(manual->document()->schedule()->durationInterval(), before);
+        EXPECT_EQ(picker->state().amountText(), QStringLiteral("7"));
+    }
+    QTest::keyClick(picker->amountCell(), Qt::Key_Return);
     const auto after = manual->document()->schedule()->durationInterval();
     EXPECT_NE(after, before);
     EXPECT_EQ(after->amount(), 7);

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/StagingFiles.h"
 #include "themes/ThemeFiles.h"
+#include "themes/ThemeInfo.h"
 #include "themes/content/ThemeContent.h"
 #include "themes/content/ThemePaths.h"
 #include "themes/content/ThemePictures.h"
@@ -55,6 +56,10 @@ namespace {
 constexpr int maximumNameBytes = 255;
 
 ThemeFeedback errorFeedback(const QString& message) { return {ThemeFeedbackKind::error, message}; }
+
+QString cycleIntervalBoundMessage() {
+    return QStringLiteral("Enter a cycle interval between 0 and %1 seconds.").arg(qint64(ThemeInfo::maximumCycleInterval));
+}
 ThemeFeedback infoFeedback(const QString& message) { return {ThemeFeedbackKind::info, message}; }
 ThemeFeedback successFeedback(const QString& message) { return {ThemeFeedbackKind::success, message}; }
 
@@ -318,7 +323,8 @@ std::variant<ThemeValidationResult, ThemeFeedback> ThemeEditorController::valida
     }
     case ThemeKind::image:
         if (draft.imageNames.isEmpty()) return errorFeedback(QStringLiteral("Add at least one image."));
-        if (!(draft.cycleInterval >= 0)) return errorFeedback(QStringLiteral("Enter a valid cycle interval."));
+        if (!(draft.cycleInterval >= 0 && draft.cycleInterval <= ThemeInfo::maximumCycleInterval))
+            return errorFeedback(cycleIntervalBoundMessage());
         if (draft.scaleMode == ThemeScaleMode::percent && !(draft.scalePercent >= 10 && draft.scalePercent <= 100))
             return errorFeedback(QStringLiteral("Enter an image scale percentage between 10 and 100."));
         break;
@@ -326,7 +332,8 @@ std::variant<ThemeValidationResult, ThemeFeedback> ThemeEditorController::valida
         const bool anyText = std::any_of(draft.texts.begin(), draft.texts.end(),
                                          [](const QString& text) { return !text.trimmed().isEmpty(); });
         if (!anyText) return errorFeedback(QStringLiteral("Add at least one text item."));
-        if (!(draft.cycleInterval >= 0)) return errorFeedback(QStringLiteral("Enter a valid cycle interval."));
+        if (!(draft.cycleInterval >= 0 && draft.cycleInterval <= ThemeInfo::maximumCycleInterval))
+            return errorFeedback(cycleIntervalBoundMessage());
         if (!(draft.scalePercent >= 10 && draft.scalePercent <= 100))
             return errorFeedback(QStringLiteral("Enter a text scale percentage between 10 and 100."));
         break;

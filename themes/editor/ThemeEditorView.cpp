@@ -3,6 +3,7 @@
 #include "core/widgets/ButtonHelpers.h"
 #include "core/widgets/SymbolIcons.h"
 #include "themes/ThemeFiles.h"
+#include "themes/ThemeInfo.h"
 #include "themes/content/ThemeFonts.h"
 #include "themes/editor/ThemeImageThumbnail.h"
 
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -56,6 +58,29 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr) {
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
+
+// A flat trash button draws no focus of its own in every style (Fusion draws none on a raised-on-
+// hover tool button): a ring in the highlight colour shows where Space would delete.
+class RemoveButton final : public QToolButton {
+public:
+    explicit RemoveButton(const QString& name) {
+        setObjectName(name);
+        setAutoRaise(true);
+        setIcon(zarvo_symbolImage(QStringLiteral("trash")));
+        if (icon().isNull()) setText(QStringLiteral("\u2715"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+};
 
 QSlider* doubleSlider(double minimum, double maximum, double value, int maximumWidth) {
     auto* slider = new QSlider(Qt::Horizontal);
@@ -597,7 +622,8 @@ QWidget* ThemeEditorView::imageOrderControls(bool withTransition) {
     }
     layout->addWidget(secondaryLabel(QStringLiteral("every")));
     layout->addWidget(numberField(QStringLiteral("0"), &ThemeDraft::cycleInterval, QStringLiteral("cycleInterval")));
-    layout->addWidget(secondaryLabel(QStringLiteral("seconds (zero for one per break)")));
+    layout->addWidget(secondaryLabel(QStringLiteral("seconds (zero for one per break, at most %1)")
+                                         .arg(qint64(ThemeInfo::maximumCycleInterval))));
     layout->addStretch(1);
     return row;
 }
@@ -753,11 +779,7 @@ QWidget* ThemeEditorView::imageList() {
         auto* title = new QLabel(name);
         title->setTextFormat(Qt::PlainText);
         row->addWidget(title, 1);
-        auto* trash = new QToolButton();
-        trash->setObjectName(QStringLiteral("removeImage"));
-        trash->setAutoRaise(true);
-        trash->setIcon(zarvo_symbolImage(QStringLiteral("trash")));
-        if (trash->icon().isNull()) trash->setText(QStringLiteral("\u2715"));
+        auto* trash = new RemoveButton(QStringLiteral("removeImage"));
         connect(trash, &QToolButton::clicked, this, [this, name] {
             draft_.imageNames.removeAll(name);
             rebuild();
@@ -844,11 +866,7 @@ QWidget* ThemeEditorView::textList() {
             emit draftChanged();
         });
         row->addWidget(field, 1);
-        auto* trash = new QToolButton();
-        trash->setObjectName(QStringLiteral("removeText"));
-        trash->setAutoRaise(true);
-        trash->setIcon(zarvo_symbolImage(QStringLiteral("trash")));
-        if (trash->icon().isNull()) trash->setText(QStringLiteral("\u2715"));
+        auto* trash = new RemoveButton(QStringLiteral("removeText"));
         connect(trash, &QToolButton::clicked, this, [this, item] {
             const int at = item->listWidget() ? item->listWidget()->row(item) : -1;
             if (at < 0 || at >= draft_.texts.size()) return;

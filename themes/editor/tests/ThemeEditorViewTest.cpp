@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -505,6 +507,46 @@ TEST_F(KeyboardTest, KeysChooseTheTypeAndMoveRows) {
     press(Qt::Key_Space);
     EXPECT_EQ(editor->sheetWindow(), nullptr);
     EXPECT_EQ(info("Rows").imageNames, (QStringList{"a.png", "c.png", "b.png", "d.png"}));
+}
+
+// Every stop shows that it has the keyboard, in each style Qt draws with here: it looks different
+// with the keyboard than once Tab has moved on. The trash buttons of a text or an image theme too,
+// where Space deletes an item.
+TEST_F(KeyboardTest, EveryStopShowsItHasTheKeyboardInEachStyle) {
+    const QString before = QApplication::style()->name();
+    for (const char* style : {"Fusion", "Windows"}) {
+        QApplication::setStyle(QStyleFactory::create(QLatin1String(style)));
+        for (const char* kind : {"text", "image"}) {
+            SCOPED_TRACE(std::string(style) + ", " + kind);
+            ThemeInfo stored = textTheme();
+            stored.kind = QLatin1String(kind);
+            stored.imageNames = {"a.png", "b.png"};
+            ThemeEditorView* view = openTheme(QStringLiteral("Focus %1 %2").arg(QLatin1String(style), QLatin1String(kind)), stored);
+            ASSERT_TRUE(view);
+            QStringList passed;
+            QStringList blind;
+            QWidget* first = QApplication::focusWidget();
+            QWidget* stop = first;
+            QImage focusedLook = stop->grab().toImage();
+            for (int i = 0; i < 80; ++i) {
+                press(Qt::Key_Tab);
+                QWidget* now = QApplication::focusWidget();
+                if (now == stop) continue;
+                passed << stop->objectName();
+                if (stop->grab().toImage() == focusedLook) blind << stop->objectName();
+                if (now == first) break;
+                stop = now;
+                focusedLook = stop->grab().toImage();
+            }
+            const QString trash = QLatin1String(kind) == QLatin1String("text") ? "removeText" : "removeImage";
+            EXPECT_TRUE(passed.contains(trash)) << passed.join(", ").toStdString();
+            EXPECT_TRUE(blind.isEmpty()) << "stops that show no focus: " << blind.join(", ").toStdString();
+            tabTo("cancel");
+            press(Qt::Key_Space);
+            ASSERT_EQ(editor->sheetWindow(), nullptr);
+        }
+    }
+    QApplication::setStyle(QStyleFactory::create(before));
 }
 
 TEST(ThemeEditorForm, MovedEntriesGoBeforeTheDestination) {
