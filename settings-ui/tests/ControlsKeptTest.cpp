@@ -1012,6 +1012,18 @@ std::optional<Typed> asTyped(Value value) {
     }
 }
 
+// The break and settings documents as the files hold them.
+std::map<QString, QJsonObject> storedDocuments(SchedulerHarness& h) {
+    std::map<QString, QJsonObject> documents;
+    documents[QStringLiteral("settings")] = readJsonFile(h.groupPath() + QStringLiteral("/Library/Settings.lumivexsettings"));
+    QDirIterator it(h.groupPath() + QStringLiteral("/Items"), {QStringLiteral("Config.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        documents[path] = readJsonFile(path);
+    }
+    return documents;
+}
+
 class TypedFieldsTable : public ::testing::TestWithParam<std::tuple<Leaving, Value>> {};
 
 TEST_P(TypedFieldsTable, theValueAsTypedIsTakenOnceWhenTheUserIsDoneAndKeptOverARestart) {
@@ -1036,12 +1048,21 @@ TEST_P(TypedFieldsTable, theValueAsTypedIsTakenOnceWhenTheUserIsDoneAndKeptOverA
             first.settle();
         };
         const auto done = [&](const QString& name) {
-            if (leaving == Leaving::quit) {
-                // The program ends here: what is on disk now is what the next launch reads.
-                if (const QStringList unsaved = unsavedDocuments(first.h); !unsaved.isEmpty())
-                    faults << QStringLiteral("%1: %2 not written when the program ended").arg(name, unsaved.join(QLatin1String(", ")));
-            }
+            if (leaving != Leaving::quit) return first.settle(1.5);
+            // The program ends here: what is on disk now is what the next launch reads. The window
+            // going away afterwards (as the program's last steps delete it) may still hand its
+            // field's text on, but nothing is written any more then.
+            if (const QStringList unsaved = unsavedDocuments(first.h); !unsaved.isEmpty())
+                faults << QStringLiteral("%1: %2 not written when the program ended").arg(name, unsaved.join(QLatin1String(", ")));
+            const auto atTheEnd = storedDocuments(first.h);
+            delete first.window;
+            first.window = nullptr;
             first.settle(1.5);
+            if (storedDocuments(first.h) != atTheEnd)
+                faults << QStringLiteral("%1: what was typed was only kept after the program had ended").arg(name);
+            first.window = new SettingsWindowController(first.services);
+            first.window->show();
+            first.settle();
         };
         if (value == Value::onTheWay) {
             for (const OnTheWay& field : onTheWayFields()) {
