@@ -213,6 +213,44 @@ TEST(ScheduleTest, OptionalKeysTakeFallbacksFromWhatWasDecodedBefore) {
     EXPECT_FALSE(schedule.deleteWhenDone());
 }
 
+// A file that holds a schedule the program cannot keep to (edited by hand, or from an older
+// version) is read as the nearest one that works: a break of no length lasts one of its units, and
+// an every break comes round no sooner than it lasts. A frequency of no length at all is left to
+// the scheduler's repair, which gives the default.
+TEST(ScheduleTest, AScheduleThatCannotWorkIsReadAsTheNearestThatDoes) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        QJsonObject duration, frequency;
+        const char* read;  // duration, then frequency
+    };
+    const Case cases[] = {
+        {"no length", "every", interval(0, "minute"), interval(1, "hour"), "1 minute / 1 hour"},
+        {"a negative length", "every", interval(-3, "second"), interval(1, "hour"), "1 second / 1 hour"},
+        {"no length, every second", "every", interval(0, "minute"), interval(1, "second"), "1 minute / 1 minute"},
+        {"a frequency shorter than the break", "every", interval(10, "minute"), interval(5, "minute"), "10 minutes / 10 minutes"},
+        {"a frequency as long as the break", "every", interval(10, "minute"), interval(10, "minute"), "10 minutes / 10 minutes"},
+        {"a frequency of no length", "every", interval(10, "minute"), interval(0, "minute"), "10 minutes / 0 minutes"},
+        {"a one-time break's delay is no frequency", "once", interval(10, "minute"), interval(1, "minute"), "10 minutes / 1 minute"},
+        {"a manual break of no length", "manually", interval(0, "hour"), interval(1, "hour"), "1 hour / 1 hour"},
+        {"in range", "every", interval(1, "second"), interval(1, "second"), "1 second / 1 second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject json = defaultJson();
+        json["kind"] = c.kind;
+        json["durationInterval"] = c.duration;
+        json["frequencyInterval"] = c.frequency;
+        json["maximumDurationInterval"] = c.duration;
+        const Schedule schedule{JsonReader(json)};
+        EXPECT_EQ(schedule.durationInterval()->amountWithFullUnitsName() + " / " + schedule.frequencyInterval()->amountWithFullUnitsName(),
+                  QLatin1String(c.read));
+        EXPECT_GE(schedule.maximumDurationInterval()->amount(), 1);
+        // The file's format stays: the value read is written back in the same shape.
+        EXPECT_EQ(encoded(schedule).keys(), json.keys());
+    }
+}
+
 TEST(ScheduleTest, UnknownKeysAreIgnored) {
     QJsonObject json = defaultJson();
     json["futureSetting"] = 42;

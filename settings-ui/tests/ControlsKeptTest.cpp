@@ -1024,6 +1024,44 @@ std::map<QString, QJsonObject> storedDocuments(SchedulerHarness& h) {
     return documents;
 }
 
+// A break file edited by hand to a break of no length, every second: the window opened over it
+// shows the nearest schedule that works, and it is what the file holds once saved again.
+TEST(TypedFields, aHandEditedScheduleThatCannotWorkIsShownAsTheNearestThatDoes) {
+    QTemporaryDir files;
+    bool loginItem = false;
+    const QString defaults = files.filePath(QStringLiteral("defaults.json"));
+    const QString saved = files.filePath(QStringLiteral("saved"));
+    {
+        WindowRun first(QString(), defaults, loginItem, [](SchedulerHarness& h) { h.addBreak(QStringLiteral("Edited")); });
+        first.settle(2);
+        copyFiles(first.h.groupPath(), saved);
+    }
+    QDirIterator it(saved, {QStringLiteral("Config.json")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString path = it.next();
+    QJsonObject config = readJsonFile(path);
+    QJsonObject schedule = config.value(QStringLiteral("schedule")).toObject();
+    schedule[QStringLiteral("durationInterval")] = QJsonObject{{QStringLiteral("amount"), 0}, {QStringLiteral("units"), QStringLiteral("minute")}};
+    schedule[QStringLiteral("frequencyInterval")] = QJsonObject{{QStringLiteral("amount"), 1}, {QStringLiteral("units"), QStringLiteral("second")}};
+    config[QStringLiteral("schedule")] = schedule;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(config).toJson());
+    file.close();
+
+    WindowRun second(saved, defaults, loginItem);
+    QWidget* page = second.show(QStringLiteral("EDITED-ID"), 1);
+    ASSERT_NE(page, nullptr);
+    auto* duration = page->findChild<IntervalPickerField*>(QStringLiteral("durationPicker"));
+    auto* frequency = page->findChild<IntervalPickerField*>(QStringLiteral("frequencyPicker"));
+    ASSERT_TRUE(duration && frequency);
+    EXPECT_EQ(duration->state().amountText() + QLatin1Char(' ') + duration->state().unitsTitle(), QStringLiteral("1 minute"));
+    EXPECT_EQ(frequency->state().amountText() + QLatin1Char(' ') + frequency->state().unitsTitle(), QStringLiteral("1 minute"));
+    const auto item = second.h.scheduler->breakWithIdentifier(QStringLiteral("EDITED-ID"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(scheduleText(*item->document()->schedule()), QStringLiteral("1 minute every 1 minute"));
+}
+
 class TypedFieldsTable : public ::testing::TestWithParam<std::tuple<Leaving, Value>> {};
 
 TEST_P(TypedFieldsTable, theValueAsTypedIsTakenOnceWhenTheUserIsDoneAndKeptOverARestart) {

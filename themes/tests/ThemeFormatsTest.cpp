@@ -52,6 +52,17 @@ TEST(ThemeInfo, ReadsPresentValuesAndNullsAsDefaults) {
     EXPECT_TRUE(info.editable);
 }
 
+// The page flips between its items with a timer that counts milliseconds in 32 bits: an interval
+// past it (edited by hand) is read as the longest it holds, one below zero as one per break.
+TEST(ThemeInfo, ACycleIntervalPastTheTimersRangeIsReadAsTheNearestItHolds) {
+    const std::pair<const char*, double> cases[] = {
+        {R"({"cycleInterval": 2147483})", 2147483}, {R"({"cycleInterval": 2147484})", 2147483},
+        {R"({"cycleInterval": 1e300})", 2147483},   {R"({"cycleInterval": 0.5})", 0.5},
+        {R"({"cycleInterval": -5})", 0},            {R"({"cycleInterval": 0})", 0},
+    };
+    for (const auto& [json, read] : cases) EXPECT_EQ(decodeInfo(json).cycleInterval, read) << json;
+}
+
 TEST(ThemeInfo, AnyWrongValueFailsTheWholeDocument) {
     const char* cases[] = {
         R"({"scale": {"mode": "fit"}})",
