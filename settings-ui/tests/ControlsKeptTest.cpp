@@ -806,7 +806,6 @@ namespace controlskept {
 // of the window, the window closed, and the program's quit (Ctrl+Q or a signal: the quit writes
 // the window's pending saves, then the program ends).
 enum class Leaving { enter, tab, blankClick, windowClosed, quit };
-const Leaving everyLeaving[] = {Leaving::enter, Leaving::tab, Leaving::blankClick, Leaving::windowClosed, Leaving::quit};
 
 const char* leavingName(Leaving leaving) {
     switch (leaving) {
@@ -1180,8 +1179,14 @@ std::string rowName(const ::testing::TestParamInfo<std::tuple<Leaving, Value>>& 
     return std::string(leavings[int(std::get<0>(info.param))]) + "_" + values[int(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWayOfLeaving, TypedFieldsTable,
-                         ::testing::Combine(::testing::ValuesIn(everyLeaving), ::testing::ValuesIn(everyValue)), rowName);
+// A suite for each way of leaving: they run side by side.
+INSTANTIATE_TEST_SUITE_P(Return, TypedFieldsTable, ::testing::Combine(::testing::Values(Leaving::enter), ::testing::ValuesIn(everyValue)), rowName);
+INSTANTIATE_TEST_SUITE_P(Tab, TypedFieldsTable, ::testing::Combine(::testing::Values(Leaving::tab), ::testing::ValuesIn(everyValue)), rowName);
+INSTANTIATE_TEST_SUITE_P(BlankClick, TypedFieldsTable,
+                         ::testing::Combine(::testing::Values(Leaving::blankClick), ::testing::ValuesIn(everyValue)), rowName);
+INSTANTIATE_TEST_SUITE_P(WindowClosed, TypedFieldsTable,
+                         ::testing::Combine(::testing::Values(Leaving::windowClosed), ::testing::ValuesIn(everyValue)), rowName);
+INSTANTIATE_TEST_SUITE_P(Quit, TypedFieldsTable, ::testing::Combine(::testing::Values(Leaving::quit), ::testing::ValuesIn(everyValue)), rowName);
 
 }  // namespace controlskept
 }  // namespace lumivex
