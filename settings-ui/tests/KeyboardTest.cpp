@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,7 +64,21 @@ QList<QWidget*> widgetsOf(const QList<Stop>& stops) {
     return widgets;
 }
 
-TEST(Keyboard, tabReachesTheSidebarAndItsHeaderAndEveryStopShowsItsFocus) {
+// In each style Qt draws with here: Fusion (the desktop's default without a platform theme, and
+// what GTK desktops get) and Windows.
+class Keyboard : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        before_ = QApplication::style()->name();
+        QApplication::setStyle(QStyleFactory::create(QLatin1String(GetParam())));
+    }
+    void TearDown() override { QApplication::setStyle(QStyleFactory::create(before_)); }
+
+private:
+    QString before_;
+};
+
+TEST_P(Keyboard, tabReachesTheSidebarAndItsHeaderAndEveryStopShowsItsFocus) {
     // What an earlier window let go of goes before this one's scheduler starts.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SettingsFixture f({QStringLiteral("Eye Rest"), QStringLiteral("Micro")});
@@ -127,6 +143,9 @@ TEST(Keyboard, tabReachesTheSidebarAndItsHeaderAndEveryStopShowsItsFocus) {
     }
     EXPECT_TRUE(blind.isEmpty()) << "stops that show no focus:\n" << blind.join(QLatin1Char('\n')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, Keyboard, ::testing::Values("Fusion", "Windows"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace lumivex
