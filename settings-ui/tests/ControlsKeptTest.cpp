@@ -1064,7 +1064,9 @@ TEST(TypedFields, aHandEditedScheduleThatCannotWorkIsShownAsTheNearestThatDoes) 
 class TypedFieldsTable : public ::testing::TestWithParam<std::tuple<Leaving, Value>> {};
 
 TEST_P(TypedFieldsTable, theValueAsTypedIsTakenOnceWhenTheUserIsDoneAndKeptOverARestart) {
-    const auto [leaving, value] = GetParam();
+    // Plain copies: a lambda below takes them, which clang 14 allows of no structured binding.
+    const Leaving leaving = std::get<0>(GetParam());
+    const Value value = std::get<1>(GetParam());
     const QString row = QStringLiteral("%1, left by %2").arg(QLatin1String(valueName(value)), QLatin1String(leavingName(leaving)));
     const bool windowEnds = leaving == Leaving::windowClosed || leaving == Leaving::quit;
     QTemporaryDir files;
