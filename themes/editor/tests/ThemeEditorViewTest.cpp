@@ -525,12 +525,15 @@ TEST_F(KeyboardTest, EveryStopShowsItHasTheKeyboardInEachStyle) {
             ASSERT_TRUE(view);
             QStringList passed;
             QStringList blind;
+            // The editor opens with the keyboard on the name, once its window is active.
+            ASSERT_TRUE(runEventLoopUntil([] { return QApplication::focusWidget() != nullptr; }, 10000));
             QWidget* first = QApplication::focusWidget();
             QWidget* stop = first;
             QImage focusedLook = stop->grab().toImage();
             for (int i = 0; i < 80; ++i) {
                 press(Qt::Key_Tab);
                 QWidget* now = QApplication::focusWidget();
+                ASSERT_TRUE(now) << "the keyboard left the editor after " << passed.join(", ").toStdString();
                 if (now == stop) continue;
                 passed << stop->objectName();
                 // Under Fusion the sheet's Save, its default button, is drawn with the same ring
