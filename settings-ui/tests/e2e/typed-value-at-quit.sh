@@ -27,7 +27,7 @@ type_fade_out() {
 # Ends the program as given and waits for it to be gone (30 s at most).
 ended_by() {
   case $1 in
-    ctrl+q) xdotool key --window "$WIN" ctrl+q ;;
+    ctrl+q) xdotool key ctrl+q ;;
     sigterm) kill -TERM "$LUMIVEX_PID" ;;
   esac
   wait_for '! kill -0 "$LUMIVEX_PID"' 600 || fail "lumivex to end after $1" "still running"
