@@ -1061,6 +1061,13 @@ TEST(TypedFields, aHandEditedScheduleThatCannotWorkIsShownAsTheNearestThatDoes) 
     EXPECT_EQ(scheduleText(*item->document()->schedule()), QStringLiteral("1 minute every 1 minute"));
 }
 
+// The break and settings documents as the program holds them.
+std::map<QString, QJsonObject> heldDocuments(SchedulerHarness& h) {
+    std::map<QString, QJsonObject> documents{{QStringLiteral("settings"), encoded(h.settings())}};
+    for (const auto& item : h.scheduler->breaks()) documents[item->info()->identifier()] = encoded(*item->document());
+    return documents;
+}
+
 class TypedFieldsTable : public ::testing::TestWithParam<std::tuple<Leaving, Value>> {};
 
 TEST_P(TypedFieldsTable, theValueAsTypedIsTakenOnceWhenTheUserIsDoneAndKeptOverARestart) {
@@ -1140,11 +1147,15 @@ TEST_P(TypedFieldsTable, theValueAsTypedIsTakenOnceWhenTheUserIsDoneAndKeptOverA
                 const bool interval = qobject_cast<IntervalPickerField*>(widget) != nullptr;
                 const qint64 before = shownIn(widget).toLongLong();
                 const QString text = asTyped(value) ? textFor(*asTyped(value), field) : inRangeText(field);
+                const auto held = heldDocuments(first.h);
                 typeOnly(widget, text);
                 leave(first, widget, leaving, faults, field.name);
                 done(field.name);
                 const QString want =
                     asTyped(value) ? QString::number(expectedValue(*asTyped(value), field, interval, before)) : text;
+                // Taken as the field was left, before anything else the user does.
+                if (!windowEnds && want != QString::number(before) && heldDocuments(first.h) == held)
+                    faults << QStringLiteral("%1, typed \"%2\": not taken when left").arg(field.name, text);
                 expected[field.name] = want;
                 if (!windowEnds) {
                     widget = findField(first, field);
