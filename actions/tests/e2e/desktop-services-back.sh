@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Desktop services that go away between breaks and come back, inside tests/e2e-env.sh: each of the
+# sound, notification and speech servers is killed and started again, or stopped (SIGSTOP) for a while
+# and continued. The next break, made due a moment after the server is back, is the first request it
+# gets: its sound must be played on the sink, its notification shown and its text spoken, with no
+# failure logged. The Micro break of the shared home, three seconds long (time for its sound to be
+# played out), does all three as it starts.
+# usage: desktop-services-back.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
+set -euo pipefail
+# As scripts/run-tests has it, also when run by hand (see desktop-services-die.sh).
+case ${ASAN_OPTIONS:-} in *intercept_strstr=0*) ;; *)
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}:intercept_strstr=0 ;; esac
+LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
+# How long a stopped server stays stopped.
+STOP_SECONDS=${SERVICES_STOP_SECONDS:-20}
+# shellcheck source=../../../app/tests/e2e/lib.sh
+. "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
+
+micro_home_with_actions services-back-home 3 <<'PY'
+[
+    action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
+           message="Time for a short break."),
+    action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
+    action("notification", "NOTE", title="Micro break", message="Look away from the screen."),
+]
+PY
+# Autospawn off: a killed speech server is back only once the test starts one.
+mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+SPEECH_SOCKET=$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock
+
+# Servers are started and found as desktop-services-die.sh does it.
+STARTED=()
+STOPPED=
+running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
+stop_started() {
+  local p
+  # A server left stopped by a failed row could not end.
+  [ -z "$STOPPED" ] || kill -CONT "$STOPPED" 2>/dev/null || true
+  for p in $LUMIVEX_PID "${STARTED[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in $LUMIVEX_PID "${STARTED[@]}"; do
+    wait_for '! running '"$p" 100 || kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+}
+start_lumivex
+trap stop_started EXIT
+server_pid() {
+  local p
+  for p in $(pgrep -x "${1:0:15}"); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && { echo "$p"; return 0; }
+  done
+  return 1
+}
+start_speech() {
+  rm -f "$SPEECH_SOCKET"
+  speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
+    -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
+  wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+}
+start_pulseaudio() {
+  pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --log-target=file:"$E2E_ENV_DIR/pulse-again.log" --load="module-native-protocol-unix auth-anonymous=1" \
+    --load="module-null-sink sink_name=test_sink sink_properties=device.description=TestSink" & STARTED+=($!)
+  wait_for 'pactl info' || fail "pulseaudio to start again" "$(tail -5 "$E2E_ENV_DIR/pulse-again.log")"
+}
+start_dunst() {
+  dunst >>"$E2E_ENV_DIR/dunst-again.log" 2>&1 & STARTED+=($!)
+  wait_for 'dunstctl count displayed' || fail "dunst to start again" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
+}
+alive() { running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"; }
+
+# The server goes away by the row's way and is back when this returns.
+killed_then_started() { # <server>
+  local pid
+  pid=$(server_pid "$1") || fail "a $1 of the test desktop to kill" "none"
+  kill -KILL "$pid"
+  wait_for '! running '"$pid" 200 || fail "$1 ($pid) to end" "still running"
+  case $1 in
+    # The speech server does not outlive its sound server: its next utterance aborts it (its sound
+    # module writes to the dead connection). It is started again with the sound server, as a session
+    # starts its services again.
+    pulseaudio) start_pulseaudio
+                pid=$(server_pid speech-dispatcher) && kill -KILL "$pid" && wait_for '! running '"$pid" 200
+                start_speech ;;
+    dunst) start_dunst ;;
+    speech-dispatcher) start_speech ;;
+  esac
+}
+stopped_then_continued() { # <server>
+  STOPPED=$(server_pid "$1") || fail "a $1 of the test desktop to stop" "none"
+  kill -STOP "$STOPPED"
+  sleep "$STOP_SECONDS"
+  kill -CONT "$STOPPED"
+  STOPPED=
+}
+
+# What the break's requests left behind: a new stream of lumivex's own on the sink, sound recorded from
+# the speech server's stream (which stays on the sink between utterances), and a notification in dunst
+# (shown or waiting).
+streams() { # <speech|other>: the sink's inputs of the speech server or of anybody else, by index
+  pactl list sink-inputs 2>/dev/null | awk -v want="$1" '/^Sink Input #/ {i = substr($3, 2)}
+    /application.name = / {s = /speech-dispatcher-/ && !/dummy/; o = !/speech-dispatcher/
+                           if ((want == "speech" && s) || (want == "other" && o)) print i}'
+}
+new_stream() { comm -13 <(sort <<<"$OTHER_BEFORE") <(streams other | sort) | grep -q .; }
+SPEECH_RECORDING=$E2E_ENV_DIR/speech.raw
+record_speech() {
+  local stream; stream=$(streams speech | head -1)
+  [ -n "$stream" ] || return 1
+  timeout 8 parec --monitor-stream="$stream" --raw --format=s16le --rate=8000 --channels=1 >"$SPEECH_RECORDING" 2>/dev/null &
+  RECORDER=$!
+}
+recorded_speech() {
+  python3 -c 'import array, sys
+data = open(sys.argv[1], "rb").read()
+samples = array.array("h", data[: len(data) // 2 * 2])
+sys.exit(0 if samples and max(map(abs, samples)) > 300 else 1)' "$SPEECH_RECORDING"
+}
+# Those shown before the break go to the history first: dunst folds a notification like one on the
+# screen into it, and the count would not move.
+notifications() {
+  local n=0 kind
+  for kind in displayed waiting; do n=$((n + $(dunstctl count "$kind" 2>/dev/null || echo 0))); done
+  echo "$n"
+}
+failures_since() { tail -n +"$(($1 + 1))" "$LOG" | grep -e 'Unable to' -e 'Speak Text "' || true; }
+DONE=0
+LIMIT=60 # the first speech lists the speech server's voices, long under the sanitizers
+next_break() { # <row>
+  local mark began sound='' failed=''
+  mark=$(wc -l <"$LOG")
+  dunstctl close-all
+  wait_for '[ "$(notifications)" = 0 ]' 100 || fail "$1: dunst to close what it showed" "$(notifications) shown"
+  OTHER_BEFORE=$(streams other)
+  RECORDER=
+  : >"$SPEECH_RECORDING"
+  record_speech || true
+  DONE=$((DONE + 1))
+  user_at_work
+  "$CTL" make-due Micro 0 >/dev/null || fail "$1: make-due to be accepted" "exit status $?"
+  began=$SECONDS
+  until [ -n "$sound" ] && [ -n "$RECORDER" ] && [ "$(state '["counts"]["totalDone"]' 2>/dev/null)" = "$DONE" ]; do
+    [ -n "$RECORDER" ] || record_speech || true
+    new_stream && sound=yes
+    alive
+    failed=$(failures_since "$mark")
+    [ -z "$failed" ] || fail "$1: the first break after the server's return to play, notify and speak" "$failed"
+    [ $((SECONDS - began)) -le $LIMIT ] || fail "$1: the break to count, its sound played and the speech server's stream on the sink within $LIMIT s" \
+      "totalDone $(state '["counts"]["totalDone"]' 2>&1), played: ${sound:-no}, speech stream: ${RECORDER:-none}; $(tail -n +"$((mark + 1))" "$LOG" | tail -5)"
+    sleep 0.05
+  done
+  LIMIT=20
+  wait_for '[ "$(notifications)" -gt 0 ]' 200 ||
+    fail "$1: the break's notification shown by dunst" "none shown; $(cat "$E2E_ENV_DIR"/dunst*.log | tail -3)"
+  # Until the speech is heard or the recording ends (within seconds, when a failure has been told).
+  wait_for 'recorded_speech || ! running "$RECORDER"' 200 || true
+  kill "$RECORDER" 2>/dev/null || true
+  wait "$RECORDER" 2>/dev/null || true
+  recorded_speech || fail "$1: the break's text spoken on the sink" "silence ($(stat -c %s "$SPEECH_RECORDING") bytes recorded); $(failures_since "$mark")"
+  failed=$(failures_since "$mark")
+  [ -z "$failed" ] || fail "$1: no failure logged for the first break after the server's return" "$failed"
+  echo "$1: played, notified and spoken after $((SECONDS - began)) s"
+}
+
+next_break "every service running"
+for way in killed_then_started stopped_then_continued; do
+  for server in pulseaudio dunst speech-dispatcher; do
+    "$way" "$server"
+    next_break "$server ${way//_/ }"
+  done
+done
