@@ -27,48 +27,10 @@ PY
 # Autospawn off: a killed speech server is back only once the test starts one.
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
 echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
-SPEECH_SOCKET=$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock
-
-# Servers are started and found as desktop-services-die.sh does it.
-STARTED=()
-STOPPED=
-running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
-stop_started() {
-  local p
-  # A server left stopped by a failed row could not end.
-  [ -z "$STOPPED" ] || kill -CONT "$STOPPED" 2>/dev/null || true
-  for p in $LUMIVEX_PID "${STARTED[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in $LUMIVEX_PID "${STARTED[@]}"; do
-    wait_for '! running '"$p" 100 || kill -KILL "$p" 2>/dev/null || true
-    wait "$p" 2>/dev/null || true
-  done
-}
+# shellcheck source=services.sh
+. "$(dirname "$0")/services.sh"
 start_lumivex
 trap stop_started EXIT
-server_pid() {
-  local p
-  for p in $(pgrep -x "${1:0:15}"); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && { echo "$p"; return 0; }
-  done
-  return 1
-}
-start_speech() {
-  rm -f "$SPEECH_SOCKET"
-  speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
-    -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
-  wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
-}
-start_pulseaudio() {
-  pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --log-target=file:"$E2E_ENV_DIR/pulse-again.log" --load="module-native-protocol-unix auth-anonymous=1" \
-    --load="module-null-sink sink_name=test_sink sink_properties=device.description=TestSink" & STARTED+=($!)
-  wait_for 'pactl info' || fail "pulseaudio to start again" "$(tail -5 "$E2E_ENV_DIR/pulse-again.log")"
-}
-start_dunst() {
-  dunst >>"$E2E_ENV_DIR/dunst-again.log" 2>&1 & STARTED+=($!)
-  wait_for 'dunstctl count displayed' || fail "dunst to start again" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
-}
-alive() { running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"; }
 
 # The server goes away by the row's way and is back when this returns.
 killed_then_started() { # <server>
@@ -80,10 +42,10 @@ killed_then_started() { # <server>
     # The speech server does not outlive its sound server: its next utterance aborts it (its sound
     # module writes to the dead connection). It is started again with the sound server, as a session
     # starts its services again.
-    pulseaudio) start_pulseaudio
+    pulseaudio) start_sound
                 pid=$(server_pid speech-dispatcher) && kill -KILL "$pid" && wait_for '! running '"$pid" 200
                 start_speech ;;
-    dunst) start_dunst ;;
+    dunst) start_notifications ;;
     speech-dispatcher) start_speech ;;
   esac
 }

@@ -26,55 +26,16 @@ PY
 # Autospawn off, as a user may have it: a killed server stays gone until the test starts one again.
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
 echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
-SPEECH_SOCKET=$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock
-
-STARTED=()
-# The program and the servers started here end with the script, whichever way it ends.
-# A child that ended but was not waited for yet still answers kill -0.
-running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
-stop_started() {
-  local p
-  for p in $LUMIVEX_PID "${STARTED[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in $LUMIVEX_PID "${STARTED[@]}"; do
-    wait_for '! running '"$p" 100 || kill -KILL "$p" 2>/dev/null || true
-    wait "$p" 2>/dev/null || true
-  done
-}
+# shellcheck source=services.sh
+. "$(dirname "$0")/services.sh"
 start_lumivex
 trap stop_started EXIT
-
-# The process of this desktop's server of that name (as the kernel keeps it, 15 characters at most):
-# the one whose runtime folder is ours.
-server_pid() {
-  local p
-  for p in $(pgrep -x "${1:0:15}"); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && { echo "$p"; return 0; }
-  done
-  return 1
-}
 stop_server() {
   local pid
   pid=$(server_pid "$1") || fail "a $1 of the test desktop to stop" "none"
   kill -KILL "$pid"
   wait_for '! running '"$pid" 200 || fail "$1 ($pid) to end" "still running"
 }
-start_speech() {
-  rm -f "$SPEECH_SOCKET"
-  speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
-    -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
-  wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
-}
-start_sound() {
-  pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --log-target=file:"$E2E_ENV_DIR/pulse-again.log" --load="module-native-protocol-unix auth-anonymous=1" \
-    --load="module-null-sink sink_name=test_sink sink_properties=device.description=TestSink" & STARTED+=($!)
-  wait_for 'pactl info' || fail "pulseaudio to start again" "$(tail -5 "$E2E_ENV_DIR/pulse-again.log")"
-}
-start_notifications() {
-  dunst >>"$E2E_ENV_DIR/dunst-again.log" 2>&1 & STARTED+=($!)
-  wait_for 'dunstctl count displayed' || fail "dunst to start again" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
-}
-alive() { running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"; }
 count() { grep -cF "$1" "$LOG" || true; }
 SPEECH_FAILED='Speak Text "Time for a short break.":'
 SOUND_FAILED='Unable to play the sound of action SOUND'

@@ -1,0 +1,44 @@
+# The desktop's servers as the services tests start, find and end them; sourced after
+# app/tests/e2e/lib.sh, inside tests/e2e-env.sh.
+SPEECH_SOCKET=$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock
+# The program and the servers started here end with the script, whichever way it ends.
+STARTED=()
+# A server left stopped (SIGSTOP) by a failed step, continued at the end so that it can end.
+STOPPED=
+# A child that ended but was not waited for yet still answers kill -0.
+running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
+stop_started() {
+  local p
+  [ -z "$STOPPED" ] || kill -CONT "$STOPPED" 2>/dev/null || true
+  for p in $LUMIVEX_PID "${STARTED[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in $LUMIVEX_PID "${STARTED[@]}"; do
+    wait_for '! running '"$p" 100 || kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+}
+# The process of this desktop's server of that name (as the kernel keeps it, 15 characters at most):
+# the one whose runtime folder is ours.
+server_pid() {
+  local p
+  for p in $(pgrep -x "${1:0:15}"); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && { echo "$p"; return 0; }
+  done
+  return 1
+}
+start_speech() {
+  rm -f "$SPEECH_SOCKET"
+  speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
+    -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
+  wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+}
+start_sound() {
+  pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --log-target=file:"$E2E_ENV_DIR/pulse-again.log" --load="module-native-protocol-unix auth-anonymous=1" \
+    --load="module-null-sink sink_name=test_sink sink_properties=device.description=TestSink" & STARTED+=($!)
+  wait_for 'pactl info' || fail "pulseaudio to start again" "$(tail -5 "$E2E_ENV_DIR/pulse-again.log")"
+}
+start_notifications() {
+  dunst >>"$E2E_ENV_DIR/dunst-again.log" 2>&1 & STARTED+=($!)
+  wait_for 'dunstctl count displayed' || fail "dunst to start again" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
+}
+alive() { running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"; }
