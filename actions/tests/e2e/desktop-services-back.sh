@@ -16,19 +16,9 @@ STOP_SECONDS=${SERVICES_STOP_SECONDS:-20}
 # shellcheck source=../../../app/tests/e2e/lib.sh
 . "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
 
-micro_home_with_actions services-back-home 3 <<'PY'
-[
-    action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
-           message="Time for a short break."),
-    action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
-    action("notification", "NOTE", title="Micro break", message="Look away from the screen."),
-]
-PY
-# Autospawn off: a killed speech server is back only once the test starts one.
-mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
-echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
 # shellcheck source=services.sh
 . "$(dirname "$0")/services.sh"
+services_home services-back-home 3
 start_lumivex
 trap stop_started EXIT
 

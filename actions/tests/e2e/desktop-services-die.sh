@@ -15,19 +15,9 @@ LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 # shellcheck source=../../../app/tests/e2e/lib.sh
 . "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
 
-micro_home_with_actions services-home 1 <<'PY'
-[
-    action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
-           message="Time for a short break."),
-    action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
-    action("notification", "NOTE", title="Micro break", message="Look away from the screen."),
-]
-PY
-# Autospawn off, as a user may have it: a killed server stays gone until the test starts one again.
-mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
-echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
 # shellcheck source=services.sh
 . "$(dirname "$0")/services.sh"
+services_home services-home 1
 start_lumivex
 trap stop_started EXIT
 stop_server() {

@@ -41,4 +41,19 @@ start_notifications() {
   dunst >>"$E2E_ENV_DIR/dunst-again.log" 2>&1 & STARTED+=($!)
   wait_for 'dunstctl count displayed' || fail "dunst to start again" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
 }
+# The home of the tests: its Micro break, <seconds> long, speaks, plays a sound and shows a
+# notification as it starts. Speech autospawn is off, as a user may have it: a killed speech server
+# stays gone until the test starts one again.
+services_home() { # <name> <seconds>
+  micro_home_with_actions "$1" "$2" <<'PY'
+[
+    action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
+           message="Time for a short break."),
+    action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
+    action("notification", "NOTE", title="Micro break", message="Look away from the screen."),
+]
+PY
+  mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+  echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+}
 alive() { running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"; }
