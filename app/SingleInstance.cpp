@@ -185,7 +185,14 @@ void SingleInstance::accept() {
             continue;
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::disconnected, this, [socket] {
+            // Gone before it said "go": it gave up waiting and told its user so; its commands stay undone.
+            if (const QStringList held = socket->property("held").toStringList(); !held.isEmpty())
+                log::line(QStringLiteral("Dropped %1 command(s) from another copy that gave up waiting for an answer")
+                              .arg(held.size()));
+            socket->setProperty("held", QStringList());
+            socket->deleteLater();
+        });
         readFrom(socket);
     }
 }
@@ -197,11 +204,18 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
         const QJsonObject message = QJsonDocument::fromJson(*json).object();
         const QString type = message.value(QStringLiteral("type")).toString();
         if (type == QStringLiteral("open") || type == QStringLiteral("activate")) {
+            // Answered now, carried out only on "go": the sender may give up before it reads the answer.
+            QStringList held = socket->property("held").toStringList();
+            held.append(type == QStringLiteral("open") ? message.value(QStringLiteral("url")).toString() : QString());
+            socket->setProperty("held", held);
             socket->write(frame(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("reply")}})
                                     .toJson(QJsonDocument::Compact)));
             socket->flush();
-            if (onMessage) onMessage(type == QStringLiteral("open") ? message.value(QStringLiteral("url")).toString()
-                                                                    : QString());
+        } else if (type == QStringLiteral("go")) {
+            const QStringList held = socket->property("held").toStringList();
+            socket->setProperty("held", QStringList());
+            if (onMessage)
+                for (const QString& url : held) onMessage(url);
         } else {
             log::line(QStringLiteral("Ignoring a message of unknown type from another copy: %1").arg(type));
         }
@@ -262,15 +276,27 @@ bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
     QByteArray buffer;
     bool bad = false;
     qsizetype replies = 0;
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && replies < messages.size()) {
         if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) break;
         buffer += socket.readAll();
-        while (takeFrame(buffer, &bad))
-            if (++replies == messages.size()) return true;
+        while (replies < messages.size() && takeFrame(buffer, &bad)) ++replies;
         if (bad) break;
     }
-    *error = QStringLiteral("the running copy did not answer");
-    return false;
+    if (replies < messages.size()) {
+        // Given up: without "go" the running copy drops what it was sent, now or when it wakes.
+        socket.abort();
+        *error = QStringLiteral("the running copy did not answer within %1 seconds").arg(connectTimeoutMs / 1000);
+        return false;
+    }
+    // Every message answered in time: from here on the running copy carries them out.
+    socket.write(frame(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("go")}}).toJson(QJsonDocument::Compact)));
+    if (!socket.waitForBytesWritten(connectTimeoutMs) && socket.bytesToWrite() > 0) {
+        socket.abort();
+        *error = QStringLiteral("the running copy closed the connection: %1").arg(socket.errorString());
+        return false;
+    }
+    socket.disconnectFromServer();
+    return true;
 }
 
 }  // namespace lumivex

@@ -24,7 +24,10 @@ namespace lumivex {
 // as it does when the disk turns read-only under it, and dataFolderProblem() says why.
 //
 // Messages are frames: a 4-byte big-endian length, then a JSON object
-// {"type": "open", "url": ...} or {"type": "activate"}; the first copy answers {"type": "reply"}.
+// {"type": "open", "url": ...} or {"type": "activate"}; the first copy answers each with
+// {"type": "reply"} and holds it. Once every one is answered within its time the later copy sends
+// {"type": "go"} and the first copy carries them out in order; a later copy that gave up closes
+// without it, and what it sent is dropped, so nothing it reported as failed happens later.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

@@ -177,6 +177,22 @@ QString whyNoURL(const QString& text) {
 }  // namespace
 
 void ZarvoAppDelegate::handleURLEvent(const QString& text) {
+    urlEvents_.push_back(text);
+    if (urlEvents_.size() == 1) handleNextURLEvent();
+}
+
+void ZarvoAppDelegate::handleNextURLEvent() {
+    carryOutURLEvent(urlEvents_.front());
+    // A command may finish on the main queue (pausing every break does); the next one runs after
+    // that work, never before it.
+    env_.queue->async([this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.lock()) return;
+        urlEvents_.pop_front();
+        if (!urlEvents_.empty()) handleNextURLEvent();
+    });
+}
+
+void ZarvoAppDelegate::carryOutURLEvent(const QString& text) {
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() && text.section(QLatin1Char(':'), 0, 0).compare(QLatin1String("lumivex"), Qt::CaseInsensitive) == 0) {
         // Ours, written loosely: carried out once read, or refused with what is wrong with it.

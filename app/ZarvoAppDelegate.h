@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,7 +91,9 @@ public:
     void logAppStart() const;
 
     // ---- URL events ----
-    // The text of a URL command as it arrived; invalid text reaches handleURL as none.
+    // The text of a URL command as it arrived; invalid text reaches handleURL as none. Commands are
+    // carried out one at a time in the order they arrive, each after the work the one before left
+    // on the main queue, so that each sees the effect of the one before.
     void handleURLEvent(const QString& text);
     virtual void handleURL(const std::optional<QUrl>& url);
 
@@ -181,6 +184,13 @@ private:
     std::unique_ptr<Timer> dockIconAnimationTimer_;
     QList<QIcon> dockIconAnimationArray_;
     std::shared_ptr<ZarvoUpdaterDelegate> updaterDelegate_;
+    // URL commands in arrival order; the first is being carried out or waits for its work to end.
+    std::deque<QString> urlEvents_;
+    // Blocks left on the queue after the delegate is gone do nothing.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    void carryOutURLEvent(const QString& text);
+    void handleNextURLEvent();
 };
 
 }  // namespace lumivex

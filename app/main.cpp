@@ -467,9 +467,14 @@ int main(int argc, char** argv) {
         return instance.refusedURLs() > 0 ? 2 : 0;
     case SingleInstance::Role::notRunning:
     case SingleInstance::Role::failed: {
-        const QString message = instance.otherCopyRunning()
-                                    ? QStringLiteral("Another copy of Lumivex is already running.")
-                                    : QStringLiteral("Lumivex cannot start: %1.").arg(error);
+        // A running copy that does not answer gets nothing: one line and out, never a dialog that
+        // keeps a script waiting on a click.
+        if (instance.otherCopyRunning()) {
+            log::error(QStringLiteral("Another copy of Lumivex is already running, and the command was not given to it: %1")
+                           .arg(error));
+            return 1;
+        }
+        const QString message = QStringLiteral("Lumivex cannot start: %1.").arg(error);
         log::error(QStringLiteral("%1 (%2)").arg(message, error));
         // The program ends when it is closed, so waiting on it keeps nothing from being reached.
         if (QGuiApplication::platformName() != QStringLiteral("offscreen"))

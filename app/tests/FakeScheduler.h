@@ -4,6 +4,7 @@
 #include "model/break/Info.h"
 #include "model/break/State.h"
 #include "model/settings/SettingsBridge.h"
+#include "platform/MainQueue.h"
 
 #include <QStringList>
 
@@ -64,8 +65,12 @@ public:
         record(QStringLiteral("pauseBreak %1 %2").arg(nameOf(b)).arg(seconds));
     }
     void pauseAllBreaksForSeconds(qint64 seconds) override {
-        record(QStringLiteral("pauseAllBreaksForSeconds %1").arg(seconds));
+        const QString line = QStringLiteral("pauseAllBreaksForSeconds %1").arg(seconds);
+        if (!pauseAllOn) return record(line);
+        pauseAllOn->async([this, line] { record(line); });
     }
+    // When set, pausing every break finishes on this queue, as the real scheduler's does.
+    std::shared_ptr<MainQueue> pauseAllOn;
     void resetBreak(const BreakRef& b, const QString& reason) override {
         b->document()->state()->setStatusString(reason);
         record(QStringLiteral("resetBreak %1 %2").arg(nameOf(b), reason));

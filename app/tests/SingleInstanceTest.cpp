@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 
 #include <sys/socket.h>
@@ -265,6 +266,44 @@ TEST_F(TwoProcessTest, SeveralURLsAreCarriedOutInOrder) {
     const qsizetype off = firstOutput.indexOf("Scheduler logging turned off via URL");
     EXPECT_TRUE(on >= 0 && nope > on && off > nope) << firstOutput.toStdString();
     EXPECT_EQ(firstOutput.count("lumivex://break/nope/start: "), 1) << firstOutput.toStdString();
+}
+
+// A running copy that does not answer (stopped here) is given nothing: the second copy, with the
+// offscreen display and without any, says so in one line and exits 1, and once the running copy goes
+// on it carries out only what a later copy hands it.
+TEST_F(TwoProcessTest, ASecondCopyGivesUpOnAStoppedCopyForGood) {
+    first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(firstSays("Loading statistics: no file yet")) << firstOutput.toStdString();
+    QProcessEnvironment noDisplay = env;
+    noDisplay.remove("QT_QPA_PLATFORM");
+    noDisplay.remove("WAYLAND_DISPLAY");
+    const struct {
+        const char* name;
+        QProcessEnvironment environment;
+        QByteArray line;
+    } cases[] = {
+        {"display", env,
+         "Another copy of Lumivex is already running, and the command was not given to it: the running copy did not "
+         "answer within 3 seconds\n"},
+        {"no display", noDisplay,
+         "Lumivex needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set), and the running copy cannot take the "
+         "command: the running copy did not answer within 3 seconds\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        QByteArray output;
+        const int status = runSecond({"lumivex://break/givenup/start"}, &output, c.environment);
+        ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
+        EXPECT_EQ(status, 1) << output.toStdString();
+        EXPECT_EQ(output, c.line);
+        // A later command is carried out; the given-up one never is.
+        EXPECT_EQ(runSecond({"lumivex://break/later/start"}, &output), 0) << output.toStdString();
+        ASSERT_TRUE(firstSays("no break is named \"later\"")) << firstOutput.toStdString();
+        EXPECT_FALSE(firstOutput.contains("givenup")) << firstOutput.toStdString();
+        firstOutput.clear();
+    }
 }
 
 TEST_F(TwoProcessTest, ASecondCopyWithAnotherDataFolderHandsOverToTheFirst) {

@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "model/break/Controls.h"
+#include "model/break/Schedule.h"
 #include "model/settings/Changes.h"
 
 #include <cmath>
@@ -21,6 +23,7 @@ protected:
         scheduler->calls.clear();
         window.calls.clear();
         delegate->handleURLEvent(url);
+        queue->runPending();
         return {scheduler->calls, window.calls.contains("close")};
     }
 };
@@ -185,6 +188,91 @@ TEST_F(UrlCommandsTest, RefusedCommandsSayTheirTrueReason) {
     log.clear();
     EXPECT_EQ(run("lumivex://postpone/5").first, QStringList{});
     EXPECT_EQ(log.lines(), QStringList{"Ignoring URL command lumivex://postpone/5: no break can be postponed now"});
+}
+
+// The URLs of one command line, or of several copies at once, take effect in the order given, also
+// when pausing every break finishes on the main queue after the call.
+TEST_F(UrlCommandsTest, URLsGivenTogetherTakeEffectInOrder) {
+    scheduler->pauseAllOn = queue;
+    struct Case {
+        QStringList urls;
+        QStringList effects;
+    };
+    const Case cases[] = {
+        {{"lumivex://resume", "lumivex://break/microbreak/pause/1h"},
+         {"pauseAllBreaksForSeconds 0", "pauseBreak Micro Break 3600"}},
+        {{"lumivex://pause/10m", "lumivex://break/microbreak/resume"},
+         {"pauseAllBreaksForSeconds 600", "pauseBreak Micro Break 0"}},
+        {{"lumivex://break/microbreak/pause/1h", "lumivex://resume"},
+         {"pauseBreak Micro Break 3600", "pauseAllBreaksForSeconds 0"}},
+        {{"lumivex://pause/10m", "lumivex://postpone/5", "lumivex://resume", "lumivex://break/normal/start"},
+         {"pauseAllBreaksForSeconds 600", "postponeAllBreaksForMinutes 5", "pauseAllBreaksForSeconds 0",
+          "startBreak Normal 1"}},
+        {{"lumivex://pause", "lumivex://break/nobody/start", "lumivex://break/normal/reset"},
+         {"pauseAllBreaksForSeconds " + QString::number(SchedulerControl::pauseUntilResumed), "resetBreak Normal reset"}},
+    };
+    for (const Case& c : cases) {
+        scheduler->calls.clear();
+        for (const QString& url : c.urls) delegate->handleURLEvent(url);
+        queue->runPending();
+        EXPECT_EQ(scheduler->calls, c.effects) << c.urls.join(' ').toStdString();
+    }
+    // One that arrives while the work of the one before is still on the queue waits for it.
+    scheduler->calls.clear();
+    delegate->handleURLEvent("lumivex://pause/10m");
+    EXPECT_TRUE(scheduler->calls.isEmpty());
+    delegate->handleURLEvent("lumivex://break/normal/resume");
+    EXPECT_TRUE(scheduler->calls.isEmpty());
+    queue->runPending();
+    EXPECT_EQ(scheduler->calls, (QStringList{"pauseAllBreaksForSeconds 600", "pauseBreak Normal 0"}));
+}
+
+// A refused postpone names what keeps the break from it, as the break's own rule decides it: a
+// one-time break running its own session is held back by its limit, not by having run.
+TEST_F(UrlCommandsTest, ARefusedPostponeNamesTheBreaksOwnReason) {
+    using Kind = Break::Schedule::Kind;
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::optional<Kind> sessionKind;
+        bool onceConsumed;
+        bool pendingDeletion;
+        bool limitReached;
+        const char* reason;  // nullptr: postponed
+    };
+    const Case cases[] = {
+        {"one-time, run, in its own session, limit reached", Kind::once, Kind::once, true, false, true,
+         "has no postpones left"},
+        {"one-time, run, in its own session", Kind::once, Kind::once, true, false, false, nullptr},
+        {"one-time, run", Kind::once, std::nullopt, true, false, false, "the one-time break \"probe\" has already run"},
+        {"one-time, run, in a repeating session", Kind::once, Kind::every, true, false, true, "has no postpones left"},
+        {"by hand, limit reached", Kind::manually, std::nullopt, false, false, true, "is started by hand only"},
+        {"repeating, in a session by hand", Kind::every, Kind::manually, false, false, false, "is started by hand only"},
+        {"being deleted, limit reached", Kind::every, std::nullopt, false, true, true, "is being deleted"},
+        {"repeating, limit reached", Kind::every, std::nullopt, false, false, true, "has no postpones left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto probe = scheduler->add(QStringLiteral("Probe"));
+        auto& b = *probe->document();
+        b.schedule()->setKind(c.kind);
+        b.state()->setSessionKind(c.sessionKind);
+        b.state()->setOnceConsumed(c.onceConsumed);
+        b.state()->setPendingDeletion(c.pendingDeletion);
+        b.controls()->setLimitPostpone(true);
+        b.controls()->setPostponeLimit(c.limitReached ? 0 : 3);
+        log.clear();
+        const QStringList calls = run("lumivex://break/probe/postpone/5").first;
+        if (!c.reason) {
+            EXPECT_EQ(calls, QStringList{"postponeBreak Probe 5"});
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(calls, QStringList{});
+            ASSERT_EQ(log.lines().size(), 1) << log.lines().join(" | ").toStdString();
+            EXPECT_TRUE(log.lines().first().contains(c.reason)) << log.lines().first().toStdString();
+        }
+        scheduler->list.pop_back();
+    }
 }
 
 TEST_F(UrlCommandsTest, TheFirstOfTwoEquallyNamedBreaksIsTheTarget) {
