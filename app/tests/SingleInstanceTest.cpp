@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "platform/PeerCredentials.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +98,46 @@ TEST(DataFolderLockTest, NamesTheSystemsReason) {
         ASSERT_EQ(instance.start({}, &error), SingleInstance::Role::primary) << error.toStdString();
         EXPECT_EQ(instance.dataFolderProblem(), QStringLiteral("%1 (%2)").arg(QFileInfo(lock).absolutePath(), c.reason));
     }
+}
+
+// The running copy carries out what a later copy sent only once that copy says "go" after reading
+// every answer; a copy that closes without it (it gave up waiting) has its commands dropped, also
+// when they were read and answered before it went.
+TEST(SingleInstanceProtocolTest, CommandsWaitForGoAndAreDroppedWithoutIt) {
+    QTemporaryDir dir;
+    SingleInstance running(dir.filePath("session.lock"), dir.filePath("data/Lumivex.lock"), dir.filePath("app.sock"),
+                           QCoreApplication::applicationFilePath());
+    QString error;
+    ASSERT_EQ(running.start({}, &error), SingleInstance::Role::primary) << error.toStdString();
+    QStringList carriedOut;
+    running.onMessage = [&](const QString& url) { carriedOut << url; };
+    testkit::LogCapture log;
+
+    const auto send = [&](bool go) {
+        QLocalSocket client;
+        client.connectToServer(dir.filePath("app.sock"));
+        EXPECT_TRUE(client.waitForConnected(5000));
+        for (const char* url : {"lumivex://pause/5m", "lumivex://resume"})
+            client.write(SingleInstance::frame(QJsonDocument(QJsonObject{{"type", "open"}, {"url", url}}).toJson()));
+        client.flush();
+        QByteArray answers;
+        EXPECT_TRUE(testkit::runEventLoopUntil([&] {
+            answers += client.readAll();
+            return answers.count("reply") == 2;
+        }));
+        if (go) {
+            client.write(SingleInstance::frame(R"({"type":"go"})"));
+            client.flush();
+        }
+        client.disconnectFromServer();
+    };
+    send(false);
+    testkit::runEventLoopUntil([&] { return log.contains("Dropped 2 command(s)") || !carriedOut.isEmpty(); });
+    EXPECT_EQ(carriedOut, QStringList{});
+    EXPECT_TRUE(log.contains("Dropped 2 command(s) from another copy that gave up waiting for an answer"));
+    send(true);
+    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return carriedOut.size() == 2; }));
+    EXPECT_EQ(carriedOut, (QStringList{"lumivex://pause/5m", "lumivex://resume"}));
 }
 
 class TwoProcessTest : public ::testing::Test {
