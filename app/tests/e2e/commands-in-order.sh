@@ -41,23 +41,28 @@ echo "URLs of one command line in order: ok"
 
 # The running copy stopped: each second copy gives up within its time, in one line, exit 1, and the
 # pause it was given never happens once the running copy goes on.
+SECOND=
 continue_lumivex() { kill -CONT "$LUMIVEX_PID" 2>/dev/null || true; }
-trap 'continue_lumivex; end_lumivex_at_exit' EXIT
+trap 'continue_lumivex; [ -z "$SECOND" ] || kill "$SECOND" 2>/dev/null || true; end_lumivex_at_exit' EXIT
 for display in with without; do
   kill -STOP "$LUMIVEX_PID"
   said=$E2E_ENV_DIR/stopped-$display.log
-  status=0
   if [ $display = with ]; then
-    timeout 30 "$LUMIVEX" lumivex://pause/5m >"$said" 2>&1 || status=$?
+    timeout 40 "$LUMIVEX" lumivex://pause/5m >"$said" 2>&1 & SECOND=$!
   else
-    timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY "$LUMIVEX" lumivex://pause/5m >"$said" 2>&1 || status=$?
+    timeout 40 env -u DISPLAY -u WAYLAND_DISPLAY "$LUMIVEX" lumivex://pause/5m >"$said" 2>&1 & SECOND=$!
   fi
+  # It gives up within its 3 seconds; the running copy goes on only then, or after 20 s while the
+  # second copy still waits (on a dialog, say), when it could still be handed the pause.
+  wait_for '! kill -0 "$SECOND"' 400 || true
   continue_lumivex
+  expect_micro "is due in" "still due" "a second copy $display a display gave up on the stopped copy"
+  status=0
+  wait "$SECOND" || status=$?
   [ "$status" = 1 ] || fail "a second lumivex $display a display to give up on the stopped copy with status 1" \
     "status $status ($(head -3 "$said"))"
   [ "$(wc -l <"$said")" = 1 ] && grep -q "did not answer within 3 seconds" "$said" ||
     fail "one line saying the running copy did not answer ($display a display)" "$(cat "$said")"
-  expect_micro "is due in" "still due" "a second copy $display a display gave up on the stopped copy"
   echo "a second copy $display a display and a stopped running copy: ok"
 done
 kill -0 "$LUMIVEX_PID" || fail "the running copy to run on" "it has ended"
