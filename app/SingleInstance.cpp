@@ -185,7 +185,9 @@ void SingleInstance::accept() {
             continue;
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [socket] {
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            // A "go" that came with the close still counts.
+            readFrom(socket);
             // Gone before it said "go": it gave up waiting and told its user so; its commands stay undone.
             if (const QStringList held = socket->property("held").toStringList(); !held.isEmpty())
                 log::line(QStringLiteral("Dropped %1 command(s) from another copy that gave up waiting for an answer")
@@ -222,6 +224,9 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
     }
     if (bad) {
         log::line(QStringLiteral("Closing a connection from another copy: frame too long"));
+        // Nothing of it is carried out, nor read again as the connection closes.
+        socket->setProperty("buffer", QByteArray());
+        socket->setProperty("held", QStringList());
         socket->abort();
         return;
     }
