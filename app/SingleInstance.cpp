@@ -290,11 +290,14 @@ bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
     if (replies < messages.size()) {
         // Given up: without "go" the running copy drops what it was sent, now or when it wakes.
         socket.abort();
-        *error = QStringLiteral("the running copy did not answer within %1 seconds").arg(connectTimeoutMs / 1000);
+        *error = deadline.hasExpired()
+                     ? QStringLiteral("the running copy did not answer within %1 seconds").arg(connectTimeoutMs / 1000)
+                     : QStringLiteral("the running copy did not answer");
         return false;
     }
     // Every message answered in time: from here on the running copy carries them out.
-    socket.write(frame(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("go")}}).toJson(QJsonDocument::Compact)));
+    socket.write(
+        frame(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("go")}}).toJson(QJsonDocument::Compact)));
     if (!socket.waitForBytesWritten(connectTimeoutMs) && socket.bytesToWrite() > 0) {
         socket.abort();
         *error = QStringLiteral("the running copy closed the connection: %1").arg(socket.errorString());
