@@ -235,15 +235,11 @@ std::optional<Date> SchedulerDueDates::adjustForTimesOnWeekdays(Date due, Date n
         }
         const qint64 minute = wrappedAdjustmentMinutes(*adjustmentMinutes, frequency);
         std::optional<Date> t = timeOnDay(candidate, calendar.timeOfDay(candidate).hour(), minute, calendar);
-        // The whole frequencies up to the candidate in one step, not one by one: a frequency of a
-        // fraction of a second would take billions.
-        for (int step = 0; step < 3 && t && *t < candidate; ++step) {
-            const double steps = std::max(1.0, std::ceil(candidate.timeIntervalSince(*t) / frequency));
-            const Date later = offsetDate(*t, frequency * steps);
+        while (t && *t < candidate) {
+            const Date later = offsetDate(*t, frequency);
             if (later <= *t) t.reset();
             else t = later;
         }
-        if (t && *t < candidate) t.reset();
         if (t && insideWindow(*t, window)) return t;
     }
     return std::nullopt;
