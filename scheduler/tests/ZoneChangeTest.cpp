@@ -52,7 +52,7 @@ struct MachineZone {
     QString path = dir.filePath(QStringLiteral("localtime"));
 
     MachineZone() {
-        for (const char* name : {"Etc/UTC", "Europe/Berlin", "Asia/Kolkata", "Asia/Kathmandu"}) {
+        for (const char* name : {"Etc/UTC", "Europe/Berlin", "Asia/Kolkata", "Asia/Kathmandu", "America/St_Johns"}) {
             const QString target = file(name);
             QDir().mkpath(QFileInfo(target).path());
             QFile::copy(QStringLiteral("/usr/share/zoneinfo/") + QLatin1String(name), target);
@@ -216,6 +216,36 @@ TEST(ZoneChange, AtLaunchABreakSavedUnderAnotherZoneIsDueAtItsSlotInThisOne) {
             EXPECT_EQ(p.due(), at(row.expected));
             EXPECT_TRUE(p.h.starter->requests.isEmpty());
         }
+}
+
+// A calendar break whose event is at a time of the zone's clock (an event without a zone of its own):
+// its next event is looked for again in the new zone.
+TEST(ZoneChange, ACalendarBreakLooksForItsEventAgain) {
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/America/St_Johns"))) GTEST_SKIP() << "no zone files (tzdata)";
+    const ScopedTZ noTZ(std::nullopt);
+    MachineZone machine;
+    ASSERT_TRUE(machine.linkTo("Etc/UTC"));
+    Program p(machine, rows[0]);
+    ASSERT_TRUE(p.prepare());
+    // A meeting at 11:30 every day, on whichever zone's clock is the machine's when it is looked for.
+    auto& calendar = *p.h.calendar;
+    calendar.duringSearch = [&] {
+        calendar.events.clear();
+        for (int day = 6; day < 9; ++day) {
+            const auto start = CalendarContext::current().date(QDate(2025, 1, day), QTime(11, 30));
+            calendar.events.emplace_back(*start, start->addingTimeInterval(1800));
+        }
+    };
+    auto meeting = p.h.addBreak("Meeting", [](Break& b) { b.schedule()->setAdjustment(Break::Schedule::Adjustment::calendar); });
+    p.h.scheduler->resetBreak(p.h.scheduler->bridgeBreakForBreak(meeting), std::nullopt);
+    p.h.advance(1);
+    ASSERT_EQ(meeting->state()->dates()->nextDue, at(150));
+
+    ASSERT_TRUE(machine.linkTo("America/St_Johns"));
+    ASSERT_TRUE(p.follow("America/St_Johns"));
+    // 11:30 in Newfoundland is 15:00 UTC.
+    EXPECT_EQ(meeting->state()->dates()->nextDue, at(360));
+    EXPECT_TRUE(p.h.starter->requests.isEmpty());
 }
 
 }  // namespace zone_change_test
