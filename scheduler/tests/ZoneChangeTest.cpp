@@ -118,8 +118,8 @@ const Row rows[] = {
 Date nineUTC() { return Date::fromQDateTime(QDateTime(QDate(2025, 1, 6), QTime(9, 0), QTimeZone::utc())); }
 Date at(int minutes) { return nineUTC().addingTimeInterval(60.0 * minutes); }
 
-// The program with the machine's zone read from `machine`, an hourly break at 50 past stored
-// under another zone, due at `due`, the clock at `now`; prepared.
+// The program reading the machine's zone from `machine`, with an hourly break at 50 past saved in
+// its folder, due at the row's `due`, and the clock at the row's `now`.
 struct Program {
     explicit Program(const MachineZone& machine, const Row& row)
         : zone(machine.path, SystemTimeZone::fileReader(machine.path, machine.zoneinfo)), use(zone) {
