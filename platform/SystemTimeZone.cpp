@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -156,9 +157,20 @@ QTimeZone SystemTimeZone::zone() const {
     return *state_->zone;
 }
 
+namespace {
+
+std::atomic<const SystemTimeZone*> used{nullptr};
+
+}  // namespace
+
 QTimeZone SystemTimeZone::current() {
+    if (const SystemTimeZone* zone = used.load()) return zone->zone();
     static const SystemTimeZone program;
     return program.zone();
 }
+
+SystemTimeZone::Use::Use(const SystemTimeZone& zone) : previous_(used.exchange(&zone)) {}
+
+SystemTimeZone::Use::~Use() { used.store(previous_); }
 
 }  // namespace lumivex

@@ -30,6 +30,10 @@ public:
     // The program's zone: what every calendar computation and local-time conversion uses.
     static QTimeZone current();
 
+    // Makes `zone` the program's for its lifetime (a test's zone file in place of /etc/localtime),
+    // then puts the one before it back. On the application's thread.
+    class Use;
+
     // The zone TZ names, else the one `file` holds: through its link, the name under a "zoneinfo"
     // folder it leads to; for a regular file (copied in place of the link), the zone in `zoneinfo`
     // whose file has the same bytes. Qt's own system zone is not used for it: it keeps the first
@@ -39,6 +43,17 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
+};
+
+class SystemTimeZone::Use {
+public:
+    explicit Use(const SystemTimeZone& zone);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    const SystemTimeZone* previous_;
 };
 
 }  // namespace lumivex

@@ -176,7 +176,7 @@ bool Scheduler::logChanges() const { return settings_ && settings_->changes()->l
 
 const std::vector<std::shared_ptr<Break>>& Scheduler::breakModels() const { return services_.breakManager->breaks(); }
 
-void Scheduler::checkMainThread(const char* operation) const {
+void Scheduler::checkMainThread(const char* operation, bool followClock) const {
     if (services_.mainQueue && !services_.mainQueue->isMainThread()) {
         log::error(QStringLiteral("Main thread check failed: Scheduler: %1 called on a background thread")
                        .arg(QLatin1String(operation)));
@@ -184,7 +184,7 @@ void Scheduler::checkMainThread(const char* operation) const {
     }
     // Every command starts here: a change of the clock since the last pass is followed before the
     // command reads any date.
-    if (followsClock_) cycle_->followClockChange();
+    if (followsClock_ && followClock) cycle_->followClockChange();
 }
 
 void Scheduler::doInMain(std::function<void()> work) {

@@ -166,8 +166,9 @@ public:
     // Puts work on the main queue; it runs on a later turn even when called on the main thread.
     void doInMain(std::function<void()> work);
     void postRescheduled(const std::shared_ptr<Break>& breakModel);
-    // Reports a call off the main thread (and carries on).
-    void checkMainThread(const char* operation) const;
+    // Reports a call off the main thread (and carries on). A command then follows a change of the
+    // clock; the pass, which reads the clocks itself, does not (`followClock` false).
+    void checkMainThread(const char* operation, bool followClock = true) const;
     // The pass with the process's background activity around it (none on Linux).
     void runPassInActivity();
 

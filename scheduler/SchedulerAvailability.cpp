@@ -7,12 +7,14 @@
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerDueDates.h"
 #include "scheduler/SchedulerIntegration.h"
+#include "scheduler/SchedulerPersistence.h"
 #include "scheduler/SchedulerText.h"
 
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 #include <tuple>
 
@@ -64,10 +66,16 @@ void SchedulerDueDates::adjustDueDateUsingAvailability(const std::shared_ptr<Bre
     auto& state = *breakModel->state();
     auto& dates = *state.dates();
     using Availability = Break::Schedule::Availability;
-    // Out of "no available time" once the availability no longer rules out every time.
+    // Out of "no available time" once the availability no longer rules out every time. A frequency
+    // that reaches past the distant future leaves the break due never: the reset would give never
+    // again and come back here. Nor does a reset from here try again, whatever it met.
     if (schedule.availability() != Availability::betweenTimesOnWeekdays && !breakModel->isCalendarBased() &&
         dates.nextDue.isDistantFuture()) {
-        resetBreak(breakModel, QStringLiteral("ready"));
+        if (!recoveringAvailability_ && !offsetDate(scheduler_.now(), breakModel->frequencyTimeInterval()).isDistantFuture()) {
+            recoveringAvailability_ = true;
+            resetBreak(breakModel, QStringLiteral("ready"));
+            recoveringAvailability_ = false;
+        }
         return;
     }
     if (schedule.availability() == Availability::everyDay) return;
@@ -311,6 +319,67 @@ void SchedulerDueDates::moveToSlotAfterClockChange(const std::shared_ptr<Break>&
                 QStringLiteral(" break (for the clock set, next due at ") + text::shortDateTime(slot) +
                 QStringLiteral(" in ") + relativeDueText(slot) + QStringLiteral(")"));
     adjustDueDateUsingAvailability(breakModel);
+    scheduler_.integration().updateStatusItem();
+    scheduler_.postRescheduled(breakModel);
+}
+
+void SchedulerDueDates::moveToSlotAfterZoneChange(const std::shared_ptr<Break>& breakModel,
+                                                  const std::optional<QTimeZone>& previous) {
+    if (!breakModel) return;
+    auto& dates = *breakModel->state()->dates();
+    const Date now = scheduler_.now();
+    const Date due = dates.nextDue;
+    // A break already due stays due (the change starts none), never stays never, and a date set as
+    // a span from now is no time of the clock.
+    if (dates.nextDueIsSpan() || due <= now || due.isDistantFuture()) return;
+    if (breakModel->isCalendarBased()) {
+        // At launch every calendar break looks for its event anew anyway.
+        if (previous) requestCalendarSearch(breakModel, true, false);
+        return;
+    }
+    if (!breakModel->schedule()->isFixedTime()) return;
+    const double frequency = breakModel->frequencyTimeInterval();
+    if (!isFinitePositive(frequency)) return;
+    const CalendarContext calendar = CalendarContext::current();
+
+    // How far the slot moves: its reading of the clock stays, so by as much as the old zone was
+    // ahead of the new one there.
+    double shift = 0;
+    if (previous) {
+        const QDateTime at = due.toQDateTime();
+        shift = previous->offsetFromUtc(at) - calendar.timeZone().offsetFromUtc(at);
+    } else {
+        const qint64 minute = wrappedAdjustmentMinutes(breakModel->schedule()->adjustmentMinutes(), frequency);
+        // Only where the minute alone places the slots: frequencies of whole hours, or of whole
+        // parts of one.
+        qint64 period = 0;
+        if (std::fmod(frequency, 3600) == 0) period = 3600;
+        else if (frequency < 3600 && std::fmod(3600, frequency) == 0) period = static_cast<qint64>(frequency);
+        const double seconds = due.timeIntervalSinceReferenceDate();
+        if (period == 0 || minute > 59 || std::floor(seconds) != seconds) return;
+        const QTime time = calendar.timeOfDay(due);
+        const qint64 off = ((time.minute() * 60 + time.second() - minute * 60) % period + period) % period;
+        // A due date set off its minute by a command is no slot of another zone; zones lie whole
+        // quarter hours apart.
+        if (off % std::gcd<qint64>(900, period) != 0) return;
+        shift = -static_cast<double>(off);
+    }
+    if (std::fmod(shift, frequency) == 0) return;
+
+    // The grid of its slots in the new zone, and as many of them after now as there were before.
+    const Date base = offsetDate(due, shift);
+    const double ahead = std::ceil(due.timeIntervalSince(now) / frequency);
+    const double first = std::floor(now.timeIntervalSince(base) / frequency) + 1;
+    Date slot = offsetDate(base, frequency * (first + ahead - 1));
+    if (slot <= now) slot = offsetDate(slot, frequency);
+    if (!std::isfinite(ahead) || !std::isfinite(first) || slot <= now || slot.isDistantFuture() || slot == due) return;
+    dates.setNextDueToClock(slot);
+    if (scheduler_.logChanges())
+        logLine(QStringLiteral("rescheduled ") + breakModel->info()->name() +
+                QStringLiteral(" break (for the time zone, next due at ") + text::shortDateTime(slot) +
+                QStringLiteral(" in ") + relativeDueText(slot) + QStringLiteral(")"));
+    adjustDueDateUsingAvailability(breakModel);
+    scheduler_.persistence().saveBreak(breakModel);
     scheduler_.integration().updateStatusItem();
     scheduler_.postRescheduled(breakModel);
 }

@@ -3,6 +3,7 @@
 #include "scheduler/SchedulerDueDates.h"
 
 #include "activity/EnvironmentManager.h"
+#include "core/CalendarContext.h"
 #include "model/break/Break.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -16,6 +17,7 @@
 #include "scheduler/SchedulerText.h"
 
 #include <cmath>
+#include <utility>
 
 namespace lumivex {
 
@@ -96,6 +98,17 @@ SchedulerCycle::ClockReading SchedulerCycle::followClockChangeReading() {
     }
     if (const auto& starter = scheduler_.services().starter) starter->clockChanged(jump);
     return reading;
+}
+
+void SchedulerCycle::followZoneChange() {
+    QTimeZone zone = CalendarContext::current().timeZone();
+    if (zone_ && *zone_ == zone) return;
+    const std::optional<QTimeZone> previous = std::exchange(zone_, std::move(zone));
+    // The running break keeps its session; it is due again from the new zone's slots when it ends.
+    const auto& running = scheduler_.lifecycle().currentBreak();
+    const auto breaks = scheduler_.breakModels();
+    for (const auto& breakModel : breaks)
+        if (breakModel != running) scheduler_.dueDates().moveToSlotAfterZoneChange(breakModel, previous);
 }
 
 }  // namespace lumivex

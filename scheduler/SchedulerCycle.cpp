@@ -68,7 +68,13 @@ void SchedulerCycle::resetTimerIfStalled() {
 }
 
 void SchedulerCycle::runPass() {
-    scheduler_.checkMainThread("runPass");
+    scheduler_.checkMainThread("runPass", false);
+    // The pass's one reading of the clocks, first, so that a change of the clock since the last
+    // pass is followed before any step reads a date. The wall clock and the continuous time are
+    // kept as the pair read together: either read apart from the other would let a stall of this
+    // program between them pass for a change of the clock at the next pass.
+    const ClockReading reading = scheduler_.followsClock() ? followClockChangeReading() : readClocks();
+    followZoneChange();
     auto& idle = scheduler_.idle();
     auto& lifecycle = scheduler_.lifecycle();
     auto& persistence = scheduler_.persistence();
@@ -89,16 +95,11 @@ void SchedulerCycle::runPass() {
     // 3. Logging summary.
     integration.startLoggingSummary();
 
-    // 4. Timing, after any change of the wall clock has been followed.
-    // The pass keeps the pair of readings it compared, never a continuous time read apart from its
-    // wall clock.
-    followClockChange();
-    const ClockReading reading = scheduler_.followsClock() ? followClockChangeReading() : readClocks();
+    // 4. Timing, from the reading above.
     const Date now = reading.wall;
-    const double continuousTime = reading.continuous;
     const double elapsed = lastCycleDate_ ? now.timeIntervalSince(*lastCycleDate_) : 0.0;
     lastCycleDate_ = now;
-    lastCycleContinuousTime_ = continuousTime;
+    lastCycleContinuousTime_ = reading.continuous;
     if (logging) {
         // Passes out of rhythm come in runs (a due break aligning the tick while the user is away):
         // the first of a run is logged, not each one.

@@ -3,6 +3,8 @@
 #include "platform/Date.h"
 #include "platform/TimerFactory.h"
 
+#include <QTimeZone>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,11 +72,16 @@ public:
 private:
     // followClockChange, handing back the pair of readings it compared.
     ClockReading followClockChangeReading();
+    // A change of the time zone since the last pass (the first pass: since the due dates were
+    // saved) moves the breaks due at times of the clock to their slots in the new zone.
+    void followZoneChange();
 
     Scheduler& scheduler_;
     std::optional<Date> lastCycleDate_;
     // The continuous time (counting sleep) at the previous pass.
     std::optional<double> lastCycleContinuousTime_;
+    // The time zone at the previous pass.
+    std::optional<QTimeZone> zone_;
     std::unique_ptr<Timer> cycleTimer_;
     std::unique_ptr<Timer> alignTimer_;
     // Replaced alignment timers, kept while one of them may still be running its block.

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <memory>
 #include <optional>
@@ -73,6 +74,13 @@ public:
     // had not come: its slot after the new time (its next calendar event; its minute past the hour
     // on the grid of its due date, as many slots ahead as before), earlier or later than before.
     void moveToSlotAfterClockChange(const std::shared_ptr<Break>& breakModel, double jump);
+    // After the time zone changed from `previous`, for a break due at a time of the clock that has
+    // not come: its slot in the new zone, as many slots ahead as before, earlier or later than
+    // before; a calendar break looks for its next event again. Without `previous` (at launch, the
+    // zone the due date was saved under is not known), a minutes-past-the-hour due date that lies
+    // off its minute by what a change of zone makes (whole quarter hours) is taken for one worked
+    // out in another zone.
+    void moveToSlotAfterZoneChange(const std::shared_ptr<Break>& breakModel, const std::optional<QTimeZone>& previous);
     void rescheduleForCalendarEvent(const std::shared_ptr<Break>& breakModel);
     void rescheduleAfterCalendarEnd(const std::shared_ptr<Break>& breakModel);
     void restoreDueDatesAfterAbsence();
@@ -85,6 +93,8 @@ private:
     void logLine(const QString& line);
 
     Scheduler& scheduler_;
+    // A reset out of "no available time" is under way.
+    bool recoveringAvailability_ = false;
 };
 
 }  // namespace lumivex

@@ -29,23 +29,46 @@ public:
     Date now() const override {
         const Date now = base_->now();
         if (const double stall = std::exchange(stall_, 0.0); stall > 0) base_->advance(stall);
+        counted();
         return now;
     }
-    double uptime() const override { return base_->uptime(); }
-    double continuousTime() const override { return base_->continuousTime(); }
+    double uptime() const override {
+        const double uptime = base_->uptime();
+        counted();
+        return uptime;
+    }
+    double continuousTime() const override {
+        const double continuous = base_->continuousTime();
+        counted();
+        return continuous;
+    }
     Subscription observeWallClockSet(std::function<void()> changed) override {
         return base_->observeWallClockSet(std::move(changed));
     }
     void stallAfterNextWallReading(double seconds) { stall_ = seconds; }
+    void stallAfterReadings(int readings, double seconds) {
+        countdown_ = readings;
+        countedStall_ = seconds;
+    }
 
 private:
+    void counted() const {
+        if (countdown_ > 0 && --countdown_ == 0) base_->advance(countedStall_);
+    }
+
     std::shared_ptr<VirtualClock> base_;
     mutable double stall_ = 0;
+    mutable int countdown_ = 0;
+    double countedStall_ = 0;
 };
 }  // namespace
 
 void SchedulerHarness::stallAfterNextWallReading(double seconds) {
     std::static_pointer_cast<StallingClock>(scheduler->services().clock)->stallAfterNextWallReading(seconds);
+}
+
+void SchedulerHarness::stallAfterReadings(int readings, double seconds) {
+    std::static_pointer_cast<StallingClock>(scheduler->services().clock)->stallAfterReadings(readings, seconds);
 }
 
 SchedulerHarness::SchedulerHarness(std::shared_ptr<BreakStarter> realStarter, std::shared_ptr<MessageService> messages,

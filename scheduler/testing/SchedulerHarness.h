@@ -92,6 +92,8 @@ public:
     // The scheduler stalls for this long right after its next reading of the wall clock (preempted,
     // stopped): every clock moves alike, between two of its readings.
     void stallAfterNextWallReading(double seconds);
+    // The same right after the `readings`-th reading from now of any of its clocks.
+    void stallAfterReadings(int readings, double seconds);
     std::shared_ptr<ManualQueue> queue;
     std::shared_ptr<ManualTimerFactory> timers;
     std::shared_ptr<NotificationCenter> notifications;

@@ -156,6 +156,29 @@ TEST_F(ClockChange, AStallOfThisProgramIsNoChangeOfTheClock) {
     EXPECT_TRUE(h.logs.lines().filter("The clock was set").isEmpty()) << h.logs.lines().join('\n').toStdString();
 }
 
+// A stall at any point among the readings of the clocks that a pass makes, between its wall clock
+// and its continuous time or after both, between breaks and during one: no change of the clock.
+TEST_F(ClockChange, AStallAnywhereAmongAPasssClockReadingsIsNoChangeOfTheClock) {
+    auto micro = h.addBreak("Micro", [&](Break& b) { b.state()->dates()->nextDue = h.now().addingTimeInterval(3000); });
+    advance(1);
+    std::shared_ptr<Break> running;
+    for (const bool during : {false, true}) {
+        if (during) running = runReportedBreak("Walk");
+        for (int reading = 1; reading <= 8; ++reading) {
+            SCOPED_TRACE(QStringLiteral("after reading %1, %2").arg(reading).arg(during ? "during a break" : "between breaks").toStdString());
+            h.idle->input();
+            h.logs.clear();
+            const double left = untilDue(micro);
+            h.stallAfterReadings(reading, 37);
+            advance(1);
+            advance(1);
+            EXPECT_TRUE(h.logs.lines().filter("The clock was set").isEmpty()) << h.logs.lines().join('\n').toStdString();
+            EXPECT_DOUBLE_EQ(untilDue(micro), left - 2 - 37);
+            EXPECT_EQ(lifecycle().currentBreak(), running);
+        }
+    }
+}
+
 // During a break the clock jumps: the break neither runs away nor counts as slept through; it
 // ends when the window says so and counts its real length, and is due again an interval after its
 // real start. A window that never reports the end is given up on after the break's real length.

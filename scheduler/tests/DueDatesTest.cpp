@@ -4,11 +4,16 @@
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
 #include "scheduler/SchedulerDueDates.h"
+#include "scheduler/SchedulerLifecycle.h"
+#include "scheduler/SchedulerSessions.h"
+#include "scheduler/testing/FakeHelper.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 
 using namespace lumivex;
@@ -136,6 +141,53 @@ TEST_F(DueDates, EndlessIntervalsNeverBecomeDatesThatCannotBeWritten) {
     EXPECT_TRUE(std::isfinite(b->schedule()->frequencyInterval()->timeInterval()));
     EXPECT_FALSE(nextDue(b).isDistantFuture());
     EXPECT_TRUE(b->state()->json().has_value());
+}
+
+// A frequency that reaches past the distant future (a file edited by hand): the break starts when
+// it is due and is then due never, and so from every other way its due date is set.
+TEST(FarFrequency, AFrequencyBeyondTheDistantFutureMakesTheBreakDueNever) {
+    auto connector = std::make_shared<testkit::FakeHelperConnector>();
+    auto sessions = std::make_shared<SchedulerSessions>(connector);
+    SchedulerHarness h{sessions};
+    sessions->attach(*h.scheduler);
+    ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    auto& due = h.scheduler->dueDates();
+    const std::shared_ptr<Interval> frequencies[] = {std::make_shared<Interval>(2000, Interval::Units::year),
+                                                     std::make_shared<Interval>(99999999999999, Interval::Units::second)};
+    int n = 0;
+    for (const auto& frequency : frequencies) {
+        for (const Adjustment adjustment : {Adjustment::lastDue, Adjustment::lastDone, Adjustment::fixedTime}) {
+            SCOPED_TRACE(QStringLiteral("%1, adjustment %2").arg(frequency->amountWithFullUnitsName()).arg(int(adjustment)).toStdString());
+            auto b = h.addBreak(QStringLiteral("Far%1").arg(++n), [&](Break& b) {
+                b.schedule()->setFrequencyInterval(frequency);
+                b.schedule()->setAdjustment(adjustment);
+                b.state()->dates()->nextDue = h.now();
+            });
+            h.idle->input();
+            h.advance(1);
+            h.settle();
+            EXPECT_TRUE(b->state()->dates()->nextDue.isDistantFuture());
+            const QString id = b->info()->identifier();
+            connector->helper()->report(ipc::StartingBreak{id});
+            connector->helper()->report(ipc::BeginningBreak{id});
+            connector->helper()->report(ipc::EndingBreak{id, true});
+            connector->helper()->report(ipc::EndedBreak{id, 0});
+            h.settle();
+            h.advance(1);
+            EXPECT_EQ(h.scheduler->lifecycle().currentBreak(), nullptr);
+            EXPECT_EQ(b->state()->counts()->todayDone, 1);
+            EXPECT_TRUE(b->state()->dates()->nextDue.isDistantFuture());
+            for (const auto& set : std::initializer_list<std::function<void()>>{
+                     [&] { due.resetBreak(b); }, [&] { due.rescheduleAfterBreak(b, "skipped"); },
+                     [&] { due.setNextDueDate(b, true, true, QStringLiteral("postponed"), SchedulerDueDates::frequencySentinel); },
+                     [&] { h.scheduler->adjustDueDateUsingAvailabilityForBreak(h.scheduler->bridgeBreakForBreak(b)); }}) {
+                set();
+                EXPECT_TRUE(b->state()->dates()->nextDue.isDistantFuture());
+                EXPECT_TRUE(b->state()->json().has_value());
+            }
+            h.breakManager->deleteBreak(b);
+        }
+    }
 }
 
 TEST_F(DueDates, RandomFrequenciesStayInTheirRange) {

@@ -9,6 +9,7 @@
 # A calendar break due in an hour and a fixed-time break due at its minute past the hour keep
 # their slots when the clock is set on and back again, and the jumps start neither; a fixed-time
 # break made due in 10 minutes is still due in about 10 minutes when the clock is set back an hour.
+# Started again in a zone half an hour off (TZ), the fixed-time break is due at its minute there.
 # usage: clock-change.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -177,3 +178,30 @@ sleep 2
 wait_for 'near "$(until_due)" $((960 - $(since "$postponed"))) 10' 20 ||
   fail "the Micro break due in 16 minutes less $(since "$postponed") s" "in $(until_due 2>&1) s"
 echo "a postpone in the moment of a change of the clock: ok"
+
+# Started again in a zone half an hour off the one its states were saved under (TZ): the fixed-time
+# break is due at its minute past the hour in the new zone, half an hour earlier or later, its
+# next slot as before; the start starts no break.
+"$CTL" resume Stretch >/dev/null || fail "resume to be accepted" "exit status $?"
+"$CTL" reset Stretch >/dev/null || fail "reset to be accepted" "exit status $?"
+wait_for 'near "$(until_due Stretch)" 3600 1800' 20 || fail "Stretch due at its next minute" "in $(until_due Stretch 2>&1) s"
+stretch_due=$(field_of Stretch '["dates"]["nextDue"]') stretch_starts=$(field_of Stretch '["counts"]["totalStart"]')
+end_lumivex_at_exit
+# Half an hour off the zone the program ran in.
+ZONE=$(python3 -c "import time; print('UTC' if (-time.timezone // 60) % 60 == 30 else 'Asia/Kolkata')")
+LD_PRELOAD=$FAKETIME_LIBRARY TZ=$ZONE "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
+wait_for '"$CTL" status Stretch' || fail "lumivexctl to reach the program started again" "$("$CTL" status Stretch 2>&1 | head -3)"
+# Moved by half an hour, to the same minute of the new zone's clock.
+moved() {
+  python3 - "$stretch_due" "$(field_of Stretch '["dates"]["nextDue"]')" "$ZONE" <<'PY'
+import datetime, sys, zoneinfo
+parse = lambda text: datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%SZ").replace(tzinfo=datetime.timezone.utc)
+old, new, zone = parse(sys.argv[1]), parse(sys.argv[2]), zoneinfo.ZoneInfo(sys.argv[3])
+sys.exit(0 if abs((new - old).total_seconds()) == 1800 and new.astimezone(zone).minute == old.astimezone().minute else 1)
+PY
+}
+wait_for moved 100 || fail "Stretch due at its minute in $ZONE, half an hour from $stretch_due" \
+  "$(field_of Stretch '["dates"]["nextDue"]')"
+[ "$(field_of Stretch '["counts"]["totalStart"]')" = "$stretch_starts" ] || fail "no break started by the zone" \
+  "$(field_of Stretch '["counts"]')"
+echo "a fixed-time break saved under another zone: ok"
