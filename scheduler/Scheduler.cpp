@@ -54,6 +54,8 @@ Scheduler::~Scheduler() {
     followsClock_ = false;
     clockSetSubscription_.cancel();
     calendarsSubscription_.cancel();
+    // A hook handed back out of order (two schedulers in one test program) must not reach this one.
+    timingsToken_.reset();
     if (prepared_) AbstractJSON::setTimingsWanted(std::move(previousTimingsWanted_));
 }
 
@@ -79,7 +81,11 @@ Scheduler::PrepareResult Scheduler::prepare(bool holdsInstanceLock) {
     }
     prepared_ = true;
     // The documents' encoding timings belong to this program's change logging.
-    previousTimingsWanted_ = AbstractJSON::setTimingsWanted([this] { return logChanges(); });
+    timingsToken_ = std::make_shared<const Scheduler*>(this);
+    previousTimingsWanted_ = AbstractJSON::setTimingsWanted([token = std::weak_ptr<const Scheduler* const>(timingsToken_)] {
+        const auto scheduler = token.lock();
+        return scheduler && (*scheduler)->logChanges();
+    });
 
     services_.settingsManager->load();
     settings_ = std::make_shared<SettingsBridge>(services_.settingsManager->settings());

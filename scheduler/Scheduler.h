@@ -224,6 +224,7 @@ private:
     // From the first pass to the end: reading the clock first follows a change of it.
     bool followsClock_ = false;
     std::function<bool()> previousTimingsWanted_;
+    std::shared_ptr<const Scheduler*> timingsToken_;
     int batchDepth_ = 0;
     std::map<int, std::function<void()>> passObservers_;
     int nextPassObserver_ = 0;
