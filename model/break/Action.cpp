@@ -2,8 +2,8 @@
 
 #include "core/Version2Import.h"
 #include "model/break/EnumText.h"
-#include "model/break/FieldBounds.h"
 #include "model/break/FadeAction.h"
+#include "model/break/FieldBounds.h"
 #include "model/break/FlashScreenAction.h"
 #include "model/break/NotificationAction.h"
 #include "model/break/ScriptAction.h"
