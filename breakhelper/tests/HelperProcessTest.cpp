@@ -296,7 +296,7 @@ TEST_F(HelperProcessTest, EveryBreakShowsItsPanelsRunsItsButtonsAndEnds) {
         controls.setShowDeferCounters(row.buttons == Buttons::all);
         controls.setShowEndEarly(row.buttons == Buttons::all || row.buttons == Buttons::endEarly);
         controls.setEndEarlyInterval(
-            std::make_shared<Interval>(row.buttons == Buttons::endEarly ? 0 : 600, Interval::Units::second));
+            std::make_shared<Interval>(row.buttons == Buttons::endEarly ? 1 : 600, Interval::Units::second));
         start.breakDocument = b->json();
         start.state = b->state()->json();
         main->send(start);
@@ -351,7 +351,8 @@ TEST_F(HelperProcessTest, EveryBreakShowsItsPanelsRunsItsButtonsAndEnds) {
             ended = QStringLiteral("ended Long-id 5");
             break;
         case Buttons::endEarly:
-            EXPECT_EQ(ask("click 0 End Break Early"), "clicked");
+            // Usable once the break's first second (the shortest end-early there is) has passed.
+            EXPECT_TRUE(runEventLoopUntil([&] { return ask("click 0 End Break Early") == "clicked"; }, 5000));
             ended = QStringLiteral("ended Long-id 0");
             break;
         }

@@ -3,6 +3,7 @@
 #include "core/Version2Import.h"
 #include "model/break/EnumText.h"
 #include "model/break/FadeAction.h"
+#include "model/break/FieldBounds.h"
 #include "model/break/FlashScreenAction.h"
 #include "model/break/NotificationAction.h"
 #include "model/break/ScriptAction.h"
@@ -155,6 +156,12 @@ QString Break::Action::description() const {
 
 void Break::Action::importVersion2(const QJsonObject&) {}
 
+bool Break::Action::keepInBounds() {
+    const quint64 before = contentStamp();
+    setOffsetInterval(FieldBounds::clampedInterval(offsetInterval_, FieldBounds::actionOffset));
+    return contentStamp() != before;
+}
+
 void Break::Action::importVersion2Actions(Break::ActionList& actions, const QJsonValue& config) {
     if (!config.isObject()) return;
     const QJsonValue entries = config.toObject().value(QStringLiteral("actions"));
@@ -193,6 +200,8 @@ void Break::Action::importVersion2Actions(Break::ActionList& actions, const QJso
 
         auto action = make(*kind, identifier.toString(), offset, stage);
         action->importVersion2(entry);
+        // The same bounds as the reader's, so the file written now reads back unchanged.
+        action->keepInBounds();
         actions.push_back(std::move(action));
     }
 }
@@ -205,6 +214,7 @@ Break::Action::Box::Box(const JsonReader& reader, Variant variant) {
     } else {
         value = decodeKind(reader);
     }
+    readOutOfBounds = value->keepInBounds();
 }
 
 Break::Action::Box::List Break::Action::Box::decodeList(const JsonReader& breakReader, const QString& key,
@@ -220,9 +230,12 @@ Break::Action::Box::List Break::Action::Box::decodeList(const JsonReader& breakR
     const QJsonArray array = entries.toArray();
     Break::ActionList actions;
     bool failed = false;
+    bool outOfBounds = false;
     for (int i = 0; i < array.size(); ++i) {
         try {
-            actions.push_back(Box(breakReader.element(key, array, i), variant).value);
+            Box box(breakReader.element(key, array, i), variant);
+            outOfBounds = outOfBounds || box.readOutOfBounds;
+            actions.push_back(std::move(box.value));
         } catch (const DecodingError& error) {
             failed = true;
             const QJsonValue identifier = array.at(i).toObject().value(QStringLiteral("identifier"));
@@ -237,6 +250,10 @@ Break::Action::Box::List Break::Action::Box::decodeList(const JsonReader& breakR
         log::line(QStringLiteral("Keeping %1 undecoded actions of %2 unchanged").arg(array.size()).arg(owner));
     } else {
         list.actions = std::move(actions);
+        list.readOutOfBounds = outOfBounds;
+        if (outOfBounds)
+            log::line(QStringLiteral("The actions of %1 held values out of range, read as the nearest ones allowed")
+                          .arg(owner));
     }
     return list;
 }

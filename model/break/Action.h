@@ -107,6 +107,10 @@ public:
     // Reads a kind's version-2 entry fields into this new action (the base reads none).
     virtual void importVersion2(const QJsonObject& entry);
 
+    // Brings the offset and the kind's numbers within what their fields on the actions page allow
+    // (FieldBounds). True when anything changed.
+    virtual bool keepInBounds();
+
     bool operator==(const Action& other) const { return identifier_ == other.identifier_; }
 
 protected:
@@ -136,11 +140,15 @@ public:
     void encode(QJsonObject& object) const { value->encode(object); }
 
     std::shared_ptr<Action> value;
+    // Whether the entry held numbers out of their bounds, read as the nearest ones allowed.
+    bool readOutOfBounds = false;
 
     struct List {
         Break::ActionList actions;
         // The entries as read when any of them could not be decoded, else empty.
         QJsonArray undecoded;
+        // Whether some entry held numbers out of their bounds (see Action::keepInBounds).
+        bool readOutOfBounds = false;
     };
 
     // Reads the array under `key` of a break. One entry that cannot be decoded leaves the break

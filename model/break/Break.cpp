@@ -145,6 +145,7 @@ Break::Break(const JsonReader& reader, bool plainActions) : Break() {
     auto list = Action::Box::decodeList(reader, actionsKey, ownerLabel,
                                         plainActions ? Action::Box::Variant::plain : Action::Box::Variant::kinds);
     setActions(std::move(list.actions));
+    if (list.readOutOfBounds) partsFellBack_.append(actionsKey);
     undecodedActions_ = std::move(list.undecoded);
     // Entries that did not decode are written back as they are; a value that is no list at all
     // cannot be, so the stored document is the only copy of it.

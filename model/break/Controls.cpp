@@ -2,6 +2,7 @@
 
 #include "core/Version2Import.h"
 #include "model/break/EnumText.h"
+#include "model/break/FieldBounds.h"
 #include "platform/Log.h"
 
 #include <cmath>
@@ -49,6 +50,22 @@ Break::Controls::Controls(const JsonReader& reader) : Controls() {
     setSkipLimit(reader.integer(QStringLiteral("skipLimit")));
     setPostponeLimitKind(lenientEnum(reader, QStringLiteral("postponeLimitKind"), limitKindNames, LimitKind::day));
     setSkipLimitKind(lenientEnum(reader, QStringLiteral("skipLimitKind"), limitKindNames, LimitKind::day));
+    readOutOfBounds_ = keepInBounds();
+}
+
+bool Break::Controls::keepInBounds() {
+    // What the settings window could not have written (a postpone of no minutes or of minus three,
+    // a fade of years, a limit of a trillion) is read as the nearest value it could have.
+    const quint64 before = contentStamp();
+    setBeginningSeconds(FieldBounds::fadeSeconds.clamped(beginningSeconds_));
+    setEndingSeconds(FieldBounds::fadeSeconds.clamped(endingSeconds_));
+    setPostponeMinutes1(FieldBounds::postponeMinutes.clamped(postponeMinutes1_));
+    setPostponeMinutes2(FieldBounds::postponeMinutes.clamped(postponeMinutes2_));
+    setEndEarlyInterval(FieldBounds::clampedInterval(endEarlyInterval_, FieldBounds::endEarly));
+    setDeferDelaySeconds(FieldBounds::deferDelaySeconds.clamped(deferDelaySeconds_));
+    setPostponeLimit(FieldBounds::limit.clamped(postponeLimit_));
+    setSkipLimit(FieldBounds::limit.clamped(skipLimit_));
+    return contentStamp() != before;
 }
 
 void Break::Controls::encode(QJsonObject& object) const {
@@ -109,7 +126,13 @@ std::shared_ptr<Break::Controls> Break::Controls::decodePart(const JsonReader& b
     const QString key = QStringLiteral("controls");
     if (!breakReader.contains(key)) return std::make_shared<Controls>();
     try {
-        return std::make_shared<Controls>(breakReader.object(key));
+        auto controls = std::make_shared<Controls>(breakReader.object(key));
+        if (controls->readOutOfBounds()) {
+            log::line(QStringLiteral("The controls of %1 held values out of range, read as the nearest ones allowed")
+                          .arg(owner));
+            fellBack.append(key);
+        }
+        return controls;
     } catch (const DecodingError& error) {
         log::error(QStringLiteral("Unable to decode the controls of %1, which fell back to their defaults: %2")
                        .arg(owner, error.message()));
@@ -161,6 +184,8 @@ void Break::Controls::importVersion2(const QJsonValue& config) {
     };
     if (auto kind = limitKind(QStringLiteral("postponeLimitKind"))) setPostponeLimitKind(*kind);
     if (auto kind = limitKind(QStringLiteral("skipLimitKind"))) setSkipLimitKind(*kind);
+    // The same bounds as the reader's, so the file written now reads back unchanged.
+    keepInBounds();
 }
 
 }  // namespace lumivex

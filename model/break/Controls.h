@@ -52,6 +52,13 @@ public:
     // Fills the fields found in a version-2 "config" dictionary; anything else leaves them.
     void importVersion2(const QJsonValue& config);
 
+    // Brings every number within what its field in the settings window allows (FieldBounds).
+    // True when anything changed.
+    bool keepInBounds();
+    // Whether the reader had to bring values within their bounds; such stored controls are kept as
+    // a backup before they are first overwritten.
+    bool readOutOfBounds() const { return readOutOfBounds_; }
+
     // The latest change stamp of the controls and of the interval they hold (changed in place).
     quint64 contentStamp() const { return std::max(changeStamp(), latestChangeStamp(endEarlyInterval_)); }
 
@@ -109,6 +116,7 @@ public:
     void setSkipLimitKind(LimitKind value) { setAndNotify(skipLimitKind_, value, QStringLiteral("skipLimitKind")); }
 
 private:
+    bool readOutOfBounds_ = false;
     PanelVisibility panelVisibility_ = PanelVisibility::always;
     qint64 beginningSeconds_ = 0;
     qint64 endingSeconds_ = 0;

@@ -1,6 +1,7 @@
 #include "model/break/FadeAction.h"
 
 #include "core/Version2Import.h"
+#include "model/break/FieldBounds.h"
 
 namespace lumivex {
 
@@ -14,6 +15,14 @@ void Break::FadeAction::encode(QJsonObject& object) const {
 
 QString Break::FadeAction::description() const {
     return Action::description() + QStringLiteral(" %1s").arg(duration);
+}
+
+bool Break::FadeAction::keepInBounds() {
+    const bool offsetChanged = Action::keepInBounds();
+    const qint64 bounded = FieldBounds::fadeOutSeconds.clamped(duration);
+    const bool changed = bounded != duration;
+    duration = bounded;
+    return offsetChanged || changed;
 }
 
 void Break::FadeAction::importVersion2(const QJsonObject& entry) {

@@ -21,6 +21,7 @@ public:
     void encode(QJsonObject& object) const override;
     QString description() const override;
     void importVersion2(const QJsonObject& entry) override;
+    bool keepInBounds() override;
 
     // Seconds the fade takes.
     qint64 duration = 3;

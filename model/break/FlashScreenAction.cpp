@@ -2,6 +2,7 @@
 
 #include "core/AbstractJSON.h"
 #include "core/Version2Import.h"
+#include "model/break/FieldBounds.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,6 +33,14 @@ void Break::FlashScreenAction::encode(QJsonObject& object) const {
 
 QString Break::FlashScreenAction::description() const {
     return Action::description() + QStringLiteral(" %1 %2ms").arg(flash.description()).arg(milliseconds);
+}
+
+bool Break::FlashScreenAction::keepInBounds() {
+    const bool offsetChanged = Action::keepInBounds();
+    const qint64 bounded = FieldBounds::flashMilliseconds.clamped(milliseconds);
+    const bool changed = bounded != milliseconds;
+    milliseconds = bounded;
+    return offsetChanged || changed;
 }
 
 void Break::FlashScreenAction::importVersion2(const QJsonObject& entry) {

@@ -27,6 +27,7 @@ public:
     void encode(QJsonObject& object) const override;
     QString description() const override;
     void importVersion2(const QJsonObject& entry) override;
+    bool keepInBounds() override;
 
     // The options sent with each flash request: the whole action as compact JSON. The helper reads
     // "flash", "milliseconds" and "effect". nullopt when the action cannot be encoded.

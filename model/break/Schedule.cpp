@@ -2,6 +2,7 @@
 
 #include "core/Version2Import.h"
 #include "model/break/EnumText.h"
+#include "model/break/FieldBounds.h"
 #include "platform/Log.h"
 
 #include <cmath>
@@ -103,23 +104,41 @@ Break::Schedule::Schedule(const JsonReader& reader) : Schedule() {
         std::make_shared<Interval>(reader.object(QStringLiteral("skipForHigherPriorityInterval"))));
     setDue(lenientEnum(reader, QStringLiteral("due"), dueNames, Due::startImmediately));
     setDueAskInterval(std::make_shared<Interval>(reader.object(QStringLiteral("dueAskInterval"))));
-    keepWorkable();
+    readOutOfBounds_ = keepInBounds();
 }
 
-void Break::Schedule::keepWorkable() {
-    // A break of no length is counted done without a window, and one that comes round before it
-    // is over never lets the user work: a file holding either (edited by hand, or from an older
-    // version) is read as the nearest schedule that works, as the settings window would keep it.
-    const auto lasting = [](const std::shared_ptr<Interval>& value) {
-        const bool counted = value->units() != Interval::Units::never && value->units() != Interval::Units::forever;
-        return counted && value->amount() < 1 ? interval(1, value->units()) : value;
-    };
-    setDurationInterval(lasting(durationInterval_));
-    setMaximumDurationInterval(lasting(maximumDurationInterval_));
-    const double frequency = frequencyInterval_->timeInterval();
+bool Break::Schedule::keepInBounds() {
+    // A file edited by hand or written by an older version is read as the nearest schedule the
+    // settings window could have written: a break of no length is counted done without a window,
+    // one of a thousand years overflows every date, and one that comes round before it is over
+    // never lets the user work.
+    const quint64 before = contentStamp();
+    setDurationInterval(FieldBounds::clampedInterval(durationInterval_, FieldBounds::duration));
+    setMaximumDurationInterval(FieldBounds::clampedInterval(maximumDurationInterval_, FieldBounds::duration));
+    setFrequencyInterval(FieldBounds::clampedInterval(frequencyInterval_, FieldBounds::frequency));
+    setMaximumFrequencyInterval(FieldBounds::clampedInterval(maximumFrequencyInterval_, FieldBounds::frequency));
+    setResetWhenIdleInterval(FieldBounds::clampedInterval(resetWhenIdleInterval_, FieldBounds::naturalBreak));
+    setSkipForHigherPriorityInterval(
+        FieldBounds::clampedInterval(skipForHigherPriorityInterval_, FieldBounds::naturalBreak));
+    setDueAskInterval(FieldBounds::clampedInterval(dueAskInterval_, FieldBounds::dueAsk));
+    setAdjustmentMinutes(FieldBounds::adjustmentMinutes.clamped(adjustmentMinutes_));
+
+    const auto seconds = [](const std::shared_ptr<Interval>& value) { return value->timeInterval(); };
     // A frequency of no length at all is the scheduler's to repair (it takes the default).
-    if (kind_ == Kind::every && frequency > 0 && frequency < durationInterval_->timeInterval())
+    const double frequency = seconds(frequencyInterval_);
+    if (kind_ == Kind::every && frequency > 0 && frequency < seconds(durationInterval_))
         setFrequencyInterval(copyOf(durationInterval_));
+    // A random break's four ends in order, each at least the one before it, as the settings window
+    // orders them from the shortest break up.
+    if (kind_ == Kind::randomly) {
+        if (seconds(maximumDurationInterval_) < seconds(durationInterval_))
+            setMaximumDurationInterval(copyOf(durationInterval_));
+        if (seconds(frequencyInterval_) < seconds(maximumDurationInterval_))
+            setFrequencyInterval(copyOf(maximumDurationInterval_));
+        if (seconds(maximumFrequencyInterval_) < seconds(frequencyInterval_))
+            setMaximumFrequencyInterval(copyOf(frequencyInterval_));
+    }
+    return contentStamp() != before;
 }
 
 void Break::Schedule::encode(QJsonObject& object) const {
@@ -183,7 +202,13 @@ std::shared_ptr<Break::Schedule> Break::Schedule::decodePart(const JsonReader& b
     const QString key = QStringLiteral("schedule");
     if (!breakReader.contains(key)) return std::make_shared<Schedule>();
     try {
-        return std::make_shared<Schedule>(breakReader.object(key));
+        auto schedule = std::make_shared<Schedule>(breakReader.object(key));
+        if (schedule->readOutOfBounds()) {
+            log::line(QStringLiteral("The schedule of %1 held values out of range, read as the nearest ones allowed")
+                          .arg(owner));
+            fellBack.append(key);
+        }
+        return schedule;
     } catch (const DecodingError& error) {
         log::error(QStringLiteral("Unable to decode the schedule of %1, which fell back to its defaults: %2")
                        .arg(owner, error.message()));
@@ -263,6 +288,8 @@ void Break::Schedule::importVersion2(const QJsonValue& config) {
     readInterval(skipForHigherPriorityInterval_, QStringLiteral("skipForHigherPriorityInterval"));
     if (auto value = version2Enum<Due>(dictionary, QStringLiteral("due"), dueNames)) setDue(*value);
     readInterval(dueAskInterval_, QStringLiteral("dueAskInterval"));
+    // The same bounds as the reader's, so the file written now reads back unchanged.
+    keepInBounds();
 }
 
 }  // namespace lumivex

@@ -84,8 +84,13 @@ public:
     // The first time a break becomes random, its ranges start as single points at its duration and
     // frequency; later calls keep what the user has set since.
     void configureRandomRanges();
-    // Brings a break of no length up to one unit, and an every break's frequency up to its duration.
-    void keepWorkable();
+    // Brings every amount within what its field in the settings window allows (FieldBounds), an
+    // every break's frequency up to its duration and a random break's ranges in order, as the
+    // settings window keeps them. True when anything changed.
+    bool keepInBounds();
+    // Whether the reader had to bring values within their bounds; such a stored schedule is kept
+    // as a backup before it is first overwritten.
+    bool readOutOfBounds() const { return readOutOfBounds_; }
 
     // Fills the fields found in a version-2 "config" dictionary; anything else leaves them.
     void importVersion2(const QJsonValue& config);
@@ -186,6 +191,7 @@ public:
     }
 
 private:
+    bool readOutOfBounds_ = false;
     Kind kind_ = Kind::every;
     bool deleteWhenDone_ = false;
     bool hasConfiguredRandomRanges_ = false;

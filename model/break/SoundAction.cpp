@@ -2,6 +2,7 @@
 
 #include "core/GroupContainer.h"
 #include "core/Version2Import.h"
+#include "model/break/FieldBounds.h"
 #include "model/break/EnumText.h"
 #include "platform/Installation.h"
 #include "platform/Log.h"
@@ -186,6 +187,16 @@ void Break::SoundAction::encode(QJsonObject& object) const {
 
 QString Break::SoundAction::description() const {
     return Action::description() + QStringLiteral(" %1 %2").arg(rawValue(source), filename.value_or(QStringLiteral("none")));
+}
+
+bool Break::SoundAction::keepInBounds() {
+    const bool offsetChanged = Action::keepInBounds();
+    // Stored as a fraction of full volume; the page shows it in percent.
+    const auto& percent = FieldBounds::soundVolumePercent;
+    const double bounded = std::isnan(volume) ? 0.0 : std::clamp(volume, percent.lowest / 100.0, percent.highest / 100.0);
+    const bool changed = bounded != volume;
+    volume = bounded;
+    return offsetChanged || changed;
 }
 
 void Break::SoundAction::importVersion2(const QJsonObject& entry) {

@@ -78,6 +78,7 @@ public:
     void encode(QJsonObject& object) const override;
     QString description() const override;
     void importVersion2(const QJsonObject& entry) override;
+    bool keepInBounds() override;
 
     // The sound file: resolved from the bookmark for a music file, else the source's folder with
     // "<APP>" expanded and `filename` in it. None for none and beep, without a file name, and when

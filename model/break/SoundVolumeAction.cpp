@@ -1,6 +1,7 @@
 #include "model/break/SoundVolumeAction.h"
 
 #include "model/break/EnumText.h"
+#include "model/break/FieldBounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,16 @@ void Break::SoundVolumeAction::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("amount"), amount);
     object.insert(QStringLiteral("duration"), duration);
     object.insert(QStringLiteral("rememberVolume"), rememberVolume);
+}
+
+bool Break::SoundVolumeAction::keepInBounds() {
+    const bool offsetChanged = Action::keepInBounds();
+    const double boundedAmount = FieldBounds::volumePercent.clamped(amount);
+    const double boundedDuration = FieldBounds::volumeFadeSeconds.clamped(duration);
+    const bool changed = boundedAmount != amount || boundedDuration != duration;
+    amount = boundedAmount;
+    duration = boundedDuration;
+    return offsetChanged || changed;
 }
 
 float Break::SoundVolumeAction::targetVolume(float currentVolume) const {

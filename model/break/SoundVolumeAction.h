@@ -29,6 +29,7 @@ public:
     // The new output volume (0 to 1) from the current one, in single precision. The amount counts
     // as a percentage clamped to 0-100 (not a finite number: 0); the result is clamped to 0-1.
     float targetVolume(float currentVolume) const;
+    bool keepInBounds() override;
 
     Operation operation = Operation::mute;
     // Percent of full volume.

@@ -33,7 +33,7 @@ std::vector<std::shared_ptr<Action>> customisedActions() {
     std::vector<std::shared_ptr<Action>> actions;
     const auto add = [&](Kind kind) {
         auto action = Action::make(kind, QStringLiteral("id-") + Action::rawValue(kind),
-                                   std::make_shared<Interval>(-2, Interval::Units::minute), Stage::beforeFinish);
+                                   std::make_shared<Interval>(2, Interval::Units::minute), Stage::beforeFinish);
         action->setButtonTitle(QStringLiteral("Go ") + Action::rawValue(kind));
         actions.push_back(action);
         return action;
@@ -99,7 +99,7 @@ TEST(ActionTest, EveryKindRoundTripsThroughABox) {
         EXPECT_EQ(box.value->decodedKind(), action->kind());
         EXPECT_EQ(box.value->identifier(), action->identifier());
         EXPECT_EQ(box.value->buttonTitle(), action->buttonTitle());
-        EXPECT_EQ(box.value->offsetInterval()->amount(), -2);
+        EXPECT_EQ(box.value->offsetInterval()->amount(), 2);
         QJsonObject again;
         box.encode(again);
         EXPECT_EQ(again, json);
@@ -382,7 +382,7 @@ TEST(ActionTest, PlainActionsKeepOnlyTheBaseKeysAndTheirKind) {
     EXPECT_EQ(box.value->decodedKind(), Kind::sound);
     EXPECT_EQ(box.value->kind(), Kind::sound);
     EXPECT_EQ(box.value->displayName(), QStringLiteral("Go sound"));
-    EXPECT_EQ(box.value->description(), QStringLiteral("Go sound (sound) action (id-sound) at -2 mins before finish"));
+    EXPECT_EQ(box.value->description(), QStringLiteral("Go sound (sound) action (id-sound) at 2 mins before finish"));
     const QJsonObject written = encoded(*box.value);
     EXPECT_EQ(written["kind"], QJsonValue("sound"));
     EXPECT_FALSE(written.contains("source"));

@@ -63,14 +63,14 @@ TEST(ControlsTest, EveryFieldSurvivesEncodingAndDecoding) {
     Controls original;
     original.setPanelVisibility(Controls::PanelVisibility::hideInitially);
     original.setBeginningSeconds(4);
-    original.setEndingSeconds(-2);  // ranges are not checked
+    original.setEndingSeconds(7);
     original.setShowPostpone1(false);
     original.setShowPostpone2(false);
     original.setShowSkip(false);
     original.setShowEndEarly(true);
     original.setShowEndWhenDone(true);
     original.setPostponeMinutes1(1);
-    original.setPostponeMinutes2(0);
+    original.setPostponeMinutes2(2);
     original.setEndEarlyInterval(std::make_shared<Interval>(2, Interval::Units::hour));
     original.setDeferDelay(true);
     original.setDeferDelaySeconds(30);

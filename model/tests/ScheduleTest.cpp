@@ -81,7 +81,7 @@ TEST(ScheduleTest, EveryFieldSurvivesEncodingAndDecoding) {
     original.setDeleteWhenDone(true);
     original.setHasConfiguredRandomRanges(true);
     original.setMaximumDurationInterval(std::make_shared<Interval>(20, Interval::Units::minute));
-    original.setMaximumFrequencyInterval(std::make_shared<Interval>(3, Interval::Units::hour));
+    original.setMaximumFrequencyInterval(std::make_shared<Interval>(3, Interval::Units::day));
     original.setDurationInterval(std::make_shared<Interval>(90, Interval::Units::second));
     original.setFrequencyInterval(std::make_shared<Interval>(2, Interval::Units::day));
     original.setAdjustment(Schedule::Adjustment::fixedTime);
@@ -215,8 +215,7 @@ TEST(ScheduleTest, OptionalKeysTakeFallbacksFromWhatWasDecodedBefore) {
 
 // A file that holds a schedule the program cannot keep to (edited by hand, or from an older
 // version) is read as the nearest one that works: a break of no length lasts one of its units, and
-// an every break comes round no sooner than it lasts. A frequency of no length at all is left to
-// the scheduler's repair, which gives the default.
+// an every break comes round no sooner than it lasts.
 TEST(ScheduleTest, AScheduleThatCannotWorkIsReadAsTheNearestThatDoes) {
     struct Case {
         const char* name;
@@ -230,7 +229,7 @@ TEST(ScheduleTest, AScheduleThatCannotWorkIsReadAsTheNearestThatDoes) {
         {"no length, every second", "every", interval(0, "minute"), interval(1, "second"), "1 minute / 1 minute"},
         {"a frequency shorter than the break", "every", interval(10, "minute"), interval(5, "minute"), "10 minutes / 10 minutes"},
         {"a frequency as long as the break", "every", interval(10, "minute"), interval(10, "minute"), "10 minutes / 10 minutes"},
-        {"a frequency of no length", "every", interval(10, "minute"), interval(0, "minute"), "10 minutes / 0 minutes"},
+        {"a frequency of no length", "every", interval(10, "minute"), interval(0, "minute"), "10 minutes / 10 minutes"},
         {"a one-time break's delay is no frequency", "once", interval(10, "minute"), interval(1, "minute"), "10 minutes / 1 minute"},
         {"a manual break of no length", "manually", interval(0, "hour"), interval(1, "hour"), "1 hour / 1 hour"},
         {"in range", "every", interval(1, "second"), interval(1, "second"), "1 second / 1 second"},

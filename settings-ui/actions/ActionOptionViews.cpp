@@ -93,9 +93,10 @@ FlashScreenOptions::FlashScreenOptions(ActionsPageModel* model, std::shared_ptr<
     duration_->setObjectName(QStringLiteral("milliseconds"));
     duration_->setAccessibleName(QStringLiteral("Duration"));
     duration_->setFixedWidth(70);
-    duration_->setToolTip(QStringLiteral("Total duration of the fade in and out."));
+    duration_->setToolTip(QStringLiteral("Total duration of the fade in and out.\n\n") +
+                          FieldBounds::flashMilliseconds.rangeText(QStringLiteral("milliseconds")));
     connect(duration_, &LocaleNumberField::valueEdited, this, [this](double value) {
-        modelOf<Break::FlashScreenAction>(action_).milliseconds = qint64(std::clamp(value, 1.0, 60000.0));
+        modelOf<Break::FlashScreenAction>(action_).milliseconds = qint64(FieldBounds::flashMilliseconds.clamped(value));
         model_->maintainControls();
     });
     layout->addWidget(duration_);
@@ -154,8 +155,8 @@ void FlashScreenOptions::apply() {
 
 // ---- Sound volume ----
 
-double SoundVolumeOptions::clampedNumber(double value, double highest) {
-    return std::isfinite(value) ? std::clamp(value, 0.0, highest) : 0.0;
+double SoundVolumeOptions::clampedNumber(double value, Bound bound) {
+    return std::isfinite(value) ? bound.clamped(value) : double(bound.lowest);
 }
 
 SoundVolumeOptions::SoundVolumeOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent)
@@ -182,7 +183,7 @@ SoundVolumeOptions::SoundVolumeOptions(ActionsPageModel* model, std::shared_ptr<
     amount_->setAccessibleName(QStringLiteral("Amount"));
     amount_->setFixedWidth(50);
     connect(amount_, &LocaleNumberField::valueEdited, this, [this](double value) {
-        modelOf<Break::SoundVolumeAction>(action_).amount = clampedNumber(value, 100);
+        modelOf<Break::SoundVolumeAction>(action_).amount = clampedNumber(value, FieldBounds::volumePercent);
         model_->maintainControls();
     });
     amountRow->addWidget(amount_);
@@ -200,9 +201,10 @@ SoundVolumeOptions::SoundVolumeOptions(ActionsPageModel* model, std::shared_ptr<
     duration_->setObjectName(QStringLiteral("duration"));
     duration_->setAccessibleName(QStringLiteral("Duration"));
     duration_->setFixedWidth(50);
-    duration_->setToolTip(QStringLiteral("Fade duration in seconds; use zero to change the volume immediately."));
+    duration_->setToolTip(QStringLiteral("Fade duration in seconds; use zero to change the volume immediately.\n\n") +
+                          FieldBounds::volumeFadeSeconds.rangeText(QStringLiteral("seconds")));
     connect(duration_, &LocaleNumberField::valueEdited, this, [this](double value) {
-        modelOf<Break::SoundVolumeAction>(action_).duration = clampedNumber(value, 3600);
+        modelOf<Break::SoundVolumeAction>(action_).duration = clampedNumber(value, FieldBounds::volumeFadeSeconds);
         model_->maintainControls();
     });
     row->addWidget(duration_);
@@ -231,8 +233,10 @@ void SoundVolumeOptions::apply() {
     const bool withAmount = volume.operation == Operation::increase || volume.operation == Operation::decrease ||
                             volume.operation == Operation::set;
     amountBox_->setVisible(withAmount);
-    amount_->setToolTip(volume.operation == Operation::set ? QStringLiteral("Target volume from zero to 100 percent.")
-                                                           : QStringLiteral("Change the volume by this many percentage points."));
+    amount_->setToolTip(volume.operation == Operation::set
+                            ? QStringLiteral("Target volume from zero to 100 percent.")
+                            : QStringLiteral("Change the volume by this many percentage points.\n\n") +
+                                  FieldBounds::volumePercent.rangeText(QStringLiteral("percentage points")));
     amount_->setValue(volume.amount);
     duration_->setValue(volume.duration);
     remember_->setVisible(volume.operation != Operation::restore);
@@ -270,7 +274,7 @@ SoundOptions::SoundOptions(ActionsPageModel* model, std::shared_ptr<BreakAction>
     row->addWidget(new QLabel(QStringLiteral("Volume:"), this));
     volume_ = new QSlider(Qt::Horizontal, this);
     volume_->setObjectName(QStringLiteral("volume"));
-    volume_->setRange(0, 100);
+    volume_->setRange(int(FieldBounds::soundVolumePercent.lowest), int(FieldBounds::soundVolumePercent.highest));
     volume_->setFixedWidth(100);
     volume_->setToolTip(QStringLiteral("Choose the volume to play the sound."));
     connect(volume_, &QSlider::valueChanged, this, [this](int value) {
@@ -409,7 +413,8 @@ void NotificationOptions::apply() {
 FadeOptions::FadeOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent)
     : ActionOptions(model, std::move(action), parent) {
     auto* row = rowLayout(this);
-    setToolTip(QStringLiteral("Fade out any playing sound over this many seconds."));
+    setToolTip(QStringLiteral("Fade out any playing sound over this many seconds.\n\n") +
+               FieldBounds::fadeOutSeconds.rangeText(QStringLiteral("seconds")));
     row->addWidget(new QLabel(QStringLiteral("Fade Out:"), this));
     duration_ = new LocaleNumberField(0, this);
     duration_->setObjectName(QStringLiteral("duration"));
@@ -417,7 +422,7 @@ FadeOptions::FadeOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> a
     duration_->setFixedWidth(40);
     connect(duration_, &LocaleNumberField::valueEdited, this, [this](double value) {
         // A negative or huge fade never reaches the performer.
-        modelOf<Break::FadeAction>(action_).duration = qint64(std::clamp(value, 0.0, double(longestFade)));
+        modelOf<Break::FadeAction>(action_).duration = qint64(FieldBounds::fadeOutSeconds.clamped(value));
         model_->maintainControls();
     });
     row->addWidget(duration_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/ShortcutsService.h"
+#include "model/break/FieldBounds.h"
 #include "settings-ui/actions/ActionOptions.h"
 #include "settings-ui/actions/ActionVoices.h"
 
@@ -42,7 +43,7 @@ public:
     SoundVolumeOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent);
     void apply() override;
     // Finite values clamped into the range; anything else is 0.
-    static double clampedNumber(double value, double highest);
+    static double clampedNumber(double value, Bound bound);
 
 private:
     QComboBox* operation_;
@@ -84,7 +85,6 @@ private:
 class FadeOptions final : public ActionOptions {
     Q_OBJECT
 public:
-    static constexpr qint64 longestFade = 3600;
     FadeOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent);
     void apply() override;
 

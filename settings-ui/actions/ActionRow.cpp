@@ -3,6 +3,7 @@
 #include "core/widgets/SymbolIcons.h"
 #include "model/break/BreakAction.h"
 #include "model/break/BreakBridge.h"
+#include "model/break/FieldBounds.h"
 #include "settings-ui/actions/ActionOptions.h"
 #include "settings-ui/actions/ActionsPageModel.h"
 #include "settings-ui/actions/ActionsView.h"
@@ -108,20 +109,22 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
     timingLayout->setSpacing(6);
     offsetSlot_ = new QWidget(timing);
     offsetSlot_->setObjectName(QStringLiteral("offsetPicker"));
-    offsetSlot_->setToolTip(QStringLiteral("How long before or after the stage to use this action."));
+    const QString offsetHelp = QStringLiteral("How long before or after the stage to use this action.\n\n") +
+                               FieldBounds::actionOffset.rangeText(QStringLiteral("seconds, minutes or hours"));
+    offsetSlot_->setToolTip(offsetHelp);
     auto* offsetLayout = new QHBoxLayout(offsetSlot_);
     offsetLayout->setContentsMargins(0, 0, 0, 0);
     IntervalPickerFieldOptions offsetOptions;
     offsetOptions.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
-    offsetOptions.minimumAmount = 0;
-    offsetOptions.maximumAmount = 999;
+    offsetOptions.minimumAmount = FieldBounds::actionOffset.lowest;
+    offsetOptions.maximumAmount = FieldBounds::actionOffset.highest;
     offsetPicker_ = new IntervalPickerField(IntervalBinding{[this] { return action_->action()->offsetInterval(); },
                                                             [this](std::shared_ptr<Interval> value) {
                                                                 action_->action()->setOffsetInterval(std::move(value));
                                                                 model_->maintainControls();
                                                             }},
                                             offsetOptions, offsetSlot_);
-    offsetPicker_->setToolTip(QStringLiteral("How long before or after the stage to use this action."));
+    offsetPicker_->setToolTip(offsetHelp);
     offsetLayout->addWidget(offsetPicker_);
     timingLayout->addWidget(offsetSlot_);
 

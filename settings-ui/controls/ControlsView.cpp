@@ -2,6 +2,7 @@
 
 #include "core/widgets/SymbolIcons.h"
 #include "model/break/Controls.h"
+#include "model/break/FieldBounds.h"
 #include "settings-ui/base/FlowLayout.h"
 #include "settings-ui/base/FormRowsLayout.h"
 #include "settings-ui/base/SettingsHighlighter.h"
@@ -76,10 +77,12 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     setWidget(content_);
 
     // Rows 1 and 2: the fades, only for a break that covers the screens.
-    auto* fadeIn = numberField(QStringLiteral("beginningSeconds"), 0, 99, QStringLiteral("Take this long for the break to start."),
+    auto* fadeIn = numberField(QStringLiteral("beginningSeconds"), FieldBounds::fadeSeconds,
+                               QStringLiteral("Take this long for the break to start."), QStringLiteral("seconds"),
                                [this](qint64 v) { model_->edit([v](Controls& c) { c.setBeginningSeconds(v); }); });
     addRow(QStringLiteral("Fade in over:"), fieldWithSuffix(fadeIn, QStringLiteral("seconds")), false, {presentationPath});
-    auto* fadeOut = numberField(QStringLiteral("endingSeconds"), 0, 99, QStringLiteral("Take this long for the break to finish."),
+    auto* fadeOut = numberField(QStringLiteral("endingSeconds"), FieldBounds::fadeSeconds,
+                                QStringLiteral("Take this long for the break to finish."), QStringLiteral("seconds"),
                                 [this](qint64 v) { model_->edit([v](Controls& c) { c.setEndingSeconds(v); }); });
     addRow(QStringLiteral("Fade out over:"), fieldWithSuffix(fadeOut, QStringLiteral("seconds")), false, {presentationPath});
 
@@ -103,12 +106,14 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     const QString minutesHelp = QStringLiteral("How many minutes to postpone the break when this button is clicked.");
     auto* show1 = checkBox(QStringLiteral("showPostpone1"), QStringLiteral("Show button to postpone"), postponeHelp,
                            [this](bool v) { model_->edit([v](Controls& c) { c.setShowPostpone1(v); }); });
-    auto* minutes1 = numberField(QStringLiteral("postponeMinutes1"), 1, 999, minutesHelp,
+    auto* minutes1 = numberField(QStringLiteral("postponeMinutes1"), FieldBounds::postponeMinutes, minutesHelp,
+                                 QStringLiteral("minutes"),
                                  [this](qint64 v) { model_->edit([v](Controls& c) { c.setPostponeMinutes1(v); }); });
     column->addWidget(row(buttons, {show1, fieldWithSuffix(minutes1, QStringLiteral("minutes"))}));
     auto* show2 = checkBox(QStringLiteral("showPostpone2"), QStringLiteral("Show button to postpone"), postponeHelp,
                            [this](bool v) { model_->edit([v](Controls& c) { c.setShowPostpone2(v); }); });
-    auto* minutes2 = numberField(QStringLiteral("postponeMinutes2"), 1, 999, minutesHelp,
+    auto* minutes2 = numberField(QStringLiteral("postponeMinutes2"), FieldBounds::postponeMinutes, minutesHelp,
+                                 QStringLiteral("minutes"),
                                  [this](qint64 v) { model_->edit([v](Controls& c) { c.setPostponeMinutes2(v); }); });
     column->addWidget(row(buttons, {show2, fieldWithSuffix(minutes2, QStringLiteral("minutes"))}));
     column->addWidget(checkBox(
@@ -152,8 +157,8 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     slotLayout->setContentsMargins(0, 0, 0, 0);
     IntervalPickerFieldOptions pickerOptions;
     pickerOptions.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
-    pickerOptions.minimumAmount = 1;
-    pickerOptions.maximumAmount = 99;
+    pickerOptions.minimumAmount = FieldBounds::endEarly.lowest;
+    pickerOptions.maximumAmount = FieldBounds::endEarly.highest;
     endEarlyPicker_ = new IntervalPickerField(
         IntervalBinding{[this] {
                             const Controls* c = model_->controls();
@@ -164,8 +169,10 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
                         }},
         pickerOptions, endEarlySlot_);
     endEarlyPicker_->setObjectName(QStringLiteral("endEarlyInterval"));
-    endEarlyPicker_->setToolTip(QStringLiteral(
-        "How far into the break to offer the button to end early; the amount and units can both be edited."));
+    endEarlyPicker_->setToolTip(
+        QStringLiteral("How far into the break to offer the button to end early; the amount and units can both be "
+                       "edited.\n\n") +
+        FieldBounds::endEarly.rangeText(QStringLiteral("seconds, minutes or hours")));
     slotLayout->addWidget(endEarlyPicker_);
     // One phrase with its interval: a narrow pane moves "[6 minutes] after start" to the next line
     // whole, never "after start" alone.
@@ -184,8 +191,9 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
                            QStringLiteral("Optionally prevent postponing or skipping for a few seconds."),
                            [this](bool v) { model_->edit([v](Controls& c) { c.setDeferDelay(v); }); });
     auto* delaySeconds = numberField(
-        QStringLiteral("deferDelaySeconds"), 1, 999,
+        QStringLiteral("deferDelaySeconds"), FieldBounds::deferDelaySeconds,
         QStringLiteral("How many seconds to wait before enabling the postpone and skip buttons (includes the fade-in time)."),
+        QStringLiteral("seconds"),
         [this](qint64 v) { model_->edit([v](Controls& c) { c.setDeferDelaySeconds(v); }); });
     addRow(QStringLiteral("Mindfulness:"), row(content_, {delay, fieldWithSuffix(delaySeconds, QStringLiteral("seconds"))}),
            true, {guardrailsPath});
@@ -211,9 +219,10 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
                 model_->edit([v, postpone](Controls& c) { postpone ? c.setLimitPostpone(v) : c.setLimitSkip(v); });
             });
         auto* count = numberField(
-            prefix + QStringLiteral("Limit"), 1, 999,
+            prefix + QStringLiteral("Limit"), FieldBounds::limit,
             postpone ? QStringLiteral("How many times the break can be postponed each break, hour, or day.")
                      : QStringLiteral("How many times the break can be skipped each break, hour, or day."),
+            QStringLiteral("times"),
             [this, postpone](qint64 v) {
                 model_->edit([v, postpone](Controls& c) { postpone ? c.setPostponeLimit(v) : c.setSkipLimit(v); });
             });
@@ -242,16 +251,16 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     apply();
 }
 
-LocaleNumberField* ControlsView::numberField(const QString& name, qint64 lowest, qint64 highest, const QString& help,
+LocaleNumberField* ControlsView::numberField(const QString& name, Bound bound, const QString& help, const QString& unit,
                                              std::function<void(qint64)> store) {
     auto* field = new LocaleNumberField(0, content_);
     field->setObjectName(name);
     field->setFixedWidth(40);
-    field->setToolTip(help);
-    connect(field, &LocaleNumberField::valueEdited, this, [this, lowest, highest, store](double value) {
+    // The range where the number is typed: what is typed past it is stored as its nearest end.
+    field->setToolTip(help + QStringLiteral("\n\n") + bound.rangeText(unit));
+    connect(field, &LocaleNumberField::valueEdited, this, [this, bound, store](double value) {
         if (applying_) return;
-        const double bounded = std::clamp(value, double(lowest), double(highest));
-        store(ControlsPageModel::clamped(qint64(bounded), lowest, highest));
+        store(ControlsPageModel::clamped(qint64(bound.clamped(value)), bound.lowest, bound.highest));
     });
     return field;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/break/FieldBounds.h"
+
 #include <QHash>
 
 #include <functional>
@@ -42,7 +44,8 @@ public:
     void registerTargets();
 
 private:
-    LocaleNumberField* numberField(const QString& name, qint64 lowest, qint64 highest, const QString& help,
+    // `unit` names what the number counts, in the range its help tag gives.
+    LocaleNumberField* numberField(const QString& name, Bound bound, const QString& help, const QString& unit,
                                    std::function<void(qint64)> store);
     QWidget* fieldWithSuffix(LocaleNumberField* field, const QString& suffix);
     QCheckBox* checkBox(const QString& name, const QString& title, const QString& help, std::function<void(bool)> store);

@@ -2,6 +2,7 @@
 
 #include "core/widgets/SymbolIcons.h"
 #include "model/break/BreakBridge.h"
+#include "model/break/FieldBounds.h"
 #include "model/break/State.h"
 #include "scheduler/Scheduler.h"
 #include "settings-ui/base/FlowLayout.h"
@@ -62,12 +63,14 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
                                             "menu of options."));
     auto* durationLayout = basicsRowLayout(durationRow_);
     // A break of no length is counted done without a window: the least is one.
-    duration_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::durationInterval), durationUnits, 1, 999,
+    duration_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::durationInterval), durationUnits,
+                                          FieldBounds::duration.lowest, FieldBounds::duration.highest,
                                           durationRow_);
     duration_->setObjectName(QStringLiteral("durationPicker"));
     durationTo_ = new QLabel(QStringLiteral(" to "), durationRow_);
     maximumDuration_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::maximumDurationInterval),
-                                                 durationUnits, 1, 999, durationRow_);
+                                                 durationUnits, FieldBounds::duration.lowest,
+                                                 FieldBounds::duration.highest, durationRow_);
     maximumDuration_->setObjectName(QStringLiteral("maximumDurationPicker"));
     maximumDuration_->setToolTip(
         QStringLiteral("Maximum duration for random breaks. A new duration is chosen when each break starts."));
@@ -99,12 +102,13 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
                                                "postponing does not delete it."));
     connect(deleteWhenDone_, &QCheckBox::toggled, this,
             [this](bool on) { model_->boolBinding(ScheduleField::deleteWhenDone).set(on); });
-    frequency_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::frequencyInterval), frequencyUnits, 1,
-                                           999, kindRow_);
+    frequency_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::frequencyInterval), frequencyUnits,
+                                           FieldBounds::frequency.lowest, FieldBounds::frequency.highest, kindRow_);
     frequency_->setObjectName(QStringLiteral("frequencyPicker"));
     frequencyTo_ = new QLabel(QStringLiteral(" to "), kindRow_);
     maximumFrequency_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::maximumFrequencyInterval),
-                                                  frequencyUnits, 1, 999, kindRow_);
+                                                  frequencyUnits, FieldBounds::frequency.lowest,
+                                                  FieldBounds::frequency.highest, kindRow_);
     maximumFrequency_->setObjectName(QStringLiteral("maximumFrequencyPicker"));
     maximumFrequency_->setToolTip(QStringLiteral("Maximum interval between random breaks, including the break duration. "
                                                  "A new interval is chosen for each occurrence."));

@@ -1,5 +1,6 @@
 #include "settings-ui/schedule/ScheduleNaturalView.h"
 
+#include "model/break/FieldBounds.h"
 #include "settings-ui/base/FlowLayout.h"
 #include "settings-ui/schedule/ScheduleHighlightViews.h"
 #include "settings-ui/schedule/ScheduleNativePickers.h"
@@ -56,7 +57,8 @@ ScheduleNaturalView::ScheduleNaturalView(SchedulePageModel* model, QWidget* pare
     resetWhenIdle_->setObjectName(QStringLiteral("resetWhenIdleCheck"));
     resetWhenIdle_->setToolTip(QStringLiteral("Including idle, screensaver, or sleep."));
     resetWhenIdleInterval_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::resetWhenIdleInterval),
-                                                       naturalUnits, 1, 99, resetRow);
+                                                       naturalUnits, FieldBounds::naturalBreak.lowest,
+                                                       FieldBounds::naturalBreak.highest, resetRow);
     resetWhenIdleInterval_->setObjectName(QStringLiteral("resetWhenIdlePicker"));
     resetRow->layout()->addWidget(resetWhenIdle_);
     resetRow->layout()->addWidget(resetWhenIdleInterval_);
@@ -73,7 +75,8 @@ ScheduleNaturalView::ScheduleNaturalView(SchedulePageModel* model, QWidget* pare
     skipForHigher_->setObjectName(QStringLiteral("skipForHigherCheck"));
     skipForHigher_->setToolTip(priorityHelp);
     skipForHigherInterval_ = makeScheduleIntervalField(
-        model->intervalBinding(ScheduleField::skipForHigherPriorityInterval), naturalUnits, 1, 99, skipRow);
+        model->intervalBinding(ScheduleField::skipForHigherPriorityInterval), naturalUnits, FieldBounds::naturalBreak.lowest,
+        FieldBounds::naturalBreak.highest, skipRow);
     skipForHigherInterval_->setObjectName(QStringLiteral("skipForHigherPicker"));
     skipRow->layout()->addWidget(skipForHigher_);
     skipRow->layout()->addWidget(skipForHigherInterval_);
@@ -122,8 +125,8 @@ ScheduleDueView::ScheduleDueView(SchedulePageModel* model, QWidget* parent) : QW
     auto* askLayout = new QHBoxLayout(ask_);
     askLayout->setContentsMargins(0, 0, 0, 0);
     askLayout->addWidget(new QLabel(QStringLiteral("Auto-start after"), ask_));
-    askInterval_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::dueAskInterval), naturalUnits, 1, 99,
-                                             ask_);
+    askInterval_ = makeScheduleIntervalField(model->intervalBinding(ScheduleField::dueAskInterval), naturalUnits,
+                                             FieldBounds::dueAsk.lowest, FieldBounds::dueAsk.highest, ask_);
     askInterval_->setObjectName(QStringLiteral("askIntervalPicker"));
     askInterval_->setToolTip(QStringLiteral("Automatically start after waiting this long for a response. A Calendar "
                                             "Ask ends if its event finishes first."));

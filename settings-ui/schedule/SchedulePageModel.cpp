@@ -3,6 +3,7 @@
 #include "activity/CalendarManager.h"
 #include "core/ZarvoDo.h"
 #include "model/break/BreakBridge.h"
+#include "model/break/FieldBounds.h"
 #include "model/break/State.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -230,7 +231,7 @@ Binding<qint64> SchedulePageModel::adjustmentMinutesBinding() {
     return {[this] { return breakItem_ ? schedule().adjustmentMinutes() : qint64(0); },
             [this](qint64 value) {
                 if (!breakItem_) return;
-                const qint64 minutes = std::clamp<qint64>(value, 0, 59);
+                const qint64 minutes = FieldBounds::adjustmentMinutes.clamped(value);
                 if (minutes != schedule().adjustmentMinutes()) schedule().setAdjustmentMinutes(minutes);
                 scheduleDidChange(ScheduleField::adjustmentMinutes);
             }};

@@ -2,6 +2,7 @@
 
 #include "activity/CalendarManager.h"
 #include "model/break/BreakBridge.h"
+#include "model/break/FieldBounds.h"
 #include "model/break/State.h"
 #include "platform/SystemTimeZone.h"
 
@@ -50,7 +51,9 @@ ScheduleBasicsState scheduleBasicsState(const BreakBridge& item, const CalendarM
                                              "range when each break starts.")
                             : QStringLiteral("Duration of the break. Use Tab or arrow keys to move between the amount "
                                              "and units; type or use the up/down arrows to change them.");
-    s.durationHelp += QStringLiteral("\n\nFrom 1 to 999: a break needs a length.");
+    s.durationHelp += QStringLiteral("\n\nFrom %1 to %2: a break needs a length.")
+                          .arg(FieldBounds::duration.lowest)
+                          .arg(FieldBounds::duration.highest);
     s.showsMaximumDuration = random;
     switch (schedule.kind()) {
     case Kind::manually:
@@ -64,8 +67,10 @@ ScheduleBasicsState scheduleBasicsState(const BreakBridge& item, const CalendarM
         s.frequencyEnabled = !calendarBased;
         s.frequencyHelp = QStringLiteral("Frequency of the break, including the break duration.\n\nTip: tab/arrow "
                                          "between components; arrow up/down or type to change values; click a "
-                                         "selected component to show a menu of options.\n\nFrom 1 to 999; a break "
-                                         "that lasts longer is shortened to fit.");
+                                         "selected component to show a menu of options.\n\nFrom %1 to %2; a break "
+                                         "that lasts longer is shortened to fit.")
+                              .arg(FieldBounds::frequency.lowest)
+                              .arg(FieldBounds::frequency.highest);
         s.workNote = scheduleWorkNote(item);
         break;
     case Kind::randomly:

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A break file edited by hand, run inside tests/e2e-env.sh: a frequency of 2000 years, postpones of 0 and
+# -3 minutes and fades of -10 and 99999999999 seconds. The program reads each as the nearest value its
+# settings window allows, keeps the original file as a backup and writes the bounded one; the break starts
+# on both screens without a crash, the break window program is handed postpones of a minute, and the
+# second postpone moves the break a minute on. A second launch reads the file it wrote and leaves it as it is.
+# usage: stored-bounds.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
+set -euo pipefail
+LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+
+FIXTURE=$E2E_ENV_DIR/bounds-home
+cp -r "$E2E_HOME_FIXTURE" "$FIXTURE"
+E2E_HOME_FIXTURE=$FIXTURE
+python3 - "$FIXTURE/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["schedule"]["frequencyInterval"] = {"amount": 2000, "units": "year"}
+controls = config["controls"]
+controls.update(postponeMinutes1=0, postponeMinutes2=-3, beginningSeconds=-10, endingSeconds=99999999999,
+                showPostpone1=True, showPostpone2=True)
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+PY
+ORIGINAL=$(cat "$FIXTURE/Items/Micro.lumivexbreak/Config.json")
+CONFIG=$GROUP/Items/Micro.lumivexbreak/Config.json
+alive() { kill -0 "$LUMIVEX_PID" 2>/dev/null || fail "lumivex to keep running $1" "it ended: $(tail -5 "$LOG")"; }
+# The values of Config.json, as "frequency postpone1 postpone2 beginning ending".
+stored() {
+  python3 - "$CONFIG" <<'PY'
+import json, sys
+c = json.load(open(sys.argv[1]))
+f, k = c["schedule"]["frequencyInterval"], c["controls"]
+print(f"{f['amount']} {f['units']} {k['postponeMinutes1']} {k['postponeMinutes2']} {k['beginningSeconds']} {k['endingSeconds']}")
+PY
+}
+BOUNDED="999 year 1 1 0 99"
+
+start_lumivex
+wait_for '[ "$(stored)" = "$BOUNDED" ]' 200 || fail "Config.json rewritten as \"$BOUNDED\" within 10 s" "$(stored 2>&1)"
+[ "$(cat "$CONFIG.backup" 2>/dev/null)" = "$ORIGINAL" ] ||
+  fail "the hand-edited Config.json kept as Config.json.backup" "$(ls "$(dirname "$CONFIG")")"
+grep -qF "The controls of a break held values out of range" "$LOG" &&
+  grep -qF "The schedule of a break held values out of range" "$LOG" ||
+  fail "the log to say the schedule and the controls were read within their ranges" "$(grep -i range "$LOG" | head -3)"
+echo "read as the nearest values allowed, the original kept: ok"
+
+# The break's start used to take the program down with a frequency of 2000 years.
+"$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
+expect_break_shown "within 15 s of make-due"
+alive "once the break has started"
+# The break window program's own copy of the break, from which its panel titles its postpone buttons.
+wait_for 'grep -F "received startBreak:" "$LOG" | grep -qE "Controls: [a-zA-Z]+ 0 99 true true [a-z]+ [a-z]+ [a-z]+ 1 1 "' 200 ||
+  fail "lumivex-break handed the break with postpones of 1 minute and fades of 0 and 99 seconds" \
+    "$(grep -F "received startBreak:" "$LOG" | grep -o "Controls: [^I]*" | head -1)"
+
+# The second postpone, as its button asks for it: a minute on, not a whole frequency.
+timeout 15 "$LUMIVEX" "lumivex://break/micro/postpone2" >>"$E2E_ENV_DIR/second-copy.log" 2>&1 ||
+  fail "a second lumivex given the postpone to hand it over" "exit status $? ($(tail -3 "$E2E_ENV_DIR/second-copy.log"))"
+expect_nothing_shown "the postpone to end the break within 10 s"
+alive "after the postpone"
+grep -qF "Postponed the break by 1 minutes," "$LOG" ||
+  fail "the log to say the break was postponed by 1 minute" "$(grep -F "Postponed" "$LOG" | tail -2)"
+due_within_minutes() {
+  python3 - "$GROUP/Items/Micro.lumivexbreak/State.json" "$1" <<'PY'
+import datetime, json, sys
+due = json.load(open(sys.argv[1]))["dates"]["nextDue"]
+left = (datetime.datetime.fromisoformat(due.replace("Z", "+00:00")) - datetime.datetime.now(datetime.timezone.utc)).total_seconds()
+sys.exit(0 if 0 < left <= float(sys.argv[2]) * 60 else 1)
+PY
+}
+wait_for 'due_within_minutes 2' 200 ||
+  fail "the break due again within 2 minutes" "$(state '["dates"]["nextDue"]' 2>&1)"
+echo "a break started and postponed by its second button: ok"
+
+# A second launch reads what the first wrote: the same bytes, and no second backup.
+WRITTEN=$(cat "$CONFIG")
+kill -TERM "$LUMIVEX_PID"
+wait_for '! kill -0 "$LUMIVEX_PID"' 200 || fail "lumivex to end within 10 s of SIGTERM" "still running"
+wait "$LUMIVEX_PID" 2>/dev/null || true
+"$LUMIVEX" >"$LOG" 2>&1 & LUMIVEX_PID=$!
+wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program again within 20 s" "$("$CTL" status Micro 2>&1 | head -3)"
+"$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted after the restart" "exit status $?"
+expect_break_shown "within 15 s of make-due after the restart"
+alive "once the break has started after the restart"
+[ "$(python3 -c "import json,sys; c=json.load(open(sys.argv[1])); print(json.dumps(c['schedule'], sort_keys=True), json.dumps(c['controls'], sort_keys=True))" "$CONFIG")" = \
+  "$(python3 -c "import json,sys; c=json.loads(sys.argv[1]); print(json.dumps(c['schedule'], sort_keys=True), json.dumps(c['controls'], sort_keys=True))" "$WRITTEN")" ] ||
+  fail "the schedule and controls the first launch wrote read back unchanged" "$(stored)"
+[ ! -e "$CONFIG.backup-2" ] || fail "no second backup" "$(ls "$(dirname "$CONFIG")")"
+! grep -qF "held values out of range" "$LOG" || fail "nothing out of range in the file the program wrote" "$(grep -F "out of range" "$LOG")"
+echo "the file it wrote read back as written: ok"
