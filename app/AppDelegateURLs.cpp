@@ -2,7 +2,6 @@
 #include "app/AppDelegate.h"
 
 #include "model/break/Break.h"
-#include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace lumivex {
 
@@ -62,41 +60,16 @@ QString postponeMinutes(double seconds, const QString& word, qint64* result) {
     return {};
 }
 
-// Why the break model refuses a postpone, in its own words: the verdict is always the model's own
-// canPostpone. Each condition a user can change is lifted on copies of the break; a condition is a
-// reason when lifting every other one still leaves the model refusing. The first such reason is said.
+// Why the break model refuses a postpone, in its own words.
 QString whyNoPostpone(const Break& breakModel, const QString& name) {
-    using Kind = Break::Schedule::Kind;
-    struct Condition {
-        QString reason;
-        std::function<void(Break&)> lift;
-    };
-    const Condition conditions[] = {
-        {QStringLiteral("the break \"%1\" is started by hand only and has no schedule to postpone"),
-         [](Break& b) {
-             if (b.schedule()->kind() == Kind::manually) b.schedule()->setKind(Kind::every);
-             if (b.state()->sessionKind() == Kind::manually) b.state()->setSessionKind(std::nullopt);
-         }},
-        {QStringLiteral("the break \"%1\" is being deleted"), [](Break& b) { b.state()->setPendingDeletion(false); }},
-        {QStringLiteral("the one-time break \"%1\" has already run"), [](Break& b) { b.state()->setOnceConsumed(false); }},
-        {QStringLiteral("the break \"%1\" has no postpones left"), [](Break& b) { b.controls()->setLimitPostpone(false); }},
-    };
-    const auto document = breakModel.json();
-    const auto state = breakModel.state()->json();
-    if (document && state) {
-        for (const Condition& blocking : conditions) {
-            std::shared_ptr<Break> copy;
-            try {
-                copy = Break::decodeDocumentWithPlainActions(*document);
-                copy->setState(AbstractJSON::decode<Break::State>(*state));
-                // The session's kind lives only while the session does; it is not stored.
-                copy->state()->setSessionKind(breakModel.state()->sessionKind());
-            } catch (const DecodingError&) {
-                break;
-            }
-            for (const Condition& other : conditions)
-                if (&other != &blocking) other.lift(*copy);
-            if (!copy->canPostpone()) return blocking.reason.arg(name);
+    using Refusal = Break::PostponeRefusal;
+    if (const auto refusal = breakModel.postponeRefusal()) {
+        switch (*refusal) {
+        case Refusal::manualOnly:
+            return QStringLiteral("the break \"%1\" is started by hand only and has no schedule to postpone").arg(name);
+        case Refusal::pendingDeletion: return QStringLiteral("the break \"%1\" is being deleted").arg(name);
+        case Refusal::onceAlreadyRun: return QStringLiteral("the one-time break \"%1\" has already run").arg(name);
+        case Refusal::noPostponesLeft: return QStringLiteral("the break \"%1\" has no postpones left").arg(name);
         }
     }
     return QStringLiteral("the break \"%1\" cannot be postponed now").arg(name);

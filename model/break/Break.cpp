@@ -390,14 +390,17 @@ qint64 Break::skipsRemaining() const {
     return difference(controls_->skipLimit(), counterFor(controls_->skipLimitKind(), c.todaySkip, c.hourSkip, c.breakSkip));
 }
 
-bool Break::canPostpone() const {
+bool Break::canPostpone() const { return !postponeRefusal(); }
+
+std::optional<Break::PostponeRefusal> Break::postponeRefusal() const {
     const auto& sessionKind = state_->sessionKind();
     const Schedule::Kind kind = sessionKind.value_or(schedule_->kind());
-    if (kind == Schedule::Kind::manually) return false;
-    if (state_->pendingDeletion()) return false;
-    if (kind == Schedule::Kind::once && state_->onceConsumed() && sessionKind != Schedule::Kind::once) return false;
-    if (!controls_->limitPostpone()) return true;
-    return postponesRemaining() > 0;
+    if (kind == Schedule::Kind::manually) return PostponeRefusal::manualOnly;
+    if (state_->pendingDeletion()) return PostponeRefusal::pendingDeletion;
+    if (kind == Schedule::Kind::once && state_->onceConsumed() && sessionKind != Schedule::Kind::once)
+        return PostponeRefusal::onceAlreadyRun;
+    if (controls_->limitPostpone() && postponesRemaining() <= 0) return PostponeRefusal::noPostponesLeft;
+    return std::nullopt;
 }
 
 bool Break::canSkip() const {

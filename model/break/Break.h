@@ -160,6 +160,9 @@ public:
     // Follows calendar events: kind every with adjustment calendar.
     bool isCalendarBased() const;
     bool canPostpone() const;
+    // Why canPostpone() is false, first reason first; none while a postpone is allowed.
+    enum class PostponeRefusal { manualOnly, pendingDeletion, onceAlreadyRun, noPostponesLeft };
+    std::optional<PostponeRefusal> postponeRefusal() const;
     // Postpones and skips left under their limits; 0 or below when a limit has been reached.
     qint64 postponesRemaining() const;
     qint64 skipsRemaining() const;
