@@ -61,8 +61,8 @@ activity_breaks() { jq -r '.activity[] | select(.type == "break" and .name == "M
 state_count() { jq -e ".counts.$1" "$STATE"; }
 statistics_count() { jq -e ".[-1].breaks.Micro.$1" "$STATISTICS"; }
 expect_count() { # <State.json key> <statistics key> <value> <when>
-  COUNT_KEYS="$1 $2 $3"
-  row_wait 'set -- $COUNT_KEYS; [ "$(state_count "$1")" = "$3" ] && [ "$(statistics_count "$2")" = "$3" ]' 20 \
+  COUNT_STATE=$1 COUNT_STATISTICS=$2 COUNT_WANT=$3
+  row_wait '[ "$(state_count "$COUNT_STATE")" = "$COUNT_WANT" ] && [ "$(statistics_count "$COUNT_STATISTICS")" = "$COUNT_WANT" ]' 20 \
     "$4: State.json $1 and the statistics' $2 to be $3"
 }
 
@@ -71,12 +71,12 @@ row_home() {
   cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
   local settings=$GROUP/Library/Settings.lumivexsettings config=$GROUP/Items/Micro.lumivexbreak/Config.json
   jq '.options.showDockIcon = false | .activity.trackBreaks = true' "$settings" >"$settings.new" && mv "$settings.new" "$settings"
-  # One button in the panel, in its middle: the first postpone.
-  jq --argjson length "$BREAK_SECONDS" '
+  # For the panel, one button in its middle: the first postpone.
+  jq --argjson length "$BREAK_SECONDS" --arg row "$ROW" '
     .schedule.durationInterval = {amount: $length, units: "second"}
     | .controls.beginningSeconds = 0 | .controls.endingSeconds = 0
-    | .controls.showSkip = false | .controls.showPostpone2 = false | .controls.postponeMinutes1 = 5' "$config" >"$config.new" &&
-    mv "$config.new" "$config"
+    | if $row == "panel-postpone" then .controls.showSkip = false | .controls.showPostpone2 = false else . end' \
+    "$config" >"$config.new" && mv "$config.new" "$config"
 }
 start_lumivex_row() {
   "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
@@ -103,12 +103,13 @@ ctl() { "$CTL" "$@" >/dev/null || row_fail "lumivexctl $* to be accepted" "exit 
 url() { timeout 20 "$LUMIVEX" "$1" >>"$R/second.log" 2>&1 || row_fail "a second lumivex to hand $1 over" "exit status $?"; }
 # The middle of the break's panel on screen 0, clicked as the user does.
 press_panel_button() {
-  local panel x y
-  panel=$(helper_windows_of 0 $(window_program_pids) | grep -E "^$PANEL\+" | head -1)
+  local panel x y width height
+  panel=$(helper_windows_of 0 $(window_program_pids) | grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+" | head -1)
   [ -n "$panel" ] || row_fail "the break's panel on screen 0" "$(seen_windows_of $(window_program_pids))"
   x=$(cut -d+ -f2 <<<"$panel"); y=$(cut -d+ -f3 <<<"$panel")
-  # The button row lies 20 pixels above the panel's bottom edge, 34 high.
-  xdotool mousemove --screen 0 $(( x + ${PANEL%x*} / 2 )) $(( y + ${PANEL#*x} - 37 )) click 1
+  # The button row lies 20 pixels above the panel's bottom edge, 34 high (a message's card above it).
+  read -r width height < <(sed 's/+.*//; s/x/ /' <<<"$panel")
+  xdotool mousemove --screen 0 $(( x + width / 2 )) $(( y + height - 37 )) click 1
 }
 
 run_row() {
