@@ -151,6 +151,8 @@ void StatisticsManager::updateFor(const QString& identifier, qint64 started, qin
         counts.skipped = std::max(counts.skipped, known.skipped);
         counts.done = std::max(counts.done, known.done);
         counts.duration = std::max(counts.duration, known.duration);
+        // Nothing new (the catch-up at each launch, mostly): nothing to write.
+        if (counts == known) return;
     }
     day->setBreak(identifier, counts);
     scheduleSave();

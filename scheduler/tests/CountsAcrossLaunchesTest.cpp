@@ -7,6 +7,8 @@
 #include "model/break/BreakBridge.h"
 #include "model/break/Info.h"
 #include "model/break/State.h"
+#include "scheduler/SchedulerSessions.h"
+#include "scheduler/testing/FakeHelper.h"
 #include "scheduler/testing/SchedulerHarness.h"
 
 #include "platform/testing/Printers.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace lumivex;
+using lumivex::testkit::FakeHelperConnector;
 using lumivex::testkit::SchedulerHarness;
 
 namespace counts_across_launches_test {
@@ -47,6 +50,7 @@ void copyTree(const QString& from, const QString& to) {
 struct Launch {
     Launch(const QString& from, Date at) {
         recorder->store = std::make_shared<StatisticsManager>(h.clock, h.queue);
+        sessions->attach(*h.scheduler);
         h.setNow(at);
         if (!from.isEmpty()) copyTree(from, h.groupPath());
         EXPECT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
@@ -72,8 +76,10 @@ struct Launch {
         return {};
     }
 
+    std::shared_ptr<FakeHelperConnector> connector = std::make_shared<FakeHelperConnector>();
+    std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
     std::shared_ptr<StoreRecorder> recorder = std::make_shared<StoreRecorder>();
-    SchedulerHarness h{nullptr, nullptr, {}, recorder};
+    SchedulerHarness h{sessions, nullptr, {}, recorder};
 };
 
 // The Stretch break, due in an hour and not started today, gets a command twice, lumivex is killed,
@@ -84,6 +90,8 @@ TEST(CountsAcrossLaunches, CommandsOutsideABreakGoOnFromTheDaysCountsOnDisk) {
         const char* name;
         Command command;
         double relaunchAfter;
+        // Killed as the second command is counted: the run state is written, the statistics not yet.
+        bool killedAtOnce;
         qint64 today;  // the counter for today after the third command, in State.json and the statistics
         qint64 total;
     };
@@ -92,12 +100,14 @@ TEST(CountsAcrossLaunches, CommandsOutsideABreakGoOnFromTheDaysCountsOnDisk) {
     const Date dayTwo = SchedulerHarness::local(2025, 1, 7, 12);
     const double nextMorning = SchedulerHarness::local(2025, 1, 7, 9).timeIntervalSince(start);
     const Case cases[] = {
-        {"postponed by minutes, relaunched at once", Command::postponeMinutes, 20, 3, 3},
-        {"postponed by its button, relaunched ten minutes later", Command::postponeButton, 600, 3, 3},
-        {"skipped, relaunched at once", Command::skip, 20, 3, 3},
+        {"postponed by minutes, relaunched at once", Command::postponeMinutes, 20, false, 3, 3},
+        {"postponed by its button, relaunched ten minutes later", Command::postponeButton, 600, false, 3, 3},
+        {"skipped, relaunched at once", Command::skip, 20, false, 3, 3},
+        {"postponed, killed before the statistics were written", Command::postponeMinutes, 20, true, 3, 3},
+        {"skipped, killed before the statistics were written", Command::skip, 20, true, 3, 3},
         // A new day starts its counts again; the day before keeps its record as written.
-        {"postponed, relaunched the next morning", Command::postponeMinutes, nextMorning, 1, 3},
-        {"skipped, relaunched the next morning", Command::skip, nextMorning, 1, 3},
+        {"postponed, relaunched the next morning", Command::postponeMinutes, nextMorning, false, 1, 3},
+        {"skipped, relaunched the next morning", Command::skip, nextMorning, false, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +125,7 @@ TEST(CountsAcrossLaunches, CommandsOutsideABreakGoOnFromTheDaysCountsOnDisk) {
             case Command::postponeButton: launch.h.scheduler->deferBreakWithDefer(b, 1); break;
             case Command::skip: launch.h.scheduler->deferBreakWithDefer(b, 0); break;
             }
-            launch.advance(1);
+            launch.h.settle();
         };
         QString id;
         {
@@ -125,13 +135,18 @@ TEST(CountsAcrossLaunches, CommandsOutsideABreakGoOnFromTheDaysCountsOnDisk) {
             command(first);
             first.advance(20);
             command(first);
+            if (!c.killedAtOnce) first.advance(1);
             EXPECT_EQ(first.counts(name).value(counter).toInt(), 2);
-            EXPECT_EQ(field(first.statistics(id, dayOne)), 2);
+            EXPECT_EQ(field(first.statistics(id, dayOne)), c.killedAtOnce ? 1 : 2);
             first.killInto(disk.path() + "/1");
         }
         Launch second(disk.path() + "/1", start.addingTimeInterval(c.relaunchAfter));
         second.advance(1);
+        if (c.relaunchAfter < nextMorning) {
+            EXPECT_EQ(field(second.statistics(id, dayOne)), 2) << "the launch went on from the run state";
+        }
         command(second);
+        second.advance(1);
         const QJsonObject counts = second.counts(name);
         EXPECT_EQ(counts.value(counter).toInt(), c.today);
         EXPECT_EQ(counts.value(totalCounter).toInt(), c.total);
