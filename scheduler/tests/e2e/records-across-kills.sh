@@ -31,7 +31,9 @@ after-postpone
 after-skip
 panel-postpone
 "
-BREAK_SECONDS=20
+# The break's length: long where the kill or the click must land inside it however slow the machine,
+# short where it is waited out.
+declare -A BREAK_SECONDS=([during-break]=120 [after-end]=10 [panel-postpone]=120 [after-postpone]=120 [after-skip]=120)
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 row_wait() { # <condition> <seconds> <what>
@@ -72,7 +74,7 @@ row_home() {
   local settings=$GROUP/Library/Settings.lumivexsettings config=$GROUP/Items/Micro.lumivexbreak/Config.json
   jq '.options.showDockIcon = false | .activity.trackBreaks = true' "$settings" >"$settings.new" && mv "$settings.new" "$settings"
   # For the panel, one button in its middle: the first postpone.
-  jq --argjson length "$BREAK_SECONDS" --arg row "$ROW" '
+  jq --argjson length "${BREAK_SECONDS[$ROW]}" --arg row "$ROW" '
     .schedule.durationInterval = {amount: $length, units: "second"}
     | .controls.beginningSeconds = 0 | .controls.endingSeconds = 0
     | if $row == "panel-postpone" then .controls.showSkip = false | .controls.showPostpone2 = false else . end' \
@@ -139,7 +141,7 @@ run_row() {
       case $ROW in
         during-break) said "Ending Micro break" && row_fail "the kill to land in the break" "it had ended" ;;
         after-end)
-          row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS + 30)) "the break to end by its clock"
+          row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
           done=1
           row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
         panel-postpone)
@@ -177,8 +179,9 @@ run_row() {
   end_lumivex
   # The day file as the quit wrote it: the break taken before the kill is in it, once.
   [ "$(activity_breaks | wc -l)" = "$breaks" ] || row_fail "$breaks Micro break(s) in the Activity log" "$(row_seen)"
-  if [ "$ROW" != during-break ] && [ "$breaks" = 1 ]; then
-    [ "$(activity_breaks | awk '{print ($2 >= 1)}')" = 1 ] || row_fail "the break's entry with its length" "$(row_seen)"
+  if [ "$ROW" = after-end ]; then
+    [ "$(activity_breaks | awk -v least=$((BREAK_SECONDS[$ROW] - 1)) '{print ($2 >= least)}')" = 1 ] ||
+      row_fail "the break's entry with its length, ${BREAK_SECONDS[$ROW]} s" "$(row_seen)"
   fi
   # And what came before it in the killed run, which its start wrote.
   [ "$breaks" = 0 ] || jq -e '[.activity[] | select(.type == "scheduler" and .kind == "launch")] | length == 2' "$(activity_file)" >/dev/null ||
