@@ -86,6 +86,13 @@ void ActivityManager::startActivity(ActivityEntryPtr entry) {
     center_->post(ActivityNotification::added(), closed);
 
     const bool sameDay = today->date() == ActivityCalendar::noonOfDay(now);
+    // A break is something the user did: on disk as it begins and as it ends.
+    const auto isBreak = [](const ActivityEntryPtr& e) { return e && e->type() == ActivityType::break_; };
+    if (isBreak(closed) || isBreak(entry)) {
+        recorder_->setCurrentActivity(std::move(entry));
+        recorder_->saveTodayNow();
+        return;
+    }
     if ((!sameDay || today->changeCount() >= appendsPerSave) && !recorder_->isSaving()) recorder_->appendActivity(false);
     recorder_->setCurrentActivity(std::move(entry));
 }

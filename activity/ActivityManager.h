@@ -48,7 +48,8 @@ public:
     void clearAllActivity();
 
     void startSchedulerActivity(SchedulerActivityKind kind);
-    // Closes the open entry into today and opens `entry`; starts a background save when one is due.
+    // Closes the open entry into today and opens `entry`; writes today at once when a break begins
+    // or ends, else starts a background save when one is due.
     void startActivity(ActivityEntryPtr entry);
 
 private:

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -317,16 +318,43 @@ void ActivityRecorder::appendActivity(bool synchronously) {
     saveDay(day, synchronously);
 }
 
+void ActivityRecorder::saveTodayNow() {
+    const Date noon = ActivityCalendar::noonOfDay(clock_->now());
+    if (today_->date() != noon) {
+        appendActivity(false);
+        // An empty day is not kept: today begins all the same.
+        if (today_->date() != noon) today_ = ActivityDay::today(clock_->now());
+    }
+    const ActivityDayPtr day = today_;
+    if (!day->activity()) return;
+    // Written before the file was read, the file's entries would be lost: read it now.
+    if (todayLoading_ == day) finishTodayLoadNow();
+    day->setChangeCount(0);
+    // Before returning: the break is on disk before anything recorded after it (its run state,
+    // the statistics), a few milliseconds a break.
+    saveDay(day, true);
+}
+
 void ActivityRecorder::saveDay(const ActivityDayPtr& day, bool synchronously) {
     const auto location = dayFileURL(day->date());
     if (const auto* error = std::get_if<ActivityRecorderError>(&location)) {
         log::dump(errorName(*error));
         return;
     }
-    const std::optional<QJsonObject> json = day->json();
+    std::optional<QJsonObject> json = day->json();
     if (!json) {
         log::dump(errorName(ActivityRecorderError::isPlaceholder));
         return;
+    }
+    if (day == today_ && current_ && current_->type() == ActivityType::break_) {
+        // A break in progress is in the file up to now: a program killed during it keeps the break.
+        // It is closed into the day, with its whole length, when the next entry begins.
+        const ActivityEntryPtr open = current_->clone();
+        const Date start = open->dateRange().start;
+        open->setDateRange({start, std::max(0.0, clock_->now().timeIntervalSince(start))});
+        QJsonArray entries = json->value(QStringLiteral("activity")).toArray();
+        entries.append(open->json());
+        json->insert(QStringLiteral("activity"), entries);
     }
     const QString path = std::get<ActivityDayLocation>(location).file;
     // The snapshot and its place in line are taken here, on the main thread.

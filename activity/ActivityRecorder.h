@@ -80,7 +80,13 @@ public:
     // day when a save is due (in the background, or before returning when `synchronously`).
     void appendActivity(bool synchronously);
 
-    // Writes one day's file, in the background or before returning.
+    // A break began or ended: what the user did is on disk at once, not at the next periodic save,
+    // so a program killed later loses none of it. Writes today before returning, whatever was saved
+    // before; the change of date goes first.
+    void saveTodayNow();
+
+    // Writes one day's file, in the background or before returning. Today's holds the break still
+    // open as far as it has come.
     void saveDay(const ActivityDayPtr& day, bool synchronously);
 
     // Deletes the whole log: the folder, the earlier days, today's entries.

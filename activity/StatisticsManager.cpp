@@ -141,7 +141,20 @@ void StatisticsManager::updateFor(const QString& identifier, qint64 started, qin
         day = std::make_shared<StatsDay>(key);
         setDay(day, key);
     }
-    day->setBreak(identifier, StatsBreak{1, started, postponed, skipped, done, duration});
+    // A day's counters only grow: a recording below what the day already holds is an older view of
+    // the day (counters a launch could not match to the day), never fewer breaks taken.
+    StatsBreak counts{1, started, postponed, skipped, done, duration};
+    if (const auto found = day->breaks().constFind(identifier); found != day->breaks().constEnd()) {
+        const StatsBreak& known = *found;
+        counts.started = std::max(counts.started, known.started);
+        counts.postponed = std::max(counts.postponed, known.postponed);
+        counts.skipped = std::max(counts.skipped, known.skipped);
+        counts.done = std::max(counts.done, known.done);
+        counts.duration = std::max(counts.duration, known.duration);
+        // Nothing new (the catch-up at each launch, mostly): nothing to write.
+        if (counts == known) return;
+    }
+    day->setBreak(identifier, counts);
     scheduleSave();
 }
 

@@ -387,7 +387,18 @@ void SchedulerSessions::countBreaksServedBeforeLaunch() {
     for (const auto& breakModel : scheduler_->breakModels()) {
         auto& state = *breakModel->state();
         const auto served = state.served();
-        if (!served) continue;
+        if (!served) {
+            // The statistics are written a moment after a count, the run state at once: a kill in
+            // between left today's record behind, and it catches up now (a recording never lowers it).
+            const auto& dates = *state.dates();
+            const auto& counts = *state.counts();
+            const Date now = scheduler_->now();
+            const bool countsToday = zarvo_isToday(dates.lastChecked, now) || zarvo_isToday(dates.lastStarted, now);
+            if (countsToday && (counts.todayStart || counts.todayPostpone || counts.todaySkip || counts.todayDone ||
+                                counts.todayDuration))
+                recordStatistics(breakModel);
+            continue;
+        }
         state.setServed(std::nullopt);
         auto& dates = *state.dates();
         auto& counts = *state.counts();

@@ -141,6 +141,70 @@ TEST_F(ActivityLog, EveryEleventhAppendWritesTodayInTheBackground) {
     EXPECT_EQ(recorder->todayActivityDay()->changeCount(), 0);
 }
 
+// Launched, then a break of two minutes, and the program killed at some point (nothing more is written);
+// the next launch records a minute and quits. Today's file holds the break once, as far as it had come.
+TEST_F(ActivityLog, ABreakIsOnDiskWhateverMomentTheProgramIsKilledAfterItsStart) {
+    const QStringList eleven{"launch", "idle", "app", "idle", "app", "idle", "app", "idle", "app", "idle", "app"};
+    const struct {
+        const char* name;
+        bool ended;
+        // A periodic save was handed over just before the break and has not run yet.
+        bool saveQueued;
+        double breakSeconds;  // the break's entry as the file shows it
+        QStringList firstRun;
+    } cases[] = {
+        {"during the break", false, false, 0, {"launch", "break"}},
+        {"just after it ended", true, false, 120, {"launch", "break"}},
+        {"during the break, a save still queued", false, true, 0, eleven + QStringList({"idle", "break"})},
+        {"just after it ended, a save still queued", true, true, 120, eleven + QStringList({"idle", "break"})},
+    };
+    auto breakModel = std::make_shared<Break>();
+    breakModel->info()->setIdentifier("micro");
+    breakModel->info()->setName("Micro");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        clock->setNow(local(2025, 3, 5, 9, 0));
+        Date breakStart;
+        {
+            auto first = std::make_shared<ActivityRecorder>(clock, queue, center);
+            ActivityManager killed(first, clock, center);
+            killed.prepareWithFolderURL(QUrl::fromLocalFile(folder()));
+            queue->runPending();
+            clock->advance(60);
+            if (c.saveQueued) {
+                for (int i = 0; i < 11; ++i) {
+                    if (i % 2 == 0) killed.startingIdle();
+                    else killed.startingAppWithName("Editor", "/usr/bin/editor", true);
+                    clock->advance(1);
+                }
+                ASSERT_TRUE(first->isSaving());
+            }
+            breakStart = clock->now();
+            killed.startingBreak(*breakModel);
+            if (c.ended) {
+                clock->advance(120);
+                killed.startingAppWithName("Editor", "/usr/bin/editor", true);
+            }
+            queue->runPending();
+            EXPECT_EQ(kinds(storedActivity(dayPath(2025, 3, 5))), c.firstRun);
+        }
+        clock->advance(600);
+        auto next = std::make_shared<ActivityRecorder>(clock, queue, center);
+        ActivityManager launched(next, clock, center);
+        launched.prepareWithFolderURL(QUrl::fromLocalFile(folder()));
+        queue->runPending();
+        clock->advance(60);
+        launched.quitting();
+        const QJsonArray stored = storedActivity(dayPath(2025, 3, 5));
+        EXPECT_EQ(kinds(stored), c.firstRun + QStringList({"launch", "quit"}));
+        const QJsonObject entry = stored[c.firstRun.size() - 1].toObject();
+        EXPECT_EQ(entry.value("name").toString(), "Micro");
+        EXPECT_EQ(entry.value("date").toString(), breakStart.toISOString());
+        EXPECT_EQ(entry.value("duration").toDouble(), c.breakSeconds);
+    }
+}
+
 TEST_F(ActivityLog, QuitWritesEvenAShortDayBeforeReturning) {
     prepare();
     queue->runPending();

@@ -200,6 +200,26 @@ TEST_F(Statistics, ACopyThatReadTheFileEarlierNeverWritesADaySmaller) {
     EXPECT_EQ(next->days()[0]->breaks().value("B1").done, 2) << "and the second copy shows them";
 }
 
+// Counters that a launch could not match to the day (they start again from nothing) are an older view
+// of it: the day's record keeps what it held, field by field, in memory and on disk after a reload.
+TEST_F(Statistics, ARecordingNeverLowersTheDaysCounts) {
+    prepare();
+    manager->updateFor("B1", 3, 2, 1, 2, 120);
+    manager->saveStatistics();
+
+    auto next = std::make_shared<StatisticsManager>(clock, queue);
+    next->prepareWithFolderURL(QUrl::fromLocalFile(dir.path() + "/Library"));
+    next->updateFor("B1", 4, 1, 0, 0, 0);
+    EXPECT_EQ(next->days()[0]->breaks().value("B1"), (StatsBreak{1, 4, 2, 1, 2, 120}));
+    next->saveStatistics();
+    EXPECT_EQ(stored()[0].toObject().value("breaks").toObject().value("B1").toObject().value("postponed").toInt(), 2);
+
+    // Another day starts from its own counts.
+    clock->advance(86400);
+    next->updateFor("B1", 1, 0, 0, 0, 0);
+    EXPECT_EQ(next->days()[1]->breaks().value("B1"), (StatsBreak{1, 1, 0, 0, 0, 0}));
+}
+
 // The disk is full when the day's last break is recorded: the file stays as it was, and the list is
 // written again on its own until it is on disk (no later break needs to end first), with the
 // failure logged once. A quit in between still has a save to flush.

@@ -72,7 +72,7 @@ struct DateKey {
     const char* key;
     Date Break::State::Dates::*field;
 };
-const std::array<DateKey, 7> dateKeys{{
+const std::array<DateKey, 8> dateKeys{{
     {"nextDue", &Break::State::Dates::nextDue},
     {"lastPreparing", &Break::State::Dates::lastPreparing},
     {"lastStarted", &Break::State::Dates::lastStarted},
@@ -80,6 +80,9 @@ const std::array<DateKey, 7> dateKeys{{
     {"lastDone", &Break::State::Dates::lastDone},
     {"lastMessaged", &Break::State::Dates::lastMessaged},
     {"pausedUntil", &Break::State::Dates::pausedUntil},
+    // The day and hour the day's and hour's counters belong to: without it a launch could not tell
+    // today's counts from yesterday's, for a break that was postponed or skipped but not started today.
+    {"lastChecked", &Break::State::Dates::lastChecked},
 }};
 
 struct CountKey {

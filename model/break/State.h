@@ -40,8 +40,8 @@ public:
     static QString rawValue(Phase phase);
     static QString rawValue(Idle idle);
 
-    // The break's dates. The seven stored ones are written to the document; nextEnd, nextEventStart and
-    // lastChecked describe only the running process.
+    // The break's dates. The eight stored ones are written to the document; nextEnd and nextEventStart
+    // describe only the running process.
     class Dates {
     public:
         // nextDue at the start of the next clock hour from now (the run-state clock); the others at
@@ -54,7 +54,7 @@ public:
         explicit Dates(const JsonReader& reader, bool* damaged = nullptr);
         void encode(QJsonObject& object) const;
 
-        // Whether the seven stored dates are the same.
+        // Whether the eight stored dates are the same.
         bool storesSameAs(const Dates& other) const;
         // The later of lastDone and lastDeferred (lastDeferred when neither is later).
         Date lastEnded() const;

@@ -65,8 +65,8 @@ TEST(BreakState, NewStateWritesItsEightKeysAndTheOptionalOnesOnlyOnceSet) {
     EXPECT_EQ(written.value("pendingDeletion"), QJsonValue(false));
 
     const QJsonObject dates = written.value("dates").toObject();
-    EXPECT_EQ(dates.keys(), (QStringList{"lastDeferred", "lastDone", "lastMessaged", "lastPreparing", "lastStarted",
-                                         "nextDue", "pausedUntil"}));
+    EXPECT_EQ(dates.keys(), (QStringList{"lastChecked", "lastDeferred", "lastDone", "lastMessaged", "lastPreparing",
+                                         "lastStarted", "nextDue", "pausedUntil"}));
     EXPECT_EQ(dates.value("nextDue"), QJsonValue("2025-03-01T11:00:00Z"));
     EXPECT_EQ(dates.value("lastDone"), QJsonValue("0001-01-01T00:00:00Z"));
     const QJsonObject counts = written.value("counts").toObject();
@@ -113,6 +113,8 @@ TEST(BreakState, EncodingAndDecodingKeepsEveryStoredFieldAndResetsTheSessionFiel
     dates.lastMessaged = at("2024-12-24T18:00:00Z");
     dates.pausedUntil = at("2025-03-01T12:00:00Z");
     dates.nextEnd = at("2025-03-01T13:00:00Z");
+    // The day the day's counters belong to.
+    dates.lastChecked = at("2025-03-01T09:00:00Z");
     auto& counts = *state.counts();
     counts.todayStart = 1;
     counts.totalStart = 2;
@@ -155,7 +157,7 @@ TEST(BreakState, EncodingAndDecodingKeepsEveryStoredFieldAndResetsTheSessionFiel
     EXPECT_EQ(copy->dates()->pausedUntil, dates.pausedUntil);
     EXPECT_EQ(copy->dates()->nextEnd, Date::distantFuture());
     EXPECT_EQ(copy->dates()->nextEventStart, Date::distantFuture());
-    EXPECT_EQ(copy->dates()->lastChecked, Date::distantPast());
+    EXPECT_EQ(copy->dates()->lastChecked, dates.lastChecked);
     QJsonObject original, again;
     counts.encode(original);
     copy->counts()->encode(again);

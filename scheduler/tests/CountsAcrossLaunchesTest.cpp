@@ -1,0 +1,161 @@
+// Postpones and skips of a break that is not running, lumivex killed after them: the next launch goes
+// on from the day's counts on disk, in the run state and in the statistics, and never counts down.
+// Each launch is a scheduler of its own on a copy of the files the previous one left (a kill writes
+// nothing more), with the real statistics store and virtual time.
+#include "activity/StatisticsManager.h"
+#include "model/break/Break.h"
+#include "model/break/BreakBridge.h"
+#include "model/break/Info.h"
+#include "model/break/State.h"
+#include "scheduler/SchedulerSessions.h"
+#include "scheduler/testing/FakeHelper.h"
+#include "scheduler/testing/SchedulerHarness.h"
+
+#include "platform/testing/Printers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace lumivex;
+using lumivex::testkit::FakeHelperConnector;
+using lumivex::testkit::SchedulerHarness;
+
+namespace counts_across_launches_test {
+
+class StoreRecorder final : public StatisticsRecorder {
+public:
+    void prepare(const QUrl& folder) override { store->prepareWithFolderURL(folder); }
+    void recordBreakStatistics(const Break& breakModel) override { store->recordBreakStatistics(breakModel); }
+    std::shared_ptr<StatisticsManager> store;
+};
+
+void copyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
+    }
+}
+
+struct Launch {
+    Launch(const QString& from, Date at) {
+        recorder->store = std::make_shared<StatisticsManager>(h.clock, h.queue);
+        sessions->attach(*h.scheduler);
+        h.setNow(at);
+        if (!from.isEmpty()) copyTree(from, h.groupPath());
+        EXPECT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        h.settle();
+    }
+    void advance(double seconds) {
+        h.advance(seconds);
+        h.settle();
+    }
+    void killInto(const QString& folder) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        copyTree(h.groupPath(), folder);
+    }
+    QJsonObject counts(const QString& name) const {
+        return QJsonDocument::fromJson(h.storedState(name)).object().value("counts").toObject();
+    }
+    StatsBreak statistics(const QString& identifier, Date noon) {
+        auto store = std::make_shared<StatisticsManager>(h.clock, h.queue);
+        store->prepareWithFolderURL(QUrl::fromLocalFile(h.groupPath() + "/Library"));
+        for (const auto& day : store->days())
+            if (day->date() == noon) return day->breaks().value(identifier);
+        return {};
+    }
+
+    std::shared_ptr<FakeHelperConnector> connector = std::make_shared<FakeHelperConnector>();
+    std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
+    std::shared_ptr<StoreRecorder> recorder = std::make_shared<StoreRecorder>();
+    SchedulerHarness h{sessions, nullptr, {}, recorder};
+};
+
+// The Stretch break, due in an hour and not started today, gets a command twice, lumivex is killed,
+// and after the next launch it gets the command once more.
+TEST(CountsAcrossLaunches, CommandsOutsideABreakGoOnFromTheDaysCountsOnDisk) {
+    enum class Command { postponeMinutes, postponeButton, skip };
+    struct Case {
+        const char* name;
+        Command command;
+        double relaunchAfter;
+        // Killed as the second command is counted: the run state is written, the statistics not yet.
+        bool killedAtOnce;
+        qint64 today;  // the counter for today after the third command, in State.json and the statistics
+        qint64 total;
+    };
+    const Date start = SchedulerHarness::local(2025, 1, 6, 10);
+    const Date dayOne = SchedulerHarness::local(2025, 1, 6, 12);
+    const Date dayTwo = SchedulerHarness::local(2025, 1, 7, 12);
+    const double nextMorning = SchedulerHarness::local(2025, 1, 7, 9).timeIntervalSince(start);
+    const Case cases[] = {
+        {"postponed by minutes, relaunched at once", Command::postponeMinutes, 20, false, 3, 3},
+        {"postponed by its button, relaunched ten minutes later", Command::postponeButton, 600, false, 3, 3},
+        {"skipped, relaunched at once", Command::skip, 20, false, 3, 3},
+        {"postponed, killed before the statistics were written", Command::postponeMinutes, 20, true, 3, 3},
+        {"skipped, killed before the statistics were written", Command::skip, 20, true, 3, 3},
+        // A new day starts its counts again; the day before keeps its record as written.
+        {"postponed, relaunched the next morning", Command::postponeMinutes, nextMorning, false, 1, 3},
+        {"skipped, relaunched the next morning", Command::skip, nextMorning, false, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString name = QStringLiteral("Stretch");
+        const char* counter = c.command == Command::skip ? "todaySkip" : "todayPostpone";
+        const char* totalCounter = c.command == Command::skip ? "totalSkip" : "totalPostpone";
+        const auto field = [&](const StatsBreak& day) { return c.command == Command::skip ? day.skipped : day.postponed; };
+        const auto command = [&](Launch& launch) {
+            const auto b = launch.h.breakNamed(name);
+            ASSERT_TRUE(b);
+            switch (c.command) {
+            case Command::postponeMinutes: launch.h.scheduler->postponeBreakForMinutes(b, 3); break;
+            case Command::postponeButton: launch.h.scheduler->deferBreakWithDefer(b, 1); break;
+            case Command::skip: launch.h.scheduler->deferBreakWithDefer(b, 0); break;
+            }
+            launch.h.settle();
+        };
+        QString id;
+        {
+            Launch first(QString(), start);
+            id = first.h.addBreak(name)->info()->identifier();
+            first.advance(1);
+            command(first);
+            first.advance(20);
+            command(first);
+            if (!c.killedAtOnce) first.advance(1);
+            EXPECT_EQ(first.counts(name).value(counter).toInt(), 2);
+            EXPECT_EQ(field(first.statistics(id, dayOne)), c.killedAtOnce ? 1 : 2);
+            first.killInto(disk.path() + "/1");
+        }
+        Launch second(disk.path() + "/1", start.addingTimeInterval(c.relaunchAfter));
+        second.advance(1);
+        if (c.relaunchAfter < nextMorning) {
+            EXPECT_EQ(field(second.statistics(id, dayOne)), 2) << "the launch went on from the run state";
+        }
+        command(second);
+        second.advance(1);
+        const QJsonObject counts = second.counts(name);
+        EXPECT_EQ(counts.value(counter).toInt(), c.today);
+        EXPECT_EQ(counts.value(totalCounter).toInt(), c.total);
+        const Date today = c.today == 3 ? dayOne : dayTwo;
+        EXPECT_EQ(field(second.statistics(id, today)), c.today);
+        if (today == dayTwo) {
+            EXPECT_EQ(field(second.statistics(id, dayOne)), 2) << "the day before keeps its record";
+        }
+    }
+}
+
+}  // namespace counts_across_launches_test

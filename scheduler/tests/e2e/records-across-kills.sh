@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# What the user did is on disk when it happens: lumivex killed (SIGKILL) at a point of the table below,
+# started again, and the records read after that launch: the Activity day file, Statistics.lvstats and
+# the break's State.json. The next launch goes on from the day's counts on disk (one more postpone
+# after it counts one more), and the Activity log keeps the breaks taken before the kill, once.
+# Run inside tests/e2e-env.sh; one row after the other, each with a home and a runtime folder of its own.
+# usage: records-across-kills.sh <lumivex> <lumivexctl> <lumivex_app_tests> <log folder> [row filter (regex)]
+set -euo pipefail
+LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4 FILTER=${5:-}
+for tool in jq; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+# shellcheck source=../../../app/tests/e2e/lib.sh
+. "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
+WINDOW_PROGRAM=$(dirname "$LUMIVEX")/lumivex-break
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:disable_coredump=1
+ulimit -c 0
+export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
+rm -rf "$OUT"; mkdir -p "$OUT"
+
+# Kill points:
+#   during-break      the break's clock runs
+#   after-end         the break has just ended by its clock (counted done)
+#   after-postpone    two postpones of the break made outside it (lumivexctl)
+#   after-skip        two skips of the break made outside it (lumivex://break/micro/skip)
+#   panel-postpone    the first postpone button pressed in the break's panel
+TABLE="
+during-break
+after-end
+after-postpone
+after-skip
+panel-postpone
+"
+# The break's length: long where the kill or the click must land inside it however slow the machine,
+# short where it is waited out.
+declare -A BREAK_SECONDS=([during-break]=120 [after-end]=10 [panel-postpone]=120 [after-postpone]=120 [after-skip]=120)
+
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+row_wait() { # <condition> <seconds> <what>
+  local until=$(( $(now_ms) + $2 * 1000 ))
+  until eval "$1" >/dev/null 2>&1; do
+    [ "$(now_ms)" -lt "$until" ] || row_fail "$3 within $2 s" "$(row_seen)"
+    sleep 0.1
+  done
+}
+row_seen() {
+  echo "counts: $(jq -c '.counts | {todayStart, todayPostpone, todaySkip, todayDone}' "$STATE" 2>&1 | head -c 300);" \
+       "statistics: $(jq -c '.[-1].breaks.Micro' "$STATISTICS" 2>&1 | head -c 200);" \
+       "activity breaks: $(activity_breaks 2>&1 | head -c 300)"
+}
+row_fail() {
+  echo "FAILED [$ROW]: expected $1"; echo "  seen: $2"
+  echo "--- lumivex log (last 40 lines)"; tail -40 "$LOG" 2>/dev/null || true
+  [ -f "$R/window.log" ] && { echo "--- window log (last 15 lines)"; tail -15 "$R/window.log"; }
+  exit 1
+}
+said() { grep -q "$1" "$R/window.log" 2>/dev/null; }
+
+# Today's Activity day file, and its entries of the Micro break as "<start> <duration>" lines.
+activity_file() { echo "$GROUP/Activity/$(date +%Y)/$(date +%m)/$(date +%d).lvactivity"; }
+activity_breaks() { jq -r '.activity[] | select(.type == "break" and .name == "Micro") | "\(.date) \(.duration)"' "$(activity_file)"; }
+# Today's counters of the break, in its run state and in the statistics.
+state_count() { jq -e ".counts.$1" "$STATE"; }
+statistics_count() { jq -e ".[-1].breaks.Micro.$1" "$STATISTICS"; }
+expect_count() { # <State.json key> <statistics key> <value> <when>
+  COUNT_STATE=$1 COUNT_STATISTICS=$2 COUNT_WANT=$3
+  row_wait '[ "$(state_count "$COUNT_STATE")" = "$COUNT_WANT" ] && [ "$(statistics_count "$COUNT_STATISTICS")" = "$COUNT_WANT" ]' 20 \
+    "$4: State.json $1 and the statistics' $2 to be $3"
+}
+
+row_home() {
+  mkdir -p "$GROUP"
+  cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
+  local settings=$GROUP/Library/Settings.lumivexsettings config=$GROUP/Items/Micro.lumivexbreak/Config.json
+  jq '.options.showDockIcon = false | .activity.trackBreaks = true' "$settings" >"$settings.new" && mv "$settings.new" "$settings"
+  # For the panel, one button in its middle: the first postpone.
+  jq --argjson length "${BREAK_SECONDS[$ROW]}" --arg row "$ROW" '
+    .schedule.durationInterval = {amount: $length, units: "second"}
+    | .controls.beginningSeconds = 0 | .controls.endingSeconds = 0
+    | if $row == "panel-postpone" then .controls.showSkip = false | .controls.showPostpone2 = false else . end' \
+    "$config" >"$config.new" && mv "$config.new" "$config"
+}
+start_lumivex_row() {
+  "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
+  row_wait 'gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner com.zarvo.lumivex | grep -q true' \
+    40 "lumivex to own its name on the session bus"
+  row_wait '"$CTL" status Micro' 20 "lumivexctl to reach lumivex"
+}
+start_window_program() {
+  "$WINDOW_PROGRAM" >>"$R/window.log" 2>&1 & WINDOW_PID=$!
+  row_wait '[ -S "$XDG_RUNTIME_DIR/lumivex/break.sock" ]' 20 "the break window program to listen"
+}
+kill_lumivex() {
+  kill -KILL "$LUMIVEX_PID"
+  wait "$LUMIVEX_PID" 2>/dev/null || true
+  # The break window program follows it (a break it showed ends with it).
+  row_wait '[ -z "$(window_program_pids)" ]' 20 "the break window program to quit once lumivex was gone"
+}
+end_lumivex() {
+  kill "$LUMIVEX_PID" 2>/dev/null || true
+  row_wait '! kill -0 "$LUMIVEX_PID"' 30 "lumivex to end on SIGTERM"
+  wait "$LUMIVEX_PID" || row_fail "lumivex to exit with status 0" "exit status $?"
+}
+ctl() { "$CTL" "$@" >/dev/null || row_fail "lumivexctl $* to be accepted" "exit status $?"; }
+url() { timeout 20 "$LUMIVEX" "$1" >>"$R/second.log" 2>&1 || row_fail "a second lumivex to hand $1 over" "exit status $?"; }
+# The middle of the break's panel on screen 0, clicked as the user does.
+press_panel_button() {
+  local panel x y width height
+  panel=$(helper_windows_of 0 $(window_program_pids) | grep -E "^($PANEL|$PANEL_WITH_MESSAGE)\+" | head -1)
+  [ -n "$panel" ] || row_fail "the break's panel on screen 0" "$(seen_windows_of $(window_program_pids))"
+  x=$(cut -d+ -f2 <<<"$panel"); y=$(cut -d+ -f3 <<<"$panel")
+  # The button row lies 20 pixels above the panel's bottom edge, 34 high (a message's card above it).
+  read -r width height < <(sed 's/+.*//; s/x/ /' <<<"$panel")
+  xdotool mousemove --screen 0 $(( x + width / 2 )) $(( y + height - 37 )) click 1
+}
+
+run_row() {
+  ROW=$1
+  R=$E2E_ENV_DIR/rows/$ROW
+  mkdir -p "$R/home" "$R/run"; chmod 700 "$R/run"
+  export HOME=$R/home XDG_RUNTIME_DIR=$R/run XDG_CONFIG_HOME=$R/home/.config XDG_CACHE_HOME=$R/home/.cache \
+         XDG_DATA_HOME=$R/home/.local/share
+  LOG=$R/lumivex.log GROUP=$XDG_DATA_HOME/com.zarvo.lumivex
+  STATE=$GROUP/Items/Micro.lumivexbreak/State.json STATISTICS=$GROUP/Library/Statistics.lvstats
+  LUMIVEX_PID= WINDOW_PID=
+  trap 'for pid in $LUMIVEX_PID $(window_program_pids); do kill "$pid" 2>/dev/null || true; done
+        mkdir -p "$OUT/$ROW" && cp "$R"/*.log "$OUT/$ROW/" 2>/dev/null || true' EXIT
+  row_home
+  start_lumivex_row
+  # The break comes only when asked for.
+  ctl make-due Micro 60
+  local started=0 postponed=0 skipped=0 done=0 breaks=0
+  case $ROW in
+    during-break|after-end|panel-postpone)
+      start_window_program
+      user_at_work
+      ctl make-due Micro 0
+      row_wait 'said "Beginning Micro break"' 60 "the break's clock to start"
+      started=1 breaks=1
+      expect_count todayStart started 1 "at the break's start"
+      case $ROW in
+        during-break) said "Ending Micro break" && row_fail "the kill to land in the break" "it had ended" ;;
+        after-end)
+          row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
+          done=1
+          row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
+        panel-postpone)
+          row_wait 'break_shown_by $(window_program_pids)' 20 "the break windows and panels"
+          press_panel_button
+          postponed=1
+          row_wait '[ "$(state_count todayPostpone)" = 1 ]' 20 "the postpone pressed in the panel counted" ;;
+      esac ;;
+    after-postpone)
+      ctl postpone Micro 1
+      expect_count todayPostpone postponed 1 "after the first postpone"
+      ctl postpone Micro 1
+      postponed=2
+      expect_count todayPostpone postponed 2 "after the second postpone" ;;
+    after-skip)
+      url "lumivex://break/micro/skip"
+      expect_count todaySkip skipped 1 "after the first skip"
+      url "lumivex://break/micro/skip"
+      skipped=2
+      expect_count todaySkip skipped 2 "after the second skip" ;;
+  esac
+  kill_lumivex
+  echo "$ROW: killed"
+
+  start_lumivex_row
+  # What was on disk is today's: the next postpone counts one more, and nothing counts down.
+  ctl postpone Micro 1
+  expect_count todayPostpone postponed $((postponed + 1)) "after the postpone following the launch"
+  [ "$(state_count todayStart)" = "$started" ] && [ "$(statistics_count started)" = "$started" ] ||
+    row_fail "$started started, in State.json and the statistics" "$(row_seen)"
+  [ "$(state_count todaySkip)" = "$skipped" ] && [ "$(statistics_count skipped)" = "$skipped" ] ||
+    row_fail "$skipped skipped, in State.json and the statistics" "$(row_seen)"
+  [ "$(state_count todayDone)" = "$done" ] && [ "$(statistics_count done)" = "$done" ] ||
+    row_fail "$done done, in State.json and the statistics" "$(row_seen)"
+  end_lumivex
+  # The day file as the quit wrote it: the break taken before the kill is in it, once.
+  [ "$(activity_breaks | wc -l)" = "$breaks" ] || row_fail "$breaks Micro break(s) in the Activity log" "$(row_seen)"
+  if [ "$ROW" = after-end ]; then
+    [ "$(activity_breaks | awk -v least=$((BREAK_SECONDS[$ROW] - 1)) '{print ($2 >= least)}')" = 1 ] ||
+      row_fail "the break's entry with its length, ${BREAK_SECONDS[$ROW]} s" "$(row_seen)"
+  fi
+  # And what came before it in the killed run, which its start wrote.
+  [ "$breaks" = 0 ] || jq -e '[.activity[] | select(.type == "scheduler" and .kind == "launch")] | length == 2' "$(activity_file)" >/dev/null ||
+    row_fail "both launches in the Activity log" "$(jq -c '[.activity[] | .kind // .type]' "$(activity_file)")"
+  echo "$ROW: ok"
+}
+
+START=$(date +%s)
+mapfile -t ROWS < <(sed -e 's/^ *//' -e '/^$/d' <<<"$TABLE" | { [ -n "$FILTER" ] && grep -E -- "$FILTER" || cat; })
+[ "${#ROWS[@]}" -gt 0 ] || { echo "no row matches $FILTER" >&2; exit 2; }
+failed=0
+for row in "${ROWS[@]}"; do
+  ( run_row "$row" ) >"$OUT/$row.out" 2>&1 || { failed=$((failed + 1)); echo "failed: $row"; }
+  cat "$OUT/$row.out"
+done
+echo "${#ROWS[@]} rows in $(( $(date +%s) - START )) s, $failed failed"
+[ "$failed" = 0 ]
