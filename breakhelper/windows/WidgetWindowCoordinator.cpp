@@ -683,8 +683,12 @@ void WidgetWindowCoordinator::closeControlPanels() {
         }
         window->closeWindow();
     }
-    // A click in a panel may be what closes the panels: the windows go once that click is over.
-    for (auto& window : controlWindows_) window.release()->deleteLater();
+    // A click in a panel may be what closes the panels: the windows go once that click is over,
+    // telling nobody of their moves meanwhile.
+    for (auto& window : controlWindows_) {
+        window->moved = nullptr;
+        window.release()->deleteLater();
+    }
     controlWindows_.clear();
     controlWindowAutosaveNames_.clear();
 }
