@@ -84,7 +84,7 @@ QPoint firstPlacement(const QRect& screen, const QSize& size) {
 }
 
 // sway puts every full-screen XWayland window on the output it has focused and floating ones in
-// the middle of it: each window is sent to the output of its screen (named as sway names it),
+// the middle of it (i3 its floating ones too): each window is sent to the output of its screen (named as sway names it),
 // a panel to its place there. sway draws and gives clicks over a full-screen window only to
 // floating windows that belong to it, and stacks X windows as it focuses them: a panel floats and
 // is focused once placed (`then` runs once sway did what was asked).
@@ -93,7 +93,15 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
     if (!SwayIpc::isAvailable() || screen.name.isEmpty()) return;
     const QString target = QStringLiteral("[id=%1] ").arg(window.winId());
     QString command;
-    if (fullScreen)
+    if (fullScreen && SwayIpc::isI3()) {
+        // i3 ends a window's full screen as soon as another window of its workspace takes the
+        // focus (the panel does): a break window floats over its whole output there instead.
+        const QRect& r = screen.geometry;
+        command = target + QStringLiteral("fullscreen disable; ") + target + QStringLiteral("floating enable; ") + target +
+                  QStringLiteral("border none; ") + target + QStringLiteral("move container to output \"%1\"; ").arg(screen.name) +
+                  target + QStringLiteral("resize set %1 px %2 px; ").arg(r.width()).arg(r.height()) + target +
+                  QStringLiteral("move absolute position %1 %2").arg(r.x()).arg(r.y());
+    } else if (fullScreen)
         command = target + QStringLiteral("fullscreen disable; ") + target +
                   QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
                   QStringLiteral("fullscreen enable");
