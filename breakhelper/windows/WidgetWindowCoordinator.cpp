@@ -110,6 +110,8 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
                   QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
                   QStringLiteral("move absolute position %1 %2; ").arg(at.x()).arg(at.y()) + target +
                   QStringLiteral("focus");
+    // i3 keeps a floating window on the workspace it was moved to unless it is sticky.
+    if (SwayIpc::isI3()) command += QStringLiteral("; ") + target + QStringLiteral("sticky enable");
     if (SwayIpc::run(command.toUtf8())) {
         if (then) then();
         return;
