@@ -173,7 +173,8 @@ bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
 
 QRect AlphaWindow::frameOnServer() {
     xcb_connection_t* connection = x11Connection();
-    if (!connection || !isVisible()) return geometry();
+    // The server counts device pixels; scaled, Qt's own idea of the place is taken.
+    if (!connection || !isVisible() || devicePixelRatioF() != 1.0) return geometry();
     const auto window = static_cast<xcb_window_t>(winId());
     auto* geometryReply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
     QRect frame = geometry();
@@ -190,7 +191,7 @@ QRect AlphaWindow::frameOnServer() {
 void AlphaWindow::moveOnServer(QPoint topLeft) {
     move(topLeft);
     xcb_connection_t* connection = x11Connection();
-    if (!connection || !isVisible()) return;
+    if (!connection || !isVisible() || devicePixelRatioF() != 1.0) return;
     const uint32_t values[] = {static_cast<uint32_t>(topLeft.x()), static_cast<uint32_t>(topLeft.y())};
     xcb_configure_window(connection, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     xcb_flush(connection);
