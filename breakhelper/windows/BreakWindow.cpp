@@ -171,6 +171,32 @@ bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
     return below;
 }
 
+QRect AlphaWindow::frameOnServer() {
+    xcb_connection_t* connection = x11Connection();
+    // The server counts device pixels; scaled, Qt's own idea of the place is taken.
+    if (!connection || !isVisible() || devicePixelRatioF() != 1.0) return geometry();
+    const auto window = static_cast<xcb_window_t>(winId());
+    auto* geometryReply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    QRect frame = geometry();
+    if (geometryReply) {
+        auto* at = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, geometryReply->root, 0, 0), nullptr);
+        if (at) frame = QRect(at->dst_x, at->dst_y, geometryReply->width, geometryReply->height);
+        free(at);
+    }
+    free(geometryReply);
+    return frame;
+}
+
+void AlphaWindow::moveOnServer(QPoint topLeft) {
+    move(topLeft);
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible() || devicePixelRatioF() != 1.0) return;
+    const uint32_t values[] = {static_cast<uint32_t>(topLeft.x()), static_cast<uint32_t>(topLeft.y())};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(connection);
+}
+
 void AlphaWindow::remap() {
     if (!orderedIn_ || !isVisible()) return;
     hide();

@@ -45,6 +45,11 @@ public:
     void remap();
     // Mapped again above `owner`: some window managers (KWin) lift a transient only as it maps.
     void remapAbove(AlphaWindow& owner);
+    // Where the window is on the X server now (Qt's own idea of it may lag behind what a window
+    // manager did); its geometry elsewhere, and where Qt scales the window.
+    QRect frameOnServer();
+    // Moved there, also where Qt believes it is there already (unscaled windows).
+    void moveOnServer(QPoint topLeft);
     // Called each time the window is put on screen (mapped): windows that must stay above it
     // follow it there.
     std::function<void()> mapped;

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -83,7 +84,7 @@ QPoint firstPlacement(const QRect& screen, const QSize& size) {
 }
 
 // sway puts every full-screen XWayland window on the output it has focused and floating ones in
-// the middle of it: each window is sent to the output of its screen (named as sway names it),
+// the middle of it (i3 its floating ones too): each window is sent to the output of its screen (named as sway names it),
 // a panel to its place there. sway draws and gives clicks over a full-screen window only to
 // floating windows that belong to it, and stacks X windows as it focuses them: a panel floats and
 // is focused once placed (`then` runs once sway did what was asked).
@@ -92,7 +93,15 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
     if (!SwayIpc::isAvailable() || screen.name.isEmpty()) return;
     const QString target = QStringLiteral("[id=%1] ").arg(window.winId());
     QString command;
-    if (fullScreen)
+    if (fullScreen && SwayIpc::isI3()) {
+        // i3 ends a window's full screen as soon as another window of its workspace takes the
+        // focus (the panel does): a break window floats over its whole output there instead.
+        const QRect& r = screen.geometry;
+        command = target + QStringLiteral("fullscreen disable; ") + target + QStringLiteral("floating enable; ") + target +
+                  QStringLiteral("border none; ") + target + QStringLiteral("move container to output \"%1\"; ").arg(screen.name) +
+                  target + QStringLiteral("resize set %1 px %2 px; ").arg(r.width()).arg(r.height()) + target +
+                  QStringLiteral("move absolute position %1 %2").arg(r.x()).arg(r.y());
+    } else if (fullScreen)
         command = target + QStringLiteral("fullscreen disable; ") + target +
                   QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
                   QStringLiteral("fullscreen enable");
@@ -101,6 +110,8 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
                   QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
                   QStringLiteral("move absolute position %1 %2; ").arg(at.x()).arg(at.y()) + target +
                   QStringLiteral("focus");
+    // i3 keeps a floating window on the workspace it was moved to unless it is sticky.
+    if (SwayIpc::isI3()) command += QStringLiteral("; ") + target + QStringLiteral("sticky enable");
     if (SwayIpc::run(command.toUtf8())) {
         if (then) then();
         return;
@@ -138,6 +149,7 @@ void ControlPanelWindow::resizeEvent(QResizeEvent* event) {
 void ControlPanelWindow::moveEvent(QMoveEvent* event) {
     AlphaWindow::moveEvent(event);
     if (dragged_ && dragged) dragged();
+    if (moved) moved();
 }
 
 void ControlPanelWindow::present() {
@@ -178,6 +190,7 @@ WidgetWindowCoordinator::WidgetWindowCoordinator(WindowServices services, std::s
 WidgetWindowCoordinator::~WidgetWindowCoordinator() = default;
 
 void WidgetWindowCoordinator::show() {
+    watchScreens();
     if (session_->mode() != BreakSession::Mode::waitingToStart) makeBreakWindows();
     const auto screens = connectedScreens(*services_.screens);
     if (screens.isEmpty()) {
@@ -459,6 +472,8 @@ void WidgetWindowCoordinator::tearDown() {
     if (stackWatch_) stackWatch_->stop();
     windowManagerWatch_.reset();
     swayWatch_.reset();
+    screenWatch_.reset();
+    randrWatch_.reset();
     closeControlPanels();
     for (const auto& controller : breakWindows_) controller->tearDownNow();
     breakWindows_.clear();
@@ -534,17 +549,113 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
         const ScreenDescription description = screen->description;
         panel->lastPlaceOnScreen = frame.topLeft();
         panel->placedBottomLeft = QPoint(frame.x(), frame.y() + frame.height());
+        panel->home = ControlPanelWindow::Home{description.name, description.occurrence,
+                                               panel->placedBottomLeft - screen->frame.topLeft()};
         panel->mapped = [this, panel, description] {
             placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
+            // Some window managers put a window elsewhere than asked as they map it.
+            panel->homeCorrections = 0;
+            for (const int delay : {100, 600}) keepPanelsHomeSoon(delay);
         };
     }
     // Dropped on another screen, it is stacked over that screen's break window.
     window->dragged = [this] { watchStacking(); };
+    ControlPanelWindow* movedPanel = window.get();
+    window->moved = [this, movedPanel] { panelMoved(*movedPanel); };
     controlWindowAutosaveNames_[window.get()] = name;
     controlWindows_.push_back(std::move(window));
     // Its owner is known before it is first shown, as some window managers read it only then.
     stackPanelsOverBreakWindows();
     controlWindows_.back()->orderFront();
+}
+
+void WidgetWindowCoordinator::watchScreens() {
+    if (screenWatch_ || !qGuiApp) return;
+    screenWatch_ = std::make_unique<QObject>();
+    QObject* context = screenWatch_.get();
+    const auto watchScreen = [this, context](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, context, [this] { screensChanged(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context, [this, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        screensChanged();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context, [this] { screensChanged(); });
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context, [this] { screensChanged(); });
+    // Called from inside the event dispatch: only noted there.
+    randrWatch_ = std::make_unique<X11ScreenChangeWatch>([this] { screensChanged(); });
+}
+
+void WidgetWindowCoordinator::screensChanged() {
+    screensSettleUntil_ = services_.helper.clock->continuousTime() + 3.0;
+    for (const auto& panel : controlWindows_) panel->homeCorrections = 0;
+    // Now and again once the window manager has had its say.
+    for (const int delay : {0, 500, 1500}) keepPanelsHomeSoon(delay);
+}
+
+void WidgetWindowCoordinator::panelMoved(ControlPanelWindow& panel) {
+    if (!panel.home || session_->isEnding()) return;
+    const bool byUser = panel.wasDragged() && services_.helper.clock->continuousTime() >= screensSettleUntil_;
+    if (!byUser) return keepPanelsHomeSoon();
+    // Dropped by the user: its home is where it lies now, on the monitor it lies on.
+    const QRect frame = panel.geometry();
+    if (const auto on = screenOf(frame, panel.screen))
+        panel.home = ControlPanelWindow::Home{on->description.name, on->description.occurrence,
+                                              QPoint(frame.x(), frame.y() + frame.height()) - on->frame.topLeft()};
+}
+
+void WidgetWindowCoordinator::keepPanelsHomeSoon(int delay) {
+    if (!screenWatch_) return;
+    if (delay == 0) {
+        if (std::exchange(homeCheckPending_, true)) return;
+        QTimer::singleShot(0, screenWatch_.get(), [this] {
+            homeCheckPending_ = false;
+            keepPanelsHome();
+        });
+        return;
+    }
+    QTimer::singleShot(delay, screenWatch_.get(), [this] { keepPanelsHome(); });
+}
+
+void WidgetWindowCoordinator::keepPanelsHome() {
+    if (session_->isEnding()) return;
+    const auto screens = connectedScreens(*services_.screens);
+    if (screens.isEmpty()) return;
+    for (const auto& held : controlWindows_) {
+        ControlPanelWindow& panel = *held;
+        if (!panel.home || !panel.isVisible()) continue;
+        const QRect frame = panel.frameOnServer();
+        const auto own = std::find_if(screens.begin(), screens.end(), [&](const ConnectedScreen& s) {
+            return s.description.name == panel.home->screenName && s.description.occurrence == panel.home->occurrence;
+        });
+        QPoint target;
+        const ConnectedScreen* on = nullptr;
+        if (own != screens.end()) {
+            on = &*own;
+            const QPoint bottomLeft = own->frame.topLeft() + panel.home->bottomLeft;
+            target = QPoint(bottomLeft.x(), bottomLeft.y() - frame.height());
+            if (!own->frame.contains(QRect(target, frame.size()))) target = firstPlacement(own->frame, frame.size());
+        } else {
+            // Its monitor is gone: anywhere inside another will do, else the main one's usual place.
+            const bool inside = std::any_of(screens.begin(), screens.end(), [&](const ConnectedScreen& s) { return s.frame.contains(frame); });
+            if (inside) continue;
+            on = &screens.front();
+            for (const auto& s : screens)
+                if (themeScreen_ && s.description.name == themeScreen_->name) on = &s;
+            target = firstPlacement(on->frame, frame.size());
+        }
+        if (frame.topLeft() == target) continue;
+        if (panel.homeCorrections >= 6) continue;
+        ++panel.homeCorrections;
+        log::line(QStringLiteral("A control panel found at %1, %2 goes back to %3, %4 on %5")
+                      .arg(frame.x()).arg(frame.y()).arg(target.x()).arg(target.y()).arg(on->description.name));
+        panel.moveOnServer(target);
+        if (own != screens.end()) panel.lastPlaceOnScreen = target;
+        placeOnSwayOutput(panel, on->description, false, target);
+        // A window manager may take the move up late or not at all: looked at again.
+        keepPanelsHomeSoon(500);
+    }
 }
 
 std::optional<ConnectedScreen> WidgetWindowCoordinator::screenOf(const QRect& frame,
@@ -582,8 +693,12 @@ void WidgetWindowCoordinator::closeControlPanels() {
         }
         window->closeWindow();
     }
-    // A click in a panel may be what closes the panels: the windows go once that click is over.
-    for (auto& window : controlWindows_) window.release()->deleteLater();
+    // A click in a panel may be what closes the panels: the windows go once that click is over,
+    // telling nobody of their moves meanwhile.
+    for (auto& window : controlWindows_) {
+        window->moved = nullptr;
+        window.release()->deleteLater();
+    }
     controlWindows_.clear();
     controlWindowAutosaveNames_.clear();
 }

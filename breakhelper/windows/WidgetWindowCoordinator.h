@@ -20,6 +20,7 @@ class QTimer;
 namespace lumivex {
 
 class SwayWorkspaceWatch;
+class X11ScreenChangeWatch;
 class X11WindowManagerWatch;
 
 // A control panel's window: borderless, above the break windows, moved by dragging its card.
@@ -46,6 +47,22 @@ public:
     bool movedByUser() const;
     // Called as a drag moves it (by the window manager or by the panel itself).
     std::function<void()> dragged;
+    // Called on every move, by whatever moved it.
+    std::function<void()> moved;
+    bool wasDragged() const { return dragged_; }
+
+    // Where it belongs: its bottom-left corner relative to the top-left corner of a screen, known
+    // by the screen's name (so it follows the monitor when that moves). Set where it is placed and
+    // where the user drops it; a window manager that puts it elsewhere is overruled.
+    struct Home {
+        QString screenName;
+        int occurrence = 1;
+        QPoint bottomLeft;
+    };
+    std::optional<Home> home;
+    // Moves back home since the monitors last changed: a window manager that keeps moving it is
+    // not fought for ever.
+    int homeCorrections = 0;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -98,6 +115,16 @@ public:
 
 private:
     void makeControlPanelWindow(const std::optional<ConnectedScreen>& screen);
+    // Monitors added, removed, moved or only reported again (RandR): window managers re-place
+    // windows then, some wrongly; for a few seconds every move of a panel is taken for theirs.
+    void watchScreens();
+    void screensChanged();
+    void panelMoved(ControlPanelWindow& panel);
+    // Each panel back inside the monitor it belongs to, at its place there (where the window
+    // manager or a change of the monitors put it elsewhere); a panel whose monitor is gone stays
+    // inside another one.
+    void keepPanelsHome();
+    void keepPanelsHomeSoon(int delay = 0);
     // Each panel stays above the break window of its screen (window managers keep a transient
     // above its parent, also over a full-screen one).
     void stackPanelsOverBreakWindows();
@@ -152,6 +179,10 @@ private:
     std::set<const ControlPanelWindow*> raisedPanels_;
     std::unique_ptr<X11WindowManagerWatch> windowManagerWatch_;
     std::unique_ptr<SwayWorkspaceWatch> swayWatch_;
+    std::unique_ptr<QObject> screenWatch_;
+    std::unique_ptr<X11ScreenChangeWatch> randrWatch_;
+    double screensSettleUntil_ = 0;
+    bool homeCheckPending_ = false;
     bool swayWorkspaceShown_ = false;
     std::unique_ptr<QTimer> reclaim_;
     std::optional<quint32> shownWorkspace_;

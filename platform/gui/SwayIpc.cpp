@@ -1,5 +1,6 @@
 #include "platform/gui/SwayIpc.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,11 +16,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
 namespace lumivex {
 namespace {
 
 constexpr char magic[] = "i3-ipc";
 constexpr int runCommand = 0;
+constexpr int getWorkspaces = 1;
 constexpr int subscribe = 2;
 constexpr int getTree = 4;
 constexpr quint32 workspaceEvent = 0x80000000;
@@ -52,9 +56,38 @@ bool readAll(int fd, char* data, size_t size, SwayDeadline deadline) {
     return true;
 }
 
+// i3 names its socket on the root window (as `i3 --get-socketpath` reads it), for the programs not
+// started by i3 itself.
+QByteArray i3SocketOnRootWindow() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return {};
+    const char name[] = "I3_SOCKET_PATH";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    const xcb_atom_t property = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(atom);
+    if (property == XCB_ATOM_NONE) return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    QByteArray path;
+    if (reply && reply->format == 8)
+        path = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return path;
+}
+
+// sway's socket, else i3's (from its environment for the programs it starts, else from the root
+// window, looked at once); empty when neither runs.
+QByteArray socketPath() {
+    for (const char* variable : {"SWAYSOCK", "I3SOCK"})
+        if (QByteArray value = qgetenv(variable); !value.isEmpty()) return value;
+    static const QByteArray onRoot = i3SocketOnRootWindow();
+    return onRoot;
+}
+
 // A connection to sway's socket; -1 when there is none.
 int connectToSway() {
-    const QByteArray path = qgetenv("SWAYSOCK");
+    const QByteArray path = socketPath();
     sockaddr_un address{};
     if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof address.sun_path) return -1;
     address.sun_family = AF_UNIX;
@@ -95,23 +128,22 @@ std::optional<QByteArray> exchange(int type, const QByteArray& payload, quint32 
     return reply;
 }
 
-// Whether the node of X window `window` lies under a workspace that its output shows (an
-// output names the workspace it shows).
-std::optional<bool> shownIn(const QJsonObject& node, qint64 window, const QString& outputShows, bool shown) {
-    const QString type = node.value(QLatin1String("type")).toString();
-    QString shows = outputShows;
-    if (type == QLatin1String("output")) shows = node.value(QLatin1String("current_workspace")).toString();
-    if (type == QLatin1String("workspace")) shown = node.value(QLatin1String("name")).toString() == shows;
+// Whether the node of X window `window` lies under a workspace that an output shows.
+std::optional<bool> shownIn(const QJsonObject& node, qint64 window, const QStringList& visible, bool shown) {
+    if (node.value(QLatin1String("type")).toString() == QLatin1String("workspace"))
+        shown = visible.contains(node.value(QLatin1String("name")).toString());
     if (node.value(QLatin1String("window")).toVariant().toLongLong() == window) return shown;
     for (const char* children : {"nodes", "floating_nodes"})
         for (const auto& child : node.value(QLatin1String(children)).toArray())
-            if (const auto found = shownIn(child.toObject(), window, shows, shown)) return found;
+            if (const auto found = shownIn(child.toObject(), window, visible, shown)) return found;
     return std::nullopt;
 }
 
 }  // namespace
 
-bool SwayIpc::isAvailable() { return !qEnvironmentVariableIsEmpty("SWAYSOCK"); }
+bool SwayIpc::isAvailable() { return !socketPath().isEmpty(); }
+
+bool SwayIpc::isI3() { return qEnvironmentVariableIsEmpty("SWAYSOCK") && isAvailable(); }
 
 bool SwayIpc::run(const QByteArray& command) {
     const auto reply = exchange(runCommand, command, 65536);
@@ -122,11 +154,17 @@ bool SwayIpc::run(const QByteArray& command) {
 
 QList<quint32> SwayIpc::windowsOnHiddenWorkspaces(const QList<quint32>& windows) {
     QList<quint32> hidden;
-    const auto reply = isAvailable() ? exchange(getTree, {}, 64u << 20) : std::nullopt;
+    // The workspaces the outputs show (the same for sway and i3), then where each window is.
+    const auto workspaces = isAvailable() ? exchange(getWorkspaces, {}, 1u << 20) : std::nullopt;
+    const auto reply = workspaces ? exchange(getTree, {}, 64u << 20) : std::nullopt;
     if (!reply) return hidden;
+    QStringList visible;
+    for (const auto& workspace : QJsonDocument::fromJson(*workspaces).array())
+        if (workspace.toObject().value(QLatin1String("visible")).toBool())
+            visible << workspace.toObject().value(QLatin1String("name")).toString();
     const QJsonObject tree = QJsonDocument::fromJson(*reply).object();
     for (const quint32 window : windows)
-        if (shownIn(tree, window, QString(), false) == false) hidden << window;
+        if (shownIn(tree, window, visible, false) == false) hidden << window;
     return hidden;
 }
 

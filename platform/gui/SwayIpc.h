@@ -11,12 +11,15 @@ class QSocketNotifier;
 
 namespace lumivex {
 
-// Commands to sway (and other compositors that speak its IPC) over the socket named by SWAYSOCK.
-// sway puts a full-screen XWayland window on the output it has focused, whatever the window's
+// Commands to sway, or to i3, which speaks the same IPC, over the socket named by SWAYSOCK (or
+// I3SOCK, or for i3 on its root window). sway puts a full-screen XWayland window on the output it
+// has focused and i3 floating windows in the middle of the focused output, whatever the window's
 // place: only a command moves it to its own output.
 class SwayIpc {
 public:
     static bool isAvailable();
+    // Whether it is i3 that answers (sway's programs have SWAYSOCK).
+    static bool isI3();
     // Runs one command line (commands separated by commas), waiting briefly for the answer; true
     // when sway said every one succeeded.
     static bool run(const QByteArray& command);

@@ -144,4 +144,29 @@ bool X11WindowManagerWatch::nativeEventFilter(const QByteArray& eventType, void*
     return false;
 }
 
+X11ScreenChangeWatch::X11ScreenChangeWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    // Qt listens to RandR's notifications already; only their numbers are needed here.
+    const char name[] = "RANDR";
+    auto* extension = xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+    if (extension && extension->present) firstEvent_ = extension->first_event;
+    free(extension);
+    if (!firstEvent_) return;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    installed_ = true;
+}
+
+X11ScreenChangeWatch::~X11ScreenChangeWatch() {
+    if (installed_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11ScreenChangeWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto type = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    // ScreenChangeNotify, then RRNotify (of a CRTC, an output or its property).
+    if ((type == firstEvent_ || type == firstEvent_ + 1) && changed_) changed_();
+    return false;
+}
+
 }  // namespace lumivex

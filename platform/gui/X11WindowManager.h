@@ -47,4 +47,22 @@ private:
     bool installed_ = false;
 };
 
+// Calls `changed` (from the event loop) whenever the X server reports a change of its monitors
+// (RandR), also one that changes nothing: some window managers re-place windows on any such report.
+// Does nothing off X11 or without RandR.
+class X11ScreenChangeWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit X11ScreenChangeWatch(std::function<void()> changed);
+    ~X11ScreenChangeWatch() override;
+    X11ScreenChangeWatch(const X11ScreenChangeWatch&) = delete;
+    X11ScreenChangeWatch& operator=(const X11ScreenChangeWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void()> changed_;
+    quint8 firstEvent_ = 0;
+    bool installed_ = false;
+};
+
 }  // namespace lumivex

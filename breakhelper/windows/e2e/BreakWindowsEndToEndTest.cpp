@@ -745,7 +745,7 @@ QString property(const QString& window, const QString& name) {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}).trimmed();
 }
 
-enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged };
+enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged };
 
 class Matrix {
 public:
@@ -800,6 +800,12 @@ public:
 
         ASSERT_TRUE(helper.connectWhenListening());
         const qint64 pid = helper.process.processId();
+        // Asked for its monitors, the X server tells every program of a change of them, although
+        // nothing changed; the program waiting for its break hears of it too.
+        if (kind == Kind::monitorsChanged && !onWayland_) {
+            run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+            testkit::runEventLoopFor(500);
+        }
         helper.main->send(start);
         ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 30000))
             << QJsonDocument(panels(helper)).toJson().toStdString();
@@ -873,6 +879,7 @@ public:
             20000))
             << panelsAway.join(QStringLiteral("; ")).toStdString();
         if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
+        if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper);
 
         // Weston keeps no workspaces for X windows (it writes 0 for every one).
         const bool workspacesKnownWrong = placesItself();
@@ -886,7 +893,7 @@ public:
         // Through a switch to another workspace and back every monitor stays covered and every
         // panel at hand.
         // (A panel dragged onto the other monitor leaves its own without one.)
-        if (kind != Kind::waiting && kind != Kind::clickedAndDragged)
+        if (kind != Kind::waiting && kind != Kind::clickedAndDragged && kind != Kind::monitorsChanged)
             switchWorkspacesAwayAndBack(helper, pid, breakWindowsUp(pid).values());
 
         // Closed the ways a window manager closes a window: nothing goes before the break ends.
@@ -1071,6 +1078,92 @@ private:
         EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
     }
 
+    // Where each panel is not inside the monitor it was made for (by the monitor's name, wherever
+    // that monitor is now), or inside no monitor when its own is gone; empty when all are right.
+    static QString panelsOffTheirMonitors(HelperUnderTest& helper) {
+        QStringList wrong;
+        const QJsonArray list = panels(helper);
+        for (const auto& value : list) {
+            const QJsonObject panel = value.toObject();
+            const QString id = panel.value("window").toString();
+            bool viewable = false;
+            const QRect frame = windowFrame(id, &viewable);
+            QScreen* own = nullptr;
+            bool insideAny = false;
+            for (QScreen* screen : QGuiApplication::screens()) {
+                if (screen->name() == panel.value("screen").toString()) own = screen;
+                insideAny = insideAny || screen->geometry().contains(frame);
+            }
+            const QString at = describe({frame});
+            if (!viewable) wrong << QStringLiteral("panel %1 is not on screen").arg(id);
+            else if (own && !own->geometry().contains(frame))
+                wrong << QStringLiteral("the panel of %1 (%2) is at %3").arg(own->name(), describe({own->geometry()}), at);
+            else if (!own && !insideAny)
+                wrong << QStringLiteral("the panel of the gone %1 is at %2").arg(panel.value("screen").toString(), at);
+        }
+        if (list.isEmpty()) wrong << QStringLiteral("no panels");
+        return wrong.join(QStringLiteral("; "));
+    }
+
+    // Programs asking the X server for its monitors (as display settings and status bars do), a
+    // monitor moved, then turned off and on again: after each, every panel is back inside its own
+    // monitor (or, while that is off, inside the other), and stays there.
+    void changeMonitorsAndCheck(HelperUnderTest& helper) {
+        if (onWayland_ || desktop_ == QLatin1String("x11")) return;
+        const auto screens = QGuiApplication::screens();
+        ASSERT_GE(screens.size(), 2);
+        const QString first = screens[0]->name(), second = screens[1]->name();
+        const QSize firstSize = screens[0]->size(), secondSize = screens[1]->size();
+        const auto sized = [](const QSize& size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); };
+        const auto xrandr = [](const QString& arguments) {
+            QProcess tool;
+            tool.start(QStringLiteral("xrandr"), arguments.split(QLatin1Char(' ')));
+            tool.waitForFinished(20000);
+            return tool.exitCode() == 0;
+        };
+        // The test's own screens follow the server: what it asked for is done once they show it.
+        const auto screensAre = [](const QStringList& expected) {
+            return runEventLoopUntil([&] {
+                QStringList now;
+                for (QScreen* screen : QGuiApplication::screens())
+                    now << screen->name() + QLatin1Char(' ') + describe({screen->geometry()});
+                return now == expected;
+            }, 20000);
+        };
+        QString wrong;
+        const auto rightAfter = [&](const QString& when) {
+            // The window manager takes its time to act on the change, on a busy machine more.
+            testkit::runEventLoopFor(1000);
+            const bool right = runEventLoopUntil([&] { return (wrong = panelsOffTheirMonitors(helper)).isEmpty(); }, 20000);
+            EXPECT_TRUE(right) << when.toStdString() << ": " << wrong.toStdString();
+            if (!right) return;
+            testkit::runEventLoopFor(800);
+            EXPECT_TRUE((wrong = panelsOffTheirMonitors(helper)).isEmpty()) << when.toStdString() << ", a moment later: " << wrong.toStdString();
+        };
+        const QString firstAt = first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+0");
+        const QString secondAt = second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+%1+0").arg(firstSize.width());
+
+        for (const char* query : {"--listmonitors", "--query"}) {
+            EXPECT_TRUE(xrandr(QString::fromLatin1(query)));
+            rightAfter(QStringLiteral("after xrandr %1").arg(QString::fromLatin1(query)));
+        }
+        // The second monitor moved to the left of the first, then back.
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos %3x0").arg(second, first).arg(secondSize.width())));
+        EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+%1+0").arg(secondSize.width()),
+                                second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
+        rightAfter(QStringLiteral("the monitors swapped"));
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos %3x0").arg(first, second).arg(firstSize.width())));
+        EXPECT_TRUE(screensAre({firstAt, secondAt}));
+        rightAfter(QStringLiteral("the monitors back"));
+        // The second monitor turned off, then on again.
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --off").arg(second)));
+        EXPECT_TRUE(screensAre({firstAt}));
+        rightAfter(QStringLiteral("%1 off").arg(second));
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2 --right-of %3").arg(second, sized(secondSize), first)));
+        EXPECT_TRUE(screensAre({firstAt, secondAt}));
+        rightAfter(QStringLiteral("%1 on again").arg(second));
+    }
+
     // A click on a panel's card with no time between press and release leaves the panel where it
     // is; dragged by its card onto the other monitor, it stays above that monitor's break window
     // when the user clicks that break window.
@@ -1242,7 +1335,8 @@ TEST(BreakMatrix, EveryKindOfBreak) {
                                                   {Kind::endWhenDone, "end when done"},
                                                   {Kind::message, "with a message card"},
                                                   {Kind::closedByWindowManager, "closed by the window manager"},
-                                                  {Kind::clickedAndDragged, "a panel clicked, then dragged to the other monitor"}};
+                                                  {Kind::clickedAndDragged, "a panel clicked, then dragged to the other monitor"},
+                                                  {Kind::monitorsChanged, "monitors queried, moved, off and on"}};
     // No platform given, as on a user's desktop. Each break's program starts while the break before
     // it runs, as a second program the desktop must leave alone; it waits for its break for as long
     // as a loaded machine may take over the break before.
@@ -1256,7 +1350,10 @@ TEST(BreakMatrix, EveryKindOfBreak) {
     const QList<LumivexScreen> lumivexScreens = screensAsLumivexSeesThem(&said);
     auto next = launched();
     QStringList row{desktop};
+    // LUMIVEX_MATRIX_KIND: only the kind of that name (to look at one).
+    const QString only = qEnvironmentVariable("LUMIVEX_MATRIX_KIND");
     for (const auto& [kind, name] : kinds) {
+        if (!only.isEmpty() && only != QLatin1String(name)) continue;
         SCOPED_TRACE(name);
         const int before = failuresSoFar();
         const auto helper = std::move(next);

@@ -16,7 +16,7 @@
 # Skipped (exit 77, with the reason) where a tool is missing or the display server does not start.
 # Screenshots go to $2.
 # usage: break-windows.sh <lumivex_breakwindows_e2e_tests> <screenshot folder>
-#          [x11|none|openbox|mutter-x11|kwin-x11|weston|mutter|kwin|sway]
+#          [x11|none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity|weston|mutter|kwin|sway]
 set -euo pipefail
 TESTS=$1 OUT=$2 SERVER=${3:-x11}
 tools=(xdotool xwininfo)
@@ -26,13 +26,19 @@ case $SERVER in
   openbox) tools+=(Xorg xrandr xprop openbox) ;;
   mutter-x11) tools+=(Xorg xrandr xprop mutter dbus-daemon) ;;
   kwin-x11) tools+=(Xorg xrandr xprop kwin_x11 dbus-daemon) ;;
+  fluxbox) tools+=(Xorg xrandr xprop fluxbox) ;;
+  i3) tools+=(Xorg xrandr xprop i3 i3-msg) ;;
+  icewm) tools+=(Xorg xrandr xprop icewm) ;;
+  xfwm4) tools+=(Xorg xrandr xprop xfwm4 dbus-daemon) ;;
+  marco) tools+=(Xorg xrandr xprop marco dbus-daemon) ;;
+  metacity) tools+=(Xorg xrandr xprop metacity dbus-daemon) ;;
   weston) tools+=(Xwayland xprop weston weston-screenshooter) ;;
   mutter) tools+=(Xwayland xprop mutter dbus-daemon) ;;
   kwin) tools+=(Xwayland xprop kwin_wayland dbus-daemon) ;;
   sway) tools+=(Xwayland xprop sway setpriv xhost) ;;
-  *) echo "usage: $0 <tests> <screenshot folder> [x11|none|openbox|mutter-x11|kwin-x11|weston|mutter|kwin|sway]" >&2; exit 2 ;;
+  *) echo "usage: $0 <tests> <screenshot folder> [x11|none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity|weston|mutter|kwin|sway]" >&2; exit 2 ;;
 esac
-if [ -n "${tools[*]}" ] && [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11)$ ]] &&
+if [ -n "${tools[*]}" ] && [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity)$ ]] &&
    [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
   echo "SKIP: Xorg's dummy driver is not installed (xserver-xorg-video-dummy)"; exit 77
 fi
@@ -112,7 +118,7 @@ CONF
 }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
-if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11)$ ]]; then
+if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity)$ ]]; then
   start_xorg
   case $SERVER in
     openbox)
@@ -128,6 +134,25 @@ if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11)$ ]]; then
       session_bus
       QT_QPA_PLATFORM=xcb kwin_x11 --replace >"$T/wm.log" 2>&1 & PIDS+=($!)
       wait_for wm_running || skip_with "kwin_x11 did not start" wm.log ;;
+    fluxbox)
+      fluxbox >"$T/wm.log" 2>&1 & PIDS+=($!)
+      wait_for wm_running || skip_with "fluxbox did not start" wm.log ;;
+    i3)
+      # No bar, no wizard; the programs find its socket on the root window, as i3-msg does.
+      printf 'font pango:DejaVu Sans 8\nipc-socket %s\n' "$T/i3.sock" > "$T/i3.conf"
+      i3 -c "$T/i3.conf" >"$T/wm.log" 2>&1 & PIDS+=($!)
+      wait_for '[ -S "$T/i3.sock" ] && wm_running' || skip_with "i3 did not start" wm.log ;;
+    icewm)
+      icewm >"$T/wm.log" 2>&1 & PIDS+=($!)
+      wait_for wm_running || skip_with "icewm did not start" wm.log ;;
+    xfwm4)
+      session_bus
+      xfwm4 --replace --sm-client-disable >"$T/wm.log" 2>&1 & PIDS+=($!)
+      wait_for wm_running || skip_with "xfwm4 did not start" wm.log ;;
+    marco|metacity)
+      session_bus
+      $SERVER --replace --sm-disable >"$T/wm.log" 2>&1 & PIDS+=($!)
+      wait_for wm_running || skip_with "$SERVER did not start" wm.log ;;
   esac
   FILTER=BreakMatrix.EveryKindOfBreak
 elif [ "$SERVER" = x11 ]; then
