@@ -9,6 +9,7 @@
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/base/SettingsHost.h"
 #include "settings-ui/base/SettingsPath.h"
+#include "settings-ui/base/TabLeavesText.h"
 
 #include <QColorDialog>
 #include <QFormLayout>
@@ -25,6 +26,7 @@ void NamePageController::buildView(QWidget* view) {
     commentsTextView_ = new QPlainTextEdit(view);
     commentsTextView_->setObjectName(QStringLiteral("commentsTextView"));
     commentsTextView_->setMaximumHeight(90);
+    letTabLeave(commentsTextView_, TabAsText::ctrlTab);
     form->addRow(QStringLiteral("Comments:"), commentsTextView_);
     labelColorWell_ = new QToolButton(view);
     labelColorWell_->setObjectName(QStringLiteral("labelColorWell"));

@@ -60,7 +60,9 @@ void zarvo_setColorWellColor(QAbstractButton* well, const QColor& color) {
     // tool tip (drawn on the button's colour, hard to read) and a colour dialog parented to it.
     // The property picks out this button alone.
     well->setProperty(colorWellProperty, true);
-    well->setStyleSheet(color.isValid() ? QStringLiteral("*[%1=\"true\"] { background-color: %2; border: 1px solid palette(mid); }")
+    // A face drawn by the rule draws no focus of its own: the border shows where the keyboard is.
+    well->setStyleSheet(color.isValid() ? QStringLiteral("*[%1=\"true\"] { background-color: %2; border: 1px solid palette(mid); }"
+                                                         "*[%1=\"true\"]:focus { border: 2px solid palette(highlight); }")
                                               .arg(QLatin1String(colorWellProperty), color.name(QColor::HexArgb))
                                         : QString());
 }

@@ -1106,9 +1106,8 @@ TEST_P(TypedFieldsTable, theValueAsTypedIsTakenOnceWhenTheUserIsDoneAndKeptOverA
             first.settle(1.5);
             if (storedDocuments(first.h) != atTheEnd)
                 faults << QStringLiteral("%1: what was typed was only kept after the program had ended").arg(name);
-            first.window = new SettingsWindowController(first.services);
-            first.window->show();
-            first.settle();
+            // The next field opens its own window (freshWindow): one window per field, as for a
+            // closed window, keeps this suite as quick as that one.
         };
         if (value == Value::onTheWay) {
             for (const OnTheWay& field : onTheWayFields()) {

@@ -1,7 +1,11 @@
 // The settings window by keyboard alone: Tab reaches the sidebar (its list of breaks and panes and
 // the header's buttons) as well as every page, and each stop shows it has the focus: it looks
 // different with the focus than once the focus has moved on.
+#include "model/break/BreakBridge.h"
+#include "model/break/BreakInfo.h"
+#include "model/break/BreakLocal.h"
 #include "settings-ui/BreakDetailController.h"
+#include "settings-ui/base/testing/FocusWalk.h"
 #include "settings-ui/sidebar/SidebarContentController.h"
 #include "settings-ui/sidebar/SidebarHostingView.h"
 #include "settings-ui/tests/SettingsFixture.h"
@@ -20,47 +24,14 @@
 namespace lumivex {
 namespace {
 
+using testkit::FocusStop;
 using testkit::SettingsFixture;
+using testkit::focusStopName;
+using testkit::walkTabStops;
 
-QString nameOf(const QWidget* w) {
-    QString name = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty()) name += QLatin1Char(' ') + w->objectName();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && !button->text().isEmpty())
-        name += QStringLiteral(" \"%1\"").arg(button->text());
-    return name;
-}
-
-struct Stop {
-    QWidget* widget;
-    // The stop looks the same with the focus as once the focus has moved on.
-    bool blind;
-};
-
-// The stops Tab walks from `start` until it comes back round (or 400 presses), each looked at with
-// the focus and again once the focus has left it.
-QList<Stop> tabStops(QWidget* start, const std::function<void()>& settle) {
-    QList<Stop> stops;
-    start->setFocus(Qt::TabFocusReason);
-    settle();
-    QImage focused;
-    for (int press = 0; press < 400; ++press) {
-        QWidget* now = QApplication::focusWidget();
-        if (!now) break;
-        if (stops.isEmpty() || stops.last().widget != now) {
-            if (!stops.isEmpty()) stops.last().blind = stops.last().widget->grab().toImage() == focused;
-            if (!stops.isEmpty() && now == stops.first().widget) break;
-            stops << Stop{now, false};
-            focused = now->grab().toImage();
-        }
-        QTest::keyClick(now, Qt::Key_Tab);
-        settle();
-    }
-    return stops;
-}
-
-QList<QWidget*> widgetsOf(const QList<Stop>& stops) {
+QList<QWidget*> widgetsOf(const QList<FocusStop>& stops) {
     QList<QWidget*> widgets;
-    for (const Stop& stop : stops) widgets << stop.widget;
+    for (const FocusStop& stop : stops) widgets << stop.widget;
     return widgets;
 }
 
@@ -92,9 +63,9 @@ TEST_P(Keyboard, tabReachesTheSidebarAndItsHeaderAndEveryStopShowsItsFocus) {
         QApplication::processEvents();
     };
     QStringList blind;
-    const auto look = [&](const QList<Stop>& stops, const QString& where) {
-        for (const Stop& stop : stops)
-            if (stop.blind) blind << where + QStringLiteral(": ") + nameOf(stop.widget);
+    const auto look = [&](const QList<FocusStop>& stops, const QString& where) {
+        for (const FocusStop& stop : stops)
+            if (stop.blind) blind << where + QStringLiteral(": ") + focusStopName(stop.widget);
         return widgetsOf(stops);
     };
     auto* tree = f.sidebar().sidebarContent()->view()->tree();
@@ -110,9 +81,9 @@ TEST_P(Keyboard, tabReachesTheSidebarAndItsHeaderAndEveryStopShowsItsFocus) {
     EXPECT_NE(tree->viewport()->grab().toImage(), focused) << "the sidebar's list looks the same with the focus and without";
 
     // From the sidebar's list round the window, on a pane and on every page of a break.
-    QList<QWidget*> stops = look(tabStops(tree, settle), QStringLiteral("the first break's pane"));
+    QList<QWidget*> stops = look(walkTabStops(tree, settle), QStringLiteral("the first break's pane"));
     QStringList names;
-    for (QWidget* stop : stops) names << nameOf(stop);
+    for (QWidget* stop : stops) names << focusStopName(stop);
     EXPECT_TRUE(stops.contains(tree));
     for (const char* header : {"add", "pause", "actions", "help"})
         EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](QWidget* w) { return w->objectName() == QLatin1String(header); }))
@@ -130,15 +101,23 @@ TEST_P(Keyboard, tabReachesTheSidebarAndItsHeaderAndEveryStopShowsItsFocus) {
     for (int segment = 0; segment < 5; ++segment) {
         breakPane->segment(segment)->click();
         f.settle();
-        const QList<Stop> walked = tabStops(breakPane->segment(segment), settle);
-        // The Themes page's screen tiles and colour well do not show their focus yet: that page
-        // is looked at once they do.
-        stops = segment == 2 ? widgetsOf(walked) : look(walked, QStringLiteral("break page %1").arg(segment));
+        const QList<FocusStop> walked = walkTabStops(breakPane->segment(segment), settle);
+        stops = look(walked, QStringLiteral("break page %1").arg(segment));
         // From the segment bar Tab goes on into the page (the Actions page of a break with no
         // actions has none).
         QWidget* page = breakPane->pageController()->view();
         if (segment != 4) {
             EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](QWidget* w) { return page->isAncestorOf(w); })) << "page " << segment;
+        }
+        // Every control of the Name page is a stop: Tab gets past the comments and the shortcut
+        // without typing into them.
+        if (segment == 0) {
+            for (const char* control : {"nameField", "commentsTextView", "labelColorWell", "labelShowPieCheck", "startShortcutView"})
+                EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](QWidget* w) { return w->objectName() == QLatin1String(control); }))
+                    << control << " is no stop";
+            const auto walkedBreak = f.bridge(QStringLiteral("Eye Rest"));
+            EXPECT_EQ(walkedBreak->info()->comments(), QString());
+            EXPECT_TRUE(walkedBreak->local()->startShortcut()->isEmpty()) << "Tab was taken for the break's shortcut";
         }
     }
     EXPECT_TRUE(blind.isEmpty()) << "stops that show no focus:\n" << blind.join(QLatin1Char('\n')).toStdString();

@@ -2,6 +2,7 @@
 
 #include "core/widgets/ButtonHelpers.h"
 #include "core/widgets/SymbolIcons.h"
+#include "settings-ui/base/TabLeavesText.h"
 #include "themes/ThemeFiles.h"
 #include "themes/ThemeInfo.h"
 #include "themes/content/ThemeFonts.h"
@@ -82,6 +83,24 @@ protected:
     }
 };
 
+// Fusion draws the default button with the same ring as the button the keyboard is on, so Save
+// would look the same with the keyboard as without: an inner ring shows when it has it.
+class DefaultButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus() || !isDefault()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 3, 3);
+    }
+};
+
 QSlider* doubleSlider(double minimum, double maximum, double value, int maximumWidth) {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setRange(static_cast<int>(minimum * sliderScale), static_cast<int>(maximum * sliderScale));
@@ -138,8 +157,8 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    const auto button = [this, buttons](const QString& title, const QString& name, auto action) {
-        auto* b = new QPushButton(title, this);
+    const auto button = [this, buttons](const QString& title, const QString& name, auto action, bool isDefault = false) {
+        QPushButton* b = isDefault ? new DefaultButton(title, this) : new QPushButton(title, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, action);
@@ -162,7 +181,7 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
         const ThemeFeedback result = callbacks_.saveAction(draft_);
         // A successful save closes the sheet, and this form with it.
         if (*alive) setFeedback(result);
-    });
+    }, true);
     save->setDefault(true);
     root->addLayout(buttons);
 
@@ -364,8 +383,8 @@ void ThemeEditorView::rebuild() {
     auto* comments = new QPlainTextEdit(draft_.comments);
     comments->setObjectName(QStringLiteral("comments"));
     comments->setPlaceholderText(QStringLiteral("Comments"));
-    // Tab leaves the box, as in every other field: a keyboard user must get past it.
-    comments->setTabChangesFocus(true);
+    // A theme's comments are words for its row on the Themes page: Tab leaves, it is never typed.
+    letTabLeave(comments, TabAsText::never);
     // Room for a few lines from the start; grows with its text to eight, then scrolls.
     const auto fitComments = [comments] {
         const int lines = std::clamp(static_cast<int>(comments->document()->size().height()), commentLines, 8);
@@ -854,7 +873,8 @@ QWidget* ThemeEditorView::textList() {
         auto* field = new QPlainTextEdit(draft_.texts.at(index));
         field->setObjectName(QStringLiteral("textItem"));
         field->setPlaceholderText(QStringLiteral("Text"));
-        field->setTabChangesFocus(true);
+        // Words centred on the break's screen, as the comments are words: Tab leaves, it is never typed.
+        letTabLeave(field, TabAsText::never);
         field->setToolTip(QStringLiteral("Alt+Up and Alt+Down move this text."));
         field->setProperty("textIndex", index);
         field->installEventFilter(this);

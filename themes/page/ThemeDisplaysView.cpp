@@ -108,6 +108,11 @@ void ThemeDisplayTile::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(back, 8, 8);
     painter.fillPath(path, fill);
+    // The tile is a button to the keyboard too (Space chooses its screen): a ring shows it has it.
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawPath(path);
+    }
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(0, boxHeight + 2 * tilePadding, width(), nameHeight), Qt::AlignCenter, text());
 }

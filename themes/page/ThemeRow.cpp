@@ -55,6 +55,9 @@ ThemeRow::ThemeRow(LibraryTheme theme, ThemesPageModel* model, Actions actions, 
     titleButton_->setFlat(true);
     titleButton_->setToolTip(tr(selectHelp));
     titleButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The name and description are a large target for the pointer; to the keyboard the mark
+    // before them already selects: one stop for it is enough.
+    titleButton_->setFocusPolicy(Qt::NoFocus);
     auto* titleLayout = new QVBoxLayout(titleButton_);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(2);

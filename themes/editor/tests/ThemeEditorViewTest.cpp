@@ -536,11 +536,7 @@ TEST_F(KeyboardTest, EveryStopShowsItHasTheKeyboardInEachStyle) {
                 ASSERT_TRUE(now) << "the keyboard left the editor after " << passed.join(", ").toStdString();
                 if (now == stop) continue;
                 passed << stop->objectName();
-                // Under Fusion the sheet's Save, its default button, is drawn with the same ring
-                // whether it has the keyboard or the name field has it: it is looked at once the
-                // sheet draws its focus apart.
-                const bool sheetDefault = stop->objectName() == QLatin1String("save") && QLatin1String(style) == QLatin1String("Fusion");
-                if (stop->grab().toImage() == focusedLook && !sheetDefault) blind << stop->objectName();
+                if (stop->grab().toImage() == focusedLook) blind << stop->objectName();
                 if (now == first) break;
                 stop = now;
                 focusedLook = stop->grab().toImage();

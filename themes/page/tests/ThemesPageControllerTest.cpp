@@ -5,15 +5,20 @@
 #include "platform/testing/ManualQueue.h"
 #include "settings-ui/base/SettingsContext.h"
 #include "settings-ui/base/SettingsHighlighter.h"
+#include "settings-ui/base/testing/FocusWalk.h"
 #include "themes/ThemeDraft.h"
-#include "themes/page/ThemesPageController.h"
+#include "themes/page/ThemeBackgroundControls.h"
 #include "themes/page/ThemeDisplaysView.h"
+#include "themes/page/ThemeRow.h"
+#include "themes/page/ThemesPageController.h"
 #include "themes/page/ThemesView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lumivex::testkit {
 namespace {
@@ -147,6 +152,44 @@ TEST(ThemesPageControllerPage, PictureOfThePageWithTwoScreens) {
     QDir().mkpath(LUMIVEX_SCREENSHOTS);
     EXPECT_TRUE(picture.save(QStringLiteral(LUMIVEX_SCREENSHOTS "/themes-page.png")));
     EXPECT_EQ(f.page.hostingView()->displayPicker()->tiles().size(), 2);
+}
+
+// By keyboard alone, in each style Qt draws with here: Tab goes from the screens through every
+// theme's row to the background controls, and each stop shows that it has the keyboard.
+TEST(ThemesPageControllerPage, EveryStopShowsItHasTheKeyboardInEachStyle) {
+    for (const char* style : focusStyles) {
+        SCOPED_TRACE(style);
+        StyleInUse drawn(style);
+        PageFixture f;
+        auto forest = libraryTheme("Forest");
+        forest.info.comments = "A quiet forest in the morning light.";
+        f.library->setThemes({forest, libraryTheme("Lake", false, true)});
+        f.page.model()->toggle("Forest", true, true);
+        f.window.activateWindow();
+        QApplication::setActiveWindow(&f.window);
+        QApplication::processEvents();
+        ThemeDisplayTile* tile = f.page.hostingView()->displayPicker()->tiles().value(0);
+        ASSERT_TRUE(tile);
+        const QList<FocusStop> stops = walkTabStops(tile, [] { QApplication::processEvents(); });
+        QStringList names;
+        for (const FocusStop& stop : stops) names << focusStopName(stop.widget);
+        const auto reached = [&](const QString& name, const QString& in = QString()) {
+            return std::any_of(stops.begin(), stops.end(), [&](const FocusStop& stop) {
+                if (stop.widget->objectName() != name) return false;
+                for (QWidget* w = stop.widget; w; w = w->parentWidget())
+                    if (in.isEmpty() || w->objectName() == in) return true;
+                return false;
+            });
+        };
+        for (const char* control : {"markButton", "moreButton", "primaryButton", "optionsButton"})
+            EXPECT_TRUE(reached(QLatin1String(control), "themeRow custom:Forest")) << control << ":\n" << names.join('\n').toStdString();
+        EXPECT_TRUE(reached("primaryButton", "themeRow lake")) << "Get";
+        // The name and description select as the mark does: no second stop for the keyboard.
+        EXPECT_FALSE(reached("titleButton"));
+        for (const char* control : {"usagePicker", "colorWell", "effectPicker"})
+            EXPECT_TRUE(reached(QLatin1String(control))) << control << ":\n" << names.join('\n').toStdString();
+        EXPECT_TRUE(blindStops(stops).isEmpty()) << "stops that show no focus:\n" << blindStops(stops).join('\n').toStdString();
+    }
 }
 
 }  // namespace

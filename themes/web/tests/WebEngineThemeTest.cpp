@@ -21,6 +21,13 @@ using namespace lumivex::testkit;
 
 namespace {
 
+// Limits a busy machine still meets. The controller shows a page once it has loaded, and until it is
+// shown the engine runs its renderer at a lower priority: on two cores shared with other work a text
+// theme's page took more than 30 s to load. A page that never loads still fails, only later.
+constexpr int pageLoadLimit = 180000;
+// A script's answer from a page that is shown.
+constexpr int readingLimit = 60000;
+
 // Pages served over plain HTTP on the loopback interface: path -> HTML.
 class LoopbackSite {
 public:
@@ -100,7 +107,7 @@ TEST_F(WebEngineThemeTest, AnOrderedImageThemeStoresThePositionAfterEachPictureO
 
     // The thumbnail capture's controller shows the pictures but stores nothing.
     auto capture = show("Pictures", false);
-    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit));
     EXPECT_EQ(loaded, 1);
     runEventLoopFor(800);
     EXPECT_FALSE(defaults->hasPersistentValue(key));
@@ -211,7 +218,7 @@ TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedRootD
 
     LogCapture logs;
     auto content = show("Links");
-    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit));
     EXPECT_EQ(loaded, 1);
     const QUrl page = content->view()->widget()->property("url").toUrl();
     ASSERT_EQ(page.path(), "/index.html");
@@ -247,14 +254,14 @@ TEST_F(WebEngineThemeTest, ARefusedNavigationLeavesThePageShownWhileAFailedRootD
     writeInfo("Gone", {{"kind", "local"}, {"rootDocument", "index.html"}});
     QDir().mkpath(package("Gone") + "/Documents");
     auto gone = show("Gone");
-    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit));
     EXPECT_EQ(loaded, -1);
     gone->tearDown();
 
     // The controller's own error page loads as any page does.
     logs.clear();
     auto unknown = show("Unknown");
-    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit));
     EXPECT_EQ(loaded, 1);
     EXPECT_FALSE(logs.contains("may not go to")) << logs.lines().join('\n').toStdString();
     unknown->tearDown();
@@ -302,7 +309,7 @@ TEST_F(WebEngineThemeTest, ALinkThatFailsToLoadKeepsThePageShown) {
         SCOPED_TRACE(c.link.toStdString());
         LogCapture logs;
         auto content = show(c.theme);
-        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit));
         ASSERT_EQ(loaded, 1);
         QWidget* view = content->view()->widget();
         const QUrl page = view->property("url").toUrl();
@@ -366,7 +373,7 @@ TEST_F(WebEngineThemeTest, ASiteThatNeverAnswersIsLoggedForWhatItIs) {
     content->loadTheme();
     ASSERT_TRUE(runEventLoopUntil([&] { return minuteLater && connections > 0; }, 30000));
     minuteLater();
-    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit));
     runEventLoopFor(500);
     EXPECT_EQ(logs.lines().filter("The page of the 'Silent' theme did not load within a minute.").size(), 1)
         << logs.lines().join('\n').toStdString();
@@ -431,7 +438,7 @@ TEST_F(WebEngineThemeTest, EveryLineOfATextThemeStaysOnTheScreenAtTheEditorsLimi
             auto content = show("Words", false);
             window->layout()->setContentsMargins(0, 0, 0, 0);
             window->resize(screen);
-            ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000)) << what.toStdString();
+            ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit)) << what.toStdString();
             ASSERT_EQ(loaded, 1) << what.toStdString();
             // Read until the page has settled on the window's size: the same box three times.
             QStringList box;
@@ -503,11 +510,11 @@ TEST_F(WebEngineThemeTest, EveryFamilyOfTheFontMenuIsTheOneTheTextIsDrawnWith) {
         if (sample.isEmpty()) continue;
         writeInfo("Font", {{"kind", "text"}, {"texts", QJsonArray{sample}}, {"fontName", family}});
         auto content = show("Font", false);
-        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000)) << family.toStdString();
+        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit)) << family.toStdString();
         ++reading;
         const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{sample}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
         content->view()->runJavaScript(measure.arg(reading).arg(literal));
-        ASSERT_TRUE(runEventLoopUntil([&] { return title(*content).startsWith(QString::number(reading) + '|'); }, 10000))
+        ASSERT_TRUE(runEventLoopUntil([&] { return title(*content).startsWith(QString::number(reading) + '|'); }, readingLimit))
             << family.toStdString() << " " << title(*content).toStdString();
         const QStringList seen = title(*content).split('|');
         if (seen.size() < 4 || seen[1] != seen[2]) wrong << family + ": " + seen.mid(1).join(" / ");
@@ -542,7 +549,7 @@ TEST_F(WebEngineThemeTest, ATextThemeKeepsClearOfTheControlPanel) {
                 auto content = show("Words", false);
                 window->layout()->setContentsMargins(0, 0, 0, 0);
                 window->resize(screen);
-                ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000)) << what;
+                ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit)) << what;
                 QStringList box;
                 ASSERT_TRUE(runEventLoopUntil([&] {
                     ++reading;
@@ -574,14 +581,14 @@ TEST_F(WebEngineThemeTest, ATextThemeShowsAnyTextAsTyped) {
         SCOPED_TRACE(words.toStdString());
         writeInfo("Words", {{"kind", "text"}, {"texts", QJsonArray{words}}, {"order", "ordered"}});
         auto content = show("Words", false);
-        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit));
         ASSERT_EQ(loaded, 1);
         ++reading;
         content->view()->runJavaScript(QStringLiteral(
             "(function () { var text = document.getElementById('text');"
             "  document.title = '%1 ' + (text ? encodeURIComponent(text.textContent) : 'none'); })();").arg(reading));
         const QString prefix = QString::number(reading) + ' ';
-        ASSERT_TRUE(runEventLoopUntil([&] { return title(*content).startsWith(prefix); }, 10000));
+        ASSERT_TRUE(runEventLoopUntil([&] { return title(*content).startsWith(prefix); }, readingLimit));
         EXPECT_EQ(QUrl::fromPercentEncoding(title(*content).mid(prefix.size()).toUtf8()), words);
         content->tearDown();
         window.reset();
@@ -607,7 +614,7 @@ TEST_F(WebEngineThemeTest, ATextThemeKeepsClearOfThePanelAsItIs) {
         auto content = show("Words", false);
         window->layout()->setContentsMargins(0, 0, 0, 0);
         window->setGeometry(QRect(QPoint(0, 0), screen));
-        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, 30000));
+        ASSERT_TRUE(runEventLoopUntil([&] { return loaded != 0; }, pageLoadLimit));
         ASSERT_EQ(loaded, 1);
         QWidget panel(nullptr, Qt::Window | Qt::FramelessWindowHint);
         const int width = 560;
