@@ -160,12 +160,12 @@ function(lumivex_library name)
 endfunction()
 
 # One test executable from every .cpp in <folder>/tests, discovered by CTest.
-#   lumivex_tests(<name> [GUI] LIBS <libs...> [THREADS <suites...>])
+#   lumivex_tests(<name> [GUI] LIBS <libs...> [THREADS <suites...>] [CASE_TIMEOUT <s>])
 # GUI tests get a QApplication on the offscreen platform; the others a QCoreApplication.
 # The test suites named after THREADS start threads: their tests carry the label "threads", which
 # `make tsan` runs.
 function(lumivex_tests name)
-  cmake_parse_arguments(ARG "GUI" "DIR" "LIBS;THREADS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "DIR;CASE_TIMEOUT" "LIBS;THREADS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -182,7 +182,7 @@ function(lumivex_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main} lumivex_platform_testing GTest::gtest GTest::gmock)
   lumivex_warnings(${name})
   lumivex_fast_build(${name} TESTS)
-  lumivex_test_suites(${name} THREADS ${ARG_THREADS}
+  lumivex_test_suites(${name} THREADS ${ARG_THREADS} CASE_TIMEOUT ${ARG_CASE_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;QTWEBENGINE_DISABLE_SANDBOX=1")
 endfunction()
 
