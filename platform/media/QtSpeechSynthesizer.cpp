@@ -145,6 +145,8 @@ public:
             result.voices = listVoices();
             // What the engine would speak with before we choose.
             result.engineDefault = speech_->locale().name() + QLatin1Char('.') + speech_->voice().name();
+            // Listing takes seconds, minutes on a loaded machine: the log tells when speech is ready.
+            log::line(QStringLiteral("Speech engine %1 opened: %2 voices").arg(engine_).arg(result.voices.size()));
         } else {
             setAside(result.reason, false);
         }

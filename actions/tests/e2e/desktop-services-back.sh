@@ -56,7 +56,16 @@ streams() { # <speech|other>: the sink's inputs of the speech server or of anybo
     /application.name = / {s = /speech-dispatcher-/ && !/dummy/; o = !/speech-dispatcher/
                            if ((want == "speech" && s) || (want == "other" && o)) print i}'
 }
-new_stream() { comm -13 <(sort <<<"$OTHER_BEFORE") <(streams other | sort) | grep -q .; }
+# A stream made since the break was asked for that is not the speech server's: the sound played. The
+# sound server's own events are read, as a short sound's stream may be gone before a look at the
+# sink finds it on a loaded machine.
+EVENTS=$E2E_ENV_DIR/sink-events.txt
+watch_streams() { : >"$EVENTS"; pactl subscribe >"$EVENTS" 2>/dev/null & SUBSCRIBER=$!; }
+new_stream() {
+  local speech
+  speech=$(pactl list sink-inputs 2>/dev/null | awk '/^Sink Input #/ {i = substr($3, 2)} /application.name = "speech-dispatcher/ {print i}')
+  grep -o "Event 'new' on sink-input #[0-9]*" "$EVENTS" | grep -o '[0-9]*$' | grep -vxF -f <(echo "${speech:-none}") | grep -q .
+}
 SPEECH_RECORDING=$E2E_ENV_DIR/speech.raw
 record_speech() {
   local stream; stream=$(streams speech | head -1)
@@ -87,7 +96,7 @@ next_break() { # <row>
   mark=$(wc -l <"$LOG")
   dunstctl close-all
   wait_for '[ "$(notifications)" = 0 ]' 100 || fail "$1: dunst to close what it showed" "$(notifications) shown"
-  OTHER_BEFORE=$(streams other)
+  watch_streams
   RECORDER=
   : >"$SPEECH_RECORDING"
   record_speech || true
@@ -109,7 +118,7 @@ next_break() { # <row>
     fail "$1: the break's notification shown by dunst" "none shown; $(cat "$E2E_ENV_DIR"/dunst*.log | tail -3)"
   # Until the speech is heard or the recording ends (within seconds, when a failure has been told).
   wait_for 'recorded_speech || ! running "$RECORDER"' 200 || true
-  kill "$RECORDER" 2>/dev/null || true
+  kill "$RECORDER" "$SUBSCRIBER" 2>/dev/null || true
   wait "$RECORDER" 2>/dev/null || true
   recorded_speech || fail "$1: the break's text spoken on the sink" "silence ($(stat -c %s "$SPEECH_RECORDING") bytes recorded); $(failures_since "$mark")"
   failed=$(failures_since "$mark")

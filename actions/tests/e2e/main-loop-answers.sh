@@ -38,35 +38,43 @@ mkdir -p "$WATCH"
 LUMIVEX_ANSWERS_DIR=$WATCH "$TESTS" --gtest_filter=MainLoopWatch.* >"$E2E_ENV_DIR/watch.log" 2>&1 & WATCHER=$!
 # The program is waited for: the environment removes its home once this script ends, and a program
 # still writing its last files there makes that fail.
-trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" 2>/dev/null || true; wait "$LUMIVEX_PID" 2>/dev/null || true' EXIT
+trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" "$STAMPER" 2>/dev/null || true; wait "$LUMIVEX_PID" 2>/dev/null || true' EXIT
 wait_for '[ -e "$WATCH/started" ]' 4800 || fail "the watching client to get its first answer" "$(tail -5 "$E2E_ENV_DIR/watch.log")"
 phase() { echo "$1" >"$WATCH/phase.part" && mv "$WATCH/phase.part" "$WATCH/phase"; }
-# The CPU time the speech engine's thread has used so far, in ms (user and system, fields 14 and 15
-# of its stat, counted after the name in parentheses).
-engine_cpu_ms() {
-  local task name ticks=0
-  for task in /proc/"$LUMIVEX_PID"/task/*; do
-    name=$(cat "$task/comm" 2>/dev/null) || continue
-    [ "$name" = "Speech engine" ] || continue
-    ticks=$(awk '{sub(/^.*\) /, ""); print $12 + $13}' "$task/stat" 2>/dev/null || echo 0)
-  done
-  echo $((ticks * 1000 / $(getconf CLK_TCK)))
+# When each line reached the log (seconds since the epoch, then the line), for the spans below.
+STAMPED=$E2E_ENV_DIR/lumivex-stamped.log
+python3 -c 'import sys, time
+log, stamped, part = open(sys.argv[1], errors="replace"), open(sys.argv[2], "a", buffering=1), ""
+while True:
+    chunk = log.readline()
+    if not chunk:
+        time.sleep(0.05)
+        continue
+    part += chunk
+    if part.endswith("\n"):
+        stamped.write(f"{time.time():.3f} {part}")
+        part = ""' "$LOG" "$STAMPED" & STAMPER=$!
+now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+# The time in ms of the first line with the text that reached the log after the time given (ms); the
+# current time when none has yet.
+stamp_after() { # <ms> <text>
+  awk -v after="$1" -v text="$2" '{ t = int($1 * 1000) } t >= after && index($0, text) { printf "%.0f\n", t; found = 1; exit }
+    END { if (!found) exit 1 }' "$STAMPED" || now_ms
 }
-ENGINE_AT_BEGIN=0
-begin_watch() { rm -f "$WATCH/worst-$1"; ENGINE_AT_BEGIN=$(engine_cpu_ms); phase "$1"; }
+begin_watch() { rm -f "$WATCH/worst-$1"; phase "$1"; }
 slowest() {
   phase ""
   wait_for "[ -e '$WATCH/worst-$1' ]" 4800 || fail "the watching client to report $1" "$(tail -5 "$E2E_ENV_DIR/watch.log")"
   cat "$WATCH/worst-$1"
 }
+# <phase> <what> [<ms the speech engine worked meanwhile>]
 end_watch() {
-  local worst engine limit=$LIMIT_MS
+  local worst limit=$LIMIT_MS engine=${3:-0}
   worst=$(slowest "$1")
-  engine=$(($(engine_cpu_ms) - ENGINE_AT_BEGIN))
   [ $((engine / 2)) -le "$limit" ] || limit=$((engine / 2))
   echo "$1: slowest answer $worst; the speech engine worked $engine ms"
   [ "${worst%% *}" -le "$limit" ] ||
-    fail "every answer within $limit ms while $2 (the speech engine's thread used $engine ms of CPU)" "$worst"
+    fail "every answer within $limit ms while $2 (the speech engine worked for $engine ms)" "$worst"
 }
 DONE=0
 done_count() { state '["counts"]["totalDone"]' 2>/dev/null; }
@@ -98,6 +106,7 @@ echo "at rest: slowest answer $REST; limit $LIMIT_MS ms, or half the speech engi
 wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"' 2400 || fail "the settings window to open within 2 minutes" "none"
 WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
 sleep 1
+CLICKED=$(now_ms)
 xdotool mousemove --window "$WIN" 670 37 click 1
 # Watched from just after the page is built (building its widgets costs what it costs, and is not a
 # wait on another program) while the engine opens and lists its voices, for seconds under the
@@ -106,7 +115,8 @@ sleep 1.5
 begin_watch page
 sleep 8
 screenshots actions-page
-end_watch page "the Actions page with a Speak Text action first opened"
+end_watch page "the Actions page with a Speak Text action first opened" \
+  $(($(stamp_after "$CLICKED" "Speech engine speechd opened:") - CLICKED))
 
 run_break break
 wait_for speech_heard 200 || true
@@ -123,10 +133,13 @@ end_watch killed "the speech server was killed and a break spoke"
 rm -f "$SPEECH_SOCKET"
 speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
   -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & SPEECHD=$!
-trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true; wait "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true' EXIT
+trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" "$SPEECHD" "$STAMPER" 2>/dev/null || true; wait "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true' EXIT
 wait_for '[ -S "$SPEECH_SOCKET" ]' 2400 || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+AGAIN=$(now_ms)
 run_break again
-end_watch again "the speech server was started again and a break spoke"
+ASIDE=$(stamp_after "$AGAIN" "Speech engine speechd set aside")
+end_watch again "the speech server was started again and a break spoke" \
+  $(($(stamp_after "$ASIDE" "Speech engine speechd opened again") - ASIDE))
 running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
 running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"
 touch "$WATCH/stop"
