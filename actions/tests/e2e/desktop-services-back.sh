@@ -81,9 +81,9 @@ sys.exit(0 if samples and max(map(abs, samples)) > 300 else 1)' "$SPEECH_RECORDI
 }
 # Those shown before the break go to the history first: dunst folds a notification like one on the
 # screen into it, and the count would not move.
-notifications() {
+notifications() { # [history]: those gone to the history count too
   local n=0 kind
-  for kind in displayed waiting; do n=$((n + $(dunstctl count "$kind" 2>/dev/null || echo 0))); done
+  for kind in displayed waiting ${1:-}; do n=$((n + $(dunstctl count "$kind" 2>/dev/null || echo 0))); done
   echo "$n"
 }
 failures_since() { tail -n +"$(($1 + 1))" "$LOG" | grep -e 'Unable to' -e 'Speak Text "' || true; }
@@ -96,6 +96,9 @@ next_break() { # <row>
   mark=$(wc -l <"$LOG")
   dunstctl close-all
   wait_for '[ "$(notifications)" = 0 ]' 100 || fail "$1: dunst to close what it showed" "$(notifications) shown"
+  # On a loaded machine the break's notification may have been shown and timed out into the history
+  # by the time the speech is heard.
+  NOTES_BEFORE=$(notifications history)
   watch_streams
   RECORDER=
   : >"$SPEECH_RECORDING"
@@ -114,7 +117,7 @@ next_break() { # <row>
       "begun: $(grep -c "Beginning Micro break" "$LOG"), played: ${sound:-no}, speech stream: ${RECORDER:-none}; $(tail -n +"$((mark + 1))" "$LOG" | tail -5)"
     sleep 0.05
   done
-  wait_for '[ "$(notifications)" -gt 0 ]' 1200 ||
+  wait_for '[ "$(notifications history)" -gt "$NOTES_BEFORE" ]' 1200 ||
     fail "$1: the break's notification shown by dunst" "none shown; $(cat "$E2E_ENV_DIR"/dunst*.log | tail -3)"
   # Until the speech is heard or the recording ends (within seconds, when a failure has been told).
   wait_for 'recorded_speech || ! running "$RECORDER"' 200 || true
