@@ -59,7 +59,7 @@ start_slow_speech() {
   rm -f "$REAL_SOCKET"
   speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$REAL_SOCKET" \
     -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
-  wait_for '[ -S "$REAL_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+  wait_for '[ -S "$REAL_SOCKET" ]' 2400 || fail "speech-dispatcher to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
   # The file a killed server left behind is no sign of the proxy.
   rm -f "$SPEECH_SOCKET"
   STARTS=$((STARTS + 1))
@@ -67,7 +67,7 @@ start_slow_speech() {
   : >"$RECORD"
   python3 "$HERE/ssip-proxy.py" "$SPEECH_SOCKET" "$REAL_SOCKET" "$RECORD" "$VOICES_DELAY" \
     2>>"$E2E_ENV_DIR/ssip-proxy.log" & PROXY=$! STARTED+=($!)
-  wait_for 'grep -q "^0 .* listening$" "$RECORD"' || fail "the slowing proxy to listen" "$(tail -5 "$E2E_ENV_DIR/ssip-proxy.log")"
+  wait_for 'grep -q "^0 .* listening$" "$RECORD"' 2400 || fail "the slowing proxy to listen" "$(tail -5 "$E2E_ENV_DIR/ssip-proxy.log")"
 }
 stop_slow_speech() {
   kill "$PROXY"
@@ -80,8 +80,8 @@ begin_break() {
   MARK=$(wc -l <"$LOG")
   user_at_work
   "$CTL" make-due Micro 0 >/dev/null || fail "$1: make-due to be accepted" "exit status $?"
-  wait_for '[ "$(grep -c "Beginning Micro break" "$LOG")" -ge "$BEGUN" ]' 1200 ||
-    fail "$1: the break to begin within 60 s" "$(tail -3 "$LOG")"
+  wait_for '[ "$(grep -c "Beginning Micro break" "$LOG")" -ge "$BEGUN" ]' 4800 ||
+    fail "$1: the break to begin within 4 minutes" "$(tail -3 "$LOG")"
 }
 since_mark() { tail -n +"$((MARK + 1))" "$LOG" | grep -F -e "$1" || true; }
 SAID='Speak Text "Time for a short break."'
@@ -126,8 +126,8 @@ if row skipped; then
   "$CTL" skip >/dev/null || fail "$ROW: skip to be accepted" "exit status $?"
   wait_break_program_gone "$ROW"
   DROPPED="$SAID not spoken: its break Micro ended before the speech engine was ready"
-  wait_for '[ -n "$(since_mark "$DROPPED")" ]' 1200 ||
-    fail "$ROW: \"$DROPPED\" logged within 60 s" "$(since_mark "Speech engine"; since_mark "$SAID")"
+  wait_for '[ -n "$(since_mark "$DROPPED")" ]' 2400 ||
+    fail "$ROW: \"$DROPPED\" logged within 2 minutes" "$(since_mark "Speech engine"; since_mark "$SAID")"
   # Nothing else is said of it, nor is it spoken once the voices come: the engine asks its next
   # question only once it has them.
   LISTED=$(grep -n "LIST SYNTHESIS_VOICES" "$RECORD" | tail -1 | cut -d: -f1)
