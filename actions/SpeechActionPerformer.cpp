@@ -150,6 +150,10 @@ bool SpeechActionPerformer::isDefaultsForAction(const BreakSpeechAction& action)
 }
 
 void SpeechActionPerformer::speakAction(BreakSpeechAction& action) {
+    // One still waiting for the engine is never heard: cut short, it would be lost without a word.
+    if (!actionIdentifier_.isEmpty() && synthesizer_->isSpeaking() && !synthesizer_->hasBegun())
+        log::line(QStringLiteral("Speak Text \"%1\" not spoken: another Speak Text took its place before the speech engine was ready")
+                      .arg(message_));
     stop();
     if (action.message().isEmpty()) return;
     SpeechUtterance utterance;

@@ -25,6 +25,9 @@ public:
         if (engine_) engine_->stop();
     }
     bool isSpeaking() const override { return engine_ && engine_->isSpeaking(); }
+    // Passed on, not left to the default (begun while speaking): a break's text still waiting for the
+    // engine when its break ends is let go of, and said so, only when this answers false.
+    bool hasBegun() const override { return engine_ && engine_->hasBegun(); }
     QString errorString() const override { return engine_ ? engine_->errorString() : QString(); }
     // Asking opens the engine: whoever waits for the voices wants it open, and it opens on its own thread.
     bool isReady() const override { return engine().isReady(); }

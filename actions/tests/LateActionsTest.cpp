@@ -146,6 +146,32 @@ TEST(LateActions, AnUtteranceWaitingForTheEngineToOpenAgainIsDroppedAtTheEnd) {
     EXPECT_EQ(f.lateLines(log).size(), 1);
 }
 
+// A second text while the first still waits for the engine takes its place: the first is not
+// heard, and the log says so; one already begun is heard up to the second, as always.
+TEST(LateActions, ATextTakingThePlaceOfOneNotYetBegunSaysSo) {
+    for (const bool firstBegun : {false, true}) {
+        SCOPED_TRACE(firstBegun ? "first begun" : "first waiting");
+        LateFixture f;
+        LogCapture log;
+        f.speech->ready = firstBegun;
+        f.speechAction("words");
+        auto second = f.speechAction("more", 1, 5);
+        second->setMessage(QStringLiteral("Stand up"));
+        f.startBreak();
+        ASSERT_EQ(f.speech->hasBegun(), firstBegun);
+        f.queue->advance(5);
+        f.pass();
+        EXPECT_EQ(f.notices, (QStringList{"started words", "stopped words", "started more"}));
+        const QStringList lines = log.lines().filter(QStringLiteral("not spoken"));
+        ASSERT_EQ(lines.size(), firstBegun ? 0 : 1) << log.lines().join('\n').toStdString();
+        if (!firstBegun) {
+            EXPECT_TRUE(lines[0].contains(R"(Speak Text "Look away from the screen" not spoken: another Speak Text took its place)"))
+                << lines[0].toStdString();
+            EXPECT_TRUE(log.errors().isEmpty()) << "not a failure";
+        }
+    }
+}
+
 // A notification the server has not answered by the end of its break (the session bus hangs, and
 // sends it on only when it goes on) is withdrawn, never shown after the break; one answered in time,
 // shown or failed, is left as it was.

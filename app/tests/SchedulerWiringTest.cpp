@@ -197,5 +197,21 @@ TEST(LazySpeechSynthesizerTest, TellsWhoWaitsWhenTheOpeningEngineIsReady) {
     EXPECT_TRUE(speech.isReady());
 }
 
+// A break's text that waits for the engine is let go of, and said so, when its break ends: only
+// while the wrapper answers that it has not begun.
+TEST(LazySpeechSynthesizerTest, SaysAnUtteranceWaitingForTheEngineHasNotBegun) {
+    auto engine = std::make_shared<FakeSpeechSynthesizer>();
+    engine->ready = false;
+    LazySpeechSynthesizer speech([&] { return engine; });
+    EXPECT_FALSE(speech.hasBegun());
+    SpeechUtterance utterance;
+    utterance.text = "Time for a break";
+    ASSERT_TRUE(speech.speak(utterance));
+    EXPECT_TRUE(speech.isSpeaking());
+    EXPECT_FALSE(speech.hasBegun());
+    engine->becomeReady();
+    EXPECT_TRUE(speech.hasBegun());
+}
+
 }  // namespace
 }  // namespace lumivex::testkit

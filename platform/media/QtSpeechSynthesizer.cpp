@@ -145,6 +145,8 @@ public:
             result.voices = listVoices();
             // What the engine would speak with before we choose.
             result.engineDefault = speech_->locale().name() + QLatin1Char('.') + speech_->voice().name();
+            // Listing takes seconds, minutes on a loaded machine: the log tells when speech is ready.
+            log::line(QStringLiteral("Speech engine %1 opened: %2 voices").arg(engine_).arg(result.voices.size()));
         } else {
             setAside(result.reason, false);
         }
@@ -157,7 +159,11 @@ public:
         // end; and a speech server started now could not play either.
         if (!PulseOutputVolume::serverReachable()) return ended(request.token, QStringLiteral("there is no audio output"));
         if (!keepUsableEngine()) {
-            if (!serverUp()) return ended(request.token, lastReason_);
+            if (!serverUp(request.token)) {
+                // Let go of meanwhile (its break ended): whoever let go of it has told of it.
+                if (request.token <= withdrawn_->load()) return;
+                return ended(request.token, lastReason_);
+            }
             open();
             if (!keepUsableEngine(false)) return ended(request.token, lastReason_);
             log::line(QStringLiteral("Speech engine %1 opened again").arg(engine_));
@@ -238,16 +244,16 @@ private:
 
     // A speechd engine opened while no server listens has libspeechd start one from inside the
     // engine, forking this whole program, and fail when the server comes up a moment later. One
-    // started here instead is waited for; without one the engine is not opened.
-    bool serverUp() {
+    // started here instead is waited for as long as the utterance `token` is wanted (a loaded
+    // machine takes tens of seconds to start one); without one the engine is not opened.
+    bool serverUp(quint64 token) {
         if (engine_ != QLatin1String("speechd")) return true;
         const QString socket = SpeechServer::socketPath();
-        if (socket.isEmpty() || SpeechServer::listening(socket) || SpeechServer::start(socket, serverStartMilliseconds))
-            return true;
+        const auto wanted = [this, token] { return token > withdrawn_->load(); };
+        if (socket.isEmpty() || SpeechServer::listening(socket) || SpeechServer::start(socket, wanted)) return true;
         lastReason_ = QStringLiteral("the speech server is not running and could not be started");
         return false;
     }
-    static constexpr int serverStartMilliseconds = 15000;
 
     QString unusableReason() const {
         if (!speech_) return QStringLiteral("no speech engine is installed");

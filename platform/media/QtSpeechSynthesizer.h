@@ -27,8 +27,11 @@ namespace lumivex {
 // which fails at once while no server can be reached.
 class QtSpeechSynthesizer final : public SpeechSynthesizer {
 public:
-    // How long an utterance waits for the engine to open, or for its start, before it fails.
-    static constexpr int answerBoundMilliseconds = 60000;
+    // How long an utterance waits for the engine to open, or for its start, before it fails. Who
+    // asked lets go of it sooner (a break's speech when its break ends, saying so): a loaded machine
+    // takes minutes to start a speech server and list its voices, and the utterance is still wanted
+    // then. This only frees one from an engine that never answers at all.
+    static constexpr int answerBoundMilliseconds = 600000;
 
     // An empty engine name picks as above (on the engine's thread: it reads every plugin's metadata).
     // The engine starts opening at once, in the background.

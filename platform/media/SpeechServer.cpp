@@ -137,8 +137,7 @@ QHash<QString, QString> SpeechServer::voiceLanguages(const QString& socketPath) 
     return languages;
 }
 
-bool SpeechServer::start(const QString& socketPath, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
+bool SpeechServer::start(const QString& socketPath, const std::function<bool()>& keepWaiting) {
     const QByteArray socket = QFile::encodeName(socketPath);
     const char* const arguments[] = {"speech-dispatcher", "--spawn", "--communication-method", "unix_socket",
                                      "--socket-path", socket.constData(), nullptr};
@@ -156,7 +155,7 @@ bool SpeechServer::start(const QString& socketPath, int timeoutMs) {
         const pid_t ended = ::waitpid(starter, &status, WNOHANG);
         if (ended == starter) break;
         if (ended < 0 && errno != EINTR) return false;
-        if (deadline.hasExpired()) {
+        if (!keepWaiting()) {
             ::kill(starter, SIGKILL);
             ::waitpid(starter, &status, 0);
             return false;
@@ -166,7 +165,7 @@ bool SpeechServer::start(const QString& socketPath, int timeoutMs) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     // The server opens its socket once its modules are loaded, which may be after the starter ended.
     while (!listening(socketPath)) {
-        if (deadline.hasExpired()) return false;
+        if (!keepWaiting()) return false;
         ::usleep(50000);
     }
     return true;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lumivex {
@@ -32,9 +33,11 @@ public:
     // Starts a server for the socket as libspeechd would ("speech-dispatcher --spawn", which declines
     // when the user turned that off), without forking this process: posix_spawn runs the starter in
     // this process's memory, where a fork would copy the page tables of the whole program while its
-    // other threads wait for it. True once a server listens there, within `timeoutMs`. Blocks: not
-    // for the main thread.
-    static bool start(const QString& socketPath, int timeoutMs);
+    // other threads wait for it. True once a server listens there. A loaded machine takes tens of
+    // seconds to bring one up, so there is no fixed limit: it waits while `keepWaiting` answers true
+    // (asked every few milliseconds), and a starter still running then is ended. Blocks: not for the
+    // main thread.
+    static bool start(const QString& socketPath, const std::function<bool()>& keepWaiting);
 
     // The language tag the server gives each voice of its default output module, by name
     // ("English (Caribbean)" -> "en-029"), asked over a connection of our own. Qt files voices under

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Desktop services that die under the running program, inside tests/e2e-env.sh. The Micro break of the
-# shared home, one second long, speaks, plays a sound and shows a notification as it starts. The speech
-# server is killed: two breaks run, each logs its speech failure, lumivex goes on; a speech server is
-# started again and the next break speaks. Then the sound server (and the notification server) go: two
-# breaks again, each failure logged; with them back the next break logs no failure. Last, the speech
-# server is killed between breaks and started again: the next break speaks, with no failure logged.
+# shared home speaks, plays a sound and shows a notification as it starts; each break is skipped once
+# what it is watched for has happened. The speech server is killed: two breaks run, each logs that its
+# text was not spoken, lumivex goes on; a speech server is started again and the next break speaks.
+# Then the sound server (and the notification server) go: two breaks again, each failure logged; with
+# them back the next break logs no failure. Last, the speech server is killed between breaks and
+# started again: the next break speaks, with no failure logged.
 # usage: desktop-services-die.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 # As scripts/run-tests has it, also when run by hand: the checked strstr makes the speech server's
@@ -17,7 +18,8 @@ LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 
 # shellcheck source=services.sh
 . "$(dirname "$0")/services.sh"
-services_home services-home 1
+# Long enough for a slow machine's speech server: a text not begun by its break's end is let go.
+services_home services-home 900
 start_lumivex
 trap stop_started EXIT
 stop_server() {
@@ -27,34 +29,45 @@ stop_server() {
   wait_for '! running '"$pid" 200 || fail "$1 ($pid) to end" "still running"
 }
 count() { grep -cF "$1" "$LOG" || true; }
-SPEECH_FAILED='Speak Text "Time for a short break.":'
+# A text not spoken is logged with its reason, failed or let go of: either way this line begins so.
+SPEECH_FAILED='Speak Text "Time for a short break."'
 SOUND_FAILED='Unable to play the sound of action SOUND'
 NOTE_FAILED='Unable to display notification action:'
-DONE=0
-# One break through to its end; with "speech", also until the speech server played into the sink.
-# The first speech lists the engine's voices (more than a thousand), which takes a while under the
-# sanitizers: a minute is allowed for it, half a minute for the others.
-LIMIT=60
+BEGUN=0
+# One break, from its start until what it is watched for, then skipped: with "speech", until the
+# speech server played into the sink; else until the log has as many lines of each text as given
+# ("<count> <text>" arguments). The first speech lists the engine's voices (more than a thousand),
+# which takes minutes under the sanitizers on a loaded machine, as does a server started again.
+LIMIT=300
 run_break() {
-  DONE=$((DONE + 1))
-  HEARD=
+  BEGUN=$((BEGUN + 1))
+  local began skipped
+  skipped=$(state '["counts"]["totalSkip"]' 2>/dev/null || echo 0)
   # The user is at the computer: a long wait for a failure line must not leave them idle for a minute.
   user_at_work
   "$CTL" make-due Micro 0 >/dev/null || fail "make-due to be accepted" "exit status $?"
-  local began=$SECONDS
-  until [ "$(state '["counts"]["totalDone"]' 2>/dev/null)" = "$DONE" ] && { [ "${1:-}" != speech ] || [ -n "$HEARD" ]; }; do
-    speech_heard && HEARD=yes
+  began=$SECONDS
+  watched() {
+    [ "$(grep -c "Beginning Micro break" "$LOG")" -ge "$BEGUN" ] || return 1
+    if [ "${1:-}" = speech ]; then speech_heard; return; fi
+    while [ $# -ge 2 ]; do [ "$(count "$2")" -ge "$1" ] || return 1; shift 2; done
+  }
+  until watched "$@"; do
     alive
-    [ $((SECONDS - began)) -gt $LIMIT ] && fail "break $DONE to end and count${1:+ and to be spoken} within $LIMIT s" \
-      "totalDone $(state '["counts"]["totalDone"]' 2>&1), spoken: ${HEARD:-no}; $(grep -F -e "Speech engine" -e "Speak Text" "$LOG" | tail -3)"
-    sleep 0.05
+    [ $((SECONDS - began)) -le $LIMIT ] || fail "break $BEGUN to begin and then: ${*:-nothing} within $LIMIT s" \
+      "begun: $(grep -c "Beginning Micro break" "$LOG"); $(grep -F -e "Speech engine" -e "Speak Text" -e "Unable to" "$LOG" | tail -3)"
+    user_at_work
+    sleep 0.2
   done
-  LIMIT=30
-  echo "break $DONE done$([ -n "$HEARD" ] && echo ", spoken,") after $((SECONDS - began)) s"
+  "$CTL" skip >/dev/null || fail "break $BEGUN to be skipped" "exit status $?"
+  SKIPPED_WANT=$((skipped + 1))
+  wait_for '[ "$(state "[\"counts\"][\"totalSkip\"]")" = "$SKIPPED_WANT" ]' 2400 ||
+    fail "break $BEGUN to end, skipped" "counts: $(state '["counts"]' 2>&1)"
+  wait_break_program_gone "break $BEGUN"
+  echo "break $BEGUN: ${*:-begun}, after $((SECONDS - began)) s"
   alive
 }
-# Failures are found by the speech engine's own thread and the sound check, so their lines may come
-# a moment after the break ended: waited for (by default a few seconds), then counted.
+# Lines that come after the break was watched for are waited for a few seconds, then counted.
 expect_count() {
   COUNT_WANT=$1 COUNT_TEXT=$2
   wait_for '[ "$(count "$COUNT_TEXT")" -ge "$COUNT_WANT" ]' "${COUNT_WAIT:-100}" || true
@@ -67,9 +80,9 @@ expect_count 0 "$SPEECH_FAILED" "with every service running"
 echo "break 1, every service running: spoken"
 
 stop_server speech-dispatcher
-run_break
+run_break 1 "$SPEECH_FAILED"
 expect_count 1 "$SPEECH_FAILED" "after the first break without a speech server"
-run_break
+run_break 2 "$SPEECH_FAILED"
 expect_count 2 "$SPEECH_FAILED" "after the second break without a speech server"
 expect_count 0 "$SOUND_FAILED" "while the sound server runs"
 expect_count 0 "$NOTE_FAILED" "while the notification server runs"
@@ -82,27 +95,32 @@ echo "break 4, the speech server back: spoken"
 
 stop_server pulseaudio
 stop_server dunst
-# Each break's failure is counted before the next break: the speech of break 4 may still be playing
+# Each break's failures are waited for before it is skipped: the speech of break 4 may still be playing
 # when the sound server goes, and stopping it can keep the engine's thread waiting on the speech server
-# for seconds. A next break's speech meanwhile would take the place of this one's, unspoken and untold.
-# The engine answers every utterance within its bound of 60 s, failing it if need be.
-run_break
-COUNT_WAIT=1300 expect_count 3 "$SPEECH_FAILED" "after the first break without a sound server"
-run_break
-COUNT_WAIT=1300 expect_count 4 "$SPEECH_FAILED" "after two breaks without a sound server"
+# for seconds.
+run_break 3 "$SPEECH_FAILED" 1 "$SOUND_FAILED" 1 "$NOTE_FAILED"
+expect_count 3 "$SPEECH_FAILED" "after the first break without a sound server"
+run_break 4 "$SPEECH_FAILED" 2 "$SOUND_FAILED" 2 "$NOTE_FAILED"
+expect_count 4 "$SPEECH_FAILED" "after two breaks without a sound server"
 expect_count 2 "$SOUND_FAILED" "after two breaks without a sound server"
 expect_count 2 "$NOTE_FAILED" "after two breaks without a notification server"
 echo "breaks 5 and 6 without sound and notification servers: lumivex runs, each failure logged"
 
 start_sound
 start_notifications
-# speech-dispatcher may have ended with the sound server, as it does without one to play to.
-server_pid speech-dispatcher >/dev/null || start_speech
-run_break
+# speech-dispatcher does not outlive its sound server: its next utterance aborts it (its sound module
+# writes to the dead connection), sooner or later. It is started again with the sound server, as a
+# session starts its services again.
+if pid=$(server_pid speech-dispatcher); then
+  kill -KILL "$pid"
+  wait_for '! running '"$pid" 200 || fail "speech-dispatcher ($pid) to end" "still running"
+fi
+start_speech
+run_break speech
 expect_count 4 "$SPEECH_FAILED" "once the servers are back"
 expect_count 2 "$SOUND_FAILED" "once the servers are back"
 expect_count 2 "$NOTE_FAILED" "once the servers are back"
-echo "break 7, the servers back: no failure logged"
+echo "break 7, the servers back: spoken, no failure logged"
 
 # Killed between breaks, while nothing is spoken, and started again: lumivex learns of it only from
 # the next utterance, which must still be spoken and end without a failure. What the breaks before

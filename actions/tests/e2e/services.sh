@@ -29,17 +29,17 @@ start_speech() {
   rm -f "$SPEECH_SOCKET"
   speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
     -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
-  wait_for '[ -S "$SPEECH_SOCKET" ]' || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+  wait_for '[ -S "$SPEECH_SOCKET" ]' 2400 || fail "speech-dispatcher to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
 }
 start_sound() {
   pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
     --log-target=file:"$E2E_ENV_DIR/pulse-again.log" --load="module-native-protocol-unix auth-anonymous=1" \
     --load="module-null-sink sink_name=test_sink sink_properties=device.description=TestSink" & STARTED+=($!)
-  wait_for 'pactl info' || fail "pulseaudio to start again" "$(tail -5 "$E2E_ENV_DIR/pulse-again.log")"
+  wait_for 'pactl info' 2400 || fail "pulseaudio to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/pulse-again.log")"
 }
 start_notifications() {
   dunst >>"$E2E_ENV_DIR/dunst-again.log" 2>&1 & STARTED+=($!)
-  wait_for 'dunstctl count displayed' || fail "dunst to start again" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
+  wait_for 'dunstctl count displayed' 2400 || fail "dunst to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
 }
 # The home of the tests: its Micro break, <seconds> long, speaks, plays a sound and shows a
 # notification as it starts. Speech autospawn is off, as a user may have it: a killed speech server
@@ -55,5 +55,11 @@ services_home() { # <name> <seconds>
 PY
   mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
   echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+}
+# A break made due while the last one's break window program is still quitting can be passed over:
+# a skipped break is over once that program has ended.
+break_program_gone() { ! server_pid lumivex-break >/dev/null; }
+wait_break_program_gone() {
+  wait_for break_program_gone 2400 || fail "$1: the break window program to end after its break" "$(tail -3 "$LOG")"
 }
 alive() { running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"; }
