@@ -10,6 +10,7 @@
 #include "scheduler/SchedulerSessions.h"
 #include "scheduler/testing/FakeHelper.h"
 #include "scheduler/testing/SchedulerHarness.h"
+#include "scheduler/tests/LaunchesOnDisk.h"
 
 #include "platform/testing/Printers.h"
 
@@ -29,58 +30,7 @@ using lumivex::testkit::SchedulerHarness;
 
 namespace counts_across_launches_test {
 
-class StoreRecorder final : public StatisticsRecorder {
-public:
-    void prepare(const QUrl& folder) override { store->prepareWithFolderURL(folder); }
-    void recordBreakStatistics(const Break& breakModel) override { store->recordBreakStatistics(breakModel); }
-    std::shared_ptr<StatisticsManager> store;
-};
-
-void copyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        ASSERT_TRUE(QFile::copy(source, target)) << source.toStdString();
-    }
-}
-
-struct Launch {
-    Launch(const QString& from, Date at) {
-        recorder->store = std::make_shared<StatisticsManager>(h.clock, h.queue);
-        sessions->attach(*h.scheduler);
-        h.setNow(at);
-        if (!from.isEmpty()) copyTree(from, h.groupPath());
-        EXPECT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
-        h.settle();
-    }
-    void advance(double seconds) {
-        h.advance(seconds);
-        h.settle();
-    }
-    void killInto(const QString& folder) {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        copyTree(h.groupPath(), folder);
-    }
-    QJsonObject counts(const QString& name) const {
-        return QJsonDocument::fromJson(h.storedState(name)).object().value("counts").toObject();
-    }
-    StatsBreak statistics(const QString& identifier, Date noon) {
-        auto store = std::make_shared<StatisticsManager>(h.clock, h.queue);
-        store->prepareWithFolderURL(QUrl::fromLocalFile(h.groupPath() + "/Library"));
-        for (const auto& day : store->days())
-            if (day->date() == noon) return day->breaks().value(identifier);
-        return {};
-    }
-
-    std::shared_ptr<FakeHelperConnector> connector = std::make_shared<FakeHelperConnector>();
-    std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
-    std::shared_ptr<StoreRecorder> recorder = std::make_shared<StoreRecorder>();
-    SchedulerHarness h{sessions, nullptr, {}, recorder};
-};
+using lumivex::testkit::Launch;
 
 // The Stretch break, due in an hour and not started today, gets a command twice, lumivex is killed,
 // and after the next launch it gets the command once more.
