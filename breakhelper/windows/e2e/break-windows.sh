@@ -10,9 +10,9 @@
 #   outputs that are windows of the first.
 # - every desktop but x11 also runs the matrix (BreakMatrix.EveryKindOfBreak): each kind of break,
 #   each monitor its own colour, panels above their break windows, real clicks and keys. none,
-#   openbox, mutter-x11 and kwin-x11 are Xorg with the dummy driver and two RandR monitors of
-#   different sizes, with no window manager or that one; kwin and sway are those compositors,
-#   headless, with XWayland.
+#   openbox, mutter-x11, kwin-x11, fluxbox, i3, icewm, xfwm4, marco and metacity are Xorg with the
+#   dummy driver and two RandR monitors of different sizes, with no window manager or that one;
+#   kwin and sway are those compositors, headless, with XWayland.
 # Skipped (exit 77, with the reason) where a tool is missing or the display server does not start.
 # Screenshots go to $2.
 # usage: break-windows.sh <lumivex_breakwindows_e2e_tests> <screenshot folder>
