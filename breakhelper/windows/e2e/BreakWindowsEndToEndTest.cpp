@@ -722,21 +722,37 @@ bool near(const QColor& a, const QColor& b) {
 }
 
 // The X windows of the process bottom to top: the window manager's stacking list, else (no window
-// manager) the X server's own order of the root's children.
-QList<std::pair<qint64, QRect>> stackingOrder(qint64 pid) {
-    if (auto stacked = stackedWindows(pid); !stacked.isEmpty()) return stacked;
+// manager, or one whose list does not follow the stacking) the X server's own order of the root's
+// children, each of ours by the root's child that holds it (its window manager's frame).
+// fluxbox lists its windows in the order they were mapped, whatever layer it keeps them in: a
+// full-screen window mapped after an above one is listed over it while the X server, and the
+// screen, show it under.
+QList<std::pair<qint64, QRect>> stackingOrder(qint64 pid, bool listFollowsStacking = true) {
+    if (listFollowsStacking)
+        if (auto stacked = stackedWindows(pid); !stacked.isEmpty()) return stacked;
     QList<std::pair<qint64, QRect>> order;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return order;
-    const QStringList ours = visibleWindowIds(pid);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto topLevel = [&](xcb_window_t window) {
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* up = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+            if (!up) return window;
+            const xcb_window_t parent = up->parent;
+            free(up);
+            if (parent == root || parent == XCB_NONE) return window;
+            window = parent;
+        }
+        return window;
+    };
+    QMap<xcb_window_t, QString> ours;
+    for (const QString& id : visibleWindowIds(pid)) ours.insert(topLevel(static_cast<xcb_window_t>(id.toULong())), id);
     auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
     if (!tree) return order;
     const xcb_window_t* children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-        if (ours.contains(QString::number(children[i])))
-            order.append({children[i], windowFrame(QString::number(children[i]))});
+        if (const QString id = ours.value(children[i]); !id.isEmpty()) order.append({id.toLongLong(), windowFrame(id)});
     free(tree);
     return order;
 }
@@ -859,7 +875,7 @@ public:
         // every workspace.
         QString order;
         if (!placesItself()) {
-            EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackingOrder(pid), &order); }, 20000))
+            EXPECT_TRUE(runEventLoopUntil([&] { return panelsAboveBreakWindows(stackingOrder(pid, listFollowsStacking()), &order); }, 20000))
                 << "bottom to top: " << order.toStdString();
         }
         // Each panel comes up, on a loaded machine maybe a moment after the break windows.
@@ -944,7 +960,7 @@ private:
                 if (!onVisibleSwayWorkspace(tree, id.toLongLong(), QString())) problems << id + QStringLiteral(" on a workspace not shown");
         }
         QString order;
-        if (!placesItself() && !breakWindows.isEmpty() && !panelsAboveBreakWindows(stackingOrder(pid), &order))
+        if (!placesItself() && !breakWindows.isEmpty() && !panelsAboveBreakWindows(stackingOrder(pid, listFollowsStacking()), &order))
             problems << QStringLiteral("stacked ") + order;
         if (ids.size() != 2 * QGuiApplication::screens().size() - (breakWindows.isEmpty() ? QGuiApplication::screens().size() : 0))
             problems << QStringLiteral("%1 windows").arg(ids.size());
@@ -1214,7 +1230,7 @@ private:
                  QStringLiteral("1")});
         testkit::runEventLoopFor(1500);
         const auto above = [&](QString* order) {
-            const auto stacked = stackingOrder(pid);
+            const auto stacked = stackingOrder(pid, listFollowsStacking());
             QStringList texts;
             qsizetype panelAt = -1, windowAt = -1;
             for (qsizetype i = 0; i < stacked.size(); ++i) {
@@ -1295,6 +1311,7 @@ private:
         return found;
     }
     bool placesItself() const { return desktop_ == QLatin1String("weston"); }
+    bool listFollowsStacking() const { return desktop_ != QLatin1String("fluxbox"); }
     // What monitor `index` shows near its top-left corner: the X server's picture of it, or on a
     // Wayland desktop (where XWayland has no picture of the whole screen) its break window's own.
     QColor colourOn(int index, const QString& window) const {
@@ -1308,8 +1325,10 @@ private:
             const QImage image(file);
             return image.isNull() ? QColor() : image.pixelColor(8, 8);
         }
+        // Clear of the edges: a compositing window manager (marco) draws a shadow some 16 pixels
+        // wide along the edge of the neighbouring monitor's full-screen window, over this one's.
         const QImage image = screen->grabWindow(0).toImage();
-        return image.isNull() ? QColor() : image.pixelColor(8, 8);
+        return image.isNull() ? QColor() : image.pixelColor(40, 40);
     }
 
     QString desktop_;

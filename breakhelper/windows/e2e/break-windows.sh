@@ -10,9 +10,9 @@
 #   outputs that are windows of the first.
 # - every desktop but x11 also runs the matrix (BreakMatrix.EveryKindOfBreak): each kind of break,
 #   each monitor its own colour, panels above their break windows, real clicks and keys. none,
-#   openbox, mutter-x11 and kwin-x11 are Xorg with the dummy driver and two RandR monitors of
-#   different sizes, with no window manager or that one; kwin and sway are those compositors,
-#   headless, with XWayland.
+#   openbox, mutter-x11, kwin-x11, fluxbox, i3, icewm, xfwm4, marco and metacity are Xorg with the
+#   dummy driver and two RandR monitors of different sizes, with no window manager or that one;
+#   kwin and sway are those compositors, headless, with XWayland.
 # Skipped (exit 77, with the reason) where a tool is missing or the display server does not start.
 # Screenshots go to $2.
 # usage: break-windows.sh <lumivex_breakwindows_e2e_tests> <screenshot folder>
@@ -79,7 +79,13 @@ CONF
 monitors() {
   xrandr --output DUMMY0 --mode 1280x800 --pos 0x0 --primary &&
   { xrandr --addmode DUMMY1 1024x768 2>/dev/null || true; } &&
-  xrandr --output DUMMY1 --mode 1024x768 --right-of DUMMY0
+  xrandr --output DUMMY1 --mode 1024x768 --right-of DUMMY0 &&
+  # The dummy driver keeps an output it was told to turn on "disconnected" until a client probes the
+  # outputs: a window manager that reads the outputs without probing (xfwm4, marco) sees one monitor,
+  # and the first probe later in the run changes the monitors under every program. A real monitor is
+  # connected from the start: probed once here, before anything else runs.
+  xrandr --query >/dev/null &&
+  xrandr --current | grep -q '^DUMMY1 connected'
 }
 # Xorg with the dummy driver, as a real X server with RandR monitors.
 start_xorg() {
