@@ -171,6 +171,17 @@ bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
     return below;
 }
 
+bool AlphaWindow::isWithdrawnOnServer() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible()) return false;
+    auto* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(winId())), nullptr);
+    if (!attributes) return false;
+    const bool withdrawn = attributes->map_state != XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    return withdrawn;
+}
+
 QRect AlphaWindow::frameOnServer() {
     xcb_connection_t* connection = x11Connection();
     // The server counts device pixels; scaled, Qt's own idea of the place is taken.

@@ -40,6 +40,9 @@ public:
     void restackAbove(AlphaWindow& owner);
     // Whether the X server stacks this window under `other` (false where that is not known).
     bool isStackedBelow(AlphaWindow& other);
+    // Shown by Qt but not viewable on the X server (false where that is not known): a window
+    // manager that took an unmap and the map after it in the wrong order keeps it withdrawn.
+    bool isWithdrawnOnServer();
     // Unmapped and mapped again as it was (the window manager takes it in anew): for a window the
     // window manager keeps hidden.
     void remap();

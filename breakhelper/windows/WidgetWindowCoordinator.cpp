@@ -423,6 +423,7 @@ void WidgetWindowCoordinator::makeBreakWindows() {
 void WidgetWindowCoordinator::watchStacking() {
     stackChecks_ = 0;
     raisedPanels_.clear();
+    withdrawnChecks_.clear();
     if (!stackWatch_) {
         stackWatch_ = std::make_unique<QTimer>();
         stackWatch_->setInterval(250);
@@ -438,6 +439,19 @@ void WidgetWindowCoordinator::checkStacking() {
         ControlPanelWindow* panel = held.get();
         BreakWindow* owner = panel->isVisible() ? ownerOf(*panel) : nullptr;
         if (!owner) continue;
+        // Hidden and shown again to take its owner, a panel can stay withdrawn where the window
+        // manager handled the two out of order (icewm on a busy machine): after a second of that
+        // (a window manager takes a moment to map it), it is mapped again.
+        if (panel->isWithdrawnOnServer()) {
+            if (++withdrawnChecks_[panel] >= 4) {
+                withdrawnChecks_[panel] = 0;
+                log::line(QStringLiteral("The window manager kept a control panel off screen; showing it again"));
+                panel->remapAbove(*owner);
+                moved = true;
+            }
+            continue;
+        }
+        withdrawnChecks_[panel] = 0;
         // Dragged onto another screen, it floats over that screen's break window from now on.
         const bool ownerChanged = panel->windowHandle() && owner->windowHandle() &&
                                   panel->windowHandle()->transientParent() != owner->windowHandle();

@@ -177,6 +177,8 @@ private:
     int stackChecks_ = 0;
     // Panels already raised once in this watch: found under again, they are mapped again.
     std::set<const ControlPanelWindow*> raisedPanels_;
+    // Checks in a row each panel was found off screen while Qt shows it.
+    std::map<const ControlPanelWindow*, int> withdrawnChecks_;
     std::unique_ptr<X11WindowManagerWatch> windowManagerWatch_;
     std::unique_ptr<SwayWorkspaceWatch> swayWatch_;
     std::unique_ptr<QObject> screenWatch_;
