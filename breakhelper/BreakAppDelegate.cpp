@@ -61,13 +61,32 @@ BreakAppDelegate::~BreakAppDelegate() = default;
 
 // ---- Launch and lifetime ----
 
-void BreakAppDelegate::applicationDidFinishLaunching(const std::function<std::optional<QString>()>& startListener) {
+void BreakAppDelegate::applicationDidFinishLaunching(const ListenerStart& startListener) {
     logLaunch();
     resetTimeoutForInterval(options_.idleLimit);
-    if (const auto error = startListener()) {
-        log::line(QStringLiteral("Unable to start break helper listener: %1").arg(*error));
-        hooks_.terminate();
+    startListening(startListener, services_.clock->continuousTime() + options_.heldSocketWaitSeconds, false);
+}
+
+// The program that held the socket may be one quitting after its break, started again because it no
+// longer answered: giving up at once would leave nobody listening once it has gone.
+void BreakAppDelegate::startListening(const ListenerStart& startListener, double deadline, bool waited) {
+    if (quitting_) return;
+    const auto error = startListener();
+    if (!error) {
+        if (waited) log::line(QStringLiteral("The other break window program has gone; listening now"));
+        return;
     }
+    if (error->held && services_.clock->continuousTime() < deadline) {
+        if (!waited)
+            log::line(QStringLiteral("Another break window program still listens (%1); waiting up to %2 seconds for it to go")
+                          .arg(error->reason, QString::number(options_.heldSocketWaitSeconds)));
+        listenWait_ = std::make_unique<Wait>(services_, options_.heldSocketRetrySeconds, [this, startListener, deadline] {
+            startListening(startListener, deadline, true);
+        });
+        return;
+    }
+    log::line(QStringLiteral("Unable to start break helper listener: %1").arg(error->reason));
+    hooks_.terminate();
 }
 
 void BreakAppDelegate::logLaunch() {
@@ -169,6 +188,7 @@ void BreakAppDelegate::quit(const QString& why) {
     quitting_ = true;
     timeoutWait_.reset();
     terminationWait_.reset();
+    listenWait_.reset();
     if (hooks_.stopListening) hooks_.stopListening();
     int told = 0;
     for (const auto& connection : std::exchange(connections_, {})) {

@@ -47,7 +47,19 @@ public:
         double idleLimit = 30;
         // How long after a break ended the program quits.
         double terminationDelay = 1;
+        // How long a program started while another still holds the socket waits for that one to go
+        // (it may be quitting after its break), and how often it looks again.
+        double heldSocketWaitSeconds = 5;
+        double heldSocketRetrySeconds = 0.1;
     };
+
+    // Why the listener could not start; `held` when another program still listens at the socket.
+    struct ListenError {
+        ListenError(QString reason, bool held = false) : reason(std::move(reason)), held(held) {}
+        QString reason;
+        bool held;
+    };
+    using ListenerStart = std::function<std::optional<ListenError>()>;
 
     BreakAppDelegate(HelperServices services, BreakAppHooks hooks, BreakWindowCoordinatorFactory coordinators,
                      std::shared_ptr<FlashScreenPresenter> flashes, Options options);
@@ -58,8 +70,9 @@ public:
     ~BreakAppDelegate() override;
 
     // The launch: the launch line, the idle limit, then the listener (`startListener` answers why it
-    // could not listen; the program then ends).
-    void applicationDidFinishLaunching(const std::function<std::optional<QString>()>& startListener);
+    // could not listen; the program then ends). A socket held by another program is tried again until
+    // that one has gone, for a while.
+    void applicationDidFinishLaunching(const ListenerStart& startListener);
     void logLaunch();
     // Takes over a connection whose peer was accepted: its requests come here from now on.
     void acceptConnection(HelperConnection* connection);
@@ -100,6 +113,7 @@ public:
     QString stateDescription() const;
 
 private:
+    void startListening(const ListenerStart& startListener, double deadline, bool waited);
     void handle(HelperConnection* connection, const ipc::Message& message);
     // A connection has closed: when it started the current break, the break ends.
     void connectionClosed(HelperConnection* connection, const QString& reason);
@@ -128,6 +142,7 @@ private:
     bool quitting_ = false;
     std::unique_ptr<Wait> timeoutWait_;
     std::unique_ptr<Wait> terminationWait_;
+    std::unique_ptr<Wait> listenWait_;
     qint64 flashCount_ = 0;
     std::shared_ptr<BreakSession> session_;
     std::shared_ptr<BreakWindowCoordinator> windowCoordinator_;

@@ -38,10 +38,13 @@ int main(int argc, char** argv) {
     QString webModule = WebViewModule::defaultPath();
     BreakAppDelegate::Options options;
 #ifdef LUMIVEX_BREAK_TEST_HOOKS
-    // Only the test build lets its tests name the trusted peer and shorten the idle limit.
+    // Only the test build lets its tests name the trusted peer and shorten the idle limit and the wait
+    // for a socket held by another program.
     if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_PEER")) expectedPeer = qEnvironmentVariable("LUMIVEX_BREAK_PEER");
     if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_IDLE_LIMIT"))
         options.idleLimit = qEnvironmentVariable("LUMIVEX_BREAK_IDLE_LIMIT").toDouble();
+    if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_HELD_SOCKET_WAIT"))
+        options.heldSocketWaitSeconds = qEnvironmentVariable("LUMIVEX_BREAK_HELD_SOCKET_WAIT").toDouble();
     if (qEnvironmentVariableIsSet("LUMIVEX_WEB_MODULE")) webModule = qEnvironmentVariable("LUMIVEX_WEB_MODULE");
     std::unique_ptr<PanelDriver> panelDriver;
     if (qEnvironmentVariableIsSet("LUMIVEX_BREAK_PANEL_DRIVER")) panelDriver = std::make_unique<PanelDriver>();
@@ -72,11 +75,12 @@ int main(int argc, char** argv) {
 
     QObject::connect(&server, &HelperServer::newConnection,
                      [&](HelperConnection* connection) { delegate->acceptConnection(connection); });
-    delegate->applicationDidFinishLaunching([&]() -> std::optional<QString> {
+    delegate->applicationDidFinishLaunching([&]() -> std::optional<BreakAppDelegate::ListenError> {
         if (BundleInfo::main().bundleIdentifier().isEmpty()) return QStringLiteral("missing bundle identifier");
         QString error;
+        bool held = false;
         const auto path = HelperSocket::path(&error);
-        if (!path || !server.listen(*path, &error)) return error;
+        if (!path || !server.listen(*path, &error, &held)) return BreakAppDelegate::ListenError(error, held);
         return std::nullopt;
     });
     return app.exec();

@@ -8,16 +8,36 @@
 #include "platform/MainQueue.h"
 #include "platform/ipc/HelperSocket.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 namespace lumivex {
+namespace {
+
+// Whether a program we started has ended: gone, or a zombie nobody has reaped yet.
+bool processEnded(qint64 processIdentifier) {
+    if (processIdentifier <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processIdentifier));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return true;
+    // "pid (name) S ...": the name may hold spaces and parentheses, the state follows the last ')'.
+    const QByteArray line = stat.read(512);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size()) return false;
+    const char state = line.at(close + 2);
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
+}  // namespace
 
 struct LocalHelperConnector::Attempt {
     Done done;
     double deadline = 0;
     bool mayLaunch = true;
-    bool launched = false;
+    // Programs started by this attempt, and the last one's process.
+    int launched = 0;
+    qint64 launchedProcess = 0;
+    double launchedAt = 0;
     std::unique_ptr<HelperConnection> connection;
     // Ties the signal handlers of the connection being tried to this attempt.
     std::unique_ptr<QObject> context;
@@ -85,12 +105,23 @@ void LocalHelperConnector::tryConnect(const std::shared_ptr<Attempt>& attempt) {
         if (!attempt->mayLaunch) return fail(QString());
         if (clock_->uptime() >= attempt->deadline)
             return fail(QStringLiteral("The break window did not answer: %1").arg(reason));
-        if (!attempt->launched) {
-            attempt->launched = true;
+        // The one we started may have ended without ever listening (another still held the socket, on
+        // its way out): with nobody left to answer, waiting on to the deadline would be in vain.
+        // Not more often than once a second: one that cannot run at all is not started over and over.
+        const bool startedOneEnded = attempt->launched > 0 &&
+                                     clock_->uptime() >= attempt->launchedAt + options_.relaunchSeconds &&
+                                     processEnded(attempt->launchedProcess);
+        if (attempt->launched == 0 || startedOneEnded) {
+            if (startedOneEnded)
+                log::line(QStringLiteral("The break window program (process %1) ended before it answered; starting it again")
+                              .arg(attempt->launchedProcess));
+            ++attempt->launched;
             if (!QFileInfo(options_.helperExecutable).isExecutable())
                 return fail(QStringLiteral("The break window program %1 is missing").arg(options_.helperExecutable));
-            if (!QProcess::startDetached(options_.helperExecutable, options_.helperArguments))
+            if (!QProcess::startDetached(options_.helperExecutable, options_.helperArguments, QString(),
+                                         &attempt->launchedProcess))
                 return fail(QStringLiteral("Could not start %1").arg(options_.helperExecutable));
+            attempt->launchedAt = clock_->uptime();
             ++launches_;
             log::line(QStringLiteral("Started the break window program %1").arg(options_.helperExecutable));
         }

@@ -13,7 +13,8 @@ class Clock;
 class MainQueue;
 
 // Reaches lumivex-break over its local socket. When nothing answers, it starts the helper of our own
-// installation (never one from PATH) and tries again until the deadline. Only a helper running the
+// installation (never one from PATH) and tries again until the deadline, starting it again should the
+// one it started end without answering. Only a helper running the
 // expected executable under our uid is accepted.
 class LocalHelperConnector final : public HelperConnector {
 public:
@@ -27,6 +28,8 @@ public:
         // How long one opening may take, helper start included (uptime seconds).
         double deadlineSeconds = 5.0;
         double retrySeconds = 0.1;
+        // A helper started that ended before it answered is started again, no sooner than this after it.
+        double relaunchSeconds = 1.0;
     };
 
     LocalHelperConnector(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> queue, Options options);

@@ -543,6 +543,39 @@ TEST_F(AppDelegateTest, AListenerThatCannotStartEndsTheProgram) {
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to start break helper listener: no socket")));
 }
 
+// A socket still held by another program (one quitting after its break) is tried again until that
+// one has gone; one that never goes ends the program at the end of the wait.
+TEST_F(AppDelegateTest, ASocketHeldByAnotherProgramIsWaitedForForAWhile) {
+    struct Case {
+        const char* name;
+        double heldSeconds;
+        bool listens;
+    };
+    for (const Case& c : {Case{"goes at once", 0.05, true}, Case{"goes after four seconds", 4, true},
+                          Case{"never goes", 1e9, false}}) {
+        SCOPED_TRACE(c.name);
+        SetUpDelegateAgain();
+        terminated = 0;
+        const double freeAt = time.queue->clock()->continuousTime() + c.heldSeconds;
+        int tries = 0;
+        bool listening = false;
+        delegate->applicationDidFinishLaunching([&]() -> std::optional<BreakAppDelegate::ListenError> {
+            ++tries;
+            if (time.queue->clock()->continuousTime() < freeAt)
+                return BreakAppDelegate::ListenError(QStringLiteral("another program already listens"), true);
+            listening = true;
+            return std::nullopt;
+        });
+        EXPECT_EQ(tries, 1);
+        time.advance(6);
+        EXPECT_EQ(listening, c.listens);
+        EXPECT_EQ(terminated, c.listens ? 0 : 1);
+        EXPECT_EQ(log.contains(QStringLiteral("Unable to start break helper listener: another program already listens")),
+                  !c.listens);
+        log.clear();
+    }
+}
+
 // Quitting, the program first stops listening and tells every open connection why, so that a break
 // sent to it on its way out is known not taken (lumivex gives it to a fresh one) instead of being
 // lost with it; nothing that comes later is carried out. Both ways to quit: the idle limit, and the

@@ -21,12 +21,14 @@ HelperServer::HelperServer(QString ownProgram, QString peerProgram, QString expe
 
 HelperServer::~HelperServer() { server_->close(); }
 
-bool HelperServer::listen(const QString& path, QString* error) {
+bool HelperServer::listen(const QString& path, QString* error, bool* heldByAnother) {
+    if (heldByAnother) *heldByAnother = false;
     if (QFileInfo::exists(path)) {
         QLocalSocket probe;
         probe.connectToServer(path);
         if (probe.waitForConnected(500)) {
             probe.abort();
+            if (heldByAnother) *heldByAnother = true;
             if (error) *error = QStringLiteral("another program already listens at %1").arg(path);
             return false;
         }

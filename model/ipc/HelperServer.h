@@ -19,9 +19,10 @@ public:
     HelperServer(QString ownProgram, QString peerProgram, QString expectedPeerExecutable, QObject* parent = nullptr);
     ~HelperServer() override;
 
-    // Listens at `path`. A live server already there is never pushed aside; a stale socket file is
-    // replaced. False with the reason when it cannot listen.
-    bool listen(const QString& path, QString* error = nullptr);
+    // Listens at `path`. A live server already there is never pushed aside (`heldByAnother` says so:
+    // one on its way out may be waited for); a stale socket file is replaced. False with the reason
+    // when it cannot listen.
+    bool listen(const QString& path, QString* error = nullptr, bool* heldByAnother = nullptr);
     QString path() const;
     // Stops listening and removes the socket file: a program that is about to quit takes no new
     // connections, so that whoever comes next starts a fresh one. Connections already made stay.

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -162,6 +163,49 @@ TEST_F(HelperProcessSession, AHelperThatTakesTheConnectionAndNeverAnswersIsRepla
     noteHelper();
     EXPECT_EQ(connector->launches(), 2);
     EXPECT_NE(helpers.back(), helpers.front());
+}
+
+// A break due while the last break window program still holds the socket on its way out: the program
+// started for it finds the socket taken. Either it waits for the other to go, or, when it gives up at
+// once, it is started again; the break shows either way.
+class HelperProcessSocketHeld : public HelperProcessSession {
+protected:
+    void TearDown() override {
+        qunsetenv("LUMIVEX_BREAK_HELD_SOCKET_WAIT");
+        HelperProcessSession::TearDown();
+    }
+    void breakDueWhileTheSocketIsHeld(const char* heldSocketWait) {
+        qputenv("LUMIVEX_BREAK_HELD_SOCKET_WAIT", heldSocketWait);
+        QString error;
+        const auto path = HelperSocket::path(&error);
+        ASSERT_TRUE(path) << error.toStdString();
+        // The one on its way out: it still listens, and lets every comer go, until it quits.
+        QLocalServer quitting;
+        QObject::connect(&quitting, &QLocalServer::newConnection, [&quitting] {
+            while (QLocalSocket* socket = quitting.nextPendingConnection()) {
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        ASSERT_TRUE(quitting.listen(*path)) << quitting.errorString().toStdString();
+        auto connector = std::make_shared<LocalHelperConnector>(h.clock, h.queue, options());
+        sessions->setConnector(connector);
+        auto b = dueBreak(1);
+        QElapsedTimer held;
+        held.start();
+        ASSERT_TRUE(waitUntil([&] { return connector->launches() >= 1; }, 15000, true));
+        ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 1500; }, 15000, true));
+        quitting.close();
+        ASSERT_TRUE(waitUntilShown(b)) << b->state()->statusString().toStdString();
+        noteHelper();
+        ASSERT_TRUE(waitUntil([&] { return b->state()->lastPhase() == Phase::done; }));
+    }
+};
+
+TEST_F(HelperProcessSocketHeld, TheProgramStartedWaitsForTheSocket) { breakDueWhileTheSocketIsHeld("5"); }
+
+TEST_F(HelperProcessSocketHeld, TheProgramStartedThatGivesUpAtOnceIsStartedAgain) {
+    breakDueWhileTheSocketIsHeld("0");
 }
 
 // lumivex starts while the break window program still shows a break of an earlier lumivex.
