@@ -73,7 +73,8 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
                                                  FieldBounds::duration.highest, durationRow_);
     maximumDuration_->setObjectName(QStringLiteral("maximumDurationPicker"));
     maximumDuration_->setToolTip(
-        QStringLiteral("Maximum duration for random breaks. A new duration is chosen when each break starts."));
+        QStringLiteral("Maximum duration for random breaks. A new duration is chosen when each break starts.\n\n") +
+        FieldBounds::duration.rangeText());
     durationLayout->addWidget(duration_);
     durationLayout->addWidget(durationTo_);
     durationLayout->addWidget(maximumDuration_);
@@ -111,7 +112,8 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
                                                   FieldBounds::frequency.highest, kindRow_);
     maximumFrequency_->setObjectName(QStringLiteral("maximumFrequencyPicker"));
     maximumFrequency_->setToolTip(QStringLiteral("Maximum interval between random breaks, including the break duration. "
-                                                 "A new interval is chosen for each occurrence."));
+                                                 "A new interval is chosen for each occurrence.\n\n") +
+                                  FieldBounds::frequency.rangeText());
     workNote_ = basicsNote(QString(), kindRow_);
     workNote_->setObjectName(QStringLiteral("workNote"));
     for (QWidget* w : {static_cast<QWidget*>(manualNote_), static_cast<QWidget*>(deleteWhenDone_),
@@ -143,6 +145,7 @@ ScheduleBasicsView::ScheduleBasicsView(SchedulePageModel* model, QWidget* parent
     minutes_ = new QLineEdit(minutesDetails_);
     minutes_->setObjectName(QStringLiteral("minutesField"));
     minutes_->setAccessibleName(QStringLiteral("Minutes past the hour"));
+    minutes_->setToolTip(FieldBounds::adjustmentMinutes.rangeText(QStringLiteral("minutes past the hour")));
     minutes_->setAlignment(Qt::AlignCenter);
     minutes_->setFixedWidth(40);
     connect(minutes_, &QLineEdit::editingFinished, this, [this] {

@@ -60,6 +60,7 @@ ScheduleNaturalView::ScheduleNaturalView(SchedulePageModel* model, QWidget* pare
                                                        naturalUnits, FieldBounds::naturalBreak.lowest,
                                                        FieldBounds::naturalBreak.highest, resetRow);
     resetWhenIdleInterval_->setObjectName(QStringLiteral("resetWhenIdlePicker"));
+    resetWhenIdleInterval_->setToolTip(FieldBounds::naturalBreak.rangeText(QStringLiteral("seconds, minutes or hours")));
     resetRow->layout()->addWidget(resetWhenIdle_);
     resetRow->layout()->addWidget(resetWhenIdleInterval_);
 
@@ -78,6 +79,7 @@ ScheduleNaturalView::ScheduleNaturalView(SchedulePageModel* model, QWidget* pare
         model->intervalBinding(ScheduleField::skipForHigherPriorityInterval), naturalUnits, FieldBounds::naturalBreak.lowest,
         FieldBounds::naturalBreak.highest, skipRow);
     skipForHigherInterval_->setObjectName(QStringLiteral("skipForHigherPicker"));
+    skipForHigherInterval_->setToolTip(FieldBounds::naturalBreak.rangeText(QStringLiteral("seconds, minutes or hours")));
     skipRow->layout()->addWidget(skipForHigher_);
     skipRow->layout()->addWidget(skipForHigherInterval_);
 
@@ -129,7 +131,8 @@ ScheduleDueView::ScheduleDueView(SchedulePageModel* model, QWidget* parent) : QW
                                              FieldBounds::dueAsk.lowest, FieldBounds::dueAsk.highest, ask_);
     askInterval_->setObjectName(QStringLiteral("askIntervalPicker"));
     askInterval_->setToolTip(QStringLiteral("Automatically start after waiting this long for a response. A Calendar "
-                                            "Ask ends if its event finishes first."));
+                                            "Ask ends if its event finishes first.\n\n") +
+                             FieldBounds::dueAsk.rangeText(QStringLiteral("seconds, minutes or hours")));
     askLayout->addWidget(askInterval_);
     // The auto-start row goes below the menu when the two do not fit on one line.
     picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

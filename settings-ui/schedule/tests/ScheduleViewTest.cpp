@@ -371,3 +371,31 @@ TEST(SchedulePage, pickersKeepWhatIsBeingEditedAndRebuildOncePerRevision) {
 
 }  // namespace
 }  // namespace lumivex
+
+// Every number the page bounds says its range where it is typed, in the words of the range kept.
+TEST(SchedulePage, eachBoundedFieldSaysItsRange) {
+    PageFixture f;
+    f.schedule().setKind(Break::Schedule::Kind::random);
+    f.model->refresh(f.item);
+    f.model->setShowsMoreOptions(true);
+    f.view->apply();
+    const struct {
+        const char* field;
+        const char* range;
+    } table[] = {
+        {"durationPicker", "From 1 to 999"},
+        {"maximumDurationPicker", "From 1 to 999."},
+        {"frequencyPicker", "From 1 to 999"},
+        {"maximumFrequencyPicker", "From 1 to 999."},
+        {"minutesField", "From 0 to 59 minutes past the hour."},
+        {"resetWhenIdlePicker", "From 1 to 99 seconds, minutes or hours."},
+        {"skipForHigherPicker", "From 1 to 99 seconds, minutes or hours."},
+        {"askIntervalPicker", "From 1 to 99 seconds, minutes or hours."},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.field);
+        QWidget* field = f.find(row.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->toolTip().contains(QLatin1String(row.range))) << field->toolTip().toStdString();
+    }
+}
