@@ -77,7 +77,8 @@ ScheduleBasicsState scheduleBasicsState(const BreakBridge& item, const CalendarM
         s.showsFrequency = true;
         s.showsMaximumFrequency = true;
         s.frequencyHelp = QStringLiteral("Minimum interval between random breaks, including the break duration. A new "
-                                         "interval is chosen for each occurrence.");
+                                         "interval is chosen for each occurrence.\n\n") +
+                          FieldBounds::frequency.rangeText();
         break;
     }
     s.showsRepeatingRows = schedule.isRepeating();

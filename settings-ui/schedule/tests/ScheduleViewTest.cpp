@@ -375,7 +375,7 @@ TEST(SchedulePage, pickersKeepWhatIsBeingEditedAndRebuildOncePerRevision) {
 // Every number the page bounds says its range where it is typed, in the words of the range kept.
 TEST(SchedulePage, eachBoundedFieldSaysItsRange) {
     PageFixture f;
-    f.schedule().setKind(Break::Schedule::Kind::random);
+    f.schedule().setKind(Break::Schedule::Kind::randomly);
     f.model->refresh(f.item);
     f.model->setShowsMoreOptions(true);
     f.view->apply();
