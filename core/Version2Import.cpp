@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -189,7 +190,10 @@ void Version2Import::readColor(ColorComponents& target, const QString& key, cons
     const QJsonValue blue = entry->value(QStringLiteral("blue"));
     const QJsonValue alpha = entry->value(QStringLiteral("alpha"));
     if (!red.isDouble() || !green.isDouble() || !blue.isDouble() || !alpha.isDouble()) return;
-    target = ColorComponents::fromRGB(red.toDouble(), green.toDouble(), blue.toDouble(), alpha.toDouble());
+    // Components are fractions of full: one far outside (1e308) would give a saturation of no
+    // finite value, which no document can store.
+    const auto fraction = [](const QJsonValue& value) { return std::clamp(value.toDouble(), 0.0, 1.0); };
+    target = ColorComponents::fromRGB(fraction(red), fraction(green), fraction(blue), fraction(alpha));
 }
 
 void Version2Import::readInterval(std::shared_ptr<Interval>& target, const QString& key,

@@ -44,6 +44,8 @@ const QJsonObject& fixture() {
         "color": {"red": 1, "green": 0.5, "blue": 0, "alpha": 0.8},
         "grey": {"red": 0.5, "green": 0.5, "blue": 0.5, "alpha": 1},
         "colorNoAlpha": {"red": 1, "green": 0, "blue": 0},
+        "colorFar": {"red": 1e308, "green": -1e308, "blue": -1e308, "alpha": -1e308},
+        "colorPastFull": {"red": 0.5, "green": 0.5, "blue": 7, "alpha": 2},
         "colorTextRed": {"red": "1", "green": 0, "blue": 0, "alpha": 1},
         "interval": {"secondAmount": 90, "units": 1},
         "intervalForever": {"secondAmount": 0, "units": 9},
@@ -148,6 +150,9 @@ TEST(Version2Import, ReadColourAndTime) {
     const ColorComponents before(0.9, 0.9, 0.9, 0.9);
     expectRead(Version2Import::readColor, before, "color", ColorComponents(1.0 / 12, 1, 1, 0.8));
     expectRead(Version2Import::readColor, before, "grey", ColorComponents(0, 0, 0.5, 1));
+    // Components are fractions of full: far outside they gave no finite saturation.
+    expectRead(Version2Import::readColor, before, "colorFar", ColorComponents(0, 1, 1, 0));
+    expectRead(Version2Import::readColor, before, "colorPastFull", ColorComponents(2.0 / 3, 0.5, 1, 1));
     // Incomplete or malformed colours change nothing at all, not even the hue.
     for (const char* key : {"colorNoAlpha", "colorTextRed", "text", "missing"})
         expectRead(Version2Import::readColor, before, key, before);

@@ -158,7 +158,7 @@ void Break::Action::importVersion2(const QJsonObject&) {}
 
 bool Break::Action::keepInBounds() {
     const quint64 before = contentStamp();
-    setOffsetInterval(FieldBounds::clampedInterval(offsetInterval_, FieldBounds::actionOffset));
+    setOffsetInterval(FieldBounds::clampedInterval(offsetInterval_, FieldBounds::actionOffset, FieldBounds::clockUnits));
     return contentStamp() != before;
 }
 
@@ -214,7 +214,7 @@ Break::Action::Box::Box(const JsonReader& reader, Variant variant) {
     } else {
         value = decodeKind(reader);
     }
-    readOutOfBounds = value->keepInBounds();
+    clampedWhenRead = value->keepInBounds();
 }
 
 Break::Action::Box::List Break::Action::Box::decodeList(const JsonReader& breakReader, const QString& key,
@@ -234,7 +234,7 @@ Break::Action::Box::List Break::Action::Box::decodeList(const JsonReader& breakR
     for (int i = 0; i < array.size(); ++i) {
         try {
             Box box(breakReader.element(key, array, i), variant);
-            outOfBounds = outOfBounds || box.readOutOfBounds;
+            outOfBounds = outOfBounds || box.clampedWhenRead;
             actions.push_back(std::move(box.value));
         } catch (const DecodingError& error) {
             failed = true;
@@ -250,7 +250,7 @@ Break::Action::Box::List Break::Action::Box::decodeList(const JsonReader& breakR
         log::line(QStringLiteral("Keeping %1 undecoded actions of %2 unchanged").arg(array.size()).arg(owner));
     } else {
         list.actions = std::move(actions);
-        list.readOutOfBounds = outOfBounds;
+        list.clampedWhenRead = outOfBounds;
         if (outOfBounds)
             log::line(QStringLiteral("The actions of %1 held values out of range, read as the nearest ones allowed")
                           .arg(owner));

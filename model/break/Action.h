@@ -141,14 +141,14 @@ public:
 
     std::shared_ptr<Action> value;
     // Whether the entry held numbers out of their bounds, read as the nearest ones allowed.
-    bool readOutOfBounds = false;
+    bool clampedWhenRead = false;
 
     struct List {
         Break::ActionList actions;
         // The entries as read when any of them could not be decoded, else empty.
         QJsonArray undecoded;
         // Whether some entry held numbers out of their bounds (see Action::keepInBounds).
-        bool readOutOfBounds = false;
+        bool clampedWhenRead = false;
     };
 
     // Reads the array under `key` of a break. One entry that cannot be decoded leaves the break

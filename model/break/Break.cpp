@@ -123,8 +123,8 @@ Break::Break(const JsonReader& reader, bool plainActions) : Break() {
     setLoadedVersion(reader.integer(QStringLiteral("version")));
 
     setInfo(decodePart<Info>(reader, QStringLiteral("info"), partsFellBack_));
-    setSchedule(Schedule::decodePart(reader, ownerLabel, partsFellBack_));
-    setControls(Controls::decodePart(reader, ownerLabel, partsFellBack_));
+    setSchedule(Schedule::decodePart(reader, ownerLabel, partsFellBack_, partsClamped_));
+    setControls(Controls::decodePart(reader, ownerLabel, partsFellBack_, partsClamped_));
     setLocal(decodePart<Local>(reader, QStringLiteral("local"), partsFellBack_));
 
     const QString displaysKey = QStringLiteral("displays");
@@ -145,7 +145,7 @@ Break::Break(const JsonReader& reader, bool plainActions) : Break() {
     auto list = Action::Box::decodeList(reader, actionsKey, ownerLabel,
                                         plainActions ? Action::Box::Variant::plain : Action::Box::Variant::kinds);
     setActions(std::move(list.actions));
-    if (list.readOutOfBounds) partsFellBack_.append(actionsKey);
+    if (list.clampedWhenRead) partsClamped_.append(actionsKey);
     undecodedActions_ = std::move(list.undecoded);
     // Entries that did not decode are written back as they are; a value that is no list at all
     // cannot be, so the stored document is the only copy of it.
@@ -460,10 +460,16 @@ void Break::clearManualDueDate() {
 // ---- Reading back what could not be read ----
 
 bool Break::keepOriginalAsBackup(const QString& path) {
-    if (partsFellBack_.isEmpty()) return true;
-    if (!keepBackup(path, QStringLiteral("its %1 fell back to defaults").arg(partsFellBack_.join(QStringLiteral(" and ")))))
-        return false;
+    if (partsFellBack_.isEmpty() && partsClamped_.isEmpty()) return true;
+    const QString both = QStringLiteral(" and ");
+    QStringList why;
+    if (!partsFellBack_.isEmpty()) why << QStringLiteral("its %1 fell back to defaults").arg(partsFellBack_.join(both));
+    if (!partsClamped_.isEmpty())
+        why << QStringLiteral("its %1 held values out of range, read as the nearest ones allowed")
+                   .arg(partsClamped_.join(both));
+    if (!keepBackup(path, why.join(QStringLiteral("; ")))) return false;
     partsFellBack_.clear();
+    partsClamped_.clear();
     return true;
 }
 

@@ -192,8 +192,13 @@ public:
     void noteFellBack(const QString& part) {
         if (!partsFellBack_.contains(part)) partsFellBack_.append(part);
     }
+    // The parts read otherwise than stored because values were out of their range (each read as
+    // the nearest allowed). The stored document is kept as a backup for these too.
+    const QStringList& partsClamped() const { return partsClamped_; }
+    // Whether the stored document holds anything the break was not read as.
+    bool readOtherwiseThanStored() const { return !partsFellBack_.isEmpty() || !partsClamped_.isEmpty(); }
 
-    // Before the first overwrite of a document some part of which fell back: copies the file at
+    // Before the first overwrite of a document some part of which fell back or was clamped: copies the file at
     // `path` beside it as "<path>.backup" (numbered when that exists already) and forgets the
     // fallback. False when the copy could not be made; the caller must then not overwrite the file.
     bool keepOriginalAsBackup(const QString& path);
@@ -224,6 +229,7 @@ private:
     QUuid scriptActionSessionIdentifier_;
     QJsonArray undecodedActions_;
     QStringList partsFellBack_;
+    QStringList partsClamped_;
 };
 
 }  // namespace lumivex

@@ -42,9 +42,15 @@ const QString version2Extension = QStringLiteral("lvbreak");
 // Written into the items folder (hidden, so never taken for a package) once the version-2 breaks
 // have been imported: breaks the user deletes afterwards must not come back from those files.
 const QString version2MarkerName = QStringLiteral(".version2-breaks-imported");
+// Begins the error of a version-2 break that was read but could not be written.
+const QString unwrittenImportError = QStringLiteral("Version2ImportError");
 // Written before each version-2 file is read, naming it: found without the marker above, it tells
 // that a crash stopped the import, which is then not tried again at every launch.
 const QString version2BegunMarkerName = QStringLiteral(".version2-breaks-import-begun");
+
+// Whether the stored document holds something its model was not read as, so it is kept first.
+bool readOtherwise(const Break& document) { return document.readOtherwiseThanStored(); }
+bool readOtherwise(const Break::State& document) { return !document.partsFellBack().isEmpty(); }
 
 std::mutex sharedMutex;
 std::shared_ptr<BreakManager> sharedManager;
@@ -456,7 +462,7 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
     // for a break that moves, that file is still in the old package.
     const auto writeDocument = [&](auto& document, const QString& fileName, const QByteArray& bytes) -> std::optional<QString> {
         const QString file = QDir(path).filePath(fileName);
-        if (!document.partsFellBack().isEmpty() && moving && !oldPath.isEmpty() && !AtomicFile::entryExists(file) &&
+        if (readOtherwise(document) && moving && !oldPath.isEmpty() && !AtomicFile::entryExists(file) &&
             !AtomicFile::isSymLink(QDir(oldPath).filePath(fileName)))
             if (auto failure = AtomicFile::copy(QDir(oldPath).filePath(fileName), file)) return failure;
         if (!document.keepOriginalAsBackup(file))
@@ -558,6 +564,7 @@ void BreakManager::loadVersion2Breaks() {
         return;
     }
     QDir().mkpath(itemsFolderURL_.toLocalFile());
+    bool unwritten = false;
     for (const QString& name : listing.names) {
         if (!hasExtension(name, version2Extension)) continue;
         const QString file = QDir(folder).filePath(name);
@@ -568,9 +575,17 @@ void BreakManager::loadVersion2Breaks() {
             sort();
             return;
         }
-        if (const auto error = importVersion2Break(file)) log::dump(*error);
+        if (const auto error = importVersion2Break(file)) {
+            log::dump(*error);
+            unwritten = unwritten || error->startsWith(unwrittenImportError);
+        }
     }
-    if (const auto error = AtomicFile::write(done, QByteArray("Version 2 breaks imported\n"))) log::dump(*error);
+    // A break read but not written is not imported: without the record the next launch tries again
+    // (while no break package exists, nothing else imports).
+    if (unwritten)
+        log::error(QStringLiteral("Not every version 2 break could be written; they will be imported again"));
+    else if (const auto error = AtomicFile::write(done, QByteArray("Version 2 breaks imported\n")))
+        log::dump(*error);
     QFile::remove(begun);
     sort();
 }
@@ -602,7 +617,9 @@ std::optional<QString> BreakManager::importVersion2Break(const QString& path) {
     Break::Action::importVersion2Actions(actions, top);
     breakModel->setActions(std::move(actions));
     breakModel->state()->importVersion2(state);
-    adopt(std::move(breakModel), path, version2Extension);
+    adopt(breakModel, path, version2Extension);
+    if (breakModel->lastSavedJSON().isEmpty())
+        return QStringLiteral("%1: %2 was not written").arg(unwrittenImportError, path);
     return std::nullopt;
 }
 

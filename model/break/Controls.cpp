@@ -50,7 +50,7 @@ Break::Controls::Controls(const JsonReader& reader) : Controls() {
     setSkipLimit(reader.integer(QStringLiteral("skipLimit")));
     setPostponeLimitKind(lenientEnum(reader, QStringLiteral("postponeLimitKind"), limitKindNames, LimitKind::day));
     setSkipLimitKind(lenientEnum(reader, QStringLiteral("skipLimitKind"), limitKindNames, LimitKind::day));
-    readOutOfBounds_ = keepInBounds();
+    clampedWhenRead_ = keepInBounds();
 }
 
 bool Break::Controls::keepInBounds() {
@@ -61,7 +61,7 @@ bool Break::Controls::keepInBounds() {
     setEndingSeconds(FieldBounds::fadeSeconds.clamped(endingSeconds_));
     setPostponeMinutes1(FieldBounds::postponeMinutes.clamped(postponeMinutes1_));
     setPostponeMinutes2(FieldBounds::postponeMinutes.clamped(postponeMinutes2_));
-    setEndEarlyInterval(FieldBounds::clampedInterval(endEarlyInterval_, FieldBounds::endEarly));
+    setEndEarlyInterval(FieldBounds::clampedInterval(endEarlyInterval_, FieldBounds::endEarly, FieldBounds::clockUnits));
     setDeferDelaySeconds(FieldBounds::deferDelaySeconds.clamped(deferDelaySeconds_));
     setPostponeLimit(FieldBounds::limit.clamped(postponeLimit_));
     setSkipLimit(FieldBounds::limit.clamped(skipLimit_));
@@ -122,15 +122,15 @@ QString Break::Controls::description() const {
 }
 
 std::shared_ptr<Break::Controls> Break::Controls::decodePart(const JsonReader& breakReader, const QString& owner,
-                                                             QStringList& fellBack) {
+                                                             QStringList& fellBack, QStringList& clamped) {
     const QString key = QStringLiteral("controls");
     if (!breakReader.contains(key)) return std::make_shared<Controls>();
     try {
         auto controls = std::make_shared<Controls>(breakReader.object(key));
-        if (controls->readOutOfBounds()) {
+        if (controls->clampedWhenRead()) {
             log::line(QStringLiteral("The controls of %1 held values out of range, read as the nearest ones allowed")
                           .arg(owner));
-            fellBack.append(key);
+            clamped.append(key);
         }
         return controls;
     } catch (const DecodingError& error) {

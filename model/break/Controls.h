@@ -47,7 +47,7 @@ public:
 
     // The break's "controls" entry read the way a break reads it (see Schedule::decodePart).
     static std::shared_ptr<Controls> decodePart(const JsonReader& breakReader, const QString& owner,
-                                                QStringList& fellBack);
+                                                QStringList& fellBack, QStringList& clamped);
 
     // Fills the fields found in a version-2 "config" dictionary; anything else leaves them.
     void importVersion2(const QJsonValue& config);
@@ -57,7 +57,7 @@ public:
     bool keepInBounds();
     // Whether the reader had to bring values within their bounds; such stored controls are kept as
     // a backup before they are first overwritten.
-    bool readOutOfBounds() const { return readOutOfBounds_; }
+    bool clampedWhenRead() const { return clampedWhenRead_; }
 
     // The latest change stamp of the controls and of the interval they hold (changed in place).
     quint64 contentStamp() const { return std::max(changeStamp(), latestChangeStamp(endEarlyInterval_)); }
@@ -116,7 +116,7 @@ public:
     void setSkipLimitKind(LimitKind value) { setAndNotify(skipLimitKind_, value, QStringLiteral("skipLimitKind")); }
 
 private:
-    bool readOutOfBounds_ = false;
+    bool clampedWhenRead_ = false;
     PanelVisibility panelVisibility_ = PanelVisibility::always;
     qint64 beginningSeconds_ = 0;
     qint64 endingSeconds_ = 0;

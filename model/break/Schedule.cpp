@@ -104,27 +104,46 @@ Break::Schedule::Schedule(const JsonReader& reader) : Schedule() {
         std::make_shared<Interval>(reader.object(QStringLiteral("skipForHigherPriorityInterval"))));
     setDue(lenientEnum(reader, QStringLiteral("due"), dueNames, Due::startImmediately));
     setDueAskInterval(std::make_shared<Interval>(reader.object(QStringLiteral("dueAskInterval"))));
-    readOutOfBounds_ = keepInBounds();
+    clampedWhenRead_ = keepInBounds();
 }
 
 bool Break::Schedule::keepInBounds() {
     // A file edited by hand or written by an older version is read as the nearest schedule the
-    // settings window could have written: a break of no length is counted done without a window,
-    // one of a thousand years overflows every date, and one that comes round before it is over
-    // never lets the user work.
+    // settings window could have written and shows as it is: a break of no length is counted done
+    // without a window, one of a thousand years overflows every date, one that comes round before it
+    // is over never lets the user work, and a unit the field's menu lacks would be written over by
+    // the window.
     const quint64 before = contentStamp();
-    setDurationInterval(FieldBounds::clampedInterval(durationInterval_, FieldBounds::duration));
-    setMaximumDurationInterval(FieldBounds::clampedInterval(maximumDurationInterval_, FieldBounds::duration));
-    setFrequencyInterval(FieldBounds::clampedInterval(frequencyInterval_, FieldBounds::frequency));
-    setMaximumFrequencyInterval(FieldBounds::clampedInterval(maximumFrequencyInterval_, FieldBounds::frequency));
-    setResetWhenIdleInterval(FieldBounds::clampedInterval(resetWhenIdleInterval_, FieldBounds::naturalBreak));
+    using FieldBounds::clampedInterval;
+    const auto endless = [](const std::shared_ptr<Interval>& value) {
+        return value->units() == Interval::Units::never || value->units() == Interval::Units::forever;
+    };
+    // A break that comes round never (or forever from now) is due never: in the window's terms a
+    // break started by hand, with the frequency left at its default.
+    if ((kind_ == Kind::every || kind_ == Kind::randomly) &&
+        (endless(frequencyInterval_) || (kind_ == Kind::randomly && endless(maximumFrequencyInterval_))))
+        setKind(Kind::manually);
+    if (endless(frequencyInterval_)) setFrequencyInterval(interval(1, Interval::Units::hour));
+    if (endless(maximumFrequencyInterval_)) setMaximumFrequencyInterval(copyOf(frequencyInterval_));
+
+    setDurationInterval(clampedInterval(durationInterval_, FieldBounds::duration, FieldBounds::clockUnits));
+    setMaximumDurationInterval(
+        clampedInterval(maximumDurationInterval_, FieldBounds::duration, FieldBounds::clockUnits));
+    setFrequencyInterval(clampedInterval(frequencyInterval_, FieldBounds::frequency, FieldBounds::frequencyUnits));
+    setMaximumFrequencyInterval(
+        clampedInterval(maximumFrequencyInterval_, FieldBounds::frequency, FieldBounds::frequencyUnits));
+    setResetWhenIdleInterval(
+        clampedInterval(resetWhenIdleInterval_, FieldBounds::naturalBreak, FieldBounds::clockUnits));
     setSkipForHigherPriorityInterval(
-        FieldBounds::clampedInterval(skipForHigherPriorityInterval_, FieldBounds::naturalBreak));
-    setDueAskInterval(FieldBounds::clampedInterval(dueAskInterval_, FieldBounds::dueAsk));
+        clampedInterval(skipForHigherPriorityInterval_, FieldBounds::naturalBreak, FieldBounds::clockUnits));
+    setDueAskInterval(clampedInterval(dueAskInterval_, FieldBounds::dueAsk, FieldBounds::clockUnits));
     setAdjustmentMinutes(FieldBounds::adjustmentMinutes.clamped(adjustmentMinutes_));
+    setFromTime(FieldBounds::clampedTime(fromTime_));
+    setToTime(FieldBounds::clampedTime(toTime_));
+    setExceptWeekdays(FieldBounds::weekdaysShown(exceptWeekdays_));
 
     const auto seconds = [](const std::shared_ptr<Interval>& value) { return value->timeInterval(); };
-    // A frequency of no length at all is the scheduler's to repair (it takes the default).
+    // Every frequency has a length by now: at least one of a unit the field offers.
     const double frequency = seconds(frequencyInterval_);
     if (kind_ == Kind::every && frequency > 0 && frequency < seconds(durationInterval_))
         setFrequencyInterval(copyOf(durationInterval_));
@@ -198,15 +217,15 @@ QString Break::Schedule::description() const {
 }
 
 std::shared_ptr<Break::Schedule> Break::Schedule::decodePart(const JsonReader& breakReader, const QString& owner,
-                                                             QStringList& fellBack) {
+                                                             QStringList& fellBack, QStringList& clamped) {
     const QString key = QStringLiteral("schedule");
     if (!breakReader.contains(key)) return std::make_shared<Schedule>();
     try {
         auto schedule = std::make_shared<Schedule>(breakReader.object(key));
-        if (schedule->readOutOfBounds()) {
+        if (schedule->clampedWhenRead()) {
             log::line(QStringLiteral("The schedule of %1 held values out of range, read as the nearest ones allowed")
                           .arg(owner));
-            fellBack.append(key);
+            clamped.append(key);
         }
         return schedule;
     } catch (const DecodingError& error) {

@@ -66,9 +66,10 @@ public:
 
     // The break's "schedule" entry read the way a break reads it: a missing entry or one that does
     // not decode gives a default schedule. A schedule that failed is logged naming the owner, and
-    // "schedule" is added to `fellBack`, so the stored original can be kept before it is overwritten.
+    // "schedule" is added to `fellBack`; one read within its bounds (clampedWhenRead) is logged and
+    // added to `clamped`. Either way the stored original can be kept before it is overwritten.
     static std::shared_ptr<Schedule> decodePart(const JsonReader& breakReader, const QString& owner,
-                                                QStringList& fellBack);
+                                                QStringList& fellBack, QStringList& clamped);
 
     // ---- Rules computed from the fields ----
 
@@ -84,13 +85,15 @@ public:
     // The first time a break becomes random, its ranges start as single points at its duration and
     // frequency; later calls keep what the user has set since.
     void configureRandomRanges();
-    // Brings every amount within what its field in the settings window allows (FieldBounds), an
-    // every break's frequency up to its duration and a random break's ranges in order, as the
-    // settings window keeps them. True when anything changed.
+    // Brings every interval into a unit and amount its field in the settings window offers
+    // (FieldBounds), a break due never (a frequency of never or forever) to one started by hand,
+    // times onto the clock, the excepted weekdays into the form the weekday boxes write, an every
+    // break's frequency up to its duration and a random break's ranges in order, as the settings
+    // window keeps them. True when anything changed.
     bool keepInBounds();
     // Whether the reader had to bring values within their bounds; such a stored schedule is kept
     // as a backup before it is first overwritten.
-    bool readOutOfBounds() const { return readOutOfBounds_; }
+    bool clampedWhenRead() const { return clampedWhenRead_; }
 
     // Fills the fields found in a version-2 "config" dictionary; anything else leaves them.
     void importVersion2(const QJsonValue& config);
@@ -191,7 +194,7 @@ public:
     }
 
 private:
-    bool readOutOfBounds_ = false;
+    bool clampedWhenRead_ = false;
     Kind kind_ = Kind::every;
     bool deleteWhenDone_ = false;
     bool hasConfiguredRandomRanges_ = false;

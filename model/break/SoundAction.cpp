@@ -192,7 +192,7 @@ QString Break::SoundAction::description() const {
 bool Break::SoundAction::keepInBounds() {
     const bool offsetChanged = Action::keepInBounds();
     // Stored as a fraction of full volume; the page shows it in percent.
-    const auto& percent = FieldBounds::soundVolumePercent;
+    const auto& percent = FieldBounds::soundPlaybackPercent;
     const double bounded = std::isnan(volume) ? 0.0 : std::clamp(volume, percent.lowest / 100.0, percent.highest / 100.0);
     const bool changed = bounded != volume;
     volume = bounded;

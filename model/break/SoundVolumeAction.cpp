@@ -33,7 +33,7 @@ void Break::SoundVolumeAction::encode(QJsonObject& object) const {
 
 bool Break::SoundVolumeAction::keepInBounds() {
     const bool offsetChanged = Action::keepInBounds();
-    const double boundedAmount = FieldBounds::volumePercent.clamped(amount);
+    const double boundedAmount = FieldBounds::outputVolumePercent.clamped(amount);
     const double boundedDuration = FieldBounds::volumeFadeSeconds.clamped(duration);
     const bool changed = boundedAmount != amount || boundedDuration != duration;
     amount = boundedAmount;

@@ -2,6 +2,10 @@
 
 #include "core/Version2Import.h"
 #include "core/Interval.h"
+#include "model/break/FieldBounds.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace lumivex {
 
@@ -41,6 +45,22 @@ void Break::SpeechAction::importVersion2(const QJsonObject& entry) {
     Version2Import::readCGFloat(pitch, QStringLiteral("pitch"), entry);
     Version2Import::readCGFloat(inflection, QStringLiteral("inflection"), entry);
     Version2Import::readCGFloat(volume, QStringLiteral("volume"), entry);
+}
+
+bool Break::SpeechAction::keepInBounds() {
+    const bool offsetChanged = Action::keepInBounds();
+    // The speech performer takes a rate or pitch that is not above 0 for the voice's default.
+    const auto voiceOwnOr = [](double value, Bound bound) { return value > 0 ? bound.clamped(value) : 0.0; };
+    const auto& percent = FieldBounds::speechVolumePercent;
+    const double bounded[] = {voiceOwnOr(rate, FieldBounds::speechRate), voiceOwnOr(pitch, FieldBounds::speechPitch),
+                              FieldBounds::speechInflection.clamped(inflection),
+                              std::isnan(volume) ? 0.0 : std::clamp(volume, percent.lowest / 100.0, percent.highest / 100.0)};
+    const bool changed = bounded[0] != rate || bounded[1] != pitch || bounded[2] != inflection || bounded[3] != volume;
+    rate = bounded[0];
+    pitch = bounded[1];
+    inflection = bounded[2];
+    volume = bounded[3];
+    return offsetChanged || changed;
 }
 
 }  // namespace lumivex

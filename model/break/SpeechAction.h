@@ -21,6 +21,8 @@ public:
     void encode(QJsonObject& object) const override;
     QString description() const override;
     void importVersion2(const QJsonObject& entry) override;
+    // The voice within the page's sliders; a rate or pitch of 0 or below is the voice's own (0).
+    bool keepInBounds() override;
 
     QString voiceName = QStringLiteral("Victoria");
     QString voiceIdentifier = QStringLiteral("com.apple.speech.synthesis.voice.Victoria");

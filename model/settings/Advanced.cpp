@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 
 namespace lumivex {
@@ -56,7 +57,9 @@ Settings::Advanced::IdleDetector Settings::Advanced::idleDetectorForCode(qint64 
 Settings::Advanced::Advanced(const JsonReader& reader) {
     const auto detector = idleDetectorFromRawValue(reader.object().value(QStringLiteral("idleDetector")).toString());
     setIdleDetector(detector.value_or(IdleDetector::pendingSetup));
-    setIdleSeconds(reader.integer(QStringLiteral("idleSeconds")));
+    const qint64 idleSeconds = reader.integer(QStringLiteral("idleSeconds"));
+    setIdleSeconds(std::clamp(idleSeconds, leastIdleSeconds, mostIdleSeconds));
+    idleSecondsClampedWhenRead_ = idleSeconds != idleSeconds_;
     setHidePause(reader.boolean(QStringLiteral("hidePause")));
     setHideMakeDue(optionalFlag(reader, "hideMakeDue", false));
     setHideReset(optionalFlag(reader, "hideReset", false));
@@ -102,6 +105,7 @@ void Settings::Advanced::importVersion2(const QJsonValue& value) {
     if (const auto detector = readVersion2Integer(dictionary, QStringLiteral("idleDetector")))
         if (*detector >= 0 && *detector <= 3) setIdleDetector(idleDetectorForCode(*detector));
     Version2Import::readInt(idleSeconds_, QStringLiteral("idleSeconds"), dictionary);
+    idleSeconds_ = std::clamp(idleSeconds_, leastIdleSeconds, mostIdleSeconds);
     notifyChanged(QStringLiteral("idleSeconds"));
     const std::array<std::pair<bool*, const char*>, 5> flags{{
         {&hidePause_, "hidePause"},

@@ -33,6 +33,13 @@ public:
     // Takes the "advanced" entry of the old preferences; anything malformed is left as it is.
     void importVersion2(const QJsonValue& value);
 
+    // The idle time the Advanced pane offers, 15 seconds to 10 minutes: a stored value is read
+    // within it (no idle time at all would make every moment a natural break).
+    static constexpr qint64 leastIdleSeconds = 15;
+    static constexpr qint64 mostIdleSeconds = 600;
+    // Whether the reader brought idleSeconds within that range.
+    bool idleSecondsClampedWhenRead() const { return idleSecondsClampedWhenRead_; }
+
     IdleDetector idleDetector() const { return idleDetector_; }
     void setIdleDetector(IdleDetector detector) { setAndNotify(idleDetector_, detector, QStringLiteral("idleDetector")); }
     qint64 idleSeconds() const { return idleSeconds_; }
@@ -68,6 +75,7 @@ public:
 private:
     IdleDetector idleDetector_ = IdleDetector::pendingSetup;
     qint64 idleSeconds_ = 60;
+    bool idleSecondsClampedWhenRead_ = false;
     bool hidePause_ = false;
     bool hideMakeDue_ = false;
     bool hideReset_ = false;

@@ -156,12 +156,19 @@ void SettingsManager::load() {
                 for (const auto& fallback : document->groupFallbacks())
                     log::line(QStringLiteral("Settings group \"%1\" could not be read and fell back to its defaults: %2")
                                   .arg(fallback.group, fallback.reason));
-                const QStringList dropped = droppedValues(bytes, *document);
+                QStringList dropped = droppedValues(bytes, *document);
+                // A value brought within its range was read, not lost: it is said so.
+                QStringList clamped;
+                if (document->advanced()->idleSecondsClampedWhenRead()) clamped << QStringLiteral("advanced.idleSeconds");
+                for (const QString& path : clamped) dropped.removeAll(path);
                 if (!dropped.isEmpty())
                     log::line(QStringLiteral("Settings values could not be read and fell back to their defaults: %1")
                                   .arg(dropped.join(QStringLiteral(", "))));
-                // Keep the file as it was before the defaults are first written over it.
-                backupPending_ = !document->groupFallbacks().isEmpty() || !dropped.isEmpty();
+                if (!clamped.isEmpty())
+                    log::line(QStringLiteral("Settings values out of range were read as the nearest ones allowed: %1")
+                                  .arg(clamped.join(QStringLiteral(", "))));
+                // Keep the file as it was before anything read otherwise is first written over it.
+                backupPending_ = !document->groupFallbacks().isEmpty() || !dropped.isEmpty() || !clamped.isEmpty();
                 setSettings(std::move(document));
             } catch (const DecodingError& error) {
                 log::dump(decodingErrorDump(error));

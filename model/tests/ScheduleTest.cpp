@@ -99,7 +99,7 @@ TEST(ScheduleTest, EveryFieldSurvivesEncodingAndDecoding) {
     original.setResetWhenIdleInterval(std::make_shared<Interval>(15, Interval::Units::minute));
     original.setResetWhenFinishingHigherPriority(true);
     original.setSkipForHigherPriority(false);
-    original.setSkipForHigherPriorityInterval(std::make_shared<Interval>(1, Interval::Units::week));
+    original.setSkipForHigherPriorityInterval(std::make_shared<Interval>(1, Interval::Units::hour));
     original.setDue(Schedule::Due::ask);
     original.setDueAskInterval(std::make_shared<Interval>(2, Interval::Units::minute));
 

@@ -432,6 +432,50 @@ TEST_F(SettingsStore, ValuesThatFellBackKeepABackupBeforeTheFirstOverwrite) {
     }
 }
 
+// The idle time is read within what the Advanced pane offers (15 s to 10 minutes); a value brought
+// within it keeps the file first and is said to have been clamped, not lost.
+TEST_F(SettingsStore, IdleSecondsAreReadWithinThePanesRange) {
+    const std::pair<double, qint64> cases[] = {{0, 15}, {-1, 15}, {1e14, 600}, {601, 600}, {15, 15}, {600, 600}, {45, 45}};
+    for (const auto& [stored, expected] : cases) {
+        SCOPED_TRACE(stored);
+        QDir(folder + "/Library").removeRecursively();
+        Settings source;
+        QJsonObject object = QJsonDocument::fromJson(*source.json()).object();
+        QJsonObject advanced = object.value("advanced").toObject();
+        advanced["idleSeconds"] = stored;
+        object["advanced"] = advanced;
+        const QByteArray original = QJsonDocument(object).toJson();
+
+        LogCapture logs;
+        std::shared_ptr<SettingsManager> store;
+        const auto load = [&] {
+            store = makeStore();
+            store->load();
+            EXPECT_EQ(store->settings()->advanced()->idleSeconds(), expected);
+        };
+        if (double(expected) == stored) {
+            write(settingsFile(), original);
+            load();
+            store->settings()->changes()->setShowOther(false);
+            store->save();
+            EXPECT_EQ(libraryFiles(), QStringList{"Settings.lumivexsettings"});
+        } else {
+            expectBackupBeforeFirstOverwrite(settingsFile(), original,
+                                             library("Settings-backup-20250106T090000Z.lumivexsettings"), load, [&] {
+                                                 store->settings()->changes()->setShowOther(false);
+                                                 store->save();
+                                             });
+            EXPECT_TRUE(logs.contains(
+                "Settings values out of range were read as the nearest ones allowed: advanced.idleSeconds"));
+            EXPECT_FALSE(logs.contains("fell back"));
+        }
+        // What was written reads back as it is.
+        auto again = makeStore();
+        again->load();
+        EXPECT_EQ(again->settings()->advanced()->idleSeconds(), expected);
+    }
+}
+
 TEST_F(SettingsStore, FailedWriteIsRetriedByTheNextSave) {
     // A file where the Library folder should be makes every write fail.
     write(folder + "/Library", "in the way");

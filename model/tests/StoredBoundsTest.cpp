@@ -67,6 +67,10 @@ QJsonValue valueIn(const QJsonObject& document, const QString& part, const QStri
     return holder.toObject().value(key);
 }
 
+// How a part was read: as stored, brought within its bounds, or (a wrong type) at its defaults.
+// Either of the last two keeps the original before a save, for its own reason.
+enum class Read { asStored, clamped, fellBack };
+
 TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
     struct Case {
         const char* name;
@@ -74,100 +78,188 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
         QJsonObject edits;
         const char* key;
         QJsonValue read;
-        bool outOfBounds;  // read otherwise than stored, so the original is kept before a save
+        Read how;
         Kind kind = Kind::fade;
     };
+    const Read stored = Read::asStored;
+    const Read clamped = Read::clamped;
+    const Read fellBack = Read::fellBack;
     const Case cases[] = {
         // Schedule: each interval's amount within its field, the frequency no shorter than the break.
         {"a frequency of 2000 years", "schedule", {{"frequencyInterval", interval(2000, "year")}}, "frequencyInterval",
-         interval(999, "year"), true},
+         interval(999, "year"), clamped},
         {"a frequency of 99999999999999 seconds", "schedule",
-         {{"frequencyInterval", interval(99999999999999.0, "second")}}, "frequencyInterval", interval(999, "second"), true},
+         {{"frequencyInterval", interval(99999999999999.0, "second")}}, "frequencyInterval", interval(999, "second"), clamped},
         {"a frequency of no length", "schedule", {{"frequencyInterval", interval(0, "minute")}}, "frequencyInterval",
-         interval(10, "minute"), true},
+         interval(10, "minute"), clamped},
         {"a negative frequency", "schedule", {{"frequencyInterval", interval(-5, "hour")}}, "frequencyInterval",
-         interval(1, "hour"), true},
+         interval(1, "hour"), clamped},
         {"a frequency of 999 years", "schedule", {{"frequencyInterval", interval(999, "year")}}, "frequencyInterval",
-         interval(999, "year"), false},
+         interval(999, "year"), stored},
         {"a frequency as a text", "schedule", {{"frequencyInterval", QJsonObject{{"amount", "2000"}, {"units", "year"}}}},
-         "frequencyInterval", interval(1, "hour"), true},
+         "frequencyInterval", interval(1, "hour"), fellBack},
         {"a break of no length", "schedule", {{"durationInterval", interval(0, "minute")}}, "durationInterval",
-         interval(1, "minute"), true},
+         interval(1, "minute"), clamped},
         {"a break of 5000 hours", "schedule", {{"durationInterval", interval(5000, "hour")}}, "durationInterval",
-         interval(999, "hour"), true},
+         interval(999, "hour"), clamped},
         {"a break longer than its frequency", "schedule", {{"durationInterval", interval(5000, "hour")}},
-         "frequencyInterval", interval(999, "hour"), true},
+         "frequencyInterval", interval(999, "hour"), clamped},
         {"an ask of no wait", "schedule", {{"dueAskInterval", interval(0, "minute")}}, "dueAskInterval",
-         interval(1, "minute"), true},
+         interval(1, "minute"), clamped},
         {"an ask of 500 seconds", "schedule", {{"dueAskInterval", interval(500, "second")}}, "dueAskInterval",
-         interval(99, "second"), true},
+         interval(99, "second"), clamped},
         {"a negative natural break", "schedule", {{"resetWhenIdleInterval", interval(-1, "minute")}},
-         "resetWhenIdleInterval", interval(1, "minute"), true},
+         "resetWhenIdleInterval", interval(1, "minute"), clamped},
         {"a huge look-ahead", "schedule", {{"skipForHigherPriorityInterval", interval(1e6, "minute")}},
-         "skipForHigherPriorityInterval", interval(99, "minute"), true},
-        {"never stays never", "schedule", {{"resetWhenIdleInterval", interval(-4, "never")}}, "resetWhenIdleInterval",
-         interval(-4, "never"), false},
-        {"minutes past the hour below 0", "schedule", {{"adjustmentMinutes", -5}}, "adjustmentMinutes", 0, true},
-        {"minutes past the hour past 59", "schedule", {{"adjustmentMinutes", 75}}, "adjustmentMinutes", 59, true},
+         "skipForHigherPriorityInterval", interval(99, "minute"), clamped},
+        // Units the field's menu lacks, told in the largest it offers that keeps the length.
+        {"a break of 5 days", "schedule", {{"durationInterval", interval(5, "day")}}, "durationInterval",
+         interval(120, "hour"), clamped},
+        {"a break of 2 quarters", "schedule", {{"durationInterval", interval(2, "quarter")}}, "durationInterval",
+         interval(999, "hour"), clamped},
+        {"a break of no time limit", "schedule", {{"durationInterval", interval(15, "forever")}}, "durationInterval",
+         interval(999, "hour"), clamped},
+        {"a break of never", "schedule", {{"durationInterval", interval(15, "never")}}, "durationInterval",
+         interval(1, "second"), clamped},
+        {"a frequency of 2 quarters", "schedule", {{"frequencyInterval", interval(2, "quarter")}}, "frequencyInterval",
+         interval(6, "month"), clamped},
+        {"a frequency of 5 days", "schedule", {{"frequencyInterval", interval(5, "day")}}, "frequencyInterval",
+         interval(5, "day"), stored},
+        {"a frequency of 15 forever is due never", "schedule", {{"frequencyInterval", interval(15, "forever")}}, "kind",
+         "manually", clamped},
+        {"a frequency of 15 never is due never", "schedule", {{"frequencyInterval", interval(15, "never")}}, "kind",
+         "manually", clamped},
+        {"a frequency of forever becomes the default", "schedule", {{"frequencyInterval", interval(15, "forever")}},
+         "frequencyInterval", interval(1, "hour"), clamped},
+        {"a one-time break keeps its kind", "schedule", {{"kind", "once"}, {"frequencyInterval", interval(3, "never")}},
+         "kind", "once", clamped},
+        {"a natural break of never", "schedule", {{"resetWhenIdleInterval", interval(-4, "never")}},
+         "resetWhenIdleInterval", interval(1, "second"), clamped},
+        {"a look-ahead of 2 weeks", "schedule", {{"skipForHigherPriorityInterval", interval(2, "week")}},
+         "skipForHigherPriorityInterval", interval(99, "hour"), clamped},
+        {"an ask of a year", "schedule", {{"dueAskInterval", interval(1, "year")}}, "dueAskInterval",
+         interval(99, "hour"), clamped},
+
+        // Times on the clock and weekdays as the boxes write them.
+        {"from hour 25", "schedule", {{"fromTime", QJsonObject{{"hour", 25}, {"minute", 0}, {"second", 0}}}}, "fromTime",
+         QJsonObject{{"hour", 23}, {"minute", 0}, {"second", 0}}, clamped},
+        {"to minute 60", "schedule", {{"toTime", QJsonObject{{"hour", 17}, {"minute", 60}, {"second", -1}}}}, "toTime",
+         QJsonObject{{"hour", 17}, {"minute", 59}, {"second", 0}}, clamped},
+        {"every weekday excepted", "schedule", {{"exceptWeekdays", "1|2|3|4|5|6|7"}}, "exceptWeekdays", "", clamped},
+        {"weekdays out of order", "schedule", {{"exceptWeekdays", "7|1|1|9|x"}}, "exceptWeekdays", "1|7", clamped},
+        {"weekdays as the boxes write them", "schedule", {{"exceptWeekdays", "1|7"}}, "exceptWeekdays", "1|7", stored},
+        {"minutes past the hour below 0", "schedule", {{"adjustmentMinutes", -5}}, "adjustmentMinutes", 0, clamped},
+        {"minutes past the hour past 59", "schedule", {{"adjustmentMinutes", 75}}, "adjustmentMinutes", 59, clamped},
         {"random: the longest break shorter than the shortest", "schedule",
          {{"kind", "randomly"}, {"durationInterval", interval(20, "minute")}, {"maximumDurationInterval", interval(5, "minute")}},
-         "maximumDurationInterval", interval(20, "minute"), true},
+         "maximumDurationInterval", interval(20, "minute"), clamped},
         {"random: the longest gap shorter than the shortest", "schedule",
          {{"kind", "randomly"}, {"frequencyInterval", interval(2, "hour")}, {"maximumFrequencyInterval", interval(30, "minute")}},
-         "maximumFrequencyInterval", interval(2, "hour"), true},
+         "maximumFrequencyInterval", interval(2, "hour"), clamped},
         {"random: the shortest gap shorter than the longest break", "schedule",
          {{"kind", "randomly"}, {"maximumDurationInterval", interval(90, "minute")}, {"maximumFrequencyInterval", interval(3, "hour")}},
-         "frequencyInterval", interval(90, "minute"), true},
+         "frequencyInterval", interval(90, "minute"), clamped},
+        {"random: the longest break past its bound", "schedule",
+         {{"kind", "randomly"}, {"maximumDurationInterval", interval(5000, "minute")}, {"frequencyInterval", interval(999, "hour")},
+          {"maximumFrequencyInterval", interval(999, "hour")}},
+         "maximumDurationInterval", interval(999, "minute"), clamped},
+        {"random: the longest gap past its bound", "schedule",
+         {{"kind", "randomly"}, {"maximumFrequencyInterval", interval(2000, "year")}}, "maximumFrequencyInterval",
+         interval(999, "year"), clamped},
+        {"random: the longest break forever", "schedule",
+         {{"kind", "randomly"}, {"maximumDurationInterval", interval(10, "forever")}}, "maximumFrequencyInterval",
+         interval(999, "hour"), clamped},
+        {"random: the longest gap forever is due never", "schedule",
+         {{"kind", "randomly"}, {"maximumFrequencyInterval", interval(10, "forever")}}, "kind", "manually", clamped},
         {"random ranges in order", "schedule",
          {{"kind", "randomly"}, {"maximumDurationInterval", interval(20, "minute")}, {"maximumFrequencyInterval", interval(3, "hour")}},
-         "maximumFrequencyInterval", interval(3, "hour"), false},
+         "maximumFrequencyInterval", interval(3, "hour"), stored},
 
         // Controls.
-        {"a postpone of no minutes", "controls", {{"postponeMinutes1", 0}}, "postponeMinutes1", 1, true},
-        {"a postpone of minus three minutes", "controls", {{"postponeMinutes2", -3}}, "postponeMinutes2", 1, true},
-        {"a postpone of 1e12 minutes", "controls", {{"postponeMinutes2", 1e12}}, "postponeMinutes2", 999, true},
-        {"a postpone of 999 minutes", "controls", {{"postponeMinutes1", 999}}, "postponeMinutes1", 999, false},
-        {"a postpone as a text", "controls", {{"postponeMinutes1", "7"}, {"postponeMinutes2", 3}}, "postponeMinutes2", 10, true},
-        {"a fade in of minus ten seconds", "controls", {{"beginningSeconds", -10}}, "beginningSeconds", 0, true},
-        {"a fade out of 99999999999 seconds", "controls", {{"endingSeconds", 99999999999.0}}, "endingSeconds", 99, true},
-        {"a fade out of 99 seconds", "controls", {{"endingSeconds", 99}}, "endingSeconds", 99, false},
-        {"a delay of no seconds", "controls", {{"deferDelaySeconds", 0}}, "deferDelaySeconds", 1, true},
-        {"a postpone limit of -1", "controls", {{"postponeLimit", -1}}, "postponeLimit", 1, true},
-        {"a skip limit of 1e12", "controls", {{"skipLimit", 1e12}}, "skipLimit", 999, true},
-        {"a limit past any integer", "controls", {{"skipLimit", 1e300}, {"postponeLimit", 3}}, "postponeLimit", 10, true},
+        {"a postpone of no minutes", "controls", {{"postponeMinutes1", 0}}, "postponeMinutes1", 1, clamped},
+        {"a postpone of minus three minutes", "controls", {{"postponeMinutes2", -3}}, "postponeMinutes2", 1, clamped},
+        {"a postpone of 1e12 minutes", "controls", {{"postponeMinutes2", 1e12}}, "postponeMinutes2", 999, clamped},
+        {"a postpone of 999 minutes", "controls", {{"postponeMinutes1", 999}}, "postponeMinutes1", 999, stored},
+        {"a postpone as a text", "controls", {{"postponeMinutes1", "7"}, {"postponeMinutes2", 3}}, "postponeMinutes2", 10, fellBack},
+        {"a fade in of minus ten seconds", "controls", {{"beginningSeconds", -10}}, "beginningSeconds", 0, clamped},
+        {"a fade out of 99999999999 seconds", "controls", {{"endingSeconds", 99999999999.0}}, "endingSeconds", 99, clamped},
+        {"a fade out of 99 seconds", "controls", {{"endingSeconds", 99}}, "endingSeconds", 99, stored},
+        {"a delay of no seconds", "controls", {{"deferDelaySeconds", 0}}, "deferDelaySeconds", 1, clamped},
+        {"a postpone limit of -1", "controls", {{"postponeLimit", -1}}, "postponeLimit", 1, clamped},
+        {"a skip limit of 1e12", "controls", {{"skipLimit", 1e12}}, "skipLimit", 999, clamped},
+        {"a limit past any integer", "controls", {{"skipLimit", 1e300}, {"postponeLimit", 3}}, "postponeLimit", 10, fellBack},
         {"an end-early of no length", "controls", {{"endEarlyInterval", interval(0, "minute")}}, "endEarlyInterval",
-         interval(1, "minute"), true},
+         interval(1, "minute"), clamped},
+        {"an end-early of 2 days", "controls", {{"endEarlyInterval", interval(2, "day")}}, "endEarlyInterval",
+         interval(48, "hour"), clamped},
         {"an end-early of 1000 hours", "controls", {{"endEarlyInterval", interval(1000, "hour")}}, "endEarlyInterval",
-         interval(99, "hour"), true},
+         interval(99, "hour"), clamped},
 
         // Actions.
         {"an offset before its stage", "actions", {{"offsetInterval", interval(-2, "minute")}}, "offsetInterval",
-         interval(0, "minute"), true},
+         interval(0, "minute"), clamped},
         {"an offset of 5000 seconds", "actions", {{"offsetInterval", interval(5000, "second")}}, "offsetInterval",
-         interval(999, "second"), true},
-        {"a fade out of minus four seconds", "actions", {{"duration", -4}}, "duration", 0, true},
-        {"a fade out of a day", "actions", {{"duration", 86400}}, "duration", 3600, true},
-        {"a flash of no length", "actions", {{"milliseconds", 0}}, "milliseconds", 1, true, Kind::flashScreen},
-        {"a flash of 1e9 milliseconds", "actions", {{"milliseconds", 1e9}}, "milliseconds", 60000, true, Kind::flashScreen},
-        {"a volume change of 150 percent", "actions", {{"amount", 150}}, "amount", 100, true, Kind::soundVolume},
-        {"a volume change of -20 percent", "actions", {{"amount", -20}}, "amount", 0, true, Kind::soundVolume},
-        {"a volume fade of minus a second", "actions", {{"duration", -1}}, "duration", 0, true, Kind::soundVolume},
-        {"a volume fade of 1e6 seconds", "actions", {{"duration", 1e6}}, "duration", 3600, true, Kind::soundVolume},
-        {"a volume fade of 12.5 seconds", "actions", {{"duration", 12.5}}, "duration", 12.5, false, Kind::soundVolume},
-        {"a sound at 150 percent", "actions", {{"volume", 1.5}}, "volume", 1.0, true, Kind::sound},
-        {"a sound below silence", "actions", {{"volume", -0.5}}, "volume", 0.0, true, Kind::sound},
-        {"a sound at 70 percent", "actions", {{"volume", 0.7}}, "volume", 0.7, false, Kind::sound},
+         interval(999, "second"), clamped},
+        {"a fade out of minus four seconds", "actions", {{"duration", -4}}, "duration", 0, clamped},
+        {"a fade out of a day", "actions", {{"duration", 86400}}, "duration", 3600, clamped},
+        {"a flash of no length", "actions", {{"milliseconds", 0}}, "milliseconds", 1, clamped, Kind::flashScreen},
+        {"a flash of 1e9 milliseconds", "actions", {{"milliseconds", 1e9}}, "milliseconds", 60000, clamped, Kind::flashScreen},
+        {"a volume change of 150 percent", "actions", {{"amount", 150}}, "amount", 100, clamped, Kind::soundVolume},
+        {"a volume change of -20 percent", "actions", {{"amount", -20}}, "amount", 0, clamped, Kind::soundVolume},
+        {"a volume fade of minus a second", "actions", {{"duration", -1}}, "duration", 0, clamped, Kind::soundVolume},
+        {"a volume fade of 1e6 seconds", "actions", {{"duration", 1e6}}, "duration", 3600, clamped, Kind::soundVolume},
+        {"a volume fade of 12.5 seconds", "actions", {{"duration", 12.5}}, "duration", 12.5, stored, Kind::soundVolume},
+        {"a sound at 150 percent", "actions", {{"volume", 1.5}}, "volume", 1.0, clamped, Kind::sound},
+        {"a sound below silence", "actions", {{"volume", -0.5}}, "volume", 0.0, clamped, Kind::sound},
+        {"a sound at 70 percent", "actions", {{"volume", 0.7}}, "volume", 0.7, stored, Kind::sound},
+        // A speech action's voice, on the page's sliders; a rate or pitch of 0 is the voice's own.
+        {"a speech rate of 1e308", "actions", {{"rate", 1e308}}, "rate", 400, clamped, Kind::speech},
+        {"a speech rate of -5", "actions", {{"rate", -5}}, "rate", 0, clamped, Kind::speech},
+        {"a speech rate of the voice's own", "actions", {{"rate", 0}}, "rate", 0, stored, Kind::speech},
+        {"a speech rate of 20", "actions", {{"rate", 20}}, "rate", 60, clamped, Kind::speech},
+        {"a speech pitch of 1e308", "actions", {{"pitch", 1e308}}, "pitch", 80, clamped, Kind::speech},
+        {"a speech pitch of -5", "actions", {{"pitch", -5}}, "pitch", 0, clamped, Kind::speech},
+        {"a speech pitch of 50", "actions", {{"rate", 180}, {"pitch", 50}}, "pitch", 50, stored, Kind::speech},
+        {"a speech inflection of 1e308", "actions", {{"inflection", 1e308}}, "inflection", 200, clamped, Kind::speech},
+        {"a speech inflection of -5", "actions", {{"inflection", -5}}, "inflection", 0, clamped, Kind::speech},
+        {"a speech volume of 1e308", "actions", {{"volume", 1e308}}, "volume", 1.0, clamped, Kind::speech},
+        {"a speech volume of -5", "actions", {{"volume", -5}}, "volume", 0.0, clamped, Kind::speech},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto read = Break::decodeDocument(breakFile(QLatin1String(c.part), c.edits, c.kind));
         const QByteArray written = *read->json();
         EXPECT_EQ(valueIn(parsed(written), QLatin1String(c.part), QLatin1String(c.key)), c.read);
-        EXPECT_EQ(read->partsFellBack().contains(QLatin1String(c.part)), c.outOfBounds);
+        EXPECT_EQ(read->partsClamped().contains(QLatin1String(c.part)), c.how == Read::clamped);
+        EXPECT_EQ(read->partsFellBack().contains(QLatin1String(c.part)), c.how == Read::fellBack);
         // What is written is read back as it is: the next save writes the same bytes.
         const auto again = Break::decodeDocument(written);
         EXPECT_EQ(*again->json(), written);
         EXPECT_TRUE(again->partsFellBack().isEmpty());
+    }
+}
+
+// The offset is the base of every action kind: each kind keeps it within its field, whatever else
+// the kind bounds of its own.
+TEST(StoredBounds, EveryActionKindReadsItsOffsetWithinTheField) {
+    const std::pair<QJsonObject, QJsonObject> offsets[] = {
+        {interval(5000, "second"), interval(999, "second")},
+        {interval(-2, "minute"), interval(0, "minute")},
+        {interval(3, "day"), interval(72, "hour")},
+        {interval(1, "forever"), interval(999, "hour")},
+    };
+    for (const Kind kind : {Kind::fade, Kind::flashScreen, Kind::notification, Kind::script, Kind::shortcut, Kind::sound,
+                            Kind::soundVolume, Kind::speech}) {
+        for (const auto& [stored, read] : offsets) {
+            SCOPED_TRACE(QStringLiteral("%1 with an offset of %2")
+                             .arg(Break::Action::rawValue(kind), QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)))
+                             .toStdString());
+            const auto document = Break::decodeDocument(breakFile("actions", {{"offsetInterval", stored}}, kind));
+            ASSERT_EQ(document->actions().size(), 1u);
+            EXPECT_EQ(document->actions()[0]->kind(), kind);
+            EXPECT_EQ(valueIn(parsed(*document->json()), "actions", "offsetInterval"), QJsonValue(read));
+            EXPECT_EQ(document->partsClamped(), QStringList{"actions"});
+        }
     }
 }
 
@@ -179,6 +271,8 @@ protected:
                                               std::make_shared<FileMenuHook>());
     }
     QString config(const QString& name) const { return group.filePath("Items/" + name + ".lumivexbreak/Config.json"); }
+    // What says the previous version's breaks were imported.
+    QString marker() const { return group.filePath("Items/.version2-breaks-imported"); }
 
     static void write(const QString& path, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -269,6 +363,94 @@ TEST_F(StoredBoundsStore, AVersion2ImportIsWrittenAsTheReaderReadsIt) {
     ASSERT_EQ(next->breaks().size(), 1u);
     EXPECT_EQ(read(config("Walk")), imported);
     EXPECT_FALSE(QFileInfo::exists(config("Walk") + ".backup"));
+}
+
+// A version-2 break is never lost to a value it cannot take: colours far out of range are bounded
+// (they gave a saturation of no finite value, so the break was never written) and units the page
+// lacks are told in one it offers; the break is written and the import marked done.
+TEST_F(StoredBoundsStore, AVersion2BreakWithValuesOutOfRangeIsWrittenAndTheImportMarked) {
+    const auto v2interval = [](qint64 amount, int units) { return QJsonObject{{"secondAmount", amount}, {"units", units}}; };
+    const QJsonObject far{{"red", 1e308}, {"green", -1e308}, {"blue", -1e308}, {"alpha", 1e308}};
+    const QJsonObject walk{
+        {"config", QJsonObject{{"label", far},
+                               {"themeBackground", QJsonObject{{"red", -1e308}, {"green", 1e308}, {"blue", 1e308}, {"alpha", -1e308}}},
+                               {"durationInterval", v2interval(5, 3)},
+                               {"frequencyInterval", v2interval(2, 6)},
+                               {"dueAskInterval", v2interval(3, 9)},
+                               {"resetWhenIdleInterval", v2interval(4, 8)}}},
+        {"state", QJsonObject{}},
+        {"actions", QJsonArray{QJsonObject{{"representedClassName", "FlashScreenAction"}, {"identifier", "F1"}, {"flash", far}}}},
+    };
+    write(group.filePath("Breaks/Walk.lvbreak"), QJsonDocument(walk).toJson());
+    LogCapture logs;
+    auto manager = makeManager();
+    manager->load();
+    ASSERT_EQ(manager->breaks().size(), 1u);
+    const QByteArray imported = read(config("Walk"));
+    ASSERT_FALSE(imported.isEmpty()) << logs.lines().join("\n").toStdString();
+    const QJsonObject document = parsed(imported);
+    const QJsonObject label = document.value("info").toObject().value("label").toObject();
+    EXPECT_EQ(label, (QJsonObject{{"hue", 0.0}, {"saturation", 1.0}, {"brightness", 1.0}, {"alpha", 1.0}}));
+    const QJsonObject flash = document.value("actions").toArray().first().toObject().value("flash").toObject();
+    EXPECT_EQ(flash, label);
+    const QJsonObject schedule = document.value("schedule").toObject();
+    EXPECT_EQ(schedule.value("durationInterval"), QJsonValue(interval(120, "hour")));
+    EXPECT_EQ(schedule.value("frequencyInterval"), QJsonValue(interval(6, "month")));
+    EXPECT_EQ(schedule.value("dueAskInterval"), QJsonValue(interval(99, "hour")));
+    EXPECT_EQ(schedule.value("resetWhenIdleInterval"), QJsonValue(interval(1, "second")));
+    EXPECT_TRUE(QFileInfo::exists(marker()));
+
+    auto next = makeManager();
+    next->load();
+    EXPECT_EQ(read(config("Walk")), imported);
+    EXPECT_FALSE(QFileInfo::exists(config("Walk") + ".backup"));
+}
+
+// An import whose break could not be written is not marked done: the next launch imports it.
+TEST_F(StoredBoundsStore, AnImportWhoseBreakWasNotWrittenIsTriedAgain) {
+    write(group.filePath("Breaks/Walk.lvbreak"), QJsonDocument(QJsonObject{{"config", QJsonObject{}}, {"state", QJsonObject{}}}).toJson());
+    // A file where the break's package folder would go: nothing can be written into it.
+    write(group.filePath("Items/Walk.lumivexbreak"), "in the way");
+    LogCapture logs;
+    auto manager = makeManager();
+    manager->load();
+    EXPECT_FALSE(QFileInfo::exists(config("Walk")));
+    EXPECT_FALSE(QFileInfo::exists(marker()));
+    EXPECT_TRUE(logs.contains("Not every version 2 break could be written"));
+
+    ASSERT_TRUE(QFile::remove(group.filePath("Items/Walk.lumivexbreak")));
+    auto next = makeManager();
+    next->load();
+    ASSERT_EQ(next->breaks().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(config("Walk")));
+    EXPECT_TRUE(QFileInfo::exists(marker()));
+}
+
+// A hand-edited file the window could not show is rewritten once, after the original is kept, and
+// the file written then reads back unchanged: no second backup at the next launch.
+TEST_F(StoredBoundsStore, AFileOfUnitsThePageLacksIsRewrittenOnceWithItsBackup) {
+    QJsonObject document = parsed(breakFile("schedule", {{"kind", "randomly"},
+                                                         {"durationInterval", interval(5, "day")},
+                                                         {"maximumDurationInterval", interval(1, "forever")},
+                                                         {"frequencyInterval", interval(2, "quarter")}}));
+    QJsonObject info = document.value("info").toObject();
+    info.insert("name", "Walk");
+    document.insert("info", info);
+    const QByteArray original = QJsonDocument(document).toJson();
+    write(config("Walk"), original);
+    LogCapture logs;
+    for (int launch = 0; launch < 3; ++launch) {
+        auto manager = makeManager();
+        manager->load();
+        ASSERT_EQ(manager->breaks().size(), 1u);
+    }
+    EXPECT_EQ(read(config("Walk") + ".backup"), original);
+    EXPECT_FALSE(QFileInfo::exists(config("Walk") + ".backup-2"));
+    EXPECT_TRUE(logs.contains("held values out of range, read as the nearest ones allowed"));
+    const QJsonObject schedule = parsed(read(config("Walk"))).value("schedule").toObject();
+    EXPECT_EQ(schedule.value("durationInterval"), QJsonValue(interval(120, "hour")));
+    EXPECT_EQ(schedule.value("maximumDurationInterval"), QJsonValue(interval(999, "hour")));
+    EXPECT_EQ(schedule.value("maximumFrequencyInterval"), QJsonValue(interval(999, "hour")));
 }
 
 }  // namespace

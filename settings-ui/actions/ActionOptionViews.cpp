@@ -183,7 +183,7 @@ SoundVolumeOptions::SoundVolumeOptions(ActionsPageModel* model, std::shared_ptr<
     amount_->setAccessibleName(QStringLiteral("Amount"));
     amount_->setFixedWidth(50);
     connect(amount_, &LocaleNumberField::valueEdited, this, [this](double value) {
-        modelOf<Break::SoundVolumeAction>(action_).amount = clampedNumber(value, FieldBounds::volumePercent);
+        modelOf<Break::SoundVolumeAction>(action_).amount = clampedNumber(value, FieldBounds::outputVolumePercent);
         model_->maintainControls();
     });
     amountRow->addWidget(amount_);
@@ -236,7 +236,7 @@ void SoundVolumeOptions::apply() {
     amount_->setToolTip(volume.operation == Operation::set
                             ? QStringLiteral("Target volume from zero to 100 percent.")
                             : QStringLiteral("Change the volume by this many percentage points.\n\n") +
-                                  FieldBounds::volumePercent.rangeText(QStringLiteral("percentage points")));
+                                  FieldBounds::outputVolumePercent.rangeText(QStringLiteral("percentage points")));
     amount_->setValue(volume.amount);
     duration_->setValue(volume.duration);
     remember_->setVisible(volume.operation != Operation::restore);
@@ -274,7 +274,7 @@ SoundOptions::SoundOptions(ActionsPageModel* model, std::shared_ptr<BreakAction>
     row->addWidget(new QLabel(QStringLiteral("Volume:"), this));
     volume_ = new QSlider(Qt::Horizontal, this);
     volume_->setObjectName(QStringLiteral("volume"));
-    volume_->setRange(int(FieldBounds::soundVolumePercent.lowest), int(FieldBounds::soundVolumePercent.highest));
+    volume_->setRange(int(FieldBounds::soundPlaybackPercent.lowest), int(FieldBounds::soundPlaybackPercent.highest));
     volume_->setFixedWidth(100);
     volume_->setToolTip(QStringLiteral("Choose the volume to play the sound."));
     connect(volume_, &QSlider::valueChanged, this, [this](int value) {
@@ -623,20 +623,22 @@ void SpeechOptions::showAttributes() {
         auto* grid = new QGridLayout(attributes_);
         struct Row {
             const char* label;
-            int low, high, scale;
+            Bound range;
+            int scale;
             const char* help;
         };
-        const Row rows[] = {{"Rate:", 60, 400, 1, "Choose how quickly the voice speaks."},
-                            {"Pitch:", 20, 80, 1, "Choose the pitch of the voice."},
-                            {"Inflection:", 0, 200, 1, "Choose how much the pitch varies while speaking."},
-                            {"Volume:", 0, 100, 100, "Choose the volume of the spoken text."}};
+        const Row rows[] = {{"Rate:", FieldBounds::speechRate, 1, "Choose how quickly the voice speaks."},
+                            {"Pitch:", FieldBounds::speechPitch, 1, "Choose the pitch of the voice."},
+                            {"Inflection:", FieldBounds::speechInflection, 1,
+                             "Choose how much the pitch varies while speaking."},
+                            {"Volume:", FieldBounds::speechVolumePercent, 100, "Choose the volume of the spoken text."}};
         int r = 0;
         for (const Row& row : rows) {
             auto* label = new QLabel(QLatin1String(row.label), attributes_);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto* slider = new QSlider(Qt::Horizontal, attributes_);
             slider->setObjectName(QString::fromLatin1(row.label).chopped(1).toLower());
-            slider->setRange(row.low, row.high);
+            slider->setRange(int(row.range.lowest), int(row.range.highest));
             slider->setToolTip(QLatin1String(row.help));
             const int index = r;
             const int scale = row.scale;

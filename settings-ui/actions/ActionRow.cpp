@@ -115,7 +115,7 @@ ActionRow::ActionRow(ActionsPageModel* model, std::shared_ptr<BreakAction> actio
     auto* offsetLayout = new QHBoxLayout(offsetSlot_);
     offsetLayout->setContentsMargins(0, 0, 0, 0);
     IntervalPickerFieldOptions offsetOptions;
-    offsetOptions.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
+    offsetOptions.includedUnits.assign(FieldBounds::clockUnits.begin(), FieldBounds::clockUnits.end());
     offsetOptions.minimumAmount = FieldBounds::actionOffset.lowest;
     offsetOptions.maximumAmount = FieldBounds::actionOffset.highest;
     offsetPicker_ = new IntervalPickerField(IntervalBinding{[this] { return action_->action()->offsetInterval(); },

@@ -156,7 +156,7 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     auto* slotLayout = new QHBoxLayout(endEarlySlot_);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     IntervalPickerFieldOptions pickerOptions;
-    pickerOptions.includedUnits = {Interval::Units::second, Interval::Units::minute, Interval::Units::hour};
+    pickerOptions.includedUnits.assign(FieldBounds::clockUnits.begin(), FieldBounds::clockUnits.end());
     pickerOptions.minimumAmount = FieldBounds::endEarly.lowest;
     pickerOptions.maximumAmount = FieldBounds::endEarly.highest;
     endEarlyPicker_ = new IntervalPickerField(

@@ -79,9 +79,8 @@ void IntervalPickerFieldState::syncFromInterval() {
     const auto bound = interval();
     amountText_ = QString::number(bound->amount());
     seenAmount_ = bound->amount();
-    const auto& units = options_.includedUnits;
-    if (!units.empty() && std::find(units.begin(), units.end(), bound->units()) == units.end())
-        binding_.set(std::make_shared<Interval>(bound->amount(), units.front()));
+    // Showing a value never writes one: a unit the menu lacks is shown by its name until the user
+    // picks another.
     notifyChanged();
 }
 

@@ -26,9 +26,8 @@ namespace lumivex {
 namespace {
 
 using Units = Interval::Units;
-const std::vector<Units> durationUnits{Units::second, Units::minute, Units::hour};
-const std::vector<Units> frequencyUnits{Units::second, Units::minute, Units::hour, Units::day,
-                                        Units::week,   Units::month,  Units::year};
+const std::vector<Units> durationUnits(FieldBounds::clockUnits.begin(), FieldBounds::clockUnits.end());
+const std::vector<Units> frequencyUnits(FieldBounds::frequencyUnits.begin(), FieldBounds::frequencyUnits.end());
 const QStringList basicsPaths{QStringLiteral("break.selected.schedule.basics")};
 
 QLabel* basicsNote(const QString& text, QWidget* parent) {

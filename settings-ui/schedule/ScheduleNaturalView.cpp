@@ -16,7 +16,7 @@ namespace lumivex {
 namespace {
 
 using Units = Interval::Units;
-const std::vector<Units> naturalUnits{Units::second, Units::minute, Units::hour};
+const std::vector<Units> naturalUnits(FieldBounds::clockUnits.begin(), FieldBounds::clockUnits.end());
 
 QWidget* naturalRow(QWidget* parent) {
     auto* row = new QWidget(parent);

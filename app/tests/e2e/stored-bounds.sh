@@ -4,6 +4,7 @@
 # settings window allows, keeps the original file as a backup and writes the bounded one; the break starts
 # on both screens without a crash, the break window program is handed postpones of a minute, and the
 # second postpone moves the break a minute on. A second launch reads the file it wrote and leaves it as it is.
+# A break in units the schedule page lacks is written once in units it offers; the settings window writes nothing.
 # usage: stored-bounds.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -90,3 +91,56 @@ alive "once the break has started after the restart"
 [ ! -e "$CONFIG.backup-2" ] || fail "no second backup" "$(ls "$(dirname "$CONFIG")")"
 ! grep -qF "held values out of range" "$LOG" || fail "nothing out of range in the file the program wrote" "$(grep -F "out of range" "$LOG")"
 echo "the file it wrote read back as written: ok"
+
+# A break edited by hand in units the schedule page lacks (a length of 5 days, a frequency of 2 quarters) is
+# read in units the page offers and written once, after the original is kept; the settings window showing it,
+# and a second launch that shows it again, write nothing more.
+stop_lumivex() {
+  kill -TERM "$LUMIVEX_PID"
+  wait_for '! kill -0 "$LUMIVEX_PID"' 200 || fail "lumivex to end within 10 s of SIGTERM" "still running"
+  wait "$LUMIVEX_PID" 2>/dev/null || true
+}
+launch() {
+  "$LUMIVEX" >"$LOG" 2>&1 & LUMIVEX_PID=$!
+  wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program within 20 s" "$("$CTL" status Micro 2>&1 | head -3)"
+}
+stop_lumivex
+rm -f "$CONFIG".backup*
+python3 - "$CONFIG" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["schedule"].update(durationInterval={"amount": 5, "units": "day"}, frequencyInterval={"amount": 2, "units": "quarter"})
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+PY
+EDITED=$(cat "$CONFIG")
+lengths() {
+  python3 - "$CONFIG" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))["schedule"]
+d, f = s["durationInterval"], s["frequencyInterval"]
+print(f"{d['amount']} {d['units']} {f['amount']} {f['units']}")
+PY
+}
+launch
+wait_for '[ "$(lengths)" = "120 hour 6 month" ]' 200 ||
+  fail "5 days and 2 quarters read as 120 hours and 6 months" "$(lengths 2>&1)"
+[ "$(cat "$CONFIG.backup" 2>/dev/null)" = "$EDITED" ] ||
+  fail "the hand-edited Config.json kept as Config.json.backup" "$(ls "$(dirname "$CONFIG")")"
+REWRITTEN=$(cat "$CONFIG")
+# The settings window opens on the only break; its Schedule page is shown as a user clicks it.
+show_schedule() {
+  open_settings_window
+  xdotool mousemove --window "$WIN" 434 37 click 1
+  sleep 2
+  alive "with the settings window open"
+  [ "$(cat "$CONFIG")" = "$REWRITTEN" ] ||
+    fail "the settings window to write nothing over a break nobody touched $1" "$(lengths 2>&1)"
+  [ ! -e "$CONFIG.backup-2" ] || fail "no second backup $1" "$(ls "$(dirname "$CONFIG")")"
+}
+show_schedule "at the first launch"
+stop_lumivex
+launch
+show_schedule "after a restart"
+! grep -qF "held values out of range" "$LOG" || fail "nothing out of range in the file the program wrote" "$(grep -F "out of range" "$LOG")"
+echo "units the page lacks read once in units it offers; the window writes nothing: ok"

@@ -174,19 +174,28 @@ TEST(IntervalPickerField, menusOfferTheAmountsInRangeAndTheUnitsWithASeparatorBe
     EXPECT_EQ(titles(dayFirst.state->unitsMenu()), "days* weeks");
 }
 
-TEST(IntervalPickerField, everyEditAssignsANewIntervalAndUnitsNotOfferedAreReplacedOnAppearing) {
+TEST(IntervalPickerField, everyEditAssignsANewIntervalAndShowingAssignsNothing) {
+    // Days, which the field does not offer, and an amount past its range are shown as they are:
+    // only the user's edit writes.
     FieldFixture f(3, Units::day, 0, 999);
-    // Appearing rewrote days, which the field does not offer, to the same amount of seconds.
-    ASSERT_EQ(f.bound.assigned.size(), 1u);
-    EXPECT_EQ(f.bound.value->amount(), 3);
-    EXPECT_EQ(f.bound.value->units(), Units::second);
-    EXPECT_EQ(f.state->unitsTitle(), "seconds");
+    FieldFixture far(5000, Units::quarter, 1, 999, frequencyUnits);
+    for (FieldFixture* shown : {&f, &far}) {
+        shown->state->refresh();
+        shown->state->selectPart(Part::units);
+        shown->state->handleFocusChange(std::nullopt);
+        shown->state->disappear();
+        EXPECT_TRUE(shown->bound.assigned.empty());
+    }
+    EXPECT_EQ(f.bound.value->units(), Units::day);
+    EXPECT_EQ(f.state->unitsTitle(), "days");
+    EXPECT_EQ(far.state->amountText(), "5000");
 
     const auto before = f.bound.value;
     f.state->setAmount(3);  // the current value, as a menu choice of it
-    ASSERT_EQ(f.bound.assigned.size(), 2u);
+    ASSERT_EQ(f.bound.assigned.size(), 1u);
     EXPECT_NE(f.bound.value, before);
     EXPECT_EQ(before->amount(), 3);
+    f.state->setUnits(Units::second);
     f.state->setAmount(1);
     EXPECT_EQ(f.state->unitsTitle(), "second");
     f.state->setAmount(5000);

@@ -281,6 +281,35 @@ TEST(SchedulePage, showsTheRowsOfEachKindClosedAndOpen) {
     }
 }
 
+// Showing a break writes nothing into it, also one whose units the fields' menus lack (a break made
+// by another program or an older version): only the user's own edit writes.
+TEST(SchedulePage, showingABreakWritesNothingIntoIt) {
+    PageFixture f;
+    auto& schedule = f.schedule();
+    schedule.setKind(Break::Schedule::Kind::randomly);
+    schedule.setDurationInterval(std::make_shared<Interval>(5, Interval::Units::day));
+    schedule.setMaximumDurationInterval(std::make_shared<Interval>(1, Interval::Units::week));
+    schedule.setFrequencyInterval(std::make_shared<Interval>(2, Interval::Units::quarter));
+    schedule.setMaximumFrequencyInterval(std::make_shared<Interval>(3, Interval::Units::quarter));
+    schedule.setResetWhenIdleInterval(std::make_shared<Interval>(2, Interval::Units::day));
+    schedule.setSkipForHigherPriorityInterval(std::make_shared<Interval>(1, Interval::Units::month));
+    schedule.setDueAskInterval(std::make_shared<Interval>(1, Interval::Units::year));
+    const auto encodedSchedule = [&] {
+        QJsonObject object;
+        schedule.encode(object);
+        return object;
+    };
+    const QJsonObject before = encodedSchedule();
+    f.model->refresh(f.item);
+    f.model->setShowsMoreOptions(true);
+    f.view->apply();
+    QApplication::processEvents();
+    f.h.runPending();
+    EXPECT_EQ(encodedSchedule(), before);
+    EXPECT_TRUE(f.shown("durationPicker"));
+    EXPECT_TRUE(f.shown("maximumFrequencyPicker"));
+}
+
 TEST(SchedulePage, eachHighlightPathRegistersTheUnionOfItsVisibleRows) {
     PageFixture f;
     f.model->setShowsMoreOptions(true);
