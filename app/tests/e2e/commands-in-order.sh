@@ -70,11 +70,11 @@ kill -0 "$LUMIVEX_PID" || fail "the running copy to run on" "it has ended"
 # Three URLs, then SIGTERM: each is carried out before the program ends, or said as dropped in one line
 # that names it; a copy that handed them over exits 0 only when all were carried out, and otherwise says
 # what happened, not that the running copy did not answer. With logging on, each URL carried out is logged.
-URLS=(lumivex://break/micro/pause/1h lumivex://break/q2/start lumivex://postpone/5)
+URLS=(lumivex://break/micro/pause/2h lumivex://break/q2/start lumivex://postpone/7)
 second lumivex://scheduler/logging/on
 settled
 carried() { grep -qF "handleURLEvent: $1" "$2"; }
-dropped() { grep -qF "Dropped URL command $1 " "$2" || grep -qF "Dropped URL command $1:" "$2"; }
+dropped() { grep -qF -e "Dropped URL command $1 " -e "Dropped URL command $1:" -e "Refused URL command $1 from" "$2"; }
 each_carried_or_dropped() {  # <log> <what was done>
   local url
   for url in "${URLS[@]}"; do
@@ -118,7 +118,7 @@ wait_for 'grep -q "Started Lumivex" "$LOG"' 400 || fail "lumivex to start" "$(ta
 kill -TERM "$LUMIVEX_PID"
 ended_by_sigterm "URLs given at launch"
 each_carried_or_dropped "$LOG" "they were given at launch and SIGTERM came"
-echo "URLs given at launch, then SIGTERM: each carried out or said as dropped"
+echo "URLs given at launch, then SIGTERM: each carried out or said as dropped ($(grep -c "^handleURLEvent: " "$LOG") carried out$(grep -q "^Quitting once" "$LOG" && echo ", the quit waiting for them"))"
 
 # The running copy killed while lumivexctl and a second copy wait on it: each says it went away,
 # not that it did not answer in time.
