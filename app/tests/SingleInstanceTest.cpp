@@ -491,10 +491,13 @@ TEST_F(TwoProcessTest, ASecondCopyGivesUpOnAStoppedCopyForGood) {
         ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
         EXPECT_EQ(status, 1) << output.toStdString();
         EXPECT_EQ(output, c.line);
-        // A later command is carried out; the given-up one never is.
+        // A later command is carried out; the given-up one never is, and it is said as dropped.
         EXPECT_EQ(runSecond({"lumivex://break/later/start"}, &output), 0) << output.toStdString();
         ASSERT_TRUE(firstSays("no break is named \"later\"")) << firstOutput.toStdString();
-        EXPECT_FALSE(firstOutput.contains("givenup")) << firstOutput.toStdString();
+        EXPECT_FALSE(firstOutput.contains("no break is named \"givenup\"")) << firstOutput.toStdString();
+        EXPECT_EQ(firstOutput.count("Dropped URL command lumivex://break/givenup/start from another copy that gave up"), 1)
+            << firstOutput.toStdString();
+        EXPECT_FALSE(firstOutput.contains("Refused a connection")) << firstOutput.toStdString();
         firstOutput.clear();
     }
 }
