@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,15 @@ bool takeLock(std::unique_ptr<QLockFile>& lock, const QString& path) {
     return lock->tryLock(0);
 }
 
+// Whether the other end of a connection has closed it, as far as the kernel knows now: what it
+// sent may still be waiting to be read.
+bool peerHasClosed(QLocalSocket* socket) {
+    if (socket->state() != QLocalSocket::ConnectedState) return true;
+    char byte = 0;
+    const ssize_t read = ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QString sessionLockPath, QString dataLockPath, QString socketPath,
@@ -104,7 +114,7 @@ SingleInstance::SingleInstance(QString sessionLockPath, QString dataLockPath, QS
       expectedExecutable_(std::move(expectedPeerExecutable)) {}
 
 SingleInstance::~SingleInstance() {
-    if (server_) server_->close();
+    close();
     // A lock file that went with its folder (the data folder removed while we ran) is said as such;
     // the empty stand-in lets the lock go without the system's guess at changed permissions.
     if (dataLock_ && dataLock_->isLocked() && !QFileInfo::exists(dataLockPath_)) {
@@ -179,51 +189,99 @@ void SingleInstance::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         QString whyNot;
         if (!isTrustedPeer(socket->socketDescriptor(), expectedExecutable_, &whyNot)) {
+            // A copy of ours that gave up waiting (we were stopped, say) has often ended before we
+            // look at it, and its program can no longer be read. What it sent is read only to be
+            // dropped and said as such; a peer that sent none of our commands is refused as before.
+            const auto peer = peerCredentials(socket->socketDescriptor());
+            if (peer && peer->uid == ::getuid() && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(peer->pid))) {
+                socket->setProperty("gone", true);
+                connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket, true); });
+                connect(socket, &QLocalSocket::disconnected, this, [this, socket, whyNot] {
+                    readFrom(socket, true);
+                    if (socket->property("held").toStringList().isEmpty() && !socket->property("dropped").toBool())
+                        log::line(QStringLiteral("Refused a connection to the running copy: %1").arg(whyNot));
+                    dropHeld(socket, QStringLiteral("that gave up waiting for an answer and ended before it was read"));
+                    socket->deleteLater();
+                });
+                readFrom(socket, true);
+                continue;
+            }
             log::line(QStringLiteral("Refused a connection to the running copy: %1").arg(whyNot));
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket, peerHasClosed(socket)); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            // A "go" that came with the close still counts.
-            readFrom(socket);
-            // Gone before it said "go": it gave up waiting and told its user so; its commands stay undone.
-            if (const QStringList held = socket->property("held").toStringList(); !held.isEmpty())
-                log::line(QStringLiteral("Dropped %1 command(s) from another copy that gave up waiting for an answer")
-                              .arg(held.size()));
-            socket->setProperty("held", QStringList());
+            // A "go" that came with the close is the copy's, but the copy gave up before it read
+            // "taken", and told its user the commands failed: they are dropped with the rest.
+            readFrom(socket, true);
+            dropHeld(socket, QStringLiteral("that gave up waiting for an answer"));
             socket->deleteLater();
         });
-        readFrom(socket);
+        readFrom(socket, peerHasClosed(socket));
     }
 }
 
-void SingleInstance::readFrom(QLocalSocket* socket) {
+void SingleInstance::dropHeld(QLocalSocket* socket, const QString& why) {
+    const QStringList held = socket->property("held").toStringList();
+    socket->setProperty("held", QStringList());
+    if (!held.isEmpty()) socket->setProperty("dropped", true);
+    for (const QString& url : held) {
+        if (url.isEmpty())
+            log::line(QStringLiteral("Dropped a request to show the windows from another copy %1").arg(why));
+        else
+            log::line(QStringLiteral("Dropped URL command %1 from another copy %2").arg(url, why));
+    }
+}
+
+void SingleInstance::readFrom(QLocalSocket* socket, bool peerGone) {
+    const auto answer = [socket](const QJsonObject& message) {
+        socket->write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        socket->flush();
+    };
+    const bool unchecked = socket->property("gone").toBool();
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     bool bad = false;
     while (const auto json = takeFrame(buffer, &bad)) {
         const QJsonObject message = QJsonDocument::fromJson(*json).object();
         const QString type = message.value(QStringLiteral("type")).toString();
         if (type == QStringLiteral("open") || type == QStringLiteral("activate")) {
+            const QString url = type == QStringLiteral("open") ? message.value(QStringLiteral("url")).toString() : QString();
+            if (!unchecked && (closed_ || (takesCommands && !takesCommands()))) {
+                const QString why = QStringLiteral("Lumivex is quitting");
+                log::line(url.isEmpty() ? QStringLiteral("Refused a request to show the windows from another copy: %1").arg(why)
+                                        : QStringLiteral("Refused URL command %1 from another copy: %2").arg(url, why));
+                answer(QJsonObject{{QStringLiteral("type"), QStringLiteral("reply")}, {QStringLiteral("error"), why}});
+                continue;
+            }
             // Answered now, carried out only on "go": the sender may give up before it reads the answer.
             QStringList held = socket->property("held").toStringList();
-            held.append(type == QStringLiteral("open") ? message.value(QStringLiteral("url")).toString() : QString());
+            held.append(url);
             socket->setProperty("held", held);
-            socket->write(frame(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("reply")}})
-                                    .toJson(QJsonDocument::Compact)));
-            socket->flush();
+            if (!unchecked) answer(QJsonObject{{QStringLiteral("type"), QStringLiteral("reply")}});
         } else if (type == QStringLiteral("go")) {
-            const QStringList held = socket->property("held").toStringList();
-            socket->setProperty("held", QStringList());
-            if (onMessage)
-                for (const QString& url : held) onMessage(url);
-        } else {
+            if (unchecked || peerGone) {
+                dropHeld(socket, unchecked ? QStringLiteral("that gave up waiting for an answer and ended before it was read")
+                                           : QStringLiteral("that gave up waiting for an answer"));
+            } else if (closed_ || (carriesOutCommands && !carriesOutCommands())) {
+                dropHeld(socket, QStringLiteral("that Lumivex quit before carrying out"));
+                answer(QJsonObject{{QStringLiteral("type"), QStringLiteral("dropped")},
+                                   {QStringLiteral("error"), QStringLiteral("Lumivex is quitting")}});
+            } else {
+                const QStringList held = socket->property("held").toStringList();
+                socket->setProperty("held", QStringList());
+                if (onMessage)
+                    for (const QString& url : held) onMessage(url);
+                answer(QJsonObject{{QStringLiteral("type"), QStringLiteral("taken")}});
+            }
+        } else if (!unchecked) {
             log::line(QStringLiteral("Ignoring a message of unknown type from another copy: %1").arg(type));
         }
     }
     if (bad) {
-        log::line(QStringLiteral("Closing a connection from another copy: frame too long"));
+        // A peer we could not check is said once, as it closes.
+        if (!unchecked) log::line(QStringLiteral("Closing a connection from another copy: frame too long"));
         // Nothing of it is carried out, nor read again as the connection closes.
         socket->setProperty("buffer", QByteArray());
         socket->setProperty("held", QStringList());
@@ -231,6 +289,20 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
         return;
     }
     socket->setProperty("buffer", buffer);
+}
+
+void SingleInstance::close() {
+    if (!server_ || closed_) return;
+    closed_ = true;
+    // What came in since the event loop last looked is read, and what it held is said, not lost.
+    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>()) {
+        socket->disconnect(this);
+        if (socket->state() == QLocalSocket::ConnectedState) socket->waitForReadyRead(0);
+        readFrom(socket, peerHasClosed(socket));
+        dropHeld(socket, QStringLiteral("that Lumivex quit before it was told to go"));
+        socket->abort();
+    }
+    server_->close();
 }
 
 bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
@@ -275,36 +347,76 @@ bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
     for (const QString& url : urls)
         messages.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("open")}, {QStringLiteral("url"), url}});
     if (messages.isEmpty()) messages.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("activate")}});
+    *error = exchange(socket, messages, deadline);
+    return error->isEmpty();
+}
+
+QString SingleInstance::exchange(QLocalSocket& socket, const QList<QJsonObject>& messages, const QDeadlineTimer& deadline) {
     for (const QJsonObject& message : messages)
         socket.write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     socket.flush();
     QByteArray buffer;
     bool bad = false;
-    qsizetype replies = 0;
-    while (!deadline.hasExpired() && replies < messages.size()) {
-        if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) break;
-        buffer += socket.readAll();
-        while (replies < messages.size() && takeFrame(buffer, &bad)) ++replies;
-        if (bad) break;
-    }
-    if (replies < messages.size()) {
-        // Given up: without "go" the running copy drops what it was sent, now or when it wakes.
+    // Reads the next `count` answers into `answers`; what is there already counts even when the
+    // time is up, since this copy may have been held up itself while they came.
+    const auto read = [&](qsizetype count, QList<QJsonObject>& answers) {
+        bool lookedOnceMore = false;
+        for (;;) {
+            buffer += socket.readAll();
+            while (answers.size() < count) {
+                const auto json = takeFrame(buffer, &bad);
+                if (!json) break;
+                answers.append(QJsonDocument::fromJson(*json).object());
+            }
+            if (answers.size() == count || bad || socket.state() != QLocalSocket::ConnectedState) return;
+            if (deadline.hasExpired()) {
+                // Time is up: one look, without waiting, at what came in meanwhile.
+                if (lookedOnceMore) return;
+                lookedOnceMore = true;
+                socket.waitForReadyRead(0);
+                continue;
+            }
+            socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        }
+    };
+    // Why the exchange ended early, in what the user can tell from it.
+    const auto cut = [&](const QString& before) {
+        const bool closed = socket.state() != QLocalSocket::ConnectedState;
         socket.abort();
-        *error = deadline.hasExpired()
-                     ? QStringLiteral("the running copy did not answer within %1 seconds").arg(connectTimeoutMs / 1000)
-                     : QStringLiteral("the running copy did not answer");
-        return false;
+        if (bad) return QStringLiteral("the running copy sent a message too long to read");
+        if (closed) return QStringLiteral("the running copy closed the connection before it %1 (it quit or ended)").arg(before);
+        return QStringLiteral("the running copy did not answer within %1 seconds").arg(connectTimeoutMs / 1000);
+    };
+    QList<QJsonObject> replies;
+    read(messages.size(), replies);
+    // Given up: without "go" the running copy drops what it was sent, now or when it wakes.
+    if (replies.size() < messages.size()) return cut(QStringLiteral("answered"));
+    for (const QJsonObject& reply : replies) {
+        if (const QString why = reply.value(QStringLiteral("error")).toString(); !why.isEmpty()) {
+            socket.abort();
+            return QStringLiteral("the running copy did not take the command: %1").arg(why);
+        }
     }
-    // Every message answered in time: from here on the running copy carries them out.
+    // Every message answered in time: the running copy takes them on "go" and says so.
     socket.write(
         frame(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("go")}}).toJson(QJsonDocument::Compact)));
-    if (!socket.waitForBytesWritten(connectTimeoutMs) && socket.bytesToWrite() > 0) {
+    socket.flush();
+    QList<QJsonObject> taken;
+    read(1, taken);
+    if (taken.isEmpty()) {
+        // Closed without "taken", it carries out nothing of ours: it drops a "go" that comes with a close.
+        if (socket.state() != QLocalSocket::ConnectedState || bad) return cut(QStringLiteral("took the command"));
         socket.abort();
-        *error = QStringLiteral("the running copy closed the connection: %1").arg(socket.errorString());
-        return false;
+        return QStringLiteral("the running copy did not say within %1 seconds that it took the command")
+            .arg(connectTimeoutMs / 1000);
+    }
+    if (taken.first().value(QStringLiteral("type")).toString() != QStringLiteral("taken")) {
+        socket.abort();
+        return QStringLiteral("the running copy did not take the command: %1")
+            .arg(taken.first().value(QStringLiteral("error")).toString());
     }
     socket.disconnectFromServer();
-    return true;
+    return {};
 }
 
 }  // namespace lumivex

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QList>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -25,9 +28,12 @@ namespace lumivex {
 //
 // Messages are frames: a 4-byte big-endian length, then a JSON object
 // {"type": "open", "url": ...} or {"type": "activate"}; the first copy answers each with
-// {"type": "reply"} and holds it. Once every one is answered within its time the later copy sends
-// {"type": "go"} and the first copy carries them out in order; a later copy that gave up closes
-// without it, and what it sent is dropped, so nothing it reported as failed happens later.
+// {"type": "reply"} and holds it, or with {"type": "reply", "error": why} when it takes no more
+// commands (it is quitting). Once every one is answered within its time the later copy sends
+// {"type": "go"}, and the first copy takes them to be carried out in order and answers
+// {"type": "taken"}, or {"type": "dropped", "error": why}. A later copy that gave up closes without
+// "go", or before "taken"; what it sent is then dropped and logged, so nothing it reported as failed
+// happens later, and it reports success only for commands the first copy took.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +65,18 @@ public:
 
     // Called in the first copy with each message: a URL, or empty for "activate".
     std::function<void(const QString& url)> onMessage;
+    // Whether the first copy answers new commands (not once its quit was asked for), and whether it
+    // still carries out those it answered (until it quits).
+    std::function<bool()> takesCommands;
+    std::function<bool()> carriesOutCommands;
+
+    // Stops listening and drops, one line each, what connections still hold; called at the quit.
+    void close();
+
+    // A later copy's side of one exchange over a connected socket: sends the messages, reads every
+    // answer (also those already there when the time is up), then says "go" and waits for "taken".
+    // Empty when the commands were taken; else why not, for the user.
+    static QString exchange(QLocalSocket& socket, const QList<QJsonObject>& messages, const QDeadlineTimer& deadline);
 
     // Our private runtime folder: "$XDG_RUNTIME_DIR/lumivex" (or "/tmp/lumivex-<uid>" without
     // one), made mode 0700; none when it exists but is not ours alone.
@@ -71,7 +89,9 @@ private:
     bool listen(QString* error);
     bool forward(const QStringList& urls, QString* error);
     void accept();
-    void readFrom(QLocalSocket* socket);
+    // peerGone: the other end has closed (it gave up); nothing of it is carried out.
+    void readFrom(QLocalSocket* socket, bool peerGone);
+    void dropHeld(QLocalSocket* socket, const QString& why);
 
     QString sessionLockPath_;
     QString dataLockPath_;
@@ -83,6 +103,8 @@ private:
     int refusedURLs_ = 0;
     QString dataFolderProblem_;
     QLocalServer* server_ = nullptr;
+    // After close(): nothing more is taken or carried out.
+    bool closed_ = false;
 };
 
 }  // namespace lumivex

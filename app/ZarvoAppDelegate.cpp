@@ -129,6 +129,11 @@ void ZarvoAppDelegate::loadRemainingDataDidFinish() {
 
 bool ZarvoAppDelegate::applicationShouldTerminate() {
     stage_ = quitting;
+    // Quit without waiting (the session ends, or from inside a command): what never got its turn is
+    // said, one line each. The first was carried out already.
+    for (std::size_t i = 1; i < urlEvents_.size(); ++i)
+        log::line(QStringLiteral("Dropped URL command %1: Lumivex quit before carrying it out").arg(urlEvents_[i]));
+    if (!urlEvents_.empty()) urlEvents_.resize(1);
     startDockIconAnimation();
     animateDockIcon();
     finishQuittingStuff();
@@ -144,7 +149,18 @@ bool ZarvoAppDelegate::applicationShouldTerminate() {
 }
 
 void ZarvoAppDelegate::terminate() {
-    if (stage_ != quitting) applicationShouldTerminate();
+    if (stage_ != quitting) {
+        // A copy that handed us commands was told they would be carried out: each gets its turn of
+        // the main queue first, a moment at most. Not from inside a command, which would wait on itself.
+        if (!urlEvents_.empty() && !carryingOutURLEvent_) {
+            if (!quitAfterURLEvents_)
+                log::line(QStringLiteral("Quitting once the URL commands already taken are carried out (%1)")
+                              .arg(urlEvents_.size() - 1));
+            quitAfterURLEvents_ = true;
+            return;
+        }
+        applicationShouldTerminate();
+    }
     if (env_.exitEventLoop) env_.exitEventLoop();
 }
 
@@ -176,19 +192,29 @@ QString whyNoURL(const QString& text) {
 
 }  // namespace
 
-void ZarvoAppDelegate::handleURLEvent(const QString& text) {
+bool ZarvoAppDelegate::handleURLEvent(const QString& text) {
+    if (stage_ == quitting) {
+        log::line(QStringLiteral("Dropped URL command %1: Lumivex is quitting").arg(text));
+        return false;
+    }
     urlEvents_.push_back(text);
     if (urlEvents_.size() == 1) handleNextURLEvent();
+    return true;
 }
 
 void ZarvoAppDelegate::handleNextURLEvent() {
+    carryingOutURLEvent_ = true;
     carryOutURLEvent(urlEvents_.front());
+    carryingOutURLEvent_ = false;
     // A command may finish on the main queue (pausing every break does); the next one runs after
     // that work, never before it.
     env_.queue->async([this, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.lock()) return;
+        if (!alive.lock() || stage_ == quitting || urlEvents_.empty()) return;
         urlEvents_.pop_front();
-        if (!urlEvents_.empty()) handleNextURLEvent();
+        if (!urlEvents_.empty())
+            handleNextURLEvent();
+        else if (quitAfterURLEvents_)
+            terminate();
     });
 }
 

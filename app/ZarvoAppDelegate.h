@@ -83,8 +83,11 @@ public:
     void loadRemainingDataDidFinish();
     // Runs every quit step and always answers true (terminate now); the event loop then ends.
     bool applicationShouldTerminate();
-    // Asks for the quit (the Quit command).
+    // Asks for the quit (the Quit command, SIGTERM). URL commands already taken are carried out
+    // first, each after the work of the one before; the quit follows the last of them.
     void terminate();
+    // The quit was asked for: no new URL command is taken from now on.
+    bool quitRequested() const { return quitAfterURLEvents_ || isQuitting(); }
     void activationStuffHook() { activationStuff(); }
 
     void upgradePreferences();
@@ -93,8 +96,9 @@ public:
     // ---- URL events ----
     // The text of a URL command as it arrived; invalid text reaches handleURL as none. Commands are
     // carried out one at a time in the order they arrive, each after the work the one before left
-    // on the main queue, so that each sees the effect of the one before.
-    void handleURLEvent(const QString& text);
+    // on the main queue, so that each sees the effect of the one before. False when the program
+    // quits and the command was dropped (with its log line).
+    bool handleURLEvent(const QString& text);
     virtual void handleURL(const std::optional<QUrl>& url);
 
     // ---- Dock icon animation ----
@@ -186,6 +190,10 @@ private:
     std::shared_ptr<ZarvoUpdaterDelegate> updaterDelegate_;
     // URL commands in arrival order; the first is being carried out or waits for its work to end.
     std::deque<QString> urlEvents_;
+    // The quit waits for the URL commands above.
+    bool quitAfterURLEvents_ = false;
+    // Inside a URL command (a dialog it opened, say): a quit asked for there cannot wait for it.
+    bool carryingOutURLEvent_ = false;
     // Blocks left on the queue after the delegate is gone do nothing.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 

@@ -611,6 +611,9 @@ int main(int argc, char** argv) {
     delegate.attachMenuBar(window);
     FileMenuHook::shared()->setRebuildFileMenu([&delegate] { delegate.rebuildFileMenu(); });
 
+    // Once the quit is asked for, no new command is taken; those taken before are carried out first.
+    instance.takesCommands = [&delegate] { return !delegate.quitRequested(); };
+    instance.carriesOutCommands = [&delegate] { return !delegate.isQuitting(); };
     instance.onMessage = [&delegate](const QString& forwarded) {
         if (forwarded.isEmpty()) {
             // Started again: bring our windows (the setup assistant, say) forward, and the
@@ -634,6 +637,8 @@ int main(int argc, char** argv) {
         for (const QString& url : urls) delegate.handleURLEvent(url);
     });
     const int status = app.exec();
+    // A later copy still in the middle of handing over is told, and what it sent is said as dropped.
+    instance.close();
     // Whatever waits for a delayed save is written before the program ends.
     realScheduler->applicationWillTerminate();
     messages->applicationWillTerminate();

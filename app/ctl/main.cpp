@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTextStream>
 
@@ -87,6 +88,8 @@ public:
         QDBusMessage message = QDBusMessage::createMethodCall(bus::serviceName, bus::objectPath, bus::interfaceName, method);
         message.setArguments(arguments);
         QDBusMessage reply;
+        QElapsedTimer waited;
+        waited.start();
         {
             const Watchdog watchdog(callTimeoutMs / 1000 + 5, "Lumivex cannot be reached: the session bus does not answer.\n");
             reply = QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
@@ -97,7 +100,13 @@ public:
                 err() << reply.errorMessage() << '\n';
                 exitCode = refused;
             } else if (type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut) {
-                err() << "Lumivex cannot be reached: it did not answer within " << callTimeoutMs / 1000 << " seconds.\n";
+                // The bus gives the same error when Lumivex ends (killed, say) while the call waits:
+                // an answer that failed before its time was up is no timeout.
+                if (waited.elapsed() < callTimeoutMs - 500)
+                    err() << "Lumivex cannot be reached: it went away before it answered (after "
+                          << QString::number(double(waited.elapsed()) / 1000.0, 'f', 1) << " seconds).\n";
+                else
+                    err() << "Lumivex cannot be reached: it did not answer within " << callTimeoutMs / 1000 << " seconds.\n";
                 exitCode = unreachable;
             } else {
                 err() << "Lumivex is not running or cannot be reached (" << reply.errorMessage() << ").\n";

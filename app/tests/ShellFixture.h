@@ -68,6 +68,8 @@ protected:
     QStringList opened;
     QStringList events;  // quit, activity, usage statistics, confirm ...
     bool confirmAnswer = false;
+    // What the user does while a question is asked, before answering it.
+    std::function<void()> whileAsked;
     // Each icon the program showed, with the uptime when it did.
     QList<std::pair<double, QIcon>> iconChanges;
     LogCapture log;
@@ -97,6 +99,7 @@ protected:
         env.setApplicationIcon = [this](const QIcon& icon) { iconChanges.append({queue->clock()->uptime(), icon}); };
         env.confirm = [this](const QString&) {
             events.append(QStringLiteral("confirm"));
+            if (whileAsked) whileAsked();
             return confirmAnswer;
         };
         return env;

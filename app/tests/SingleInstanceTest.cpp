@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lumivex {
@@ -100,44 +104,192 @@ TEST(DataFolderLockTest, NamesTheSystemsReason) {
     }
 }
 
-// The running copy carries out what a later copy sent only once that copy says "go" after reading
-// every answer; a copy that closes without it (it gave up waiting) has its commands dropped, also
-// when they were read and answered before it went.
-TEST(SingleInstanceProtocolTest, CommandsWaitForGoAndAreDroppedWithoutIt) {
-    QTemporaryDir dir;
-    SingleInstance running(dir.filePath("session.lock"), dir.filePath("data/Lumivex.lock"), dir.filePath("app.sock"),
-                           QCoreApplication::applicationFilePath());
-    QString error;
-    ASSERT_EQ(running.start({}, &error), SingleInstance::Role::primary) << error.toStdString();
-    QStringList carriedOut;
-    running.onMessage = [&](const QString& url) { carriedOut << url; };
-    testkit::LogCapture log;
+QByteArray openFrame(const char* url) {
+    return SingleInstance::frame(QJsonDocument(QJsonObject{{"type", "open"}, {"url", url}}).toJson(QJsonDocument::Compact));
+}
 
-    const auto send = [&](bool go) {
+// The running copy carries out what a later copy sent only once that copy says "go" after reading
+// every answer, and says "taken"; a copy that closes without "go", or with it (it gave up before
+// "taken"), has its commands dropped, each said. Once the quit is asked for, new commands are
+// refused in their answers; those answered before are carried out until the program quits, and
+// dropped with a line each after.
+TEST(SingleInstanceProtocolTest, CommandsAreCarriedOutOnlyWhenTheSenderIsToldTheyWereTaken) {
+    enum class Then { close, goAndClose, goAndRead, quitBeforeOpen, quitBeforeGo, closedBeforeGo };
+    const struct {
+        const char* name;
+        Then then;
+        QStringList carriedOut;
+        QByteArray answer;  // the last answer the copy read
+        QStringList said;
+    } cases[] = {
+        {"no go", Then::close, {}, "reply",
+         {"Dropped URL command lumivex://pause/5m from another copy that gave up waiting for an answer",
+          "Dropped URL command lumivex://resume from another copy that gave up waiting for an answer"}},
+        {"go, closed before taken", Then::goAndClose, {}, "reply",
+         {"Dropped URL command lumivex://pause/5m from another copy that gave up waiting for an answer",
+          "Dropped URL command lumivex://resume from another copy that gave up waiting for an answer"}},
+        {"go, taken read", Then::goAndRead, {"lumivex://pause/5m", "lumivex://resume"}, "taken", {}},
+        {"quitting", Then::quitBeforeOpen, {}, R"("error":"Lumivex is quitting")",
+         {"Refused URL command lumivex://pause/5m from another copy: Lumivex is quitting",
+          "Refused URL command lumivex://resume from another copy: Lumivex is quitting"}},
+        {"quit after the answers", Then::quitBeforeGo, {}, R"({"error":"Lumivex is quitting","type":"dropped"})",
+         {"Dropped URL command lumivex://pause/5m from another copy that Lumivex quit before carrying out",
+          "Dropped URL command lumivex://resume from another copy that Lumivex quit before carrying out"}},
+        {"quit before go", Then::closedBeforeGo, {}, "reply",
+         {"Dropped URL command lumivex://pause/5m from another copy that Lumivex quit before it was told to go",
+          "Dropped URL command lumivex://resume from another copy that Lumivex quit before it was told to go"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        SingleInstance running(dir.filePath("session.lock"), dir.filePath("data/Lumivex.lock"), dir.filePath("app.sock"),
+                               QCoreApplication::applicationFilePath());
+        QString error;
+        ASSERT_EQ(running.start({}, &error), SingleInstance::Role::primary) << error.toStdString();
+        QStringList carriedOut;
+        bool quitAsked = c.then == Then::quitBeforeOpen;
+        bool quitting = false;
+        running.onMessage = [&](const QString& url) { carriedOut << url; };
+        running.takesCommands = [&] { return !quitAsked; };
+        running.carriesOutCommands = [&] { return !quitting; };
+        testkit::LogCapture log;
+
         QLocalSocket client;
         client.connectToServer(dir.filePath("app.sock"));
-        EXPECT_TRUE(client.waitForConnected(5000));
-        for (const char* url : {"lumivex://pause/5m", "lumivex://resume"})
-            client.write(SingleInstance::frame(QJsonDocument(QJsonObject{{"type", "open"}, {"url", url}}).toJson()));
+        ASSERT_TRUE(client.waitForConnected(5000));
+        client.write(openFrame("lumivex://pause/5m") + openFrame("lumivex://resume"));
         client.flush();
         QByteArray answers;
-        EXPECT_TRUE(testkit::runEventLoopUntil([&] {
-            answers += client.readAll();
-            return answers.count("reply") == 2;
-        }));
-        if (go) {
+        const auto readUntil = [&](auto done) {
+            return testkit::runEventLoopUntil([&] {
+                answers += client.readAll();
+                return done();
+            });
+        };
+        EXPECT_TRUE(readUntil([&] { return answers.count("reply") == 2; }));
+        if (c.then == Then::quitBeforeGo) quitAsked = quitting = true;
+        if (c.then == Then::closedBeforeGo) running.close();
+        if (c.then != Then::close && c.then != Then::quitBeforeOpen && c.then != Then::closedBeforeGo) {
             client.write(SingleInstance::frame(R"({"type":"go"})"));
             client.flush();
         }
+        if (c.then == Then::goAndRead) {
+            EXPECT_TRUE(readUntil([&] { return answers.contains("taken"); }));
+        }
+        if (c.then == Then::quitBeforeGo) {
+            EXPECT_TRUE(readUntil([&] { return answers.contains("dropped"); }));
+        }
         client.disconnectFromServer();
+        testkit::runEventLoopUntil([&] { return log.lines().size() >= c.said.size() && !answers.isEmpty(); }, 2000);
+        testkit::runEventLoopUntil([] { return false; }, 100);
+        EXPECT_EQ(carriedOut, c.carriedOut);
+        EXPECT_TRUE(answers.contains(c.answer)) << answers.toStdString();
+        EXPECT_EQ(log.lines(), c.said);
+    }
+}
+
+// A later copy's side: the answers already in its socket count when its time is up (it may have been
+// held up itself), and each way the exchange can end is said as what happened.
+TEST(SingleInstanceProtocolTest, ALaterCopyReadsWhatItHasAndSaysWhatHappened) {
+    const QByteArray reply = SingleInstance::frame(R"({"type":"reply"})");
+    const struct {
+        const char* name;
+        QByteArray answers;
+        bool closed;
+        int deadlineMs;
+        QString said;
+    } cases[] = {
+        {"answered and taken before the time was up", reply + reply + SingleInstance::frame(R"({"type":"taken"})"), false, 0,
+         ""},
+        {"no answer in time", {}, false, 0, "the running copy did not answer within 3 seconds"},
+        {"one answer of two in time", reply, false, 0, "the running copy did not answer within 3 seconds"},
+        {"closed before answering", {}, true, 3000,
+         "the running copy closed the connection before it answered (it quit or ended)"},
+        {"quitting", SingleInstance::frame(R"({"type":"reply","error":"Lumivex is quitting"})") + reply, false, 3000,
+         "the running copy did not take the command: Lumivex is quitting"},
+        {"quit after answering", reply + reply + SingleInstance::frame(R"({"type":"dropped","error":"Lumivex is quitting"})"),
+         false, 3000, "the running copy did not take the command: Lumivex is quitting"},
     };
-    send(false);
-    testkit::runEventLoopUntil([&] { return log.contains("Dropped 2 command(s)") || !carriedOut.isEmpty(); });
-    EXPECT_EQ(carriedOut, QStringList{});
-    EXPECT_TRUE(log.contains("Dropped 2 command(s) from another copy that gave up waiting for an answer"));
-    send(true);
-    ASSERT_TRUE(testkit::runEventLoopUntil([&] { return carriedOut.size() == 2; }));
-    EXPECT_EQ(carriedOut, (QStringList{"lumivex://pause/5m", "lumivex://resume"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QLocalServer server;
+        ASSERT_TRUE(server.listen(dir.filePath("app.sock")));
+        QLocalSocket client;
+        client.connectToServer(dir.filePath("app.sock"));
+        ASSERT_TRUE(client.waitForConnected(5000));
+        ASSERT_TRUE(server.waitForNewConnection(5000));
+        QLocalSocket* running = server.nextPendingConnection();
+        running->write(c.answers);
+        running->flush();
+        if (c.closed) running->abort();
+        const QList<QJsonObject> messages{QJsonObject{{"type", "open"}, {"url", "lumivex://pause/5m"}},
+                                          QJsonObject{{"type", "open"}, {"url", "lumivex://resume"}}};
+        EXPECT_EQ(SingleInstance::exchange(client, messages, QDeadlineTimer(c.deadlineMs)), c.said);
+        if (c.said.isEmpty()) {
+            QByteArray sent;
+            testkit::runEventLoopUntil([&] {
+                running->waitForReadyRead(10);
+                sent += running->readAll();
+                return sent.contains("go");
+            }, 5000);
+            EXPECT_TRUE(sent.contains(R"({"type":"go"})")) << sent.toStdString();
+        }
+    }
+}
+
+// A copy that gave up and ended before the running copy looked at it (the running copy was stopped)
+// can no longer be checked: its commands are dropped and said as a given-up copy's, one line each,
+// while a process that sent none of our commands is still refused as a stranger.
+TEST(SingleInstanceProtocolTest, ACopyThatEndedBeforeItWasCheckedHasItsCommandsDropped) {
+    const struct {
+        const char* name;
+        QByteArray sent;
+        QStringList said;
+    } cases[] = {
+        {"a copy that gave up", openFrame("lumivex://pause/5m") + openFrame("lumivex://resume"),
+         {"Dropped URL command lumivex://pause/5m from another copy that gave up waiting for an answer and ended before "
+          "it was read",
+          "Dropped URL command lumivex://resume from another copy that gave up waiting for an answer and ended before it "
+          "was read"}},
+        {"a copy that gave up after go",
+         openFrame("lumivex://pause/5m") + SingleInstance::frame(R"({"type":"go"})"),
+         {"Dropped URL command lumivex://pause/5m from another copy that gave up waiting for an answer and ended before "
+          "it was read"}},
+        {"a stranger", "hello", {"Refused a connection to the running copy: the program of process "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        SingleInstance running(dir.filePath("session.lock"), dir.filePath("data/Lumivex.lock"), dir.filePath("app.sock"),
+                               QCoreApplication::applicationFilePath());
+        QString error;
+        ASSERT_EQ(running.start({}, &error), SingleInstance::Role::primary) << error.toStdString();
+        QStringList carriedOut;
+        running.onMessage = [&](const QString& url) { carriedOut << url; };
+        testkit::LogCapture log;
+        // The copy connects, sends and ends while the running copy does not look (no event loop runs).
+        const QByteArray path = QFile::encodeName(dir.filePath("app.sock"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+            const bool written = ::write(fd, c.sent.constData(), size_t(c.sent.size())) == c.sent.size();
+            ::_exit(written ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(testkit::runEventLoopUntil([&] { return log.lines().size() >= c.said.size(); }, 5000));
+        testkit::runEventLoopUntil([] { return false; }, 100);
+        EXPECT_EQ(carriedOut, QStringList{});
+        ASSERT_EQ(log.lines().size(), c.said.size()) << log.lines().join('\n').toStdString();
+        for (qsizetype i = 0; i < c.said.size(); ++i) EXPECT_TRUE(log.lines().at(i).startsWith(c.said.at(i)));
+    }
 }
 
 class TwoProcessTest : public ::testing::Test {
@@ -339,10 +491,13 @@ TEST_F(TwoProcessTest, ASecondCopyGivesUpOnAStoppedCopyForGood) {
         ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
         EXPECT_EQ(status, 1) << output.toStdString();
         EXPECT_EQ(output, c.line);
-        // A later command is carried out; the given-up one never is.
+        // A later command is carried out; the given-up one never is, and it is said as dropped.
         EXPECT_EQ(runSecond({"lumivex://break/later/start"}, &output), 0) << output.toStdString();
         ASSERT_TRUE(firstSays("no break is named \"later\"")) << firstOutput.toStdString();
-        EXPECT_FALSE(firstOutput.contains("givenup")) << firstOutput.toStdString();
+        EXPECT_FALSE(firstOutput.contains("no break is named \"givenup\"")) << firstOutput.toStdString();
+        EXPECT_EQ(firstOutput.count("Dropped URL command lumivex://break/givenup/start from another copy that gave up"), 1)
+            << firstOutput.toStdString();
+        EXPECT_FALSE(firstOutput.contains("Refused a connection")) << firstOutput.toStdString();
         firstOutput.clear();
     }
 }

@@ -227,6 +227,70 @@ TEST_F(UrlCommandsTest, URLsGivenTogetherTakeEffectInOrder) {
     EXPECT_EQ(scheduler->calls, (QStringList{"pauseAllBreaksForSeconds 600", "pauseBreak Normal 0"}));
 }
 
+// A quit asked for while URL commands wait (SIGTERM just after a copy handed them over) comes after
+// them: each is carried out in its turn, then the program quits.
+TEST_F(UrlCommandsTest, AQuitWaitsForTheURLCommandsAlreadyTaken) {
+    scheduler->pauseAllOn = queue;
+    scheduler->calls.clear();
+    for (const char* url : {"lumivex://pause/10m", "lumivex://break/normal/reset", "lumivex://resume"})
+        EXPECT_TRUE(delegate->handleURLEvent(url));
+    delegate->terminate();
+    EXPECT_TRUE(delegate->quitRequested());
+    EXPECT_FALSE(delegate->isQuitting());
+    EXPECT_EQ(events.count("exit"), 0);
+    queue->runPending();
+    EXPECT_EQ(scheduler->calls,
+              (QStringList{"pauseAllBreaksForSeconds 600", "resetBreak Normal reset", "pauseAllBreaksForSeconds 0"}));
+    EXPECT_TRUE(delegate->isQuitting());
+    EXPECT_EQ(events.count("exit"), 1);
+    EXPECT_FALSE(log.contains("Dropped")) << log.lines().join('\n').toStdString();
+    // Nothing is taken once the program quits, and each such command is said.
+    EXPECT_FALSE(delegate->handleURLEvent("lumivex://break/normal/skip"));
+    EXPECT_TRUE(log.contains("Dropped URL command lumivex://break/normal/skip: Lumivex is quitting"));
+}
+
+// A quit that cannot wait for the URL commands behind the one being carried out (the session ends,
+// or the quit comes from a question that command asked) names each one it drops.
+TEST_F(UrlCommandsTest, AQuitThatCannotWaitSaysEachURLCommandItDrops) {
+    const QStringList behind{"lumivex://break/normal/pause/1h", "lumivex://break/microbreak/skip"};
+    const struct {
+        const char* name;
+        const char* first;
+        bool asks;  // the first command asks a question, during which the rest arrive and the user quits
+    } cases[] = {
+        {"the session ends", "lumivex://break/normal/reset", false},
+        {"quit while the first command asks", "lumivex://update/beta", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeDelegate();
+        delegate->setUpdaterDelegate(std::make_shared<ZarvoUpdaterDelegate>(defaults, delegate->bundleInfo(),
+                                                                            QStringLiteral("http://127.0.0.1:9")));
+        log.clear();
+        const auto handOverTheRest = [&] {
+            for (const QString& url : behind) EXPECT_TRUE(delegate->handleURLEvent(url));
+        };
+        whileAsked = [&] {
+            handOverTheRest();
+            delegate->terminate();
+        };
+        delegate->handleURLEvent(c.first);
+        if (!c.asks) {
+            handOverTheRest();
+            delegate->applicationShouldTerminate();
+        }
+        EXPECT_TRUE(delegate->isQuitting());
+        scheduler->calls.clear();
+        queue->runPending();
+        EXPECT_EQ(scheduler->calls, QStringList{});
+        for (const QString& url : behind)
+            EXPECT_TRUE(log.contains("Dropped URL command " + url + ": Lumivex quit before carrying it out"))
+                << log.lines().join('\n').toStdString();
+        EXPECT_FALSE(log.contains(QString("Dropped URL command ") + c.first));
+    }
+    whileAsked = {};
+}
+
 // A refused postpone names what keeps the break from it, as the break's own rule decides it: a
 // one-time break running its own session is held back by its limit, not by having run.
 TEST_F(UrlCommandsTest, ARefusedPostponeNamesTheBreaksOwnReason) {
