@@ -92,6 +92,11 @@ public:
     // shown (empty: none).
     void setNotice(const QString& text);
     QString notice() const;
+    // Put over its monitor again since the monitors last changed: a window manager that keeps
+    // it elsewhere is not fought for ever.
+    int replacements = 0;
+    // When it was made, on the coordinator's clock.
+    double madeAt = 0;
 
 protected:
     bool event(QEvent* event) override;
