@@ -487,7 +487,8 @@ void WidgetWindowCoordinator::followScreens() {
         // monitor had a moment to do so.
         if (!window.isVisible() || window.madeAt >= screensChangedAt_ || now - screensChangedAt_ < 0.4) continue;
         const QRect frame = window.frameOnServer();
-        if (frame == screen->frame || window.replacements >= 4) continue;
+        // A window manager may also keep it withdrawn where it took its unmap and map out of order.
+        if ((frame == screen->frame && !window.isWithdrawnOnServer()) || window.replacements >= 4) continue;
         ++window.replacements;
         log::line(QStringLiteral("A break window found at %1, %2 (%3x%4) goes over %5")
                       .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(screen->description.name));
