@@ -53,6 +53,8 @@ public:
     QRect frameOnServer();
     // Moved there, also where Qt believes it is there already (unscaled windows).
     void moveOnServer(QPoint topLeft);
+    // Moved and sized so, the same way.
+    void setFrameOnServer(const QRect& frame);
     // Called each time the window is put on screen (mapped): windows that must stay above it
     // follow it there.
     std::function<void()> mapped;

@@ -494,6 +494,11 @@ void WidgetWindowCoordinator::followScreens() {
                       .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(screen->description.name));
         if (SwayIpc::isAvailable()) {
             if (window.mapped) window.mapped();
+        } else if (window.replacements == 1 && !window.isWithdrawnOnServer()) {
+            // Asked to move first: a window manager that loses track of a window mapped again
+            // soon after it was unmapped (fluxbox) may still move it.
+            if (screen->screen && window.windowHandle()) window.windowHandle()->setScreen(screen->screen);
+            window.setFrameOnServer(screen->frame);
         } else {
             // Mapped again where the monitor is: every window manager puts a full-screen window
             // on the monitor it is mapped on, where many leave one already mapped where it was.

@@ -184,6 +184,7 @@ public:
         else
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(env);
+        if (qEnvironmentVariableIsSet("LUMIVEX_MATRIX_HELPER_LOG")) process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(helperProgram, {});
     }
     // Waits for the launched program's socket and connects to it as lumivex does.
