@@ -318,7 +318,9 @@ void WidgetWindowCoordinator::reclaimWindows() {
 void WidgetWindowCoordinator::stackPanelsOverBreakWindows() {
     for (const auto& panel : controlWindows_) {
         if (!panel->screen) continue;
-        if (BreakWindow* owner = ownerOf(*panel)) panel->stayAbove(*owner);
+        // One on screen is not mapped again for a new owner (a break window of a monitor that
+        // came back): fluxbox leaves a window mapped again so soon unframed at 0, 0.
+        if (BreakWindow* owner = ownerOf(*panel)) panel->restackAbove(*owner);
         for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i)
             if (sameMonitor(breakWindowScreens_[i], *panel->screen)) {
                 // The page under it lays its text out clear of it.
@@ -512,8 +514,9 @@ void WidgetWindowCoordinator::followScreens() {
         if (panel->screen)
             if (const ConnectedScreen* screen = connected(*panel->screen)) panel->screen = screen->description;
     // Monitors added: a break window (once the break has begun) and a panel each, as those of the
-    // break's beginning.
-    for (const auto& screen : screens) {
+    // break's beginning; once the window manager has taken the new monitor in (fluxbox leaves a
+    // window mapped as a monitor comes unframed).
+    for (const auto& screen : now - screensChangedAt_ < 0.4 ? QList<ConnectedScreen>() : screens) {
         const bool covered = std::any_of(breakWindowScreens_.begin(), breakWindowScreens_.end(),
                                          [&](const ScreenDescription& d) { return sameMonitor(d, screen.description); });
         if (breakWindowsMade_ && !covered) {
