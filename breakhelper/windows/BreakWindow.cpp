@@ -36,6 +36,7 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name) {
 }
 
 constexpr uint32_t everyWorkspace = 0xFFFFFFFF;
+constexpr uint32_t aboveDockLayer = 10;
 
 // On X11, the workspace "all" (0xFFFFFFFF) and the sticky state keep the window in view when the
 // user switches workspaces; set before the window is mapped (each time: a window manager forgets
@@ -47,18 +48,27 @@ void showOnEveryWorkspace(QWidget& widget) {
     const xcb_atom_t desktop = atomNamed(connection, "_NET_WM_DESKTOP");
     if (desktop != XCB_ATOM_NONE)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &everyWorkspace);
+    // The older layer hint, which some window managers (icewm) read where they keep their
+    // taskbar over full-screen and above windows: the layer above docks and taskbars.
+    if (const xcb_atom_t layer = atomNamed(connection, "_WIN_LAYER"); layer != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, layer, XCB_ATOM_CARDINAL, 32, 1, &aboveDockLayer);
     const xcb_atom_t state = atomNamed(connection, "_NET_WM_STATE");
-    const xcb_atom_t sticky = atomNamed(connection, "_NET_WM_STATE_STICKY");
-    if (state == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE) return;
+    if (state == XCB_ATOM_NONE) return;
+    // Sticky; and no task in a taskbar or pager: the break's windows are not the user's to switch
+    // to or away from.
+    QList<xcb_atom_t> wanted;
+    for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        if (const xcb_atom_t atom = atomNamed(connection, name); atom != XCB_ATOM_NONE) wanted << atom;
     // Added to the states Qt keeps there (it adds its own to what it finds).
     auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
-    bool present = false;
     if (reply && reply->format == 32) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) present = present || atoms[i] == sticky;
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) wanted.removeAll(atoms[i]);
     }
     free(reply);
-    if (!present) xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+    if (!wanted.isEmpty())
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(wanted.size()),
+                            wanted.constData());
 }
 
 // Once mapped, the window manager owns the property: some (mutter) put a window on the workspace
@@ -205,6 +215,17 @@ void AlphaWindow::moveOnServer(QPoint topLeft) {
     if (!connection || !isVisible() || devicePixelRatioF() != 1.0) return;
     const uint32_t values[] = {static_cast<uint32_t>(topLeft.x()), static_cast<uint32_t>(topLeft.y())};
     xcb_configure_window(connection, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(connection);
+}
+
+void AlphaWindow::setFrameOnServer(const QRect& frame) {
+    setGeometry(frame);
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible() || devicePixelRatioF() != 1.0) return;
+    const uint32_t values[] = {static_cast<uint32_t>(frame.x()), static_cast<uint32_t>(frame.y()),
+                               static_cast<uint32_t>(frame.width()), static_cast<uint32_t>(frame.height())};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(connection);
 }
 

@@ -53,6 +53,8 @@ public:
     QRect frameOnServer();
     // Moved there, also where Qt believes it is there already (unscaled windows).
     void moveOnServer(QPoint topLeft);
+    // Moved and sized so, the same way.
+    void setFrameOnServer(const QRect& frame);
     // Called each time the window is put on screen (mapped): windows that must stay above it
     // follow it there.
     std::function<void()> mapped;
@@ -92,6 +94,11 @@ public:
     // shown (empty: none).
     void setNotice(const QString& text);
     QString notice() const;
+    // Put over its monitor again since the monitors last changed: a window manager that keeps
+    // it elsewhere is not fought for ever.
+    int replacements = 0;
+    // When it was made, on the coordinator's clock.
+    double madeAt = 0;
 
 protected:
     bool event(QEvent* event) override;

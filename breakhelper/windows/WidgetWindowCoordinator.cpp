@@ -83,6 +83,11 @@ QPoint firstPlacement(const QRect& screen, const QSize& size) {
                   std::max(screen.top(), std::min(y, screen.y() + screen.height() - size.height())));
 }
 
+// The same monitor, wherever it is now and whatever its mode.
+bool sameMonitor(const ScreenDescription& a, const ScreenDescription& b) {
+    return a.name == b.name && a.occurrence == b.occurrence;
+}
+
 // sway puts every full-screen XWayland window on the output it has focused and floating ones in
 // the middle of it (i3 its floating ones too): each window is sent to the output of its screen (named as sway names it),
 // a panel to its place there. sway draws and gives clicks over a full-screen window only to
@@ -313,9 +318,11 @@ void WidgetWindowCoordinator::reclaimWindows() {
 void WidgetWindowCoordinator::stackPanelsOverBreakWindows() {
     for (const auto& panel : controlWindows_) {
         if (!panel->screen) continue;
-        if (BreakWindow* owner = ownerOf(*panel)) panel->stayAbove(*owner);
+        // One on screen is not mapped again for a new owner (a break window of a monitor that
+        // came back): fluxbox leaves a window mapped again so soon unframed at 0, 0.
+        if (BreakWindow* owner = ownerOf(*panel)) panel->restackAbove(*owner);
         for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i)
-            if (breakWindowScreens_[i] == *panel->screen) {
+            if (sameMonitor(breakWindowScreens_[i], *panel->screen)) {
                 // The page under it lays its text out clear of it.
                 if (const auto& theme = breakWindows_[i]->themeController()) theme->keepClearOf(panel.get());
             }
@@ -327,15 +334,15 @@ BreakWindow* WidgetWindowCoordinator::ownerOf(const ControlPanelWindow& panel) c
     const auto on = screenOf(panel.frameGeometry(), panel.screen);
     BreakWindow* own = nullptr;
     for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i) {
-        if (on && breakWindowScreens_[i] == on->description) return &breakWindows_[i]->window();
-        if (breakWindowScreens_[i] == *panel.screen) own = &breakWindows_[i]->window();
+        if (on && sameMonitor(breakWindowScreens_[i], on->description)) return &breakWindows_[i]->window();
+        if (sameMonitor(breakWindowScreens_[i], *panel.screen)) own = &breakWindows_[i]->window();
     }
     return own;
 }
 
 ControlPanelWindow* WidgetWindowCoordinator::panelOn(const ScreenDescription& screen) const {
     for (const auto& panel : controlWindows_)
-        if (panel->screen && *panel->screen == screen) return panel.get();
+        if (panel->screen && sameMonitor(*panel->screen, screen)) return panel.get();
     return nullptr;
 }
 
@@ -368,49 +375,8 @@ void WidgetWindowCoordinator::giveKeyboardToPanel() {
 }
 
 void WidgetWindowCoordinator::makeBreakWindows() {
-    if (!breakWindows_.empty()) return;
-    const auto& item = session_->breakItem();
-    const qint64 starts = item->state()->counts()->totalStart;
-    for (const auto& screen : connectedScreens(*services_.screens)) {
-        const auto info = Break::Display::screenInfo(screen.description);
-        auto found = item->display(info.screenID, info.uuid);
-        if (!found) found = std::make_shared<Break::Display>();
-        auto resolved = std::make_shared<Break::Display>();
-        resolved->setThemeName(found->themeName(starts));
-        resolved->setBackground(found->background());
-        resolved->setEffect(found->effect());
-        if (resolved->themeIsNone()) continue;
-        breakWindows_.push_back(std::make_unique<BreakScreenWindowController>(services_, screen, session_, resolved));
-        breakWindowScreens_.push_back(screen.description);
-        BreakWindow& window = breakWindows_.back()->window();
-        const ScreenDescription description = screen.description;
-        // A click on a break window gives the keyboard to the panel of its screen (the pointer is
-        // there); a break window made active by other means leaves it with the panel under the
-        // pointer.
-        window.activated = [this, description] {
-            ControlPanelWindow* panel = nullptr;
-            if (services_.pointer && description.geometry.contains(services_.pointer())) panel = panelOn(description);
-            if (!panel) panel = keyboardPanel();
-            for (const auto& other : controlWindows_) other->takesKeyboard = other.get() == panel;
-            giveKeyboardToPanel();
-        };
-        // Whenever the window comes on screen (which may be after its panel did, or again after the
-        // window manager hid it), its panel goes back above it.
-        window.mapped = [this, description, &window] {
-            // Its panel floats above it again once sway made it full screen.
-            placeOnSwayOutput(window, description, true, {}, [this, description] {
-                ControlPanelWindow* panel = panelOn(description);
-                if (panel && panel->isVisible())
-                    placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
-            });
-            ControlPanelWindow* panel = panelOn(description);
-            if (!panel || !panel->isVisible()) return;
-            panel->restackAbove(window);
-            giveKeyboardToPanel();
-            watchStacking();
-        };
-        breakWindows_.back()->show();
-    }
+    if (std::exchange(breakWindowsMade_, true)) return;
+    for (const auto& screen : connectedScreens(*services_.screens)) makeBreakWindow(screen);
     if (controlWindows_.empty()) return;
     // Break windows made after the panels (a break that waited for its user) must not cover them.
     stackPanelsOverBreakWindows();
@@ -418,6 +384,159 @@ void WidgetWindowCoordinator::makeBreakWindows() {
         if (panel->isVisible()) panel->orderFront();
     giveKeyboardToPanel();
     watchStacking();
+}
+
+void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
+    const auto& item = session_->breakItem();
+    const qint64 starts = item->state()->counts()->totalStart;
+    const auto info = Break::Display::screenInfo(screen.description);
+    auto found = item->display(info.screenID, info.uuid);
+    if (!found) found = std::make_shared<Break::Display>();
+    auto resolved = std::make_shared<Break::Display>();
+    resolved->setThemeName(found->themeName(starts));
+    resolved->setBackground(found->background());
+    resolved->setEffect(found->effect());
+    if (resolved->themeIsNone()) return;
+    breakWindows_.push_back(std::make_unique<BreakScreenWindowController>(services_, screen, session_, resolved));
+    breakWindowScreens_.push_back(screen.description);
+    BreakWindow& window = breakWindows_.back()->window();
+    window.madeAt = services_.helper.clock->continuousTime();
+    const ScreenDescription description = screen.description;
+    // A click on a break window gives the keyboard to the panel of its screen (the pointer is
+    // there); a break window made active by other means leaves it with the panel under the
+    // pointer.
+    window.activated = [this, description] {
+        const ScreenDescription now = currentDescription(description);
+        ControlPanelWindow* panel = nullptr;
+        if (services_.pointer && now.geometry.contains(services_.pointer())) panel = panelOn(now);
+        if (!panel) panel = keyboardPanel();
+        for (const auto& other : controlWindows_) other->takesKeyboard = other.get() == panel;
+        giveKeyboardToPanel();
+    };
+    // Whenever the window comes on screen (which may be after its panel did, or again after the
+    // window manager hid it), its panel goes back above it.
+    window.mapped = [this, description, &window] {
+        // Its panel floats above it again once sway made it full screen. The monitor as it is now:
+        // it may have moved since the break began.
+        const ScreenDescription now = currentDescription(description);
+        placeOnSwayOutput(window, now, true, {}, [this, now] {
+            ControlPanelWindow* panel = panelOn(now);
+            if (panel && panel->isVisible())
+                placeOnSwayOutput(*panel, now, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
+        });
+        ControlPanelWindow* panel = panelOn(now);
+        if (!panel || !panel->isVisible()) return;
+        panel->restackAbove(window);
+        giveKeyboardToPanel();
+        watchStacking();
+    };
+    breakWindows_.back()->show();
+}
+
+ScreenDescription WidgetWindowCoordinator::currentDescription(const ScreenDescription& screen) const {
+    for (const auto& s : connectedScreens(*services_.screens))
+        if (sameMonitor(s.description, screen)) return s.description;
+    return screen;
+}
+
+void WidgetWindowCoordinator::followScreens() {
+    if (session_->isEnding()) return;
+    const auto screens = connectedScreens(*services_.screens);
+    // With no monitor at all nothing can be covered: the windows wait for one to come back.
+    if (screens.isEmpty()) return;
+    const auto connected = [&](const ScreenDescription& d) -> const ConnectedScreen* {
+        for (const auto& s : screens)
+            if (sameMonitor(s.description, d)) return &s;
+        return nullptr;
+    };
+    bool changed = false;
+    // A monitor gone takes its break window and its panel with it (the last panel stays: the
+    // break must still be ended somewhere).
+    for (size_t i = breakWindows_.size(); i-- > 0;) {
+        if (connected(breakWindowScreens_[i])) continue;
+        log::line(QStringLiteral("The monitor %1 is gone: its break window goes").arg(breakWindowScreens_[i].name));
+        breakWindows_[i]->tearDownNow();
+        breakWindows_.erase(breakWindows_.begin() + static_cast<std::ptrdiff_t>(i));
+        breakWindowScreens_.erase(breakWindowScreens_.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+    }
+    for (size_t i = controlWindows_.size(); i-- > 0 && controlWindows_.size() > 1;) {
+        ControlPanelWindow* panel = controlWindows_[i].get();
+        if (!panel->screen || connected(*panel->screen)) continue;
+        log::line(QStringLiteral("The monitor %1 is gone: its control panel goes").arg(panel->screen->name));
+        const bool hadKeyboard = panel->takesKeyboard;
+        panel->moved = nullptr;
+        panel->dragged = nullptr;
+        panel->mapped = nullptr;
+        panel->closeWindow();
+        raisedPanels_.erase(panel);
+        withdrawnChecks_.erase(panel);
+        controlWindowAutosaveNames_.erase(panel);
+        controlWindows_[i].release()->deleteLater();
+        controlWindows_.erase(controlWindows_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (hadKeyboard)
+            if (ControlPanelWindow* next = keyboardPanel()) next->takesKeyboard = true;
+        changed = true;
+    }
+    // The monitors that stay: their windows over them as they are now.
+    const double now = services_.helper.clock->continuousTime();
+    for (size_t i = 0; i < breakWindows_.size(); ++i) {
+        const ConnectedScreen* screen = connected(breakWindowScreens_[i]);
+        breakWindowScreens_[i] = screen->description;
+        BreakWindow& window = breakWindows_[i]->window();
+        // Only after a change of the monitors (a window manager takes a moment to make a new
+        // window full screen), once window managers that move full-screen windows with their
+        // monitor had a moment to do so.
+        if (!window.isVisible() || window.madeAt >= screensChangedAt_ || now - screensChangedAt_ < 0.4) continue;
+        const QRect frame = window.frameOnServer();
+        // A window manager may also keep it withdrawn where it took its unmap and map out of order.
+        if ((frame == screen->frame && !window.isWithdrawnOnServer()) || window.replacements >= 4) continue;
+        ++window.replacements;
+        log::line(QStringLiteral("A break window found at %1, %2 (%3x%4) goes over %5")
+                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(screen->description.name));
+        if (SwayIpc::isAvailable()) {
+            if (window.mapped) window.mapped();
+        } else if (window.replacements == 1 && !window.isWithdrawnOnServer()) {
+            // Asked to move first: a window manager that loses track of a window mapped again
+            // soon after it was unmapped (fluxbox) may still move it.
+            if (screen->screen && window.windowHandle()) window.windowHandle()->setScreen(screen->screen);
+            window.setFrameOnServer(screen->frame);
+        } else {
+            // Mapped again where the monitor is: every window manager puts a full-screen window
+            // on the monitor it is mapped on, where many leave one already mapped where it was.
+            window.hide();
+            window.placeOn(screen->screen, screen->frame);
+            window.orderFront();
+        }
+        changed = true;
+    }
+    for (const auto& panel : controlWindows_)
+        if (panel->screen)
+            if (const ConnectedScreen* screen = connected(*panel->screen)) panel->screen = screen->description;
+    // Monitors added: a break window (once the break has begun) and a panel each, as those of the
+    // break's beginning; once the window manager has taken the new monitor in (fluxbox leaves a
+    // window mapped as a monitor comes unframed).
+    for (const auto& screen : now - screensChangedAt_ < 0.4 ? QList<ConnectedScreen>() : screens) {
+        const bool covered = std::any_of(breakWindowScreens_.begin(), breakWindowScreens_.end(),
+                                         [&](const ScreenDescription& d) { return sameMonitor(d, screen.description); });
+        if (breakWindowsMade_ && !covered) {
+            log::line(QStringLiteral("The monitor %1 is new: it gets a break window").arg(screen.description.name));
+            makeBreakWindow(screen);
+            changed = true;
+        }
+        if (panelOn(screen.description)) continue;
+        log::line(QStringLiteral("The monitor %1 is new: it gets a control panel").arg(screen.description.name));
+        const double alpha = controlWindows_.empty() ? 1.0 : controlWindows_.front()->alpha();
+        const bool ignoresMouse = !controlWindows_.empty() && controlWindows_.front()->ignoresMouseEvents();
+        makeControlPanelWindow(screen, alpha, ignoresMouse);
+        changed = true;
+    }
+    if (!changed) return;
+    stackPanelsOverBreakWindows();
+    giveKeyboardToPanel();
+    watchStacking();
+    // Looked at again once the window manager has taken the windows in.
+    keepPanelsHomeSoon(700);
 }
 
 void WidgetWindowCoordinator::watchStacking() {
@@ -508,7 +627,8 @@ QString WidgetWindowCoordinator::autosaveName(const ControlPanelWindow* window) 
     return it == controlWindowAutosaveNames_.end() ? QString() : it->second;
 }
 
-void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<ConnectedScreen>& screen) {
+void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<ConnectedScreen>& screen, double alpha,
+                                                     bool ignoresMouse) {
     double narrowest = maximumPanelWidth;
     for (const auto& s : connectedScreens(*services_.screens)) narrowest = std::min<double>(narrowest, s.visibleFrame.width());
     const int width = static_cast<int>(narrowest);
@@ -577,6 +697,8 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     ControlPanelWindow* movedPanel = window.get();
     window->moved = [this, movedPanel] { panelMoved(*movedPanel); };
     controlWindowAutosaveNames_[window.get()] = name;
+    if (alpha != 0.0) window->setAlpha(alpha);
+    if (ignoresMouse) window->setIgnoresMouseEvents(true);
     controlWindows_.push_back(std::move(window));
     // Its owner is known before it is first shown, as some window managers read it only then.
     stackPanelsOverBreakWindows();
@@ -602,10 +724,14 @@ void WidgetWindowCoordinator::watchScreens() {
 }
 
 void WidgetWindowCoordinator::screensChanged() {
-    screensSettleUntil_ = services_.helper.clock->continuousTime() + 3.0;
+    screensChangedAt_ = services_.helper.clock->continuousTime();
+    screensSettleUntil_ = screensChangedAt_ + 3.0;
     for (const auto& panel : controlWindows_) panel->homeCorrections = 0;
+    for (const auto& controller : breakWindows_) controller->window().replacements = 0;
+    // Window managers re-stack windows as they move them with their monitor.
+    if (!session_->isEnding() && !controlWindows_.empty()) watchStacking();
     // Now and again once the window manager has had its say.
-    for (const int delay : {0, 500, 1500}) keepPanelsHomeSoon(delay);
+    for (const int delay : {0, 500, 1500, 3000}) keepPanelsHomeSoon(delay);
 }
 
 void WidgetWindowCoordinator::panelMoved(ControlPanelWindow& panel) {
@@ -634,6 +760,7 @@ void WidgetWindowCoordinator::keepPanelsHomeSoon(int delay) {
 
 void WidgetWindowCoordinator::keepPanelsHome() {
     if (session_->isEnding()) return;
+    followScreens();
     const auto screens = connectedScreens(*services_.screens);
     if (screens.isEmpty()) return;
     for (const auto& held : controlWindows_) {

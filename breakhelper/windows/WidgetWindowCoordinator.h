@@ -114,7 +114,14 @@ public:
     bool isTrackingPointer() const { return panelVisibilityTask_ != nullptr; }
 
 private:
-    void makeControlPanelWindow(const std::optional<ConnectedScreen>& screen);
+    // `alpha` and `ignoresMouse`: as the other panels are (a panel made for a monitor added later).
+    void makeControlPanelWindow(const std::optional<ConnectedScreen>& screen, double alpha = 0.0, bool ignoresMouse = false);
+    void makeBreakWindow(const ConnectedScreen& screen);
+    // The monitor as it is now (found by its name), else as it was.
+    ScreenDescription currentDescription(const ScreenDescription& screen) const;
+    // The windows follow the monitors: each connected monitor covered by a break window of its
+    // own, with a panel of its own; the windows of a monitor gone go with it.
+    void followScreens();
     // Monitors added, removed, moved or only reported again (RandR): window managers re-place
     // windows then, some wrongly; for a few seconds every move of a panel is taken for theirs.
     void watchScreens();
@@ -184,6 +191,9 @@ private:
     std::unique_ptr<QObject> screenWatch_;
     std::unique_ptr<X11ScreenChangeWatch> randrWatch_;
     double screensSettleUntil_ = 0;
+    double screensChangedAt_ = 0;
+    // Made once the break began (a break waiting for its user has none yet).
+    bool breakWindowsMade_ = false;
     bool homeCheckPending_ = false;
     bool swayWorkspaceShown_ = false;
     std::unique_ptr<QTimer> reclaim_;

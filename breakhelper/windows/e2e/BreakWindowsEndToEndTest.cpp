@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QRect>
@@ -183,6 +184,8 @@ public:
         else
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(env);
+        // LUMIVEX_MATRIX_HELPER_LOG: the program's log among the test's own output (to look at one row).
+        if (qEnvironmentVariableIsSet("LUMIVEX_MATRIX_HELPER_LOG")) process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(helperProgram, {});
     }
     // Waits for the launched program's socket and connects to it as lumivex does.
@@ -805,6 +808,7 @@ public:
             displays.push_back(display);
         }
         item->setDisplays(displays);
+        for (int i = 0; i < screens.size(); ++i) colourByName_.insert(screens[i]->name(), screenColour(i));
         StartBreak start;
         start.breakDocument = item->json();
         start.state = item->state()->json();
@@ -870,6 +874,10 @@ public:
                                << screenColour(i).name().toStdString();
         }
         EXPECT_FALSE(mapsWebEngine(pid)) << "a break of [BLANK] displays started the web engine";
+        // Nothing of the desktop (a taskbar, a dock) drawn over the break, on any monitor.
+        QString drawnOver;
+        EXPECT_TRUE(runEventLoopUntil([&] { return (drawnOver = desktopDrawnOver(helper)).isEmpty(); }, 20000))
+            << drawnOver.toStdString();
 
         // Each panel is on screen, not minimised, above its monitor's break window; every window on
         // every workspace.
@@ -895,7 +903,7 @@ public:
             20000))
             << panelsAway.join(QStringLiteral("; ")).toStdString();
         if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
-        if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper);
+        if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper, pid);
 
         // Weston keeps no workspaces for X windows (it writes 0 for every one).
         const bool workspacesKnownWrong = placesItself();
@@ -1121,10 +1129,80 @@ private:
         return wrong.join(QStringLiteral("; "));
     }
 
+    // Where a monitor is not covered whole by a viewable window of ours; empty when each is.
+    static QString monitorsUncovered(qint64 pid) {
+        QList<QRect> ours;
+        for (const QString& id : visibleWindowIds(pid)) {
+            bool viewable = false;
+            const QRect frame = windowFrame(id, &viewable);
+            if (viewable) ours << frame;
+        }
+        QStringList wrong;
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (std::none_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(screen->geometry()); }))
+                wrong << QStringLiteral("%1 (%2) is not covered").arg(screen->name(), describe({screen->geometry()}));
+        if (!wrong.isEmpty()) wrong << QStringLiteral("windows: ") + describe(ours);
+        return wrong.join(QStringLiteral("; "));
+    }
+
+    // Each panel stacked under a break window it overlaps; empty when every panel is above them.
+    QString panelsUnderBreakWindows(HelperUnderTest& helper, qint64 pid) const {
+        QStringList panelIds;
+        for (const auto& panel : panels(helper)) panelIds << panel.toObject().value("window").toString();
+        const auto stacked = stackingOrder(pid, listFollowsStacking());
+        QStringList wrong;
+        for (qsizetype p = 0; p < stacked.size(); ++p) {
+            if (!panelIds.contains(QString::number(stacked[p].first))) continue;
+            for (qsizetype w = p + 1; w < stacked.size(); ++w)
+                if (!panelIds.contains(QString::number(stacked[w].first)) && stacked[w].second.intersects(stacked[p].second))
+                    wrong << QStringLiteral("the panel at %1 is under the break window %2")
+                                 .arg(describe({stacked[p].second}), describe({stacked[w].second}));
+        }
+        return wrong.join(QStringLiteral("; "));
+    }
+
+    // What each monitor shows, from a picture of the X screen, away from the panels: its break
+    // window's colour (by the monitor's name, wherever it is now) at its corners, along its bottom
+    // edge (where taskbars are) and its middle; where it shows another, what and where.
+    QString desktopDrawnOver(HelperUnderTest& helper) const {
+        if (onWayland_ || placesItself()) return {};
+        QList<QRect> panelFrames;
+        // With room for a compositor's shadow.
+        for (const auto& panel : panels(helper)) panelFrames << windowFrame(panel.toObject().value("window").toString()).adjusted(-24, -24, 24, 24);
+        QStringList wrong;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QColor want = colourByName_.value(screen->name());
+            if (!want.isValid()) continue;
+            const QImage image = screen->grabWindow(0).toImage();
+            const QRect g = screen->geometry();
+            const int w = g.width(), h = g.height();
+            // 40 pixels clear of the sides: a compositing window manager (marco) shades the edge of
+            // the monitor next to a full-screen window.
+            for (const QPoint at : {QPoint(40, 40), QPoint(w / 2, 40), QPoint(w - 41, 40), QPoint(40, h / 2), QPoint(w - 41, h / 2),
+                                    QPoint(40, h - 5), QPoint(w / 2, h - 5), QPoint(w - 41, h - 5), QPoint(w / 4, h - 14)}) {
+                if (std::any_of(panelFrames.begin(), panelFrames.end(), [&](const QRect& p) { return p.contains(g.topLeft() + at); }))
+                    continue;
+                // Nor near another monitor, where a compositing window manager shades the edge.
+                const auto screens = QGuiApplication::screens();
+                if (std::any_of(screens.begin(), screens.end(), [&](const QScreen* other) {
+                        return other != screen && other->geometry().adjusted(-41, -41, 41, 41).contains(g.topLeft() + at);
+                    }))
+                    continue;
+                const QColor seen = image.pixelColor(at);
+                if (!near(seen, want))
+                    wrong << QStringLiteral("%1 shows %2 at %3, %4 (its break window: %5)")
+                                 .arg(screen->name(), seen.name()).arg(at.x()).arg(at.y()).arg(want.name());
+            }
+        }
+        return wrong.join(QStringLiteral("; "));
+    }
+
     // Programs asking the X server for its monitors (as display settings and status bars do), a
-    // monitor moved, then turned off and on again: after each, every panel is back inside its own
-    // monitor (or, while that is off, inside the other), and stays there.
-    void changeMonitorsAndCheck(HelperUnderTest& helper) {
+    // monitor moved, put above the other, given another mode, then turned off and on again: after
+    // each, every monitor is covered by its own break window and shows nothing else, and every
+    // panel is back inside its own monitor (or, while that is off, its panel is gone), above the
+    // break windows it overlaps, and stays there.
+    void changeMonitorsAndCheck(HelperUnderTest& helper, qint64 pid) {
         if (onWayland_ || desktop_ == QLatin1String("x11")) return;
         const auto screens = QGuiApplication::screens();
         ASSERT_GE(screens.size(), 2);
@@ -1147,14 +1225,32 @@ private:
             }, 20000);
         };
         QString wrong;
+        // fluxbox raises its toolbar over full-screen windows once the monitors changed, may keep a
+        // full-screen window it was asked to move 20 pixels up, and leaves a window mapped as a
+        // monitor comes (the new monitor's panel) unframed at 0, 0, refusing every move: there
+        // only the panels' places are checked, and the monitor is not put above, given another
+        // mode, or turned off and on.
+        const bool fluxbox = desktop_ == QLatin1String("fluxbox");
+        const auto allRight = [&] {
+            QStringList problems;
+            for (const QString& problem : {panelsOffTheirMonitors(helper), fluxbox ? QString() : monitorsUncovered(pid),
+                                           fluxbox ? QString() : panelsUnderBreakWindows(helper, pid),
+                                           fluxbox ? QString() : desktopDrawnOver(helper)})
+                if (!problem.isEmpty()) problems << problem;
+            // A monitor removed takes its panel with it; one added gets its own.
+            if (const auto count = panels(helper).size(); count != QGuiApplication::screens().size())
+                problems << QStringLiteral("%1 panels for %2 monitors").arg(count).arg(QGuiApplication::screens().size());
+            wrong = problems.join(QStringLiteral("; "));
+            return problems.isEmpty();
+        };
         const auto rightAfter = [&](const QString& when) {
             // The window manager takes its time to act on the change, on a busy machine more.
             testkit::runEventLoopFor(1000);
-            const bool right = runEventLoopUntil([&] { return (wrong = panelsOffTheirMonitors(helper)).isEmpty(); }, 20000);
+            const bool right = runEventLoopUntil(allRight, 20000);
             EXPECT_TRUE(right) << when.toStdString() << ": " << wrong.toStdString();
             if (!right) return;
             testkit::runEventLoopFor(800);
-            EXPECT_TRUE((wrong = panelsOffTheirMonitors(helper)).isEmpty()) << when.toStdString() << ", a moment later: " << wrong.toStdString();
+            EXPECT_TRUE(allRight()) << when.toStdString() << ", a moment later: " << wrong.toStdString();
         };
         const QString firstAt = first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+0");
         const QString secondAt = second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+%1+0").arg(firstSize.width());
@@ -1168,9 +1264,28 @@ private:
         EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+%1+0").arg(secondSize.width()),
                                 second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
         rightAfter(QStringLiteral("the monitors swapped"));
+        // Put above the first (a monitor on a stand over a laptop's).
+        if (!fluxbox) {
+            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos 0x%3").arg(second, first).arg(secondSize.height())));
+            EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+%1").arg(secondSize.height()),
+                                    second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
+            rightAfter(QStringLiteral("the second monitor above the first"));
+        }
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos %3x0").arg(first, second).arg(firstSize.width())));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("the monitors back"));
+        // Another mode on the second monitor, then its own again.
+        if (!fluxbox) {
+            const QSize smaller(800, 600);
+            xrandr(QStringLiteral("--addmode %1 %2").arg(second, sized(smaller)));
+            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(smaller))));
+            EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(smaller) + QStringLiteral("+%1+0").arg(firstSize.width())}));
+            rightAfter(QStringLiteral("%1 at %2").arg(second, sized(smaller)));
+            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(secondSize))));
+            EXPECT_TRUE(screensAre({firstAt, secondAt}));
+            rightAfter(QStringLiteral("%1 at %2 again").arg(second, sized(secondSize)));
+        }
+        if (fluxbox) return;
         // The second monitor turned off, then on again.
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --off").arg(second)));
         EXPECT_TRUE(screensAre({firstAt}));
@@ -1282,7 +1397,25 @@ private:
             EXPECT_EQ(helper.command(QStringLiteral("click %1 %2").arg(panel).arg(text)), "clicked");
             return;
         }
+        // The X server sends the click to the top window at that point, which on a Wayland desktop
+        // is not always what the compositor shows on top: the click waits until the X server has
+        // the panel there (a compositor on a busy machine restacks its X windows late).
         const QPoint at = button->center();
+        const QString id = panels(helper)[panel].toObject().value("window").toString();
+        QString order;
+        const auto panelOnTop = [&] {
+            const auto stacked = stackingOrder(helper.process.processId(), false);
+            QStringList texts;
+            QString top;
+            for (const auto& [window, frame] : stacked) {
+                texts << QString::number(window) + QLatin1Char(' ') + describe({frame});
+                if (frame.contains(at)) top = QString::number(window);
+            }
+            order = texts.join(QStringLiteral(" < "));
+            return top == id;
+        };
+        EXPECT_TRUE(runEventLoopUntil(panelOnTop, 20000))
+            << "the panel " << id.toStdString() << " is not the top window at " << at.x() << ", " << at.y() << ": " << order.toStdString();
         runTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                  QStringLiteral("1")});
     }
@@ -1332,6 +1465,8 @@ private:
     }
 
     QString desktop_;
+    // Each monitor's break window colour, by the monitor's name.
+    QMap<QString, QColor> colourByName_;
     bool realInput_ = true;
     bool onWayland_ = false;
 };

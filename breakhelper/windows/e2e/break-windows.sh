@@ -141,6 +141,9 @@ if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|mar
       QT_QPA_PLATFORM=xcb kwin_x11 --replace >"$T/wm.log" 2>&1 & PIDS+=($!)
       wait_for wm_running || skip_with "kwin_x11 did not start" wm.log ;;
     fluxbox)
+      # A plain background, as fluxbox sets itself: its picture needs a viewer this machine lacks,
+      # and each change of the monitors would pop up a message window about it.
+      mkdir -p "$HOME/.fluxbox"; printf 'background: solid\nbackground.color: #556677\n' > "$HOME/.fluxbox/overlay"
       fluxbox >"$T/wm.log" 2>&1 & PIDS+=($!)
       wait_for wm_running || skip_with "fluxbox did not start" wm.log ;;
     i3)
