@@ -8,7 +8,9 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QXmlStreamReader>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -405,6 +407,45 @@ TEST(MediaEndToEnd, ANotificationReachesTheServer) {
     DesktopSession::run("dunstctl", {"history"}, &history);
     EXPECT_TRUE(history.contains("Stand up and stretch"));
     EXPECT_TRUE(history.contains("lumivex-test"));
+}
+
+// dunst reads the body as markup. What it shows is its formatted message ("<b>summary</b>" and the
+// body on the next line) with the markup taken out; text it cannot parse loses its tags instead.
+TEST(MediaEndToEnd, ANotificationShowsItsTextAsTyped) {
+    DesktopSession session;
+    if (const QString why = session.startNotifications(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    // A connection of its own to this test's bus: Qt keeps the process's first session bus.
+    const QDBusConnection connection =
+        QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("as-typed-test"));
+    ASSERT_TRUE(connection.isConnected());
+    DBusUserNotifications notifications(connection, QStringLiteral("lumivex-test"));
+    const QStringList bodies{QStringLiteral("Tom & Jerry <b>BOLD</b> 5 < 6"), QStringLiteral("say \"hi\" &amp; 'bye' > 2"),
+                             QString()};
+    const QString title = QStringLiteral("Break & <i>rest</i>");
+    for (const QString& body : bodies) {
+        std::optional<std::optional<QString>> result;
+        notifications.add({"id", title, body, UserNotificationRequest::Sound::none},
+                          [&](std::optional<QString> error) { result = error; });
+        ASSERT_TRUE(runEventLoopUntil([&] { return result.has_value(); }, 10000));
+        EXPECT_FALSE(*result) << result->value_or("").toStdString();
+    }
+    DesktopSession::run("dunstctl", {"close-all"});
+    QByteArray history;
+    DesktopSession::run("dunstctl", {"history"}, &history);
+    const QJsonArray shown = QJsonDocument::fromJson(history)["data"][0].toArray();
+    ASSERT_EQ(shown.size(), bodies.size()) << history.toStdString();
+    // Newest first.
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        const QString message = shown[bodies.size() - 1 - i][QStringLiteral("message")][QStringLiteral("data")].toString();
+        QXmlStreamReader markup(QStringLiteral("<markup>%1</markup>").arg(message));
+        QString text;
+        while (!markup.atEnd())
+            if (markup.readNext() == QXmlStreamReader::Characters) text += markup.text();
+        EXPECT_FALSE(markup.hasError()) << markup.errorString().toStdString() << " in " << message.toStdString();
+        // dunst leaves out the line of an empty body.
+        const QString typed = bodies[i].isEmpty() ? title : title + QLatin1Char('\n') + bodies[i];
+        EXPECT_EQ(text.toStdString(), typed.toStdString()) << message.toStdString();
+    }
 }
 
 // A bus that hangs holds every call until it goes on. A notification withdrawn meanwhile (its break
