@@ -390,6 +390,41 @@ TEST(MediaEndToEnd, AKilledSpeechServerIsStartedAgainForTheNextUtterance) {
     EXPECT_LT(watch.worst(), 250) << "the main loop stood still for " << watch.worst() << " ms, until " << watch.worstAt() << " ms";
 }
 
+// The sound server restarted while the speech server keeps running, as a user restarts it: the
+// speech server's stream is on the old one, and it aborts at its next utterance before a sound of it
+// is played. That utterance is heard all the same, from a server started again, and ends without a
+// failure; so is the next.
+TEST(MediaEndToEnd, AnUtteranceAfterTheSoundServerRestartedIsHeard) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable("parecord").isEmpty()) GTEST_SKIP() << "parecord is not installed";
+    if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const std::shared_ptr<void> cleanUp(nullptr, [&session](void*) { session.killOtherSpeechServers(); });
+    QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return speech.isReady(); }, 120000));
+    if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
+    bool finished = false;
+    speech.onFinished = [&] { finished = true; };
+    const SpeechUtterance utterance{QStringLiteral("Time for a short break."), speech.defaultVoice(QStringLiteral("en-US")),
+                                    0.5, 1.0, 1.0};
+    ASSERT_TRUE(speech.speak(utterance));
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    ASSERT_EQ(speech.errorString(), QString());
+
+    ASSERT_EQ(session.restartSound(), QString());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        SinkRecording sink;
+        ASSERT_TRUE(runEventLoopUntil([&] { return sink.running(); }, 5000));
+        finished = false;
+        ASSERT_TRUE(speech.speak(utterance));
+        ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 120000)) << "neither spoken nor failed";
+        EXPECT_EQ(speech.errorString(), QString());
+        runEventLoopUntil([] { return false; }, 1000);
+        EXPECT_GT(sink.audibleSeconds(), 0.1);
+    }
+}
+
 TEST(MediaEndToEnd, ANotificationReachesTheServer) {
     DesktopSession session;
     if (const QString why = session.startNotifications(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
