@@ -112,6 +112,9 @@ if row sound-restart-speech-kept; then
   ROW="the sound server restarted, the speech server kept running"
   # As a user restarts it: the speech server's stream stays on the old sound server, and the server
   # aborts at its next utterance before any of it is played. lumivex starts one again, as a user may let it.
+  # The last break's text (two seconds, heard as it began) must be over first: the server aborts as
+  # well when the sound server goes while it plays.
+  sleep 10
   kill_server pulseaudio
   start_sound
   server_pid speech-dispatcher >/dev/null || fail "$ROW: the test desktop's speech server to outlive its sound server" "it ended"
