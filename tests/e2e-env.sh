@@ -50,9 +50,11 @@ pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=
   --load="module-null-sink sink_name=test_sink sink_properties=device.description=TestSink" & PIDS+=($!)
 wait_for 'pactl info' pulse.log
 
-# Speech server in the foreground (no autospawned daemon left behind)
+# Speech server in the foreground (no autospawned daemon left behind). Its pid file goes where a
+# user's goes, in the folder "pid": a file of that name would keep "speech-dispatcher --spawn" from
+# starting one again once this one is gone.
 speech-dispatcher -s -t 0 -c unix_socket -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" \
-  -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >"$T/speechd.log" 2>&1 & PIDS+=($!)
+  >"$T/speechd.log" 2>&1 & PIDS+=($!)
 wait_for '[ -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" ]' speechd.log
 
 # Notifications, then the tray hosts (SNI watcher + host must exist before the program starts)

@@ -45,7 +45,7 @@ void DBusUserNotifications::add(const UserNotificationRequest& request, Completi
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else
         hints.insert(QStringLiteral("suppress-sound"), true);
-    const QVariantList notify{appName_,     quint32(0),     QString(), request.title, request.body,
+    const QVariantList notify{appName_,     quint32(0),     QString(), request.title, QString(),
                               QStringList(), QVariant(hints), qint32(-1)};
     auto pending = std::make_shared<Pending>();
     pending->completion = std::move(completion);
@@ -57,10 +57,12 @@ void DBusUserNotifications::add(const UserNotificationRequest& request, Completi
     };
     // A bus that hangs holds the question until it goes on; only then is the notification sent, if
     // it is still wanted.
-    call(bus, QStringLiteral("GetCapabilities"), {}, [bus, notify, pending, finish](const QDBusMessage& reply) {
+    call(bus, QStringLiteral("GetCapabilities"), {}, [bus, notify, body = request.body, pending, finish](const QDBusMessage& reply) {
         if (pending->withdrawn) return;
         if (reply.type() == QDBusMessage::ErrorMessage) return finish(reply.errorMessage());
-        call(bus, QStringLiteral("Notify"), notify, [bus, pending, finish](const QDBusMessage& reply) {
+        QVariantList arguments = notify;
+        arguments[bodyArgument] = bodyText(body, reply.arguments().value(0).toStringList());
+        call(bus, QStringLiteral("Notify"), arguments, [bus, pending, finish](const QDBusMessage& reply) {
             const bool shown = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
             if (pending->withdrawn) {
                 // Withdrawn while the server was showing it: it goes at once.
@@ -71,6 +73,12 @@ void DBusUserNotifications::add(const UserNotificationRequest& request, Completi
             finish(std::nullopt);
         });
     });
+}
+
+QString DBusUserNotifications::bodyText(const QString& text, const QStringList& capabilities) {
+    // A server that reads markup would take "<b>" as bold and drop what it cannot parse; the
+    // summary is plain text everywhere, so only the body needs this.
+    return capabilities.contains(QStringLiteral("body-markup")) ? text.toHtmlEscaped() : text;
 }
 
 bool DBusUserNotifications::withdraw(const QString& identifier) {

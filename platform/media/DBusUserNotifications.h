@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -27,8 +28,14 @@ public:
     void add(const UserNotificationRequest& request, Completion completion) override;
     bool withdraw(const QString& identifier) override;
 
+    // The body as the server must be sent it to show exactly `text`, given the capabilities it
+    // answered: escaped where it reads the body as markup ("body-markup"), as it is elsewhere.
+    static QString bodyText(const QString& text, const QStringList& capabilities);
+
 private:
     struct Pending;
+    // Where the body goes among Notify's arguments.
+    static constexpr int bodyArgument = 4;
     static void call(const QDBusConnection& bus, const QString& method, const QVariantList& arguments,
                      std::function<void(const QDBusMessage& reply)> answered);
 

@@ -127,6 +127,10 @@ public:
 
     // Picks the engine, opens it and lists its voices, once.
     void start() {
+        // Made here, on the engine's thread, where it fires.
+        watch_ = new QTimer(this);
+        watch_->setInterval(serverWatchMilliseconds);
+        QObject::connect(watch_, &QTimer::timeout, this, [this] { watchServer(); });
         engine_ = pickEngine(engine_);
         Opened result;
         result.engine = engine_;
@@ -180,6 +184,7 @@ public:
         speech_->setPitch(request.pitch);
         speech_->setVolume(std::clamp(request.volume, 0.0, 1.0));
         speaking_ = request.token;
+        current_ = request;
         starting_ = true;
         speech_->say(request.text);
         starting_ = false;
@@ -187,6 +192,7 @@ public:
             speaking_ = 0;
             return ended(request.token, unusableReason());
         }
+        if (server_) watch_->start();
         answer([token = request.token](QtSpeechSynthesizer& owner) { owner.started(token); });
     }
 
@@ -195,10 +201,13 @@ public:
         stoppedThrough_ = std::max(stoppedThrough_, token);
         if (speaking_ == 0 || speaking_ > token) return;
         speaking_ = 0;
+        watch_->stop();
         if (keepUsableEngine()) speech_->stop();
     }
 
     void closeEngine(bool wasSpeaking) {
+        // Stopped on its own thread, before this thread ends.
+        if (watch_) watch_->stop();
         if (!speech_) return;
         speech_->disconnect();
         if (wasSpeaking && speaking_ && unusableReason().isEmpty()) speech_->stop();
@@ -236,10 +245,31 @@ private:
         }
         QObject::connect(speech_.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
             if (!speaking_ || starting_ || state == QTextToSpeech::Speaking || state == QTextToSpeech::Paused) return;
-            // One cut short (its server killed) ends as any other: the next finds the engine
-            // unusable and says why.
+            // Cut short by its server's end, it was not heard: the watch, a moment later and outside
+            // this engine's signal, takes it up again.
+            if (server_ && SpeechServer::listening(serverSocket_) != server_) return;
+            watch_->stop();
             ended(std::exchange(speaking_, 0), QString());
         });
+    }
+
+    // While an utterance is spoken: a server that ended meanwhile took it with it, and the engine
+    // never hears of its end. speech-dispatcher aborts so at the first utterance after its sound
+    // server was restarted, before any of it is played. The utterance is spoken again once, on a
+    // server started again (which plays through the sound server there is now); lost a second time,
+    // it fails with the reason.
+    void watchServer() {
+        if (!speaking_ || !server_) return watch_->stop();
+        if (SpeechServer::listening(serverSocket_) == server_) return;
+        watch_->stop();
+        const Request request = current_;
+        speaking_ = 0;
+        log::line(QStringLiteral("Speech engine %1 set aside: the speech server ended while speaking").arg(engine_));
+        setAside(QStringLiteral("the speech server ended while speaking"), true);
+        if (std::exchange(retried_, request.token) == request.token)
+            return ended(request.token, QStringLiteral("the speech server ended twice while speaking it"));
+        answer([token = request.token](QtSpeechSynthesizer& owner) { owner.restarting(token); });
+        say(request);
     }
 
     // A speechd engine opened while no server listens has libspeechd start one from inside the
@@ -327,6 +357,12 @@ private:
     QHash<QString, QVoice> qtVoices_;
     QHash<QString, QLocale> voiceLocales_;
     QString lastReason_;
+    // Checks the server while an utterance is spoken.
+    QTimer* watch_ = nullptr;
+    static constexpr int serverWatchMilliseconds = 500;
+    // The utterance spoken now, and the last one spoken again after its server ended.
+    Request current_;
+    quint64 retried_ = 0;
     // The utterance the engine speaks now (0: none); set inside say(), where an engine that fails at
     // once reports it as the start's failure, not as an end.
     quint64 speaking_ = 0;
@@ -448,6 +484,13 @@ void QtSpeechSynthesizer::started(quint64 token) {
     if (token != token_ || !speaking_) return;
     bound_->stop();
     begun_ = true;
+}
+
+void QtSpeechSynthesizer::restarting(quint64 token) {
+    if (token != token_ || !speaking_) return;
+    // Waiting for a server again: not begun, so a break that ends meanwhile lets go of it and says so.
+    begun_ = false;
+    bound_->start();
 }
 
 void QtSpeechSynthesizer::ended(quint64 token, const QString& failure) {

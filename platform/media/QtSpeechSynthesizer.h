@@ -24,7 +24,8 @@ namespace lumivex {
 // here makes it wait.
 // An engine whose server went away (speech-dispatcher killed, or ended by itself when the sound
 // server did) is never used again: libspeechd crashes on it. The next utterance opens a new engine,
-// which fails at once while no server can be reached.
+// which fails at once while no server can be reached. An utterance whose server ends while it is
+// spoken is spoken again once, on a new server.
 class QtSpeechSynthesizer final : public SpeechSynthesizer {
 public:
     // How long an utterance waits for the engine to open, or for its start, before it fails. Who
@@ -62,6 +63,7 @@ private:
     void opened(const Opened& result);
     void engineChanged(bool usable, std::optional<SpeechServer::Identity> server, const QString& reason);
     void started(quint64 token);
+    void restarting(quint64 token);
     void ended(quint64 token, const QString& failure);
 
     void send();

@@ -2,10 +2,10 @@
 # Desktop services that go away between breaks and come back, inside tests/e2e-env.sh: each of the
 # sound, notification and speech servers is killed and started again, or stopped (SIGSTOP) for a while
 # and continued. The next break, made due a moment after the server is back, is the first request it
-# gets: its sound must be played on the sink, its notification shown and its text spoken, with no
-# failure logged. The Micro break of the shared home does all three as it starts, and is skipped once
-# all three were seen: a text not begun by its break's end would be let go, and a speech server
-# started again takes minutes to list its voices on a loaded machine.
+# gets: its sound must be played on the sink, its notification shown (its text as typed, & and < too)
+# and its text spoken, with no failure logged. The Micro break of the shared home does all three as
+# it starts, and is skipped once all three were seen: a text not begun by its break's end would be
+# let go, and a speech server started again takes minutes to list its voices on a loaded machine.
 # usage: desktop-services-back.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 # As scripts/run-tests has it, also when run by hand (see desktop-services-die.sh).
@@ -120,6 +120,10 @@ next_break() { # <row>
   done
   wait_for '[ "$(notifications history)" -gt "$NOTES_BEFORE" ]' 1200 ||
     fail "$1: the break's notification shown by dunst" "none shown; $(cat "$E2E_ENV_DIR"/dunst*.log | tail -3)"
+  # Closed, it is in the history with the text dunst showed.
+  dunstctl close-all
+  local shown
+  shown=$(note_shown_as_typed "Micro break") || fail "$1: the break's notification shown as typed" "$shown"
   # A speech server started again opens its stream on the sink only to speak: that stream is the text
   # spoken (its start may be over before a recording of it begins). An older stream must carry the
   # speech: recorded until it is heard, or for a minute.

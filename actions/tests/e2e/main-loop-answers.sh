@@ -132,7 +132,7 @@ run_break killed
 end_watch killed "the speech server was killed and a break spoke"
 rm -f "$SPEECH_SOCKET"
 speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
-  -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & SPEECHD=$!
+  >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & SPEECHD=$!
 trap 'touch "$WATCH/stop"; kill "$LUMIVEX_PID" "$SPEECHD" "$STAMPER" 2>/dev/null || true; wait "$LUMIVEX_PID" "$SPEECHD" 2>/dev/null || true' EXIT
 wait_for '[ -S "$SPEECH_SOCKET" ]' 2400 || fail "speech-dispatcher to start again" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
 AGAIN=$(now_ms)

@@ -28,7 +28,7 @@ server_pid() {
 start_speech() {
   rm -f "$SPEECH_SOCKET"
   speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$SPEECH_SOCKET" \
-    -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
+    >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
   wait_for '[ -S "$SPEECH_SOCKET" ]' 2400 || fail "speech-dispatcher to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
 }
 start_sound() {
@@ -41,16 +41,19 @@ start_notifications() {
   dunst >>"$E2E_ENV_DIR/dunst-again.log" 2>&1 & STARTED+=($!)
   wait_for 'dunstctl count displayed' 2400 || fail "dunst to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/dunst-again.log")"
 }
+# What the break's notification says, as a user may type it: dunst reads a body as markup.
+NOTE_TEXT='Look away from the screen & <b>rest</b> your eyes: 20 < 30 "s".'
 # The home of the tests: its Micro break, <seconds> long, speaks, plays a sound and shows a
 # notification as it starts. Speech autospawn is off, as a user may have it: a killed speech server
 # stays gone until the test starts one again.
 services_home() { # <name> <seconds>
-  micro_home_with_actions "$1" "$2" <<'PY'
+  local note; note=$(python3 -c 'import sys; print(repr(sys.argv[1]))' "$NOTE_TEXT")
+  micro_home_with_actions "$1" "$2" <<PY
 [
     action("speech", "SPEAK", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=1,
            message="Time for a short break."),
     action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
-    action("notification", "NOTE", title="Micro break", message="Look away from the screen."),
+    action("notification", "NOTE", title="Micro break", message=$note),
 ]
 PY
   mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
@@ -61,5 +64,23 @@ PY
 break_program_gone() { ! server_pid lumivex-break >/dev/null; }
 wait_break_program_gone() {
   wait_for break_program_gone 2400 || fail "$1: the break window program to end after its break" "$(tail -3 "$LOG")"
+}
+# Whether dunst's newest notification shows "<title>" and NOTE_TEXT as typed: its message is the
+# title in bold and the body on the next line, in markup, which a server that could not parse it
+# shows with its tags taken out.
+note_shown_as_typed() { # <title>
+  dunstctl history | python3 -c '
+import json, sys, xml.etree.ElementTree as tree
+entries = json.load(sys.stdin)["data"][0]
+newest = max(entries, key=lambda e: e["id"]["data"]) if entries else None
+message = newest["message"]["data"] if newest else ""
+try:
+    shown = "".join(tree.fromstring("<m>" + message + "</m>").itertext())
+except tree.ParseError as error:
+    shown = "markup dunst cannot parse (%s): %s" % (error, message)
+want = sys.argv[1] + "\n" + sys.argv[2]
+if shown != want:
+    print("shown %r, typed %r" % (shown, want))
+    sys.exit(1)' "$1" "$NOTE_TEXT"
 }
 alive() { running "$LUMIVEX_PID" || fail "lumivex to keep running" "it ended: $(tail -5 "$LOG")"; }

@@ -5,6 +5,8 @@
 #  - The speech server killed and started again, its voice list slowed (ssip-proxy.py, as a loaded
 #    machine answered it after 110 s): the next break's text waits for it and is spoken.
 #  - The same, the break skipped while the voices are still being listed: "not spoken" is logged.
+#  - The sound server restarted under the running speech server, which aborts at the next text it
+#    is given: lumivex starts one again and the text is spoken.
 #  - The sound server restarted, which ends the speech server too; lumivex starts one itself, which
 #    takes 20 s to answer (a loaded machine took 21): the text waits for it and is spoken.
 # usage: speech-slow-server.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
@@ -38,8 +40,8 @@ chmod +x "$SLOW_BIN/speech-dispatcher"
 PATH=$SLOW_BIN:$PATH start_lumivex
 # A speech server lumivex started is ended with the script too; what the server was asked is kept.
 trap 'cp "$E2E_ENV_DIR"/ssip-record-*.txt "$OUT/" 2>/dev/null; p=$(server_pid speech-dispatcher) && kill "$p"; stop_started' EXIT
-# The rows to run (all by default), as "slow-list skipped sound-restart".
-ROWS=${SPEECH_SLOW_ROWS:-slow-list skipped sound-restart}
+# The rows to run (all by default), as "sound-restart-speech-kept slow-list skipped sound-restart".
+ROWS=${SPEECH_SLOW_ROWS:-sound-restart-speech-kept slow-list skipped sound-restart}
 row() { [[ " $ROWS " == *" $1 "* ]]; }
 
 kill_server() {
@@ -58,7 +60,7 @@ mkdir -p "$OUT"
 start_slow_speech() {
   rm -f "$REAL_SOCKET"
   speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$REAL_SOCKET" \
-    -P "$XDG_RUNTIME_DIR/speech-dispatcher/pid" >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
+    >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
   wait_for '[ -S "$REAL_SOCKET" ]' 2400 || fail "speech-dispatcher to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
   # The file a killed server left behind is no sign of the proxy.
   rm -f "$SPEECH_SOCKET"
@@ -106,6 +108,24 @@ expect_spoken() { # <row> <limit in seconds>
 begin_break "every service running"
 expect_spoken "every service running" 300
 
+if row sound-restart-speech-kept; then
+  ROW="the sound server restarted, the speech server kept running"
+  # As a user restarts it: the speech server's stream stays on the old sound server, and the server
+  # aborts at its next utterance before any of it is played. lumivex starts one again, as a user may let it.
+  # The last break's text (two seconds, heard as it began) must be over first: the server aborts as
+  # well when the sound server goes while it plays.
+  sleep 10
+  kill_server pulseaudio
+  start_sound
+  server_pid speech-dispatcher >/dev/null || fail "$ROW: the test desktop's speech server to outlive its sound server" "it ended"
+  mv "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" "$E2E_ENV_DIR/speechd.conf.kept"
+  begin_break "$ROW"
+  expect_spoken "$ROW" 300
+  since_mark "Speech engine"
+  alive
+  mv "$E2E_ENV_DIR/speechd.conf.kept" "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+fi
+
 kill_server speech-dispatcher
 start_slow_speech
 if row slow-list; then
@@ -145,8 +165,7 @@ if row sound-restart; then
   kill_server pulseaudio
   start_sound
   # As a desktop has it: nobody starts a speech server but lumivex, and a user may let it.
-  # The test desktop's own servers keep their pid in a file where a started server makes its folder.
-  rm -f "$SPEECH_SOCKET" "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" "$XDG_RUNTIME_DIR/speech-dispatcher/pid"
+  rm -f "$SPEECH_SOCKET" "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
   touch "$E2E_ENV_DIR/slow-start"
   begin_break "$ROW"
   expect_spoken "$ROW" $((START_DELAY + 300))

@@ -93,11 +93,18 @@ public:
     // PulseAudio with one null sink "test_sink".
     QString startSound() {
         if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) return "pulseaudio is not installed";
-        start("pulseaudio", {"--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+        sound_ = start("pulseaudio", {"--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
                              "--log-target=stderr", "--load=module-native-protocol-unix auth-anonymous=1",
-                             "--load=module-null-sink sink_name=test_sink sink_properties=device.description=TestSink"});
+                                      "--load=module-null-sink sink_name=test_sink sink_properties=device.description=TestSink"});
         if (!waitFor([] { return run("pactl", {"info"}) == 0; })) return "pulseaudio did not start";
         return {};
+    }
+
+    // Ends the sound server as a user's restart of it does, and starts it again; clients with a
+    // connection to the old one keep it, broken.
+    QString restartSound() {
+        if (sound_) sound_->stop();
+        return startSound();
     }
 
     // speech-dispatcher in the foreground on its default socket, with the system's configuration.
@@ -181,4 +188,5 @@ private:
     std::unique_ptr<lumivex::testkit::PrivateBus> bus_;
     std::vector<std::unique_ptr<lumivex::testkit::ChildProcess>> processes_;
     lumivex::testkit::ChildProcess* speech_ = nullptr;
+    lumivex::testkit::ChildProcess* sound_ = nullptr;
 };

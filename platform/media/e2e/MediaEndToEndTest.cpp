@@ -8,7 +8,9 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QXmlStreamReader>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -388,6 +390,41 @@ TEST(MediaEndToEnd, AKilledSpeechServerIsStartedAgainForTheNextUtterance) {
     EXPECT_LT(watch.worst(), 250) << "the main loop stood still for " << watch.worst() << " ms, until " << watch.worstAt() << " ms";
 }
 
+// The sound server restarted while the speech server keeps running, as a user restarts it: the
+// speech server's stream is on the old one, and it aborts at its next utterance before a sound of it
+// is played. That utterance is heard all the same, from a server started again, and ends without a
+// failure; so is the next.
+TEST(MediaEndToEnd, AnUtteranceAfterTheSoundServerRestartedIsHeard) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable("parecord").isEmpty()) GTEST_SKIP() << "parecord is not installed";
+    if (const QString why = session.startSpeech(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const std::shared_ptr<void> cleanUp(nullptr, [&session](void*) { session.killOtherSpeechServers(); });
+    QtSpeechSynthesizer speech(QStringLiteral("speechd"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return speech.isReady(); }, 120000));
+    if (!speech.isAvailable()) GTEST_SKIP() << "no speech-dispatcher engine: " << speech.errorString().toStdString();
+    bool finished = false;
+    speech.onFinished = [&] { finished = true; };
+    const SpeechUtterance utterance{QStringLiteral("Time for a short break."), speech.defaultVoice(QStringLiteral("en-US")),
+                                    0.5, 1.0, 1.0};
+    ASSERT_TRUE(speech.speak(utterance));
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 20000));
+    ASSERT_EQ(speech.errorString(), QString());
+
+    ASSERT_EQ(session.restartSound(), QString());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        SinkRecording sink;
+        ASSERT_TRUE(runEventLoopUntil([&] { return sink.running(); }, 5000));
+        finished = false;
+        ASSERT_TRUE(speech.speak(utterance));
+        ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, 120000)) << "neither spoken nor failed";
+        EXPECT_EQ(speech.errorString(), QString());
+        runEventLoopUntil([] { return false; }, 1000);
+        EXPECT_GT(sink.audibleSeconds(), 0.1);
+    }
+}
+
 TEST(MediaEndToEnd, ANotificationReachesTheServer) {
     DesktopSession session;
     if (const QString why = session.startNotifications(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
@@ -405,6 +442,45 @@ TEST(MediaEndToEnd, ANotificationReachesTheServer) {
     DesktopSession::run("dunstctl", {"history"}, &history);
     EXPECT_TRUE(history.contains("Stand up and stretch"));
     EXPECT_TRUE(history.contains("lumivex-test"));
+}
+
+// dunst reads the body as markup. What it shows is its formatted message ("<b>summary</b>" and the
+// body on the next line) with the markup taken out; text it cannot parse loses its tags instead.
+TEST(MediaEndToEnd, ANotificationShowsItsTextAsTyped) {
+    DesktopSession session;
+    if (const QString why = session.startNotifications(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    // A connection of its own to this test's bus: Qt keeps the process's first session bus.
+    const QDBusConnection connection =
+        QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("as-typed-test"));
+    ASSERT_TRUE(connection.isConnected());
+    DBusUserNotifications notifications(connection, QStringLiteral("lumivex-test"));
+    const QStringList bodies{QStringLiteral("Tom & Jerry <b>BOLD</b> 5 < 6"), QStringLiteral("say \"hi\" &amp; 'bye' > 2"),
+                             QString()};
+    const QString title = QStringLiteral("Break & <i>rest</i>");
+    for (const QString& body : bodies) {
+        std::optional<std::optional<QString>> result;
+        notifications.add({"id", title, body, UserNotificationRequest::Sound::none},
+                          [&](std::optional<QString> error) { result = error; });
+        ASSERT_TRUE(runEventLoopUntil([&] { return result.has_value(); }, 10000));
+        EXPECT_FALSE(*result) << result->value_or("").toStdString();
+    }
+    DesktopSession::run("dunstctl", {"close-all"});
+    QByteArray history;
+    DesktopSession::run("dunstctl", {"history"}, &history);
+    const QJsonArray shown = QJsonDocument::fromJson(history)["data"][0].toArray();
+    ASSERT_EQ(shown.size(), bodies.size()) << history.toStdString();
+    // Newest first.
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        const QString message = shown[bodies.size() - 1 - i][QStringLiteral("message")][QStringLiteral("data")].toString();
+        QXmlStreamReader markup(QStringLiteral("<markup>%1</markup>").arg(message));
+        QString text;
+        while (!markup.atEnd())
+            if (markup.readNext() == QXmlStreamReader::Characters) text += markup.text();
+        EXPECT_FALSE(markup.hasError()) << markup.errorString().toStdString() << " in " << message.toStdString();
+        // dunst leaves out the line of an empty body.
+        const QString typed = bodies[i].isEmpty() ? title : title + QLatin1Char('\n') + bodies[i];
+        EXPECT_EQ(text.toStdString(), typed.toStdString()) << message.toStdString();
+    }
 }
 
 // A bus that hangs holds every call until it goes on. A notification withdrawn meanwhile (its break

@@ -1,4 +1,5 @@
 // The output-volume double writes in the order the real one must.
+#include "platform/media/DBusUserNotifications.h"
 #include "platform/media/PulseOutputVolume.h"
 #include "platform/media/QtSoundPlayer.h"
 #include "platform/media/QtSpeechSynthesizer.h"
@@ -23,6 +24,32 @@ TEST(FakeOutputVolume, WritesMutesOnFirstAndOffLastOnlyToTheSameDevice) {
 TEST(ThemeSounds, OnlyPlainNamesAreLookedUp) {
     for (const char* name : {"", "../bell", "/etc/passwd", ".hidden"})
         EXPECT_TRUE(QtSoundPlayer::themeSoundPath(name).isEmpty()) << name;
+}
+
+// What the user typed is what the server shows: escaped for a server that reads the body as
+// markup, left alone for one that shows it as it is.
+TEST(NotificationBody, IsSentSoTheServerShowsTheTextAsTyped) {
+    const QStringList markup{"actions", "body", "body-hyperlinks", "body-markup"};
+    const QStringList plain{"actions", "body"};
+    const struct {
+        const char* typed;
+        const char* forMarkup;
+    } rows[] = {
+        {"Tom & Jerry <b>BOLD</b> 5 < 6", "Tom &amp; Jerry &lt;b&gt;BOLD&lt;/b&gt; 5 &lt; 6"},
+        {"6 > 5", "6 &gt; 5"},
+        {"say \"hi\" and 'bye'", "say &quot;hi&quot; and 'bye'"},
+        // Typed as it stands: the user sees the entity, not the character it names.
+        {"already &amp; escaped &lt;i&gt;", "already &amp;amp; escaped &amp;lt;i&amp;gt;"},
+        {"<a href=\"https://example.org\">link</a>", "&lt;a href=&quot;https://example.org&quot;&gt;link&lt;/a&gt;"},
+        {"Caf\u00e9 \u2615 no markup", "Caf\u00e9 \u2615 no markup"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        const QString typed = QString::fromUtf8(row.typed);
+        EXPECT_EQ(DBusUserNotifications::bodyText(typed, markup), QString::fromUtf8(row.forMarkup)) << row.typed;
+        EXPECT_EQ(DBusUserNotifications::bodyText(typed, plain), typed) << row.typed;
+        EXPECT_EQ(DBusUserNotifications::bodyText(typed, {}), typed) << row.typed;
+    }
 }
 
 TEST(PulseOutputVolume, WithoutASoundServerThereIsNothingToReadOrWrite) {
