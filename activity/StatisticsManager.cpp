@@ -2,6 +2,7 @@
 
 #include "activity/ActivityCalendar.h"
 #include "activity/ActivityStoreFiles.h"
+#include "core/CalendarContext.h"
 #include "core/DateHelpers.h"
 #include "model/break/Break.h"
 #include "model/break/Info.h"
@@ -12,7 +13,9 @@
 #include "platform/MainQueue.h"
 #include "platform/StoreFolder.h"
 
+#include <QDate>
 #include <QDir>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +29,55 @@ namespace {
 std::shared_ptr<StatisticsManager>& sharedManager() {
     static std::shared_ptr<StatisticsManager> manager;
     return manager;
+}
+
+// A day's counters only grow, so of two records of one day the larger count is the later one.
+StatsBreak larger(StatsBreak a, const StatsBreak& b) {
+    a.started = std::max(a.started, b.started);
+    a.postponed = std::max(a.postponed, b.postponed);
+    a.skipped = std::max(a.skipped, b.skipped);
+    a.done = std::max(a.done, b.done);
+    a.duration = std::max(a.duration, b.duration);
+    return a;
+}
+
+void mergeInto(StatsDay& ours, const StatsDay& theirs) {
+    for (auto it = theirs.breaks().constBegin(); it != theirs.breaks().constEnd(); ++it)
+        ours.setBreak(it.key(), larger(ours.breaks().value(it.key(), *it), *it));
+}
+
+// A record is its day's noon in the zone it was made in, so a day begun in another zone has its
+// record at another instant: records are told apart by their local date in the zone this program
+// runs in.
+QDate localDate(const CalendarContext& calendar, const StatsDayPtr& day) { return calendar.day(day->date()); }
+
+// The record of the local date of `date`; the latest first, as that is where today's is.
+StatsDayPtr recordOfDay(const StatsDayList& days, Date date) {
+    const CalendarContext calendar = CalendarContext::current();
+    const QDate day = calendar.day(date);
+    const auto found = std::find_if(days.rbegin(), days.rend(),
+                                    [&](const StatsDayPtr& known) { return localDate(calendar, known) == day; });
+    return found == days.rend() ? nullptr : *found;
+}
+
+// Merges `theirs` into `days`, a record of a date already held into that date's record. Whether
+// any record was added.
+bool mergeDays(StatsDayList& days, const StatsDayList& theirs) {
+    const CalendarContext calendar = CalendarContext::current();
+    QHash<QDate, StatsDayPtr> byDate;
+    for (const StatsDayPtr& day : days) byDate.insert(localDate(calendar, day), day);
+    bool added = false;
+    for (const StatsDayPtr& day : theirs) {
+        const QDate date = localDate(calendar, day);
+        if (const StatsDayPtr ours = byDate.value(date)) {
+            mergeInto(*ours, *day);
+            continue;
+        }
+        byDate.insert(date, day);
+        days.push_back(day);
+        added = true;
+    }
+    return added;
 }
 
 }  // namespace
@@ -58,6 +110,7 @@ void StatisticsManager::loadStatistics() {
         return;
     }
     keepFileAside_.reset();
+    backupBeforeSave_.reset();
     StoreFolder::openFile(*path);
     const ActivityStoreFiles::ReadResult file = ActivityStoreFiles::read(*path);
     if (!file.bytes) {
@@ -69,7 +122,8 @@ void StatisticsManager::loadStatistics() {
         }
         return;
     }
-    auto decoded = StatisticsFile::decode(*file.bytes);
+    bool clamped = false;
+    auto decoded = StatisticsFile::decode(*file.bytes, &clamped);
     if (const auto* error = std::get_if<QString>(&decoded)) {
         log::dump(*error);
         // The history is the user's: the next save must not erase it.
@@ -78,6 +132,22 @@ void StatisticsManager::loadStatistics() {
     }
     days_ = std::move(std::get<StatsDayList>(decoded));
     lastOnDisk_ = *file.bytes;
+    // Read otherwise than it is stored: the file is kept as it was before it is first written over.
+    QStringList why;
+    if (clamped) why.append(QStringLiteral("it held counts out of range, read as the nearest ones allowed"));
+    // Records of a date already held (files written before a day was one record in any zone) are
+    // merged into its first record.
+    StatsDayList read = std::move(days_);
+    days_.clear();
+    mergeDays(days_, read);
+    if (const auto merged = static_cast<qint64>(read.size() - days_.size()))
+        why.append(QStringLiteral("it held %1 more record%2 of a day already recorded, merged into that day's")
+                       .arg(merged)
+                       .arg(merged == 1 ? QString() : QStringLiteral("s")));
+    if (!why.isEmpty()) {
+        backupBeforeSave_ = why.join(QStringLiteral("; "));
+        log::line(QStringLiteral("Statistics: %1").arg(*backupBeforeSave_));
+    }
 }
 
 void StatisticsManager::mergeFromDisk(const QString& path) {
@@ -91,26 +161,7 @@ void StatisticsManager::mergeFromDisk(const QString& path) {
     }
     // A day's counters only grow, so the larger of two counts is the later one: nothing another
     // copy recorded is written over by this one's older view of the day.
-    bool added = false;
-    for (const StatsDayPtr& theirs : std::get<StatsDayList>(decoded)) {
-        const auto ours = std::find_if(days_.begin(), days_.end(),
-                                       [&](const StatsDayPtr& day) { return day->date() == theirs->date(); });
-        if (ours == days_.end()) {
-            days_.push_back(theirs);
-            added = true;
-            continue;
-        }
-        for (auto it = theirs->breaks().constBegin(); it != theirs->breaks().constEnd(); ++it) {
-            StatsBreak merged = (*ours)->breaks().value(it.key(), *it);
-            merged.started = std::max(merged.started, it->started);
-            merged.postponed = std::max(merged.postponed, it->postponed);
-            merged.skipped = std::max(merged.skipped, it->skipped);
-            merged.done = std::max(merged.done, it->done);
-            merged.duration = std::max(merged.duration, it->duration);
-            (*ours)->setBreak(it.key(), merged);
-        }
-    }
-    if (added)
+    if (mergeDays(days_, std::get<StatsDayList>(decoded)))
         std::stable_sort(days_.begin(), days_.end(),
                          [](const StatsDayPtr& a, const StatsDayPtr& b) { return a->date() < b->date(); });
     log::line(QStringLiteral("Statistics: merged the days another copy of Lumivex wrote to %1").arg(path));
@@ -129,14 +180,10 @@ void StatisticsManager::setDay(const StatsDayPtr& day, Date date) {
 
 void StatisticsManager::updateFor(const QString& identifier, qint64 started, qint64 postponed, qint64 skipped,
                                   qint64 done, qint64 duration) {
-    const Date key = ActivityCalendar::noonOfDay(clock_->now());
-    StatsDayPtr day;
-    for (const StatsDayPtr& known : days_) {
-        if (known->date() == key) {
-            day = known;
-            break;
-        }
-    }
+    const Date now = clock_->now();
+    const Date key = ActivityCalendar::noonOfDay(now);
+    // One record a date: one made in another zone is the same date's record still.
+    StatsDayPtr day = recordOfDay(days_, now);
     if (!day) {
         day = std::make_shared<StatsDay>(key);
         setDay(day, key);
@@ -146,11 +193,7 @@ void StatisticsManager::updateFor(const QString& identifier, qint64 started, qin
     StatsBreak counts{1, started, postponed, skipped, done, duration};
     if (const auto found = day->breaks().constFind(identifier); found != day->breaks().constEnd()) {
         const StatsBreak& known = *found;
-        counts.started = std::max(counts.started, known.started);
-        counts.postponed = std::max(counts.postponed, known.postponed);
-        counts.skipped = std::max(counts.skipped, known.skipped);
-        counts.done = std::max(counts.done, known.done);
-        counts.duration = std::max(counts.duration, known.duration);
+        counts = larger(counts, known);
         // Nothing new (the catch-up at each launch, mostly): nothing to write.
         if (counts == known) return;
     }
@@ -195,6 +238,14 @@ void StatisticsManager::saveStatistics() {
     if (keepFileAside_) {
         if (!ActivityStoreFiles::keepAside(*path, QStringLiteral("unreadable"), *keepFileAside_, clock_->now())) return;
         keepFileAside_.reset();
+        backupBeforeSave_.reset();
+    }
+    if (backupBeforeSave_) {
+        if (!Break::keepBackup(*path, *backupBeforeSave_)) {
+            scheduleSave(retryDelay);
+            return;
+        }
+        backupBeforeSave_.reset();
     }
     const QByteArray bytes = StatisticsFile::encode(days_);
     if (const auto failure = ActivityStoreFiles::write(*path, bytes)) {

@@ -47,7 +47,8 @@ public:
 
     // Replaces the first day with exactly that date, or appends the day.
     void setDay(const StatsDayPtr& day, Date date);
-    // Stores one break's counters in today's record (made when missing) and schedules a save.
+    // Stores one break's counters in today's record (made when missing) and schedules a save. Today's
+    // record is the one of today's local date, in whichever zone it was made.
     void updateFor(const QString& identifier, qint64 started, qint64 postponed, qint64 skipped, qint64 done,
                    qint64 duration);
     // The same with the break's identifier and today's counters.
@@ -77,6 +78,9 @@ private:
     std::optional<QString> summary_;
     // Why the file on disk must be moved aside before it is written over, if it must.
     std::optional<QString> keepFileAside_;
+    // Why a copy of the file on disk is kept before it is first written over: it was read otherwise
+    // than it is stored.
+    std::optional<QString> backupBeforeSave_;
     // The file's bytes as this store last read or wrote them. Other bytes on disk were written by
     // another copy of the program (one quitting while this one starts): they are merged, not lost.
     std::optional<QByteArray> lastOnDisk_;

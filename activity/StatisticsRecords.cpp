@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace lumivex {
@@ -37,21 +38,31 @@ namespace {
 
 constexpr const char* counterKeys[] = {"started", "postponed", "skipped", "done", "duration"};
 
-// A whole number that fits 64 bits; a fraction or a string is not one.
-std::optional<qint64> integerValue(const QJsonValue& value) {
+// A whole number; a fraction or a string is not one. A count is kept from 0 to the largest 64-bit
+// integer, as counting keeps it: one outside is read as the nearest end (`clamped` set), so that
+// no total of them wraps around.
+std::optional<qint64> countValue(const QJsonValue& value, bool& clamped) {
     if (!value.isDouble()) return std::nullopt;
     const QVariant variant = value.toVariant();
-    if (variant.typeId() == QMetaType::LongLong) return variant.toLongLong();
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) >= 9.2e18) return std::nullopt;
-    return static_cast<qint64>(number);
+    qint64 count = 0;
+    if (variant.typeId() == QMetaType::LongLong) {
+        count = variant.toLongLong();
+    } else {
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
+        count = number >= 0x1p63 ? std::numeric_limits<qint64>::max() : number < 0 ? -1 : static_cast<qint64>(number);
+        if (number >= 0x1p63) clamped = true;
+    }
+    if (count >= 0) return count;
+    clamped = true;
+    return 0;
 }
 
 struct Failure {
     QString message;
 };
 
-StatsBreak decodeBreak(const QJsonValue& value, const QString& where) {
+StatsBreak decodeBreak(const QJsonValue& value, const QString& where, bool& clamped) {
     if (!value.isObject()) throw Failure{where + QStringLiteral(": expected an object")};
     const QJsonObject object = value.toObject();
     StatsBreak record;
@@ -59,7 +70,7 @@ StatsBreak decodeBreak(const QJsonValue& value, const QString& where) {
     for (std::size_t i = 0; i < std::size(counterKeys); ++i) {
         const QString key = QLatin1String(counterKeys[i]);
         if (!object.contains(key)) throw Failure{where + QLatin1Char('.') + key + QStringLiteral(": missing")};
-        const auto number = integerValue(object.value(key));
+        const auto number = countValue(object.value(key), clamped);
         if (!number) throw Failure{where + QLatin1Char('.') + key + QStringLiteral(": expected an integer")};
         *fields[i] = *number;
     }
@@ -88,7 +99,8 @@ QByteArray encode(const StatsDayList& days) {
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
-std::variant<StatsDayList, QString> decode(const QByteArray& bytes) {
+std::variant<StatsDayList, QString> decode(const QByteArray& bytes, bool* broughtWithinBounds) {
+    bool clamped = false;
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -110,9 +122,10 @@ std::variant<StatsDayList, QString> decode(const QByteArray& bytes) {
             auto day = std::make_shared<StatsDay>(*date);
             const QJsonObject breaks = breaksValue.toObject();
             for (auto it = breaks.constBegin(); it != breaks.constEnd(); ++it)
-                day->setBreak(it.key(), decodeBreak(it.value(), where + QStringLiteral(".breaks.") + it.key()));
+                day->setBreak(it.key(), decodeBreak(it.value(), where + QStringLiteral(".breaks.") + it.key(), clamped));
             days.push_back(std::move(day));
         }
+        if (broughtWithinBounds) *broughtWithinBounds = clamped;
         return days;
     } catch (const Failure& failure) {
         return QStringLiteral("DecodingError: ") + failure.message;

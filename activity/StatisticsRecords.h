@@ -58,8 +58,9 @@ namespace StatisticsFile {
 QByteArray encode(const StatsDayList& days);
 // All or nothing: a missing member, a member of the wrong type (a counter that is not a whole
 // number, a number in quotes) or a date not in the exact "yyyy-MM-dd'T'HH:mm:ss'Z'" form fails
-// the whole file, with a message naming where.
-std::variant<StatsDayList, QString> decode(const QByteArray& bytes);
+// the whole file, with a message naming where. A count below 0 or past the 64-bit range is read as
+// the nearest end of 0 to the largest 64-bit integer, and `broughtWithinBounds` set.
+std::variant<StatsDayList, QString> decode(const QByteArray& bytes, bool* broughtWithinBounds = nullptr);
 }  // namespace StatisticsFile
 
 }  // namespace lumivex

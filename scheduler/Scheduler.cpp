@@ -101,6 +101,8 @@ Scheduler::PrepareResult Scheduler::prepare(bool holdsInstanceLock) {
     if (services_.activity) services_.activity->prepare(folderURL(group, QStringLiteral("Activity")));
     if (services_.statistics) services_.statistics->prepare(folderURL(group, QStringLiteral("Library")));
     services_.breakManager->load();
+    // What the stored dates mean in this zone, before anything is counted on them.
+    cycle_->followZoneChange();
     if (services_.starter) services_.starter->countBreaksServedBeforeLaunch();
     if (services_.messages) services_.messages->prepare();
     if (services_.themes) services_.themes->prepare();

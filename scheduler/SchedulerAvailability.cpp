@@ -313,12 +313,17 @@ void SchedulerDueDates::moveToSlotAfterClockChange(const std::shared_ptr<Break>&
     Date slot = offsetDate(*origin, frequency * (slotsUpTo(now) + ahead));
     if (slot <= now) slot = offsetDate(slot, frequency);
     if (!std::isfinite(ahead) || slot.isDistantFuture() || slot.isDistantPast()) return;
-    dates.setNextDueToClock(slot);
+    moveToSlot(breakModel, slot, QStringLiteral("the clock set"));
+}
+
+void SchedulerDueDates::moveToSlot(const std::shared_ptr<Break>& breakModel, Date slot, const QString& cause) {
+    breakModel->state()->dates()->setNextDueToClock(slot);
     if (scheduler_.logChanges())
-        logLine(QStringLiteral("rescheduled ") + breakModel->info()->name() +
-                QStringLiteral(" break (for the clock set, next due at ") + text::shortDateTime(slot) +
-                QStringLiteral(" in ") + relativeDueText(slot) + QStringLiteral(")"));
+        logLine(QStringLiteral("rescheduled ") + breakModel->info()->name() + QStringLiteral(" break (for ") + cause +
+                QStringLiteral(", next due at ") + text::shortDateTime(slot) + QStringLiteral(" in ") +
+                relativeDueText(slot) + QStringLiteral(")"));
     adjustDueDateUsingAvailability(breakModel);
+    scheduler_.persistence().saveBreak(breakModel);
     scheduler_.integration().updateStatusItem();
     scheduler_.postRescheduled(breakModel);
 }
@@ -373,15 +378,7 @@ void SchedulerDueDates::moveToSlotAfterZoneChange(const std::shared_ptr<Break>& 
     Date slot = offsetDate(base, frequency * (first + ahead - 1));
     if (slot <= now) slot = offsetDate(slot, frequency);
     if (!std::isfinite(ahead) || !std::isfinite(first) || slot <= now || slot.isDistantFuture() || slot == due) return;
-    dates.setNextDueToClock(slot);
-    if (scheduler_.logChanges())
-        logLine(QStringLiteral("rescheduled ") + breakModel->info()->name() +
-                QStringLiteral(" break (for the time zone, next due at ") + text::shortDateTime(slot) +
-                QStringLiteral(" in ") + relativeDueText(slot) + QStringLiteral(")"));
-    adjustDueDateUsingAvailability(breakModel);
-    scheduler_.persistence().saveBreak(breakModel);
-    scheduler_.integration().updateStatusItem();
-    scheduler_.postRescheduled(breakModel);
+    moveToSlot(breakModel, slot, QStringLiteral("the time zone"));
 }
 
 }  // namespace lumivex

@@ -103,12 +103,28 @@ SchedulerCycle::ClockReading SchedulerCycle::followClockChangeReading() {
 void SchedulerCycle::followZoneChange() {
     QTimeZone zone = CalendarContext::current().timeZone();
     if (zone_ && *zone_ == zone) return;
-    const std::optional<QTimeZone> previous = std::exchange(zone_, std::move(zone));
+    const std::optional<QTimeZone> previous = std::exchange(zone_, zone);
+    // At launch every calendar break looks for its event anew anyway.
+    const bool launch = !previous;
+    const QByteArray id = zone.id();
+    const Date now = scheduler_.now();
     // The running break keeps its session; it is due again from the new zone's slots when it ends.
     const auto& running = scheduler_.lifecycle().currentBreak();
     const auto breaks = scheduler_.breakModels();
-    for (const auto& breakModel : breaks)
-        if (breakModel != running) scheduler_.dueDates().moveToSlotAfterZoneChange(breakModel, previous);
+    for (const auto& breakModel : breaks) {
+        auto& state = *breakModel->state();
+        auto& dates = *state.dates();
+        // At launch, the zone the break's dates were saved under (none in older files).
+        const std::optional<QTimeZone> from = previous ? previous : dates.knownTimeZone();
+        // The day's counters end with their own day, not with the new zone's reading of it.
+        state.rollOverCounts(now);
+        const bool moves = !(from && *from == zone) && !(launch && breakModel->isCalendarBased());
+        if (moves && breakModel != running) scheduler_.dueDates().moveToSlotAfterZoneChange(breakModel, from);
+        if (dates.timeZone != id) {
+            dates.timeZone = id;
+            scheduler_.persistence().saveBreak(breakModel);
+        }
+    }
 }
 
 }  // namespace lumivex

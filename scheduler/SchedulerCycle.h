@@ -65,6 +65,12 @@ public:
     // by a stall: they are read again.
     static constexpr double pairedReadingSeconds = 0.05;
 
+    // A change of the time zone since the last pass (the first time: since each break's dates were
+    // saved) moves the breaks due at times of the clock to their slots in the new zone, and ends the
+    // day's counters of a day that is over there. Each pass does it first; the launch, before it
+    // counts anything.
+    void followZoneChange();
+
     const std::optional<Date>& lastCycleDate() const { return lastCycleDate_; }
     Timer* cycleTimer() const { return cycleTimer_.get(); }
     bool wasPaused() const { return wasPaused_; }
@@ -72,10 +78,6 @@ public:
 private:
     // followClockChange, handing back the pair of readings it compared.
     ClockReading followClockChangeReading();
-    // A change of the time zone since the last pass (the first pass: since the due dates were
-    // saved) moves the breaks due at times of the clock to their slots in the new zone.
-    void followZoneChange();
-
     Scheduler& scheduler_;
     std::optional<Date> lastCycleDate_;
     // The continuous time (counting sleep) at the previous pass.

@@ -76,16 +76,18 @@ public:
     void moveToSlotAfterClockChange(const std::shared_ptr<Break>& breakModel, double jump);
     // After the time zone changed from `previous`, for a break due at a time of the clock that has
     // not come: its slot in the new zone, as many slots ahead as before, earlier or later than
-    // before; a calendar break looks for its next event again. Without `previous` (at launch, the
-    // zone the due date was saved under is not known), a minutes-past-the-hour due date that lies
-    // off its minute by what a change of zone makes (whole quarter hours) is taken for one worked
-    // out in another zone.
+    // before; a calendar break looks for its next event again. Without `previous` (a file written
+    // before the zone and what the due date is were stored), a minutes-past-the-hour due date that
+    // lies off its minute by what a change of zone makes (whole quarter hours) is taken for one
+    // worked out in another zone.
     void moveToSlotAfterZoneChange(const std::shared_ptr<Break>& breakModel, const std::optional<QTimeZone>& previous);
     void rescheduleForCalendarEvent(const std::shared_ptr<Break>& breakModel);
     void rescheduleAfterCalendarEnd(const std::shared_ptr<Break>& breakModel);
     void restoreDueDatesAfterAbsence();
 
 private:
+    // The end of both moves above: due at `slot`, a time of the clock, for `cause` ("the clock set").
+    void moveToSlot(const std::shared_ptr<Break>& breakModel, Date slot, const QString& cause);
     void setOnceDueDate(const std::shared_ptr<Break>& breakModel, bool fromNow, const std::optional<QString>& reason,
                         double seconds);
     void requestCalendarSearch(const std::shared_ptr<Break>& breakModel, bool fromNow, bool afterEnd);

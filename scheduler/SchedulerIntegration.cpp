@@ -221,25 +221,16 @@ bool SchedulerIntegration::inCurrentLocalHour(Date date, Date now) {
 
 void SchedulerIntegration::checkDayChange() {
     const Date now = scheduler_.now();
-    std::optional<qint64> hour;
+    const QByteArray zone = Break::State::Dates::currentTimeZone();
     for (const auto& breakModel : scheduler_.breakModels()) {
         auto& state = *breakModel->state();
-        auto& dates = *state.dates();
-        auto& counts = *state.counts();
-        // Checked earlier in this very hour: neither the day nor the hour has changed. Reading the
-        // local time zone for every break on every pass cost more than the rest of the pass.
-        if (inCurrentLocalHour(dates.lastChecked, now)) continue;
-        if (!hour) hour = zarvo_hour(now);
-        if (!zarvo_isToday(dates.lastChecked, now) && !zarvo_isToday(dates.lastStarted, now)) {
-            dates.lastChecked = now;
-            if (breakModel->info()->labelImage().isValid()) breakModel->info()->setLabelImage(QVariant());
-            // Written in place, without notifications: they reach the disk with the next save.
-            counts.todayStart = counts.todayPostpone = counts.todaySkip = counts.todayDone = counts.todayDuration = 0;
-            counts.hourPostpone = counts.hourSkip = 0;
-        } else if (zarvo_hour(dates.lastChecked) != *hour) {
-            dates.lastChecked = now;
-            counts.hourPostpone = counts.hourSkip = 0;
-        }
+        // Checked earlier in this very hour (of this zone): neither the day nor the hour has changed.
+        // Reading the local time for every break on every pass cost more than the rest of the pass.
+        if (state.dates()->timeZone == zone && inCurrentLocalHour(state.dates()->lastChecked, now)) continue;
+        // The counters are written in place, without notifications: they reach the disk with the
+        // next save.
+        if (state.rollOverCounts(now) == Break::State::RollOver::day && breakModel->info()->labelImage().isValid())
+            breakModel->info()->setLabelImage(QVariant());
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -271,18 +273,71 @@ TEST_F(Statistics, RecordsTheBreaksCountersForToday) {
     EXPECT_EQ(manager->days()[0]->breaks().value("B7"), (StatsBreak{1, 4, 3, 2, 1, 120}));
 }
 
-TEST_F(Statistics, LoadsTheFileAsItIsAndUpdatesTheFirstOfTwinDays) {
+// A file that holds two records of one date (older builds made a second one after a start in
+// another zone: noon in Kolkata beside noon in Berlin, the same counts in both, or more in the later)
+// reads as one day with the larger counts; before it is first written over, the file is kept.
+TEST_F(Statistics, TwinRecordsOfOneDateReadAsOneDayAndTheFileIsKeptFirst) {
     const QByteArray twins = QByteArray(dayJson(goodBreak, "2025-03-05T11:00:00Z"))
-                                 .replace("}]", R"(}, {"version": 1, "date": "2025-03-05T11:00:00Z", "breaks": {"B9": {"started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60}}}])");
+                                 .replace("}]", R"(}, {"version": 1, "date": "2025-03-05T06:30:00Z", "breaks": {"B1": {"started": 3, "postponed": 4, "skipped": 0, "done": 1, "duration": 900}, "B9": {"started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60}}}])");
     writeFile(twins);
     prepare();
-    ASSERT_EQ(manager->days().size(), 2u);
+    ASSERT_EQ(manager->days().size(), 1u);
+    EXPECT_EQ(manager->days()[0]->date().toISOString(), "2025-03-05T11:00:00Z");
+    EXPECT_EQ(manager->days()[0]->breaks().value("B1"), (StatsBreak{1, 3, 4, 0, 2, 900}));
+    EXPECT_EQ(manager->days()[0]->breaks().value("B9"), (StatsBreak{1, 1, 0, 0, 1, 60}));
+    EXPECT_TRUE(QFile::exists(path()));  // loading never writes
+
     manager->updateFor("B2", 1, 0, 0, 1, 60);
-    manager->saveStatistics();
+    queue->advance(0.25);
     const QJsonArray days = stored();
-    ASSERT_EQ(days.size(), 2);
-    EXPECT_EQ(days[0].toObject().value("breaks").toObject().keys(), (QStringList{"B1", "B2"}));
-    EXPECT_EQ(days[1].toObject().value("breaks").toObject().keys(), (QStringList{"B9"}));
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(days[0].toObject().value("breaks").toObject().keys(), (QStringList{"B1", "B2", "B9"}));
+    QFile backup(path() + ".backup");
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), twins);
+    EXPECT_TRUE(log.contains("merged into that day's")) << log.lines().join('\n').toStdString();
+}
+
+// Counts below 0 or past the 64-bit range read as the nearest of 0 and the largest 64-bit integer,
+// which every total then stops at; a fraction or a text still makes the file unreadable. The file is
+// kept before it is first written over.
+TEST_F(Statistics, CountsOutOfRangeAreReadWithinTheirBounds) {
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* text;
+        qint64 read;
+        bool clamped;
+    } cases[] = {
+        {"-1000000", 0, true},
+        {"-9223372036854775808", 0, true},
+        {"9223372036854775807", max, false},
+        {"9223372036854775808", max, true},
+        {"1e300", max, true},
+        {"12", 12, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QByteArray text =
+            dayJson(QStringLiteral(R"("B1": {"started": %1, "postponed": 0, "skipped": 0, "done": 0, "duration": %1})")
+                        .arg(QLatin1String(c.text)));
+        bool clamped = false;
+        const auto decoded = StatisticsFile::decode(text, &clamped);
+        ASSERT_TRUE(std::holds_alternative<StatsDayList>(decoded)) << std::get<QString>(decoded).toStdString();
+        EXPECT_EQ(std::get<StatsDayList>(decoded)[0]->breaks().value("B1").started, c.read);
+        EXPECT_EQ(std::get<StatsDayList>(decoded)[0]->breaks().value("B1").duration, c.read);
+        EXPECT_EQ(clamped, c.clamped);
+    }
+
+    const QByteArray negative =
+        dayJson(R"("B1": {"started": -5, "postponed": 0, "skipped": 0, "done": 0, "duration": 0})", "2025-03-05T11:00:00Z");
+    writeFile(negative);
+    prepare();
+    manager->updateFor("B1", 1, 0, 0, 0, 0);
+    queue->advance(0.25);
+    EXPECT_EQ(stored()[0].toObject().value("breaks").toObject().value("B1").toObject().value("started").toInt(), 1);
+    QFile backup(path() + ".backup");
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), negative);
 }
 
 TEST_F(Statistics, AFileThatCannotBeDecodedIsKeptAsideBeforeTheNextSave) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace lumivex {
@@ -133,7 +134,14 @@ private:
     LineChartView* chart_;
 };
 
-qint64 LineChartView::Entry::sum() const { return std::accumulate(values.begin(), values.end(), qint64(0)); }
+// Totals stop at the ends of the 64-bit range instead of wrapping around to the other sign.
+qint64 LineChartView::Entry::sum() const {
+    return std::accumulate(values.begin(), values.end(), qint64(0), [](qint64 total, qint64 value) {
+        qint64 result = 0;
+        if (!__builtin_add_overflow(total, value, &result)) return result;
+        return value > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    });
+}
 
 LineChartView::LineChartView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
@@ -179,7 +187,7 @@ QList<QList<QPointF>> LineChartView::convertDataEntriesToPoints(const QList<Entr
     const qint64 maxTotal = std::max_element(entries.begin(), entries.end())->sum();
     const qint64 minTotal = std::min_element(entries.begin(), entries.end())->sum();
     const qint64 base = minTotal < 0 ? minTotal : 0;
-    const double range = static_cast<double>(maxTotal - base) * topHorizontalLine;
+    const double range = (static_cast<double>(maxTotal) - static_cast<double>(base)) * topHorizontalLine;
     QList<QList<QPointF>> lines(series);
     if (range == 0) return lines;
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -240,7 +248,14 @@ std::optional<LineChartView::Geometry> LineChartView::geometry(const QList<Entry
         Geometry::Guide guide;
         guide.y = topSpace + f * gridHeight;
         guide.dashed = f > 0 && f < 1;
-        guide.value = static_cast<qint64>(std::trunc(static_cast<double>(maxTotal - base) * topHorizontalLine * (1 - f))) + base;
+        // Worked out in doubles: the top guide lies above the largest total, which may be the largest
+        // 64-bit integer.
+        const double value =
+            std::trunc((static_cast<double>(maxTotal) - static_cast<double>(base)) * topHorizontalLine * (1 - f)) +
+            static_cast<double>(base);
+        guide.value = value >= 0x1p63    ? std::numeric_limits<qint64>::max()
+                      : value <= -0x1p63 ? std::numeric_limits<qint64>::min()
+                                         : static_cast<qint64>(value);
         guide.labelRect = QRectF(4, guide.y + 2, 50, 16);
         g.guides.append(guide);
     }

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace lumivex {
 
 StatisticsHeaderView::StatisticsHeaderView(QWidget* parent) : QWidget(parent) {
@@ -129,11 +131,16 @@ void updateHeader(StatisticsManager& manager, StatisticsHeaderView& header,
     header.breakLabel->setText((subject ? subject->info()->name() + QStringLiteral(" break") : QStringLiteral("All breaks")) +
                                QStringLiteral(" postponed"));
     qint64 postponed = 0, skipped = 0, done = 0, duration = 0;
+    // Totals stop at the ends of the 64-bit range instead of wrapping around to the other sign.
+    const auto addTo = [](qint64& total, qint64 value) {
+        if (__builtin_add_overflow(total, value, &total))
+            total = value > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    };
     const auto add = [&](const StatsBreak& record) {
-        postponed += record.postponed;
-        skipped += record.skipped;
-        done += record.done;
-        duration += record.duration;
+        addTo(postponed, record.postponed);
+        addTo(skipped, record.skipped);
+        addTo(done, record.done);
+        addTo(duration, record.duration);
     };
     for (const StatsDayPtr& day : manager.days()) {
         if (identifier) {

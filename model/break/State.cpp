@@ -4,6 +4,7 @@
 #include "core/DateHelpers.h"
 #include "core/Version2Import.h"
 #include "model/break/EnumText.h"
+#include "model/break/FieldBounds.h"
 #include "platform/BundleInfo.h"
 
 #include <QJsonArray>
@@ -62,6 +63,24 @@ qint64 lenientInteger(const JsonReader& reader, const QString& key, bool* damage
     return 0;
 }
 
+// A count as counting keeps it, from 0 to the largest 64-bit integer: a whole number out of that
+// range is read as the nearest one (`clamped` set); anything else as lenientInteger reads it.
+qint64 countWithinBounds(const JsonReader& reader, const QString& key, bool* damaged, bool* clamped) {
+    const QJsonValue value = reader.object().value(key);
+    const double number = value.toDouble();
+    // Integers that fit 64 bits are kept as such by the parser; a double this large lies past them.
+    const bool exact = value.toVariant().typeId() == QMetaType::LongLong;
+    const bool whole = value.isDouble() && std::isfinite(number) && std::trunc(number) == number;
+    if (!exact && whole && number >= 0x1p63) {
+        if (clamped) *clamped = true;
+        return std::numeric_limits<qint64>::max();
+    }
+    const qint64 count = lenientInteger(reader, key, damaged);
+    if (count >= 0) return count;
+    if (clamped) *clamped = true;
+    return 0;
+}
+
 std::optional<double> finiteOnly(std::optional<double> value) {
     if (value && !std::isfinite(*value)) return std::nullopt;
     return value;
@@ -84,6 +103,13 @@ const std::array<DateKey, 8> dateKeys{{
     // today's counts from yesterday's, for a break that was postponed or skipped but not started today.
     {"lastChecked", &Break::State::Dates::lastChecked},
 }};
+
+// What nextDue is, stored beside it: a time of the clock (a slot of the schedule) or a span from when
+// it was set (a postponement, a command). Only a slot moves when the zone changes.
+const QString nextDueKindKey = QStringLiteral("nextDueKind");
+const QString slotKind = QStringLiteral("slot");
+const QString spanKind = QStringLiteral("span");
+const QString timeZoneKey = QStringLiteral("timeZone");
 
 struct CountKey {
     const char* key;
@@ -174,20 +200,44 @@ Break::State::Dates::DueAfterClockChange Break::State::Dates::followClockChange(
 
 Break::State::Dates::Dates() : Dates(now()) {}
 
-Break::State::Dates::Dates(Date now) : nextDue(firstDueDate(now)) {}
+Break::State::Dates::Dates(Date now) : nextDue(firstDueDate(now)), timeZone(currentTimeZone()) {}
 
 Break::State::Dates::Dates(const JsonReader& reader, bool* damaged) : Dates() {
     for (const DateKey& entry : dateKeys)
         this->*entry.field = lenientDate(reader, QLatin1String(entry.key), damaged);
+    // Absent in older files: the launch then has to work out what the due date was.
+    timeZone.clear();
+    const QJsonValue zone = reader.object().value(timeZoneKey);
+    if (zone.isString() && !zone.toString().isEmpty() && QTimeZone(zone.toString().toUtf8()).isValid())
+        timeZone = zone.toString().toUtf8();
+    else
+        noteDamage(zone, damaged);
+    const QJsonValue kind = reader.object().value(nextDueKindKey);
+    if (kind == QJsonValue(spanKind))
+        spanNextDue = nextDue;
+    else if (kind != QJsonValue(slotKind))
+        noteDamage(kind, damaged);
 }
 
 void Break::State::Dates::encode(QJsonObject& object) const {
     for (const DateKey& entry : dateKeys) object.insert(QLatin1String(entry.key), jsonDate(this->*entry.field));
+    object.insert(nextDueKindKey, nextDueIsSpan() ? spanKind : slotKind);
+    if (!timeZone.isEmpty()) object.insert(timeZoneKey, QString::fromUtf8(timeZone));
 }
 
 bool Break::State::Dates::storesSameAs(const Dates& other) const {
-    return std::all_of(dateKeys.begin(), dateKeys.end(),
+    return nextDueIsSpan() == other.nextDueIsSpan() && timeZone == other.timeZone &&
+           std::all_of(dateKeys.begin(), dateKeys.end(),
                        [&](const DateKey& entry) { return this->*entry.field == other.*entry.field; });
+}
+
+QByteArray Break::State::Dates::currentTimeZone() { return CalendarContext::current().timeZone().id(); }
+
+std::optional<QTimeZone> Break::State::Dates::knownTimeZone() const {
+    if (timeZone.isEmpty()) return std::nullopt;
+    QTimeZone zone(timeZone);
+    if (!zone.isValid()) return std::nullopt;
+    return zone;
 }
 
 Date Break::State::Dates::lastEnded() const { return lastDone > lastDeferred ? lastDone : lastDeferred; }
@@ -196,9 +246,9 @@ double Break::State::Dates::lastDuration() const { return lastEnded().timeInterv
 
 // ---- Counts ----
 
-Break::State::Counts::Counts(const JsonReader& reader, bool* damaged) {
+Break::State::Counts::Counts(const JsonReader& reader, bool* damaged, bool* clamped) {
     for (const CountKey& entry : countKeys)
-        this->*entry.field = lenientInteger(reader, QLatin1String(entry.key), damaged);
+        this->*entry.field = countWithinBounds(reader, QLatin1String(entry.key), damaged, clamped);
 }
 
 void Break::State::Counts::encode(QJsonObject& object) const {
@@ -230,12 +280,14 @@ Break::State::State(const JsonReader& reader) : State() {
 
     const QJsonValue counts = reader.object().value(QStringLiteral("counts"));
     bool countsDamaged = false;
+    bool countsClamped = false;
     setCounts(counts.isObject()
                   ? std::make_shared<Counts>(JsonReader(counts.toObject(), reader.pathOf(QStringLiteral("counts"))),
-                                             &countsDamaged)
+                                             &countsDamaged, &countsClamped)
                   : std::make_shared<Counts>());
     if (!counts.isObject()) noteDamage(counts, &countsDamaged);
     if (countsDamaged) noteFellBack(QStringLiteral("counts"));
+    else if (countsClamped) noteBroughtWithinBounds(QStringLiteral("counts"));
 
     const QString identifiersKey = QStringLiteral("pendingDeletionActionIdentifiers");
     if (const auto array = reader.optionalArray(identifiersKey)) {
@@ -254,12 +306,16 @@ Break::State::State(const JsonReader& reader) : State() {
         const Date date = lenientDate(mark, QStringLiteral("date"), &damaged);
         const QJsonValue shown = mark.object().value(QStringLiteral("shownSeconds"));
         std::optional<double> shownSeconds;
-        if (shown.isDouble() && std::isfinite(shown.toDouble()) && shown.toDouble() >= 0)
-            shownSeconds = shown.toDouble();
-        else
+        bool clamped = false;
+        if (shown.isDouble() && std::isfinite(shown.toDouble()) && shown.toDouble() >= 0) {
+            shownSeconds = std::min(shown.toDouble(), longestShownSeconds());
+            clamped = shownSeconds != shown.toDouble();
+        } else {
             noteDamage(shown, &damaged);
+        }
         if (!date.isDistantPast()) setServed(Served{date, shownSeconds});
         if (damaged) noteFellBack(QStringLiteral("served"));
+        else if (clamped) noteBroughtWithinBounds(QStringLiteral("served"));
     } else if (!served.isUndefined() && !served.isNull()) {
         noteFellBack(QStringLiteral("served"));
     }
@@ -314,10 +370,17 @@ QString Break::State::description() const {
 
 bool Break::State::keepOriginalAsBackup(const QString& path) {
     if (partsFellBack_.isEmpty()) return true;
-    if (!Break::keepBackup(path, QStringLiteral("its %1 fell back to defaults")
-                                     .arg(partsFellBack_.join(QStringLiteral(" and ")))))
-        return false;
+    const QString both = QStringLiteral(" and ");
+    QStringList replaced = partsFellBack_;
+    for (const QString& part : partsBroughtWithinBounds_) replaced.removeAll(part);
+    QStringList why;
+    if (!replaced.isEmpty()) why.append(QStringLiteral("its %1 fell back to defaults").arg(replaced.join(both)));
+    if (!partsBroughtWithinBounds_.isEmpty())
+        why.append(QStringLiteral("its %1 held values out of range, read as the nearest ones allowed")
+                       .arg(partsBroughtWithinBounds_.join(both)));
+    if (!Break::keepBackup(path, why.join(QStringLiteral("; ")))) return false;
     partsFellBack_.clear();
+    partsBroughtWithinBounds_.clear();
     return true;
 }
 
@@ -328,7 +391,13 @@ void Break::State::setRandomFrequency(std::optional<double> value) {
 void Break::State::setServed(std::optional<Served> value) {
     if (value && value->shownSeconds && (!std::isfinite(*value->shownSeconds) || *value->shownSeconds < 0))
         value->shownSeconds.reset();
+    if (value && value->shownSeconds) value->shownSeconds = std::min(*value->shownSeconds, longestShownSeconds());
     setAndNotify(served_, std::move(value), QStringLiteral("served"));
+}
+
+double Break::State::longestShownSeconds() {
+    return double(FieldBounds::duration.highest) * Interval::secondsPerUnit.back() +
+           2.0 * double(FieldBounds::fadeSeconds.highest);
 }
 
 void Break::State::importVersion2(const QJsonValue& state) {
@@ -368,14 +437,44 @@ void Break::State::resetTodayCounts() {
     c.todayDuration = 0;
 }
 
+Break::State::RollOver Break::State::rollOverCounts(Date now) {
+    Dates& d = *dates();
+    const CalendarContext current = CalendarContext::current();
+    const QDate today = current.day(now);
+    bool sameDay = false;
+    bool sameHour = false;
+    if (d.lastChecked.isDistantPast()) {
+        // Files from before lastChecked was stored: today's counters are today's when the break
+        // started today.
+        sameDay = !d.lastStarted.isDistantPast() && current.day(d.lastStarted) == today;
+    } else {
+        // Read where it was checked: a day in Berlin is not over because Kolkata is ahead.
+        const auto zone = d.knownTimeZone();
+        const CalendarContext then = zone ? CalendarContext(*zone, current.locale()) : current;
+        sameDay = then.day(d.lastChecked) == today;
+        sameHour = sameDay && then.timeOfDay(d.lastChecked).hour() == current.timeOfDay(now).hour();
+    }
+    if (sameDay && sameHour) return RollOver::none;
+    // A reading of this zone's clock now.
+    d.lastChecked = now;
+    d.timeZone = current.timeZone().id();
+    if (!sameDay) {
+        resetTodayCounts();
+        return RollOver::day;
+    }
+    resetHourCounts();
+    return RollOver::hour;
+}
+
 void Break::State::incrementStartCounts() {
-    if (!zarvo_isToday(dates()->lastStarted, now())) resetTodayCounts();
+    rollOverCounts(now());
     Counts& c = *counts();
     increment(c.todayStart);
     increment(c.totalStart);
 }
 
 void Break::State::incrementPostponeCounts() {
+    rollOverCounts(now());
     Counts& c = *counts();
     increment(c.breakPostpone);
     increment(c.hourPostpone);
@@ -384,6 +483,7 @@ void Break::State::incrementPostponeCounts() {
 }
 
 void Break::State::incrementSkipCounts() {
+    rollOverCounts(now());
     Counts& c = *counts();
     increment(c.breakSkip);
     increment(c.hourSkip);
@@ -392,6 +492,7 @@ void Break::State::incrementSkipCounts() {
 }
 
 void Break::State::incrementDoneCounts() {
+    rollOverCounts(now());
     Counts& c = *counts();
     c.breakPostpone = 0;
     c.breakSkip = 0;
@@ -400,6 +501,7 @@ void Break::State::incrementDoneCounts() {
 }
 
 void Break::State::addDuration(qint64 seconds) {
+    rollOverCounts(now());
     Counts& c = *counts();
     c.todayDuration = saturatingAdd(c.todayDuration, seconds);
     c.totalDuration = saturatingAdd(c.totalDuration, seconds);

@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <array>
 #include <memory>
@@ -107,6 +108,10 @@ public:
             spanNextDue = Date::distantPast();
         }
         bool nextDueIsSpan() const { return nextDue == spanNextDue; }
+        // The zone the current calendar uses now.
+        static QByteArray currentTimeZone();
+        // timeZone as a zone, when known and one this machine has.
+        std::optional<QTimeZone> knownTimeZone() const;
         // lastDone and lastDeferred as spans: the moment the break ended, as the clock reads it
         // now. Actions that run a while after an end count from these.
         Date lastDoneAsSpan() const { return asSpan(lastDone, doneSpan); }
@@ -133,10 +138,16 @@ public:
         Span doneSpan;
         Span deferredSpan;
 
+        // The time zone the dates that are readings of the clock were read in: a slot of nextDue (its
+        // minute past the hour) and the day and hour of lastChecked. The zone current when the dates
+        // were made; the scheduler moves the slot and sets the new zone when the zone changes. Empty
+        // when not known (files written before it was stored).
+        QByteArray timeZone;
+
     private:
         static Date asSpan(Date record, const Span& span) { return span.of == record ? span.moved : record; }
     };
-    static_assert(sizeof(Dates) == 15 * sizeof(Date),
+    static_assert(sizeof(Dates) == 15 * sizeof(Date) + sizeof(QByteArray),
                   "a new date in Break::State::Dates must be given its rule in Dates::followClockChange");
 
     // The break's counters. Each key that is missing or not an integer reads as 0.
@@ -144,8 +155,9 @@ public:
     public:
         Counts() = default;
         // `damaged` is set when a key held something else than an integer (absent and null are no
-        // damage).
-        explicit Counts(const JsonReader& reader, bool* damaged = nullptr);
+        // damage). A count is never below 0 nor past the largest 64-bit integer, as counting keeps
+        // it: one out of that range is read as the nearest, and `clamped` is set.
+        explicit Counts(const JsonReader& reader, bool* damaged = nullptr, bool* clamped = nullptr);
         void encode(QJsonObject& object) const;
         bool operator==(const Counts&) const = default;
 
@@ -187,13 +199,22 @@ public:
 
     // ---- Reading back what could not be read ----
 
-    // What of the stored document was replaced by defaults when it was read: "dates" or "counts"
-    // (a damaged part or key), or "run state" when the whole file could not be used. While any is
-    // listed the stored file still holds the user's values, so the store keeps a copy of it before
-    // it first writes over it.
+    // What of the stored document was not read as it is stored: "dates", "counts" or "served" (a
+    // damaged part or key replaced by defaults, or values out of range read as the nearest ones
+    // allowed), or "run state" when the whole file could not be used. While any is listed the stored
+    // file still holds the user's values, so the store keeps a copy of it before it first writes
+    // over it.
     const QStringList& partsFellBack() const { return partsFellBack_; }
     void noteFellBack(const QString& part) {
         if (!partsFellBack_.contains(part)) partsFellBack_.append(part);
+        partsBroughtWithinBounds_.removeAll(part);
+    }
+    // Those of them whose values were only brought within bounds, nothing replaced by defaults.
+    const QStringList& partsBroughtWithinBounds() const { return partsBroughtWithinBounds_; }
+    void noteBroughtWithinBounds(const QString& part) {
+        if (partsFellBack_.contains(part)) return;
+        partsFellBack_.append(part);
+        partsBroughtWithinBounds_.append(part);
     }
     // Before the first overwrite of such a file: copies it beside itself as "<path>.backup" and
     // forgets the fallback. False when the copy could not be made; the file must then not be
@@ -201,8 +222,16 @@ public:
     bool keepOriginalAsBackup(const QString& path);
 
     // ---- Counters ----
+
+    // What a roll-over of the counters cleared.
+    enum class RollOver { none, hour, day };
+    // The day's and the hour's counters belong to the day and clock hour of lastChecked, read in the
+    // zone the dates were read in; without a lastChecked (older files), to the day of lastStarted.
+    // When that day (hour) is over at `now`, in the current zone, its counters are cleared; lastChecked
+    // then says `now`. Every count goes through here first, so a count never joins an earlier day's.
+    RollOver rollOverCounts(Date now);
     void resetTodayCounts();
-    // Clears the day's counters first when lastStarted is not today.
+    // Each count first clears the counters of a day or hour that is over (rollOverCounts).
     void incrementStartCounts();
     void incrementPostponeCounts();
     void incrementSkipCounts();
@@ -259,8 +288,11 @@ public:
         bool operator==(const Served&) const = default;
     };
     const std::optional<Served>& served() const { return served_; }
-    // A shown time that is not finite or below zero is stored as absent.
+    // A shown time that is not finite or below zero is stored as absent; one longer than any break
+    // can last is stored as that longest (longestShownSeconds).
     void setServed(std::optional<Served> value);
+    // The longest a break can be shown: the longest length the schedule allows with both fades.
+    static double longestShownSeconds();
 
     // Session fields: never stored.
     const std::optional<double>& sessionDuration() const { return sessionDuration_; }
@@ -309,6 +341,7 @@ private:
     qint64 runningManualActions_ = 0;
     Phase currentPhase_ = Phase::pending;
     QStringList partsFellBack_;
+    QStringList partsBroughtWithinBounds_;
     // The dates and counts as they were when the document last equalled its file.
     std::optional<Dates> comparedDates_;
     std::optional<Counts> comparedCounts_;

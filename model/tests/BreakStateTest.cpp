@@ -1,5 +1,6 @@
 #include "core/CalendarContext.h"
 #include "model/break/State.h"
+#include "platform/testing/LogCapture.h"
 #include "platform/testing/NotificationRecorder.h"
 #include "platform/testing/Printers.h"
 #include "platform/testing/TestValues.h"
@@ -9,8 +10,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <limits>
+#include <optional>
 
 using lumivex::AbstractJSON;
 using lumivex::Break;
@@ -66,7 +70,7 @@ TEST(BreakState, NewStateWritesItsEightKeysAndTheOptionalOnesOnlyOnceSet) {
 
     const QJsonObject dates = written.value("dates").toObject();
     EXPECT_EQ(dates.keys(), (QStringList{"lastChecked", "lastDeferred", "lastDone", "lastMessaged", "lastPreparing",
-                                         "lastStarted", "nextDue", "pausedUntil"}));
+                                         "lastStarted", "nextDue", "nextDueKind", "pausedUntil", "timeZone"}));
     EXPECT_EQ(dates.value("nextDue"), QJsonValue("2025-03-01T11:00:00Z"));
     EXPECT_EQ(dates.value("lastDone"), QJsonValue("0001-01-01T00:00:00Z"));
     const QJsonObject counts = written.value("counts").toObject();
@@ -256,7 +260,7 @@ TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
     EXPECT_EQ(state->counts()->totalStart, 4);
     EXPECT_EQ(state->counts()->todaySkip, 0);
     EXPECT_EQ(state->counts()->totalDone, 0);
-    EXPECT_EQ(state->counts()->totalDuration, 0);
+    EXPECT_EQ(state->counts()->totalDuration, std::numeric_limits<qint64>::max());
     EXPECT_EQ(state->partsFellBack(), (QStringList{"dates", "counts"}));
 
     // Keys of no meaning here are ignored.
@@ -394,10 +398,12 @@ TEST(BreakState, CountersRollOverTheDayOnTheFirstStartOfADay) {
     state.incrementStartCounts();
     EXPECT_EQ(c.todayStart, 2);
 
-    // The day is the user's: in New York it is still the 4th at 03:00 UTC on the 5th.
+    // The day is the user's: in New York it is still the 4th at 03:00 UTC on the 5th (a file from
+    // before the day of the counts was stored: the day of the last start tells).
     {
         CalendarContext::Pin pin(QByteArray("America/New_York"));
         time.clock().setNow(at("2025-03-05T03:00:00Z"));
+        state.dates()->lastChecked = Date::distantPast();
         state.dates()->lastStarted = at("2025-03-04T15:00:00Z");
         state.incrementStartCounts();
         EXPECT_EQ(c.todayStart, 3);
@@ -511,4 +517,197 @@ TEST(BreakState, PausedAndNextDueTextsLookAtTheClock) {
     state.dates()->nextDue = now.addingTimeInterval(-7500);
     EXPECT_EQ(state.nextDueRelativeDescription(), ahead);
     EXPECT_TRUE(ahead.startsWith("2")) << ahead.toStdString();
+}
+
+// What the due date is and the zone it was read in are stored with it, and read back as they were;
+// a file without them (an older build's) reads as before: a time of the clock, zone unknown.
+TEST(BreakState, TheDueDatesKindAndZoneAreStoredAndOlderFilesReadAsBefore) {
+    ScopedStateClock time(at("2025-03-01T10:25:13Z"));
+    CalendarContext::Pin pin(QByteArray("Asia/Kolkata"));
+    State state;
+    EXPECT_EQ(state.dates()->timeZone, "Asia/Kolkata");
+    state.dates()->setNextDueAsSpan(at("2025-03-01T10:40:13Z"));
+    QJsonObject dates = parsed(*state.json()).value("dates").toObject();
+    EXPECT_EQ(dates.value("nextDueKind"), QJsonValue("span"));
+    EXPECT_EQ(dates.value("timeZone"), QJsonValue("Asia/Kolkata"));
+    auto loaded = AbstractJSON::decode<State>(*state.json());
+    EXPECT_TRUE(loaded->dates()->nextDueIsSpan());
+    EXPECT_EQ(loaded->dates()->timeZone, "Asia/Kolkata");
+    EXPECT_TRUE(loaded->partsFellBack().isEmpty());
+    EXPECT_EQ(*loaded->json(), *state.json()) << "read back to the same bytes";
+
+    state.dates()->setNextDueToClock(at("2025-03-01T11:50:00Z"));
+    EXPECT_EQ(parsed(*state.json()).value("dates").toObject().value("nextDueKind"), QJsonValue("slot"));
+    EXPECT_FALSE(AbstractJSON::decode<State>(*state.json())->dates()->nextDueIsSpan());
+
+    struct Case {
+        const char* name;
+        QJsonValue kind;
+        QJsonValue zone;
+        bool span;
+        QByteArray timeZone;
+        bool fellBack;
+    };
+    const Case cases[] = {
+        {"older file", QJsonValue::Undefined, QJsonValue::Undefined, false, "", false},
+        {"null", QJsonValue::Null, QJsonValue::Null, false, "", false},
+        {"span in Berlin", "span", "Europe/Berlin", true, "Europe/Berlin", false},
+        {"unknown kind and zone", "later", "Mars/Olympus", false, "", true},
+        {"wrong types", true, 5, false, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject stored{{"nextDue", "2025-03-01T11:05:00Z"}};
+        if (!c.kind.isUndefined()) stored.insert("nextDueKind", c.kind);
+        if (!c.zone.isUndefined()) stored.insert("timeZone", c.zone);
+        QJsonObject object = minimalState();
+        object.insert("dates", stored);
+        const auto read = decoded(object);
+        EXPECT_EQ(read->dates()->nextDue, at("2025-03-01T11:05:00Z"));
+        EXPECT_EQ(read->dates()->nextDueIsSpan(), c.span);
+        EXPECT_EQ(read->dates()->timeZone, c.timeZone);
+        EXPECT_EQ(read->partsFellBack().contains("dates"), c.fellBack);
+    }
+}
+
+// The day's and hour's counters belong to the day and hour they were checked in, read in the zone
+// they were counted in, whichever zone the program runs in now and whatever the last start says.
+TEST(BreakState, TheDaysCountersEndWithTheirOwnDayInAnyZone) {
+    struct Case {
+        const char* name;
+        const char* countedIn;  // the zone of the stored dates; nullptr for an older file's
+        const char* checked;    // lastChecked; nullptr for none
+        const char* started;    // lastStarted
+        const char* runsIn;
+        const char* now;
+        Break::State::RollOver expected;
+    };
+    using R = Break::State::RollOver;
+    const Case cases[] = {
+        {"same hour", "Europe/Berlin", "2025-03-05T09:10:00Z", "2025-03-05T09:05:00Z", "Europe/Berlin",
+         "2025-03-05T09:40:00Z", R::none},
+        {"next hour", "Europe/Berlin", "2025-03-05T09:10:00Z", "2025-03-05T09:05:00Z", "Europe/Berlin",
+         "2025-03-05T10:01:00Z", R::hour},
+        {"after midnight", "Europe/Berlin", "2025-03-05T22:10:00Z", "2025-03-05T22:05:00Z", "Europe/Berlin",
+         "2025-03-05T23:00:05Z", R::day},
+        // A start moved past midnight by a clock set forward during the break: the day is still over.
+        {"after midnight, started after it", "Europe/Berlin", "2025-03-05T22:10:00Z", "2025-03-05T23:00:15Z",
+         "Europe/Berlin", "2025-03-05T23:00:20Z", R::day},
+        // Quit in Paris at 16:00, started in Kolkata at 20:30 the same date.
+        {"same date in another zone", "Europe/Paris", "2025-03-05T15:00:00Z", "2025-03-05T14:00:00Z", "Asia/Kolkata",
+         "2025-03-05T15:00:30Z", R::hour},
+        // Killed at 23:30 in Berlin, started ten minutes later in Kolkata: 04:10 there, the next day,
+        // though Kolkata reads the check at 04:00 of that same next day.
+        {"Berlin's day over in Kolkata", "Europe/Berlin", "2025-03-05T22:30:00Z", "2025-03-05T22:00:00Z", "Asia/Kolkata",
+         "2025-03-05T22:40:00Z", R::day},
+        {"older file, started today", nullptr, nullptr, "2025-03-05T08:00:00Z", "Europe/Berlin", "2025-03-05T09:00:00Z",
+         R::hour},
+        {"older file, started yesterday", nullptr, nullptr, "2025-03-04T08:00:00Z", "Europe/Berlin",
+         "2025-03-05T09:00:00Z", R::day},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedStateClock time(at(c.now));
+        CalendarContext::Pin pin{QByteArray(c.runsIn)};
+        State state;
+        auto& dates = *state.dates();
+        dates.timeZone = c.countedIn ? QByteArray(c.countedIn) : QByteArray();
+        dates.lastChecked = c.checked ? at(c.checked) : Date::distantPast();
+        dates.lastStarted = at(c.started);
+        auto& counts = *state.counts();
+        counts.todayStart = counts.todayPostpone = counts.hourPostpone = 2;
+        counts.totalPostpone = 9;
+
+        // A postpone counted before any pass looked at the day.
+        state.incrementPostponeCounts();
+        EXPECT_EQ(counts.todayPostpone, c.expected == R::day ? 1 : 3);
+        EXPECT_EQ(counts.todayStart, c.expected == R::day ? 0 : 2);
+        EXPECT_EQ(counts.hourPostpone, c.expected == R::none ? 3 : 1);
+        EXPECT_EQ(counts.totalPostpone, 10);
+        EXPECT_EQ(dates.lastChecked, c.expected == R::none ? at(c.checked) : at(c.now));
+        EXPECT_EQ(state.rollOverCounts(at(c.now)), R::none) << "once";
+    }
+}
+
+// Counts and a served break's shown time out of the range the program keeps them in are read as
+// the nearest value in it; what was read otherwise than stored is kept as a backup first, with a
+// reason that says what happened.
+TEST(BreakState, CountsAndShownSecondsAreReadWithinTheirBounds) {
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* name;
+        QJsonValue count;
+        qint64 read;
+        bool clamped;
+    };
+    const Case counts[] = {
+        {"-1000000", -1000000, 0, true},
+        {"-1", -1, 0, true},
+        {"lowest 64-bit", QJsonValue(std::numeric_limits<qint64>::min()), 0, true},
+        {"2^63", 9223372036854775808.0, max, true},
+        {"1e300", 1e300, max, true},
+        {"largest 64-bit", QJsonValue(max), max, false},
+        {"3", 3, 3, false},
+    };
+    for (const Case& c : counts) {
+        SCOPED_TRACE(c.name);
+        QJsonObject object = minimalState();
+        object.insert("counts", QJsonObject{{"breakPostpone", c.count}, {"totalSkip", 4}});
+        const auto read = decoded(object);
+        EXPECT_EQ(read->counts()->breakPostpone, c.read);
+        EXPECT_EQ(read->counts()->totalSkip, 4);
+        EXPECT_EQ(read->partsFellBack(), c.clamped ? QStringList{"counts"} : QStringList{});
+        EXPECT_EQ(read->partsBroughtWithinBounds(), c.clamped ? QStringList{"counts"} : QStringList{});
+        // Written as read, and then read as written.
+        const auto again = AbstractJSON::decode<State>(*read->json());
+        EXPECT_EQ(again->counts()->breakPostpone, c.read);
+        EXPECT_TRUE(again->partsFellBack().isEmpty());
+    }
+
+    const double longest = State::longestShownSeconds();
+    const struct {
+        const char* name;
+        QJsonValue shown;
+        std::optional<double> read;
+        bool clamped;
+    } served[] = {
+        {"1e308", 1e308, longest, true},
+        {"just past the longest", longest + 1, longest, true},
+        {"25", 25, 25.0, false},
+    };
+    for (const auto& c : served) {
+        SCOPED_TRACE(c.name);
+        QJsonObject object = minimalState();
+        object.insert("served", QJsonObject{{"date", "2025-03-01T10:00:00Z"}, {"shownSeconds", c.shown}});
+        const auto read = decoded(object);
+        ASSERT_TRUE(read->served());
+        EXPECT_EQ(read->served()->shownSeconds, c.read);
+        EXPECT_EQ(read->partsBroughtWithinBounds(), c.clamped ? QStringList{"served"} : QStringList{});
+    }
+    // Set while running, as the window reported it: the same bound.
+    State state;
+    state.setServed(State::Served{at("2025-03-01T10:00:00Z"), 1e308});
+    EXPECT_EQ(state.served()->shownSeconds, longest);
+    EXPECT_LT(longest, 1e12) << "counts as whole seconds without overflow";
+
+    // The backup's reason says what became of each part.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("State.json");
+    QJsonObject object = minimalState();
+    object.insert("counts", QJsonObject{{"todayPostpone", -1000000}});
+    object.insert("dates", QJsonObject{{"nextDue", 7}});
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytesOf(object));
+    }
+    const auto read = decoded(object);
+    EXPECT_EQ(read->partsFellBack(), (QStringList{"dates", "counts"}));
+    lumivex::testkit::LogCapture logs;
+    ASSERT_TRUE(read->keepOriginalAsBackup(path));
+    EXPECT_TRUE(logs.contains("its dates fell back to defaults; its counts held values out of range, read as the "
+                              "nearest ones allowed"))
+        << logs.lines().join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(path + ".backup"));
+    EXPECT_TRUE(read->partsFellBack().isEmpty());
 }

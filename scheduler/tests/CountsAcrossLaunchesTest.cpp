@@ -3,6 +3,7 @@
 // Each launch is a scheduler of its own on a copy of the files the previous one left (a kill writes
 // nothing more), with the real statistics store and virtual time.
 #include "activity/StatisticsManager.h"
+#include "core/CalendarContext.h"
 #include "model/break/Break.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/Info.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -104,6 +106,68 @@ TEST(CountsAcrossLaunches, CommandsOutsideABreakGoOnFromTheDaysCountsOnDisk) {
         EXPECT_EQ(field(second.statistics(id, today)), c.today);
         if (today == dayTwo) {
             EXPECT_EQ(field(second.statistics(id, dayOne)), 2) << "the day before keeps its record";
+        }
+    }
+}
+
+// Postponed twice in Berlin, lumivex quit, started again in Kolkata and postponed once more: on the
+// same date the day goes on in one record, whichever zone it was begun in; on the next date there
+// (ten minutes later, past midnight in Kolkata though not in Berlin) a new day starts from none.
+TEST(CountsAcrossLaunches, OneDayIsOneRecordWhicheverZoneItWasBegunIn) {
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Asia/Kolkata"))) GTEST_SKIP() << "no zone files (tzdata)";
+    struct Case {
+        const char* name;
+        Date quit;   // in Berlin
+        Date start;  // in Kolkata
+        QDate firstDate;
+        QDate secondDate;  // the date in Kolkata at the start
+        qint64 today;      // postpones of the day after the third
+    };
+    const Case cases[] = {
+        {"quit at 10:00 in Berlin, started at 14:40 in Kolkata", SchedulerHarness::local(2025, 1, 6, 10),
+         SchedulerHarness::local(2025, 1, 6, 10, 10), QDate(2025, 1, 6), QDate(2025, 1, 6), 3},
+        {"killed at 23:30 in Berlin, started at 04:10 the next day in Kolkata", SchedulerHarness::local(2025, 1, 6, 23, 30),
+         SchedulerHarness::local(2025, 1, 6, 23, 40), QDate(2025, 1, 6), QDate(2025, 1, 7), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString name = QStringLiteral("Stretch");
+        QString id;
+        {
+            Launch first(QString(), c.quit.addingTimeInterval(-30));
+            const auto b = first.h.addBreak(name);
+            id = b->info()->identifier();
+            first.advance(1);
+            first.h.scheduler->postponeBreakForMinutes(b, 3);
+            first.advance(20);
+            first.h.scheduler->postponeBreakForMinutes(b, 3);
+            first.advance(1);
+            first.killInto(disk.path() + "/1");
+        }
+        Launch second(disk.path() + "/1", c.start, "Asia/Kolkata");
+        second.advance(1);
+        second.h.scheduler->postponeBreakForMinutes(second.h.breakNamed(name), 3);
+        second.advance(1);
+        EXPECT_EQ(second.counts(name).value("todayPostpone").toInt(), c.today);
+        EXPECT_EQ(second.counts(name).value("totalPostpone").toInt(), 3);
+
+        // The file as the next launch reads it, each record by its date in Kolkata.
+        auto store = std::make_shared<StatisticsManager>(second.h.clock, second.h.queue);
+        store->prepareWithFolderURL(QUrl::fromLocalFile(second.h.groupPath() + "/Library"));
+        QMap<QDate, qint64> postponedOn;
+        int records = 0;
+        for (const auto& day : store->days()) {
+            ++records;
+            postponedOn[CalendarContext::current().day(day->date())] += day->breaks().value(id).postponed;
+        }
+        EXPECT_EQ(records, c.firstDate == c.secondDate ? 1 : 2);
+        if (c.firstDate == c.secondDate) {
+            EXPECT_EQ(postponedOn.value(c.firstDate), 3);
+        } else {
+            EXPECT_EQ(postponedOn.value(c.firstDate), 2);
+            EXPECT_EQ(postponedOn.value(c.secondDate), 1) << "the new day starts from none";
         }
     }
 }

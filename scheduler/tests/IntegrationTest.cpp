@@ -192,16 +192,16 @@ TEST_F(Integration, TheDayAndHourRollOver) {
     }
     h.tick();
     EXPECT_EQ(fresh->state()->counts()->todayStart, 3);
-    // Started just after midnight (its own start resets its day counters).
+    // Its start moved past midnight (by the clock set forward while it ran): the day it was counted
+    // on is over all the same.
     started->state()->dates()->lastStarted = SchedulerHarness::local(2025, 1, 7, 0, 0, 0);
     h.tick(2);  // past midnight
-    EXPECT_EQ(fresh->state()->counts()->todayStart, 0);
-    EXPECT_EQ(fresh->state()->counts()->hourSkip, 0);
-    EXPECT_FALSE(fresh->info()->labelImage().isValid());
-    // Started today: it counts its own day; only the hour rolled over.
-    EXPECT_EQ(started->state()->counts()->todayStart, 3);
-    EXPECT_EQ(started->state()->counts()->hourSkip, 0);
-    EXPECT_TRUE(started->info()->labelImage().isValid());
+    for (const auto& b : {fresh, started}) {
+        EXPECT_EQ(b->state()->counts()->todayStart, 0);
+        EXPECT_EQ(b->state()->counts()->todayDone, 0);
+        EXPECT_EQ(b->state()->counts()->hourSkip, 0);
+        EXPECT_FALSE(b->info()->labelImage().isValid());
+    }
 }
 
 TEST_F(Integration, AnEarlierCheckIsSeenWhilePassesRunWithinOneHour) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "activity/StatisticsManager.h"
+#include "core/CalendarContext.h"
 #include "scheduler/SchedulerSessions.h"
 #include "scheduler/testing/FakeHelper.h"
 #include "scheduler/testing/SchedulerHarness.h"
@@ -41,9 +42,11 @@ inline void copyTree(const QString& from, const QString& to) {
     }
 }
 
-// One run of lumivex: from the files `from` holds (none for the first), at `at` on the wall clock.
+// One run of lumivex: from the files `from` holds (none for the first), at `at` on the wall clock,
+// in the time zone `zone` (the harness's, Berlin, when none).
 struct Launch {
-    Launch(const QString& from, std::optional<Date> at) {
+    Launch(const QString& from, std::optional<Date> at, const char* zone = nullptr) {
+        if (zone) zonePin.emplace(QByteArray(zone));
         recorder->store = std::make_shared<StatisticsManager>(h.clock, h.queue);
         sessions->attach(*h.scheduler);
         if (at) h.setNow(*at);
@@ -77,6 +80,8 @@ struct Launch {
     std::shared_ptr<SchedulerSessions> sessions = std::make_shared<SchedulerSessions>(connector);
     std::shared_ptr<StoreRecorder> recorder = std::make_shared<StoreRecorder>();
     SchedulerHarness h{sessions, nullptr, {}, recorder};
+    // After the harness's, so that it is given up first.
+    std::optional<CalendarContext::Pin> zonePin;
 };
 
 }  // namespace lumivex::testkit

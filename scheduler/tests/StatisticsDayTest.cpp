@@ -153,4 +153,52 @@ TEST_F(StatisticsDay, ABreakAcrossMidnightCountsItsStartOnTheDayItStarted) {
     EXPECT_EQ(walk->state()->counts()->totalStart, 1);
 }
 
+// The clock set forward 30 s at 23:59:50 while a break runs (or the machine stood still over
+// midnight): the break keeps its real length, so its start moves past midnight with the clock, but
+// the day it was counted on is over all the same. The new day starts from none; the day before keeps
+// its record.
+TEST_F(StatisticsDay, AClockSetOverMidnightDuringABreakStartsTheNewDayFromNone) {
+    auto walk = h.addBreak("Walk");
+    const QString id = walk->info()->identifier();
+    const Date firstDay = SchedulerHarness::local(2025, 1, 6, 12);
+    const Date secondDay = SchedulerHarness::local(2025, 1, 7, 12);
+    // Postponed once earlier that day.
+    h.scheduler->postponeBreakForMinutes(walk, 5);
+    settle();
+    h.sleep(SchedulerHarness::local(2025, 1, 6, 23, 59, 43).timeIntervalSince(h.now()));
+    advance(1);
+    walk->state()->dates()->nextDue = h.now();
+    advance(1);
+    auto helper = connector->helper();
+    helper->report(ipc::StartingBreak{id});
+    helper->report(ipc::BeginningBreak{id});
+    settle();
+    advance(5);
+    // 23:59:50, and the clock is set 30 s on.
+    h.clock->setNow(h.now().addingTimeInterval(30));
+    advance(10);
+    ASSERT_GE(walk->state()->dates()->lastStarted, SchedulerHarness::local(2025, 1, 7, 0)) << "the start follows the clock";
+    helper->report(ipc::EndingBreak{id, true});
+    helper->report(ipc::EndedBreak{id, 0});
+    settle();
+    advance(1);
+    const auto& counts = *walk->state()->counts();
+    EXPECT_EQ(counts.todayStart, 0);
+    EXPECT_EQ(counts.todayPostpone, 0);
+    EXPECT_EQ(counts.todayDone, 1);
+    EXPECT_EQ(counts.totalStart, 1);
+    EXPECT_EQ(counts.totalPostpone, 1);
+    const auto store = reloaded();
+    const auto record = [&](Date noon) {
+        for (const auto& day : store->days())
+            if (day->date() == noon) return day->breaks().value(id);
+        return StatsBreak{};
+    };
+    EXPECT_EQ(record(firstDay).started, 1);
+    EXPECT_EQ(record(firstDay).postponed, 1);
+    EXPECT_EQ(record(secondDay).started, 0);
+    EXPECT_EQ(record(secondDay).postponed, 0);
+    EXPECT_EQ(record(secondDay).done, 1);
+}
+
 }  // namespace statistics_day_test

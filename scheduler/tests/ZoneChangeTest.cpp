@@ -9,6 +9,7 @@
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/Printers.h"
 #include "scheduler/testing/SchedulerHarness.h"
+#include "scheduler/tests/LaunchesOnDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,7 @@ struct Program {
         b->schedule()->setAdjustment(Break::Schedule::Adjustment::fixedTime);
         b->schedule()->setAdjustmentMinutes(50);
         b->state()->dates()->nextDue = at(row.due);
+        b->state()->dates()->timeZone = row.from;
         h.storeBreak(b);
         h.clock->advance(at(row.now).timeIntervalSince(h.now()));
     }
@@ -150,6 +152,17 @@ struct Program {
         h.advance(1);
         h.settle();
         return seen;
+    }
+    // The run state as a build that stored neither the zone nor what the due date is wrote it.
+    void storedAsAnOlderBuildWroteIt() const {
+        QJsonObject state = QJsonDocument::fromJson(h.storedState("Hourly")).object();
+        QJsonObject dates = state.value("dates").toObject();
+        dates.remove("timeZone");
+        dates.remove("nextDueKind");
+        state.insert("dates", dates);
+        QFile file(h.statePath("Hourly"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(state).toJson());
     }
     QString storedDue() const {
         return QJsonDocument::fromJson(h.storedState("Hourly")).object().value("dates").toObject().value("nextDue").toString();
@@ -198,16 +211,20 @@ TEST(ZoneChange, ABreakAtMinutesPastTheHourFollowsAZoneChangeOfAnyOffset) {
 }
 
 // Started in another zone than the one its breaks were saved under (TZ set, or the zone file
-// changed while it was not running): the break is due at its slot in the zone it starts in.
+// changed while it was not running): the break is due at its slot in the zone it starts in, from
+// the zone stored with it, and from what the due date reads like in a file an older build wrote.
 TEST(ZoneChange, AtLaunchABreakSavedUnderAnotherZoneIsDueAtItsSlotInThisOne) {
     if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Asia/Kathmandu"))) GTEST_SKIP() << "no zone files (tzdata)";
+    for (const bool older : {false, true})
     for (const bool byTZ : {true, false})
         for (const Row& row : rows) {
             SCOPED_TRACE(trace(row, byTZ ? "TZ at launch" : "zone file changed before launch"));
+            SCOPED_TRACE(older ? "older file" : "zone stored");
             MachineZone machine;
             ASSERT_TRUE(machine.linkTo(row.to));
             const ScopedTZ tz(byTZ ? std::optional(row.to) : std::nullopt);
             Program p(machine, row);
+            if (older) p.storedAsAnOlderBuildWroteIt();
             ASSERT_EQ(SystemTimeZone::current().id(), row.to);
             ASSERT_TRUE(p.prepare());
             EXPECT_EQ(p.due(), at(row.expected));
@@ -246,6 +263,44 @@ TEST(ZoneChange, ACalendarBreakLooksForItsEventAgain) {
     // 11:30 in Newfoundland is 15:00 UTC.
     EXPECT_EQ(meeting->state()->dates()->nextDue, at(360));
     EXPECT_TRUE(p.h.starter->requests.isEmpty());
+}
+
+// A break at its minute past the hour postponed by whole quarter hours (off its minute by what a
+// change of zone makes), then lumivex quit and started again, in the same zone or in another: the
+// postpone holds, as what the due date is and the zone it was read in are stored with it.
+TEST(ZoneChange, APostponedSlotKeepsItsPostponeAcrossARestart) {
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Asia/Kolkata"))) GTEST_SKIP() << "no zone files (tzdata)";
+    const Date slot = SchedulerHarness::local(2025, 1, 6, 11, 50);
+    for (const qint64 minutes : {15, 30, 45})
+        for (const char* zone : {static_cast<const char*>(nullptr), "Asia/Kolkata"}) {
+            SCOPED_TRACE(QStringLiteral("postponed %1 minutes, started again in %2")
+                             .arg(minutes)
+                             .arg(zone ? zone : "the same zone")
+                             .toStdString());
+            QTemporaryDir disk;
+            ASSERT_TRUE(disk.isValid());
+            Date postponed;
+            {
+                testkit::Launch first(QString(), SchedulerHarness::local(2025, 1, 6, 11, 20));
+                auto b = first.h.addBreak("Hourly", [&](Break& b) {
+                    b.schedule()->setAdjustment(Break::Schedule::Adjustment::fixedTime);
+                    b.schedule()->setAdjustmentMinutes(50);
+                    b.state()->dates()->setNextDueToClock(slot);
+                });
+                first.advance(1);
+                ASSERT_EQ(b->state()->dates()->nextDue, slot);
+                first.h.scheduler->postponeBreakForMinutes(b, minutes);
+                first.advance(1);
+                postponed = b->state()->dates()->nextDue;
+                ASSERT_EQ(postponed, slot.addingTimeInterval(60.0 * double(minutes)));
+                first.killInto(disk.path() + "/1");
+            }
+            testkit::Launch second(disk.path() + "/1", SchedulerHarness::local(2025, 1, 6, 11, 25), zone);
+            second.h.setLogging(true);
+            second.advance(1);
+            EXPECT_EQ(second.h.breakNamed("Hourly")->state()->dates()->nextDue, postponed);
+            EXPECT_FALSE(second.h.logs.contains("for the time zone")) << second.h.logs.lines().join('\n').toStdString();
+        }
 }
 
 }  // namespace zone_change_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace lumivex {
 namespace {
 
@@ -145,6 +147,32 @@ TEST_F(StatisticsViews, ChartEntriesOnePerDayWithALinePerBreakOrTheChosenOne) {
     chart.resize(600, 300);
     updateLineChart(*manager, chart, breaks, std::nullopt, 3);
     testkit::keepScreenshot(chart, QStringLiteral("statistics-two-days"));
+}
+
+// Records of one date made in two zones (noon in Berlin and in Kolkata), as older builds wrote them,
+// show that day's counts once; counts at the end of the 64-bit range add up to that end, never
+// wrapped around to a negative number, in the header and the chart's guides.
+TEST_F(StatisticsViews, OneDateCountsOnceAndTotalsNeverWrap) {
+    load("[" + day("2025-03-03T11:00:00Z", record("R", 32, 0, 5, 600)) + "," +
+         day("2025-03-03T06:30:00Z", record("R", 32, 0, 5, 600)) + "]");
+    updateHeader(*manager, header, {rest}, std::nullopt, Settings::Statistics::Show::done);
+    EXPECT_EQ(texts(), (QStringList{"All breaks postponed", "32 times", "none", "5 times", "10 minutes"}));
+    EXPECT_EQ(updateLineChart(*manager, chart, {rest}, std::nullopt, 1), 1);
+
+    const QByteArray huge = QStringLiteral(R"("R": {"started": 0, "postponed": 9223372036854775807, "skipped": 0, "done": 9223372036854775807, "duration": 9223372036854775807})")
+                                .toUtf8();
+    load("[" + day("2025-03-03T11:00:00Z", huge) + "," + day("2025-03-04T11:00:00Z", huge) + "]");
+    updateHeader(*manager, header, {rest, walk}, std::nullopt, Settings::Statistics::Show::done);
+    EXPECT_EQ(header.postponeLabel->text(), "9223372036854775807 times");
+    EXPECT_EQ(header.doneLabel->text(), "9223372036854775807 times");
+    EXPECT_FALSE(header.durationLabel->text().startsWith('-')) << header.durationLabel->text().toStdString();
+    EXPECT_EQ(updateLineChart(*manager, chart, {rest, walk}, std::nullopt, 1), 2);
+    QList<LineChartView::Entry> entries{{{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()}, "a"},
+                                        {{1, 0}, "b"}};
+    EXPECT_EQ(entries[0].sum(), std::numeric_limits<qint64>::max());
+    const auto geometry = LineChartView::geometry(entries, QSizeF(600, 300));
+    ASSERT_TRUE(geometry);
+    for (const auto& guide : geometry->guides) EXPECT_GE(guide.value, 0);
 }
 
 }  // namespace

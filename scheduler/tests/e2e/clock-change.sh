@@ -9,7 +9,9 @@
 # A calendar break due in an hour and a fixed-time break due at its minute past the hour keep
 # their slots when the clock is set on and back again, and the jumps start neither; a fixed-time
 # break made due in 10 minutes is still due in about 10 minutes when the clock is set back an hour.
-# Started again in a zone half an hour off (TZ), the fixed-time break is due at its minute there.
+# Started again in a zone half an hour off (TZ), the fixed-time break is due at its minute there,
+# and a day's statistics stay one record per date. Postponed a quarter of an hour from its minute,
+# then quit and started again, it stays postponed.
 # usage: clock-change.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -205,3 +207,39 @@ wait_for moved 100 || fail "Stretch due at its minute in $ZONE, half an hour fro
 [ "$(field_of Stretch '["counts"]["totalStart"]')" = "$stretch_starts" ] || fail "no break started by the zone" \
   "$(field_of Stretch '["counts"]')"
 echo "a fixed-time break saved under another zone: ok"
+
+# One statistics record per date in the zone the program now runs in, whichever zone made it: the
+# launch's catch-up and the postpone below record into the day begun in the other zone.
+one_record_a_date() {
+  python3 - "$GROUP/Library/Statistics.lvstats" "$ZONE" <<'PY'
+import collections, datetime, json, sys, zoneinfo
+zone = zoneinfo.ZoneInfo(sys.argv[2])
+dates = [datetime.datetime.strptime(day["date"], "%Y-%m-%dT%H:%M:%SZ").replace(tzinfo=datetime.timezone.utc)
+         .astimezone(zone).date() for day in json.load(open(sys.argv[1]))]
+twice = [d for d, n in collections.Counter(dates).items() if n > 1]
+print(" ".join(map(str, twice)))
+sys.exit(1 if twice else 0)
+PY
+}
+
+# Postponed 15 minutes from its minute past the hour (a quarter hour off it, as a slot of another
+# zone would be), then quit and started again in the same zone: the postpone holds.
+"$CTL" reset Stretch >/dev/null || fail "reset to be accepted" "exit status $?"
+wait_for 'near "$(until_due Stretch)" 3600 1800' 20 || fail "Stretch due at its next minute" "in $(until_due Stretch 2>&1) s"
+slot=$(field_of Stretch '["dates"]["nextDue"]')
+"$CTL" postpone Stretch 15 >/dev/null || fail "postpone to be accepted" "exit status $?"
+wait_for '[ "$(field_of Stretch "[\"dates\"][\"nextDue\"]")" != "$slot" ]' 20 || fail "Stretch postponed" "due $slot still"
+postponed_due=$(field_of Stretch '["dates"]["nextDue"]')
+python3 -c "import datetime as d, sys; p = lambda t: d.datetime.strptime(t, '%Y-%m-%dT%H:%M:%SZ')
+sys.exit(0 if (p('$postponed_due') - p('$slot')).total_seconds() == 900 else 1)" ||
+  fail "Stretch due 15 minutes after its slot $slot" "$postponed_due"
+wait_for one_record_a_date 20 || fail "one statistics record a date in $ZONE" "twice: $(one_record_a_date)"
+end_lumivex_at_exit
+LD_PRELOAD=$FAKETIME_LIBRARY TZ=$ZONE "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
+wait_for '"$CTL" status Stretch' || fail "lumivexctl to reach the program started again" "$("$CTL" status Stretch 2>&1 | head -3)"
+# A pass and its save.
+sleep 3
+[ "$(field_of Stretch '["dates"]["nextDue"]')" = "$postponed_due" ] ||
+  fail "Stretch still due at $postponed_due after the restart" "$(field_of Stretch '["dates"]["nextDue"]')"
+one_record_a_date || fail "one statistics record a date in $ZONE" "twice: $(one_record_a_date)"
+echo "a postponed slot across a restart, one record a date: ok"
