@@ -389,10 +389,12 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
 void SchedulerSessions::noteServed(const std::shared_ptr<Break>& breakModel, std::optional<double> shownSeconds) {
     served_ = Served{shownSeconds, scheduler_->services().clock->uptime(), helperStoppedSeconds_};
     if (scheduler_->lifecycle().currentBreakIsPreview) return;
-    // Shown this long so far, as the next launch would count it should this program be killed now.
+    // Shown this long so far, as the next launch would count it should this program be killed now:
+    // from the dates in whole seconds, as State.json keeps them.
     const auto& dates = *breakModel->state()->dates();
     if (dates.lastStarted >= dates.lastPreparing) {
-        const double measured = shownSeconds.value_or(std::max(0.0, scheduler_->now().timeIntervalSince(dates.lastStarted)));
+        const auto stored = [](Date date) { return std::floor(date.timeIntervalSinceReferenceDate()); };
+        const double measured = shownSeconds.value_or(std::max(0.0, stored(scheduler_->now()) - stored(dates.lastStarted)));
         const auto longest = longestShown(*breakModel);
         recordShown(*scheduler_, *breakModel, std::trunc(longest && measured > *longest + shownSlackSeconds ? *longest : measured));
     }
