@@ -26,7 +26,7 @@ rm -rf "$OUT"; mkdir -p "$OUT"
 #   panel-postpone    the first postpone button pressed in the break's panel
 #   closing-fade      the break's length shown, killed in its closing fade (counted done at launch)
 #   window-stopped    the break window program stopped (SIGSTOP) for a while in the break, which then ends
-#   lumivex-stopped   lumivex stopped for a while in the break, which then ends
+#   lumivex-stopped   lumivex stopped in the break until a while after the window ended it
 #   large-file        beside the break, a break whose Config.json is 50 MB (valid, with a 50 MB comment):
 #                     it is left as it is, lumivexctl gets its answers and SIGTERM ends lumivex
 # Every row with a break: its Activity entry lasts what the counters count.
@@ -173,10 +173,16 @@ run_row() {
           row_wait 'jq -e .served "$STATE"' 20 "lumivex to mark the break served in State.json"
           said "Ended Micro break" && row_fail "the kill to land in the closing fade" "the break had ended"
           done=1 ;;
-        window-stopped|lumivex-stopped)
-          local stopped=$WINDOW_PID
-          [ "$ROW" = lumivex-stopped ] && stopped=$LUMIVEX_PID
-          kill -STOP "$stopped"; sleep "$STOP_SECONDS"; kill -CONT "$stopped"
+        window-stopped)
+          kill -STOP "$WINDOW_PID"; sleep "$STOP_SECONDS"; kill -CONT "$WINDOW_PID"
+          row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
+          done=1
+          row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
+        lumivex-stopped)
+          # Stopped until a while after the window ended the break: lumivex hears of the end late.
+          kill -STOP "$LUMIVEX_PID"
+          row_wait 'said "Ended Micro break"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
+          sleep "$STOP_SECONDS"; kill -CONT "$LUMIVEX_PID"
           row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
           done=1
           row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
