@@ -5,8 +5,12 @@
 #include "activity/ActivityNotification.h"
 #include "activity/ActivityRecorder.h"
 #include "model/break/BreakBridge.h"
+#include "model/break/Info.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace lumivex {
 
@@ -64,6 +68,13 @@ void ActivityManager::startingBreak(const Break& breakModel) {
     startActivity(std::make_shared<BreakActivity>(breakModel, clock_->now()));
 }
 
+void ActivityManager::breakShown(const Break& breakModel, double seconds) {
+    const auto* open = dynamic_cast<const BreakActivity*>(recorder_->currentActivity().get());
+    if (!open || open->identifier() != breakModel.info()->identifier() || !std::isfinite(seconds)) return;
+    recorder_->setCurrentActivityDuration(std::max(0.0, seconds));
+    recorder_->saveTodayNow();
+}
+
 void ActivityManager::startingAppWithName(const QString& name, const QString& filename, bool trackingApps) {
     const QString recordedName = trackingApps ? name : QString();
     const auto* open = dynamic_cast<const AppActivity*>(recorder_->currentActivity().get());
@@ -80,7 +91,8 @@ void ActivityManager::startSchedulerActivity(SchedulerActivityKind kind) {
 void ActivityManager::startActivity(ActivityEntryPtr entry) {
     const Date now = clock_->now();
     const ActivityEntryPtr closed = recorder_->currentActivity();
-    closed->setDateRange({closed->dateRange().start, now.timeIntervalSince(closed->dateRange().start)});
+    closed->setDateRange({closed->dateRange().start, recorder_->currentActivityDuration().value_or(
+                                                         now.timeIntervalSince(closed->dateRange().start))});
     const ActivityDayPtr today = recorder_->todayActivityDay();
     today->appendActivity(closed);
     center_->post(ActivityNotification::added(), closed);

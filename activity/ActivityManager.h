@@ -42,6 +42,9 @@ public:
     void startingIdle();
     void startingBreakWithBreakItem(const BreakBridge& breakItem);
     void startingBreak(const Break& breakModel);
+    // The open entry of the break lasts `seconds` (what the break was shown), not until the next
+    // entry begins; today is written at once. Nothing happens when the break's entry is not open.
+    void breakShown(const Break& breakModel, double seconds);
     // Without application tracking the name is left out, so all applications form one span.
     // Nothing happens while the same application stays in front.
     void startingAppWithName(const QString& name, const QString& filename, bool trackingApps);

@@ -348,10 +348,11 @@ void ActivityRecorder::saveDay(const ActivityDayPtr& day, bool synchronously) {
     }
     if (day == today_ && current_ && current_->type() == ActivityType::break_) {
         // A break in progress is in the file up to now: a program killed during it keeps the break.
-        // It is closed into the day, with its whole length, when the next entry begins.
+        // It is closed into the day when the next entry begins, lasting what it was shown once that
+        // is known, else until then.
         const ActivityEntryPtr open = current_->clone();
         const Date start = open->dateRange().start;
-        open->setDateRange({start, std::max(0.0, clock_->now().timeIntervalSince(start))});
+        open->setDateRange({start, currentDuration_.value_or(std::max(0.0, clock_->now().timeIntervalSince(start)))});
         QJsonArray entries = json->value(QStringLiteral("activity")).toArray();
         entries.append(open->json());
         json->insert(QStringLiteral("activity"), entries);

@@ -65,7 +65,14 @@ public:
     const ActivityDayPtr& todayActivityDay() const { return today_; }
     // The entry open right now: in no day until the next one starts.
     const ActivityEntryPtr& currentActivity() const { return current_; }
-    void setCurrentActivity(ActivityEntryPtr entry) { current_ = std::move(entry); }
+    void setCurrentActivity(ActivityEntryPtr entry) {
+        current_ = std::move(entry);
+        currentDuration_.reset();
+    }
+    // How long the open entry lasts when that is known before the next one begins (a break lasts what
+    // it was shown); none when it lasts until the next entry.
+    const std::optional<double>& currentActivityDuration() const { return currentDuration_; }
+    void setCurrentActivityDuration(double seconds) { currentDuration_ = seconds; }
     // A background save has been started and has not finished.
     bool isSaving() const { return savesInFlight_ > 0; }
 
@@ -116,6 +123,7 @@ private:
     quint64 listingSerial_ = 0;
     ActivityDayPtr today_;
     ActivityEntryPtr current_;
+    std::optional<double> currentDuration_;
     int savesInFlight_ = 0;
     // The today whose file is being read at launch, and which read that is.
     ActivityDayPtr todayLoading_;

@@ -34,6 +34,13 @@ public:
     virtual void startingScreensaver() = 0;
     // A break range starting now, named and coloured after the break.
     virtual void startBreakActivity(const Break& breakModel) = 0;
+    // The break's range lasts what the break was shown, as its counters have it, rather than until
+    // the next range begins: the time either program stood still is no break time. Written at once,
+    // so a program killed in the closing fade leaves the break with what it showed.
+    virtual void breakShown(const Break& breakModel, double seconds) {
+        (void)breakModel;
+        (void)seconds;
+    }
 };
 
 // Per-day statistics of every break.

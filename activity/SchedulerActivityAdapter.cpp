@@ -21,6 +21,9 @@ void SchedulerActivityAdapter::startingScreenOff() { manager_->startingScreenOff
 void SchedulerActivityAdapter::startingMacSleep() { manager_->startingMacSleep(); }
 void SchedulerActivityAdapter::startingScreensaver() { manager_->startingScreensaver(); }
 void SchedulerActivityAdapter::startBreakActivity(const Break& breakModel) { manager_->startingBreak(breakModel); }
+void SchedulerActivityAdapter::breakShown(const Break& breakModel, double seconds) {
+    manager_->breakShown(breakModel, seconds);
+}
 
 void SchedulerStatisticsAdapter::prepare(const QUrl& folder) { manager_->prepareWithFolderURL(folder); }
 

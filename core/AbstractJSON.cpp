@@ -75,6 +75,14 @@ std::optional<QByteArray> AbstractJSON::encodeObject(const QJsonObject& object, 
     return bytes;
 }
 
+void AbstractJSON::refuseTooLarge(const QByteArray& bytes) {
+    if (bytes.size() <= maximumSize) return;
+    throw DecodingError(QString(), QStringLiteral("The document is %1 bytes, larger than the %2 MiB a document of ours "
+                                                  "can be; it is not read")
+                                       .arg(bytes.size())
+                                       .arg(maximumSize / (1024 * 1024)));
+}
+
 QJsonObject AbstractJSON::parseObject(const QByteArray& bytes) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);

@@ -19,6 +19,11 @@ namespace lumivex {
 // touched since it was last compared or written is not encoded again.
 class AbstractJSON {
 public:
+    // The largest document read. Every change check of a document may encode it whole on the main
+    // thread; at this size reading, decoding and encoding take a small part of a second, where a
+    // file of tens of megabytes held the program for minutes. Our documents are a few kilobytes.
+    static constexpr qsizetype maximumSize = 1024 * 1024;
+
     AbstractJSON() = default;
     // The decoding constructor of the base reads nothing.
     explicit AbstractJSON(const JsonReader&) {}
@@ -51,9 +56,11 @@ public:
     static std::function<bool()> setTimingsWanted(std::function<bool()> wanted);
 
     // Decodes a new T from bytes through T's decoding constructor T(const JsonReader&);
-    // the result remembers the input bytes as they were given. Throws DecodingError.
+    // the result remembers the input bytes as they were given. Throws DecodingError, also for bytes
+    // larger than maximumSize (before they are parsed).
     template <typename T>
     static std::shared_ptr<T> decode(const QByteArray& bytes) {
+        refuseTooLarge(bytes);
         auto document = std::make_shared<T>(JsonReader(parseObject(bytes)));
         document->lastSavedJSON_ = bytes;
         document->haveSeenChanges_ = false;
@@ -66,6 +73,8 @@ public:
     static QJsonObject parseObject(const QByteArray& bytes);
 
 protected:
+    // Throws DecodingError when the bytes are larger than maximumSize.
+    static void refuseTooLarge(const QByteArray& bytes);
     // Whether anything the document encodes may have changed since the change stamp `stamp` was the
     // current one. The base cannot tell, so such a document is encoded at every question.
     virtual bool mayHaveChangedSince(quint64 stamp) const;

@@ -36,6 +36,12 @@ using Stage = Break::Action::Stage;
 
 const QString selectSidebarItemNotification = QStringLiteral("selectSidebarItemNotification");
 
+// The break's Activity entry says what its counters count: the time shown, not the time either
+// program stood still, and not nothing when lumivex is killed after the break was served.
+void recordShown(const Scheduler& scheduler, const Break& breakModel, double seconds) {
+    if (const auto& activity = scheduler.services().activity) activity->breakShown(breakModel, seconds);
+}
+
 }  // namespace
 
 QString SchedulerSessions::describe(const std::shared_ptr<Break>& breakModel) {
@@ -157,14 +163,20 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     if (finished) {
         const Date doneAt = scheduler_->now();
         markDone(breakModel, doneAt);
-        if (started) state.addDuration(shown());
+        if (started) {
+            recordShown(*scheduler_, *breakModel, static_cast<double>(shown()));
+            state.addDuration(shown());
+        }
         recordStatistics(breakModel);
         persistence.saveBreak(breakModel);
         lifecycle.resetOtherBreaksAfterFinish(breakModel);
         scheduleAfterDone(breakModel, doneAt, kind, started, deleteWhenDone);
     } else {
         dates.lastDeferred = scheduler_->now();
-        if (started) state.addDuration(shown());
+        if (started) {
+            recordShown(*scheduler_, *breakModel, static_cast<double>(shown()));
+            state.addDuration(shown());
+        }
         recordStatistics(breakModel);
         if (state.currentPhase() == Phase::skipped || kind == Kind::manually) {
             state.setStatusString(QStringLiteral("skipped"));
@@ -377,6 +389,15 @@ void SchedulerSessions::handleMessage(const QUuid& session, const ipc::Message& 
 void SchedulerSessions::noteServed(const std::shared_ptr<Break>& breakModel, std::optional<double> shownSeconds) {
     served_ = Served{shownSeconds, scheduler_->services().clock->uptime(), helperStoppedSeconds_};
     if (scheduler_->lifecycle().currentBreakIsPreview) return;
+    // Shown this long so far, as the next launch would count it should this program be killed now:
+    // from the dates in whole seconds, as State.json keeps them.
+    const auto& dates = *breakModel->state()->dates();
+    if (dates.lastStarted >= dates.lastPreparing) {
+        const auto stored = [](Date date) { return std::floor(date.timeIntervalSinceReferenceDate()); };
+        const double measured = shownSeconds.value_or(std::max(0.0, stored(scheduler_->now()) - stored(dates.lastStarted)));
+        const auto longest = longestShown(*breakModel);
+        recordShown(*scheduler_, *breakModel, std::trunc(longest && measured > *longest + shownSlackSeconds ? *longest : measured));
+    }
     // On disk at once: should this program be killed before the break ends, its next launch counts it.
     breakModel->state()->setServed(Break::State::Served{scheduler_->now(), shownSeconds});
     scheduler_->persistence().saveBreak(breakModel);

@@ -141,22 +141,31 @@ TEST_F(ActivityLog, EveryEleventhAppendWritesTodayInTheBackground) {
     EXPECT_EQ(recorder->todayActivityDay()->changeCount(), 0);
 }
 
-// Launched, then a break of two minutes, and the program killed at some point (nothing more is written);
-// the next launch records a minute and quits. Today's file holds the break once, as far as it had come.
+// Launched, then a break, and the program killed at some point: what its queues still held never runs,
+// so the file is read as the kill left it. The next launch records a minute and quits. Today's file
+// holds the break once, as far as it had come, or as long as it was shown once that was known.
 TEST_F(ActivityLog, ABreakIsOnDiskWhateverMomentTheProgramIsKilledAfterItsStart) {
     const QStringList eleven{"launch", "idle", "app", "idle", "app", "idle", "app", "idle", "app", "idle", "app"};
     const struct {
         const char* name;
+        double elapsed;  // from the break's start to the kill, or to its end
+        // What the break was shown, as its counters have it, said before the kill or the end.
+        std::optional<double> shown;
         bool ended;
         // A periodic save was handed over just before the break and has not run yet.
         bool saveQueued;
         double breakSeconds;  // the break's entry as the file shows it
         QStringList firstRun;
     } cases[] = {
-        {"during the break", false, false, 0, {"launch", "break"}},
-        {"just after it ended", true, false, 120, {"launch", "break"}},
-        {"during the break, a save still queued", false, true, 0, eleven + QStringList({"idle", "break"})},
-        {"just after it ended, a save still queued", true, true, 120, eleven + QStringList({"idle", "break"})},
+        {"during the break", 60, std::nullopt, false, false, 0, {"launch", "break"}},
+        {"just after it ended", 120, std::nullopt, true, false, 120, {"launch", "break"}},
+        {"during the break, a save still queued", 60, std::nullopt, false, true, 0, eleven + QStringList({"idle", "break"})},
+        {"just after it ended, a save still queued", 120, std::nullopt, true, true, 120, eleven + QStringList({"idle", "break"})},
+        // Its whole length shown, killed in the closing fade: what it showed, not nothing.
+        {"in its closing fade", 27, 25, false, false, 25, {"launch", "break"}},
+        {"in its closing fade, a save still queued", 27, 25, false, true, 25, eleven + QStringList({"idle", "break"})},
+        // A program stood still during it: the time shown, not the time until the next entry.
+        {"after it ended late", 120, 100, true, false, 100, {"launch", "break"}},
     };
     auto breakModel = std::make_shared<Break>();
     breakModel->info()->setIdentifier("micro");
@@ -167,10 +176,12 @@ TEST_F(ActivityLog, ABreakIsOnDiskWhateverMomentTheProgramIsKilledAfterItsStart)
         clock->setNow(local(2025, 3, 5, 9, 0));
         Date breakStart;
         {
-            auto first = std::make_shared<ActivityRecorder>(clock, queue, center);
+            // The killed program's own queue: whatever it holds at the kill is lost with it.
+            auto killedQueue = std::make_shared<ManualQueue>(clock);
+            auto first = std::make_shared<ActivityRecorder>(clock, killedQueue, center);
             ActivityManager killed(first, clock, center);
             killed.prepareWithFolderURL(QUrl::fromLocalFile(folder()));
-            queue->runPending();
+            killedQueue->runPending();
             clock->advance(60);
             if (c.saveQueued) {
                 for (int i = 0; i < 11; ++i) {
@@ -182,12 +193,19 @@ TEST_F(ActivityLog, ABreakIsOnDiskWhateverMomentTheProgramIsKilledAfterItsStart)
             }
             breakStart = clock->now();
             killed.startingBreak(*breakModel);
-            if (c.ended) {
-                clock->advance(120);
-                killed.startingAppWithName("Editor", "/usr/bin/editor", true);
-            }
-            queue->runPending();
+            clock->advance(c.elapsed);
+            if (c.shown) killed.breakShown(*breakModel, *c.shown);
+            if (c.ended) killed.startingAppWithName("Editor", "/usr/bin/editor", true);
+            const QByteArray leftByTheKill = [&] {
+                QFile file(dayPath(2025, 3, 5));
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            }();
             EXPECT_EQ(kinds(storedActivity(dayPath(2025, 3, 5))), c.firstRun);
+            // Its queued work may not outlive the test (it holds the queue); the file is then put back
+            // as the kill left it.
+            killedQueue->runPending();
+            QFile::remove(dayPath(2025, 3, 5));
+            writeFile(dayPath(2025, 3, 5), leftByTheKill);
         }
         clock->advance(600);
         auto next = std::make_shared<ActivityRecorder>(clock, queue, center);
@@ -203,6 +221,35 @@ TEST_F(ActivityLog, ABreakIsOnDiskWhateverMomentTheProgramIsKilledAfterItsStart)
         EXPECT_EQ(entry.value("date").toString(), breakStart.toISOString());
         EXPECT_EQ(entry.value("duration").toDouble(), c.breakSeconds);
     }
+}
+
+// Only the open entry of that break takes the time it was shown.
+TEST_F(ActivityLog, TheTimeShownIsTheOpenBreaksOnly) {
+    prepare();
+    queue->runPending();
+    auto micro = std::make_shared<Break>();
+    micro->info()->setIdentifier("micro");
+    micro->info()->setName("Micro");
+    auto walk = std::make_shared<Break>();
+    walk->info()->setIdentifier("walk");
+    walk->info()->setName("Walk");
+
+    clock->advance(30);
+    manager.breakShown(*micro, 5);  // no break open: the launch entry is
+    manager.startingBreak(*micro);
+    clock->advance(40);
+    manager.breakShown(*walk, 5);  // another break's
+    manager.startingAppWithName("Editor", "/usr/bin/editor", true);
+    manager.breakShown(*micro, 5);  // its entry is closed already
+    clock->advance(20);
+    manager.startingBreak(*walk);
+    clock->advance(20);
+    manager.breakShown(*walk, 12);
+    manager.startingIdle();
+
+    QList<double> durations;
+    for (const auto& e : *recorder->todayActivityDay()->activity()) durations << e->dateRange().duration;
+    EXPECT_EQ(durations, (QList<double>{30, 40, 20, 12}));
 }
 
 TEST_F(ActivityLog, QuitWritesEvenAShortDayBeforeReturning) {

@@ -118,6 +118,24 @@ TEST(AbstractJSON, DecodeFailures) {
     }
 }
 
+// A document of tens of megabytes would be encoded whole at every change check: it is not read.
+TEST(AbstractJSON, ADocumentLargerThanTheLimitIsNotRead) {
+    const QByteArray document = R"({"name":"x","when":"2025-03-01T09:30:00Z","value":1})";
+    const auto padded = [&](qsizetype size) { return document + QByteArray(size - document.size(), ' '); };
+    EXPECT_EQ(AbstractJSON::decode<Sample>(padded(AbstractJSON::maximumSize))->name, "x");
+    for (const qsizetype size : {AbstractJSON::maximumSize + 1, qsizetype(50) * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        try {
+            AbstractJSON::decode<Sample>(padded(size));
+            ADD_FAILURE() << "read";
+        } catch (const DecodingError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The document is %1 bytes, larger than the 1 MiB a document of ours "
+                                                  "can be; it is not read")
+                                       .arg(size));
+        }
+    }
+}
+
 TEST(AbstractJSON, NonFiniteNumberGivesNoJSON) {
     testkit::LogCapture logs;
     Sample s;

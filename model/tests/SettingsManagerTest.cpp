@@ -269,15 +269,18 @@ TEST_F(SettingsStore, OldPreferencesThatCannotBeUsed) {
 }
 
 TEST_F(SettingsStore, UnreadableSettingsFileIsKeptAside) {
+    // A file in the current form, but past the size a document of ours is read at.
+    const QByteArray current = compact(QJsonObject{{"format", Settings::currentFormat}, {"version", Settings::currentVersion}});
     const QByteArray cases[] = {
         "not json at all",
         R"({"format":0,"version":1})",
         R"({"format":1})",
         R"({"format":"1","version":1})",
         "[]",
+        current + QByteArray(AbstractJSON::maximumSize + 1 - current.size(), ' '),
     };
     for (const QByteArray& content : cases) {
-        SCOPED_TRACE(content.toStdString());
+        SCOPED_TRACE(content.left(60).toStdString());
         QDir(folder + "/Library").removeRecursively();
         write(settingsFile(), content);
         write(library("Preferences.lvprefs"), R"({"breakPriorities":["old"]})");

@@ -24,16 +24,31 @@ rm -rf "$OUT"; mkdir -p "$OUT"
 #   after-postpone    two postpones of the break made outside it (lumivexctl)
 #   after-skip        two skips of the break made outside it (lumivex://break/micro/skip)
 #   panel-postpone    the first postpone button pressed in the break's panel
+#   closing-fade      the break's length shown, killed in its closing fade (counted done at launch)
+#   window-stopped    the break window program stopped (SIGSTOP) for a while in the break, which then ends
+#   lumivex-stopped   lumivex stopped in the break until a while after the window ended it
+#   large-file        beside the break, a break whose Config.json is 50 MB (valid, with a 50 MB comment):
+#                     it is left as it is, lumivexctl gets its answers and SIGTERM ends lumivex
+# Every row with a break: its Activity entry lasts what the counters count.
 TABLE="
 during-break
 after-end
 after-postpone
 after-skip
 panel-postpone
+closing-fade
+window-stopped
+lumivex-stopped
+large-file
 "
 # The break's length: long where the kill or the click must land inside it however slow the machine,
 # short where it is waited out.
-declare -A BREAK_SECONDS=([during-break]=120 [after-end]=10 [panel-postpone]=120 [after-postpone]=120 [after-skip]=120)
+declare -A BREAK_SECONDS=([during-break]=120 [after-end]=10 [panel-postpone]=120 [after-postpone]=120 [after-skip]=120
+                          [closing-fade]=10 [window-stopped]=15 [lumivex-stopped]=15 [large-file]=120)
+# The closing fade outlasts the kill however slow the machine, and ends within the wait for the break
+# window program to follow lumivex; a stop lasts a third of the break or more.
+declare -A ENDING_SECONDS=([closing-fade]=12)
+STOP_SECONDS=6
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 row_wait() { # <condition> <seconds> <what>
@@ -59,6 +74,7 @@ said() { grep -q "$1" "$R/window.log" 2>/dev/null; }
 # Today's Activity day file, and its entries of the Micro break as "<start> <duration>" lines.
 activity_file() { echo "$GROUP/Activity/$(date +%Y)/$(date +%m)/$(date +%d).lvactivity"; }
 activity_breaks() { jq -r '.activity[] | select(.type == "break" and .name == "Micro") | "\(.date) \(.duration)"' "$(activity_file)"; }
+activity_seconds() { jq -r '[.activity[] | select(.type == "break" and .name == "Micro") | .duration] | .[0]' "$(activity_file)"; }
 # Today's counters of the break, in its run state and in the statistics.
 state_count() { jq -e ".counts.$1" "$STATE"; }
 statistics_count() { jq -e ".[-1].breaks.Micro.$1" "$STATISTICS"; }
@@ -74,11 +90,18 @@ row_home() {
   local settings=$GROUP/Library/Settings.lumivexsettings config=$GROUP/Items/Micro.lumivexbreak/Config.json
   jq '.options.showDockIcon = false | .activity.trackBreaks = true' "$settings" >"$settings.new" && mv "$settings.new" "$settings"
   # For the panel, one button in its middle: the first postpone.
-  jq --argjson length "${BREAK_SECONDS[$ROW]}" --arg row "$ROW" '
+  jq --argjson length "${BREAK_SECONDS[$ROW]}" --arg row "$ROW" --arg ending "${ENDING_SECONDS[$ROW]:-0}" '
     .schedule.durationInterval = {amount: $length, units: "second"}
-    | .controls.beginningSeconds = 0 | .controls.endingSeconds = 0
+    | .controls.beginningSeconds = 0 | .controls.endingSeconds = ($ending | tonumber)
     | if $row == "panel-postpone" then .controls.showSkip = false | .controls.showPostpone2 = false else . end' \
     "$config" >"$config.new" && mv "$config.new" "$config"
+  if [ "$ROW" = large-file ]; then
+    mkdir -p "$GROUP/Items/Huge.lumivexbreak"
+    head -c 50000000 /dev/zero | tr '\0' a >"$R/comment"
+    jq --rawfile comment "$R/comment" '.info.comments = $comment' "$config" >"$GROUP/Items/Huge.lumivexbreak/Config.json"
+    rm "$R/comment"
+    HUGE_SUM=$(sha256sum <"$GROUP/Items/Huge.lumivexbreak/Config.json")
+  fi
 }
 start_lumivex_row() {
   "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
@@ -131,7 +154,7 @@ run_row() {
   ctl make-due Micro 60
   local started=0 postponed=0 skipped=0 done=0 breaks=0
   case $ROW in
-    during-break|after-end|panel-postpone)
+    during-break|after-end|panel-postpone|closing-fade|window-stopped|lumivex-stopped)
       start_window_program
       user_at_work
       ctl make-due Micro 0
@@ -141,6 +164,25 @@ run_row() {
       case $ROW in
         during-break) said "Ending Micro break" && row_fail "the kill to land in the break" "it had ended" ;;
         after-end)
+          row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
+          done=1
+          row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
+        closing-fade)
+          # The window says the end as its closing fade begins; lumivex has counted nothing yet.
+          row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break's closing fade"
+          row_wait 'jq -e .served "$STATE"' 20 "lumivex to mark the break served in State.json"
+          said "Ended Micro break" && row_fail "the kill to land in the closing fade" "the break had ended"
+          done=1 ;;
+        window-stopped)
+          kill -STOP "$WINDOW_PID"; sleep "$STOP_SECONDS"; kill -CONT "$WINDOW_PID"
+          row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
+          done=1
+          row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
+        lumivex-stopped)
+          # Stopped until a while after the window ended the break: lumivex hears of the end late.
+          kill -STOP "$LUMIVEX_PID"
+          row_wait 'said "Ended Micro break"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
+          sleep "$STOP_SECONDS"; kill -CONT "$LUMIVEX_PID"
           row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
           done=1
           row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
@@ -182,6 +224,19 @@ run_row() {
   if [ "$ROW" = after-end ]; then
     [ "$(activity_breaks | awk -v least=$((BREAK_SECONDS[$ROW] - 1)) '{print ($2 >= least)}')" = 1 ] ||
       row_fail "the break's entry with its length, ${BREAK_SECONDS[$ROW]} s" "$(row_seen)"
+  fi
+  if [ "$breaks" = 1 ]; then
+    # As long as the counters say it was shown: the time a program stood still is no break time, and a
+    # kill once it was served leaves it with what it showed.
+    [ "$(activity_seconds)" = "$(state_count todayDuration)" ] && [ "$(activity_seconds)" = "$(statistics_count duration)" ] ||
+      row_fail "the break's entry as long as State.json's todayDuration and the statistics' duration" \
+               "entry $(activity_seconds) s, State.json $(state_count todayDuration) s, statistics $(statistics_count duration) s"
+  fi
+  if [ "$ROW" = large-file ]; then
+    [ "$(sha256sum <"$GROUP/Items/Huge.lumivexbreak/Config.json")" = "$HUGE_SUM" ] ||
+      row_fail "the large Config.json left as it was" "$(ls -l "$GROUP/Items/Huge.lumivexbreak")"
+    grep -q 'Break package "Huge.lumivexbreak" has a Config.json that cannot be read; leaving it as it is' "$LOG" ||
+      row_fail "the large Config.json's package said to be left as it is" "$(grep -i huge "$LOG" | cut -c1-200 | head -5)"
   fi
   # And what came before it in the killed run, which its start wrote.
   [ "$breaks" = 0 ] || jq -e '[.activity[] | select(.type == "scheduler" and .kind == "launch")] | length == 2' "$(activity_file)" >/dev/null ||
