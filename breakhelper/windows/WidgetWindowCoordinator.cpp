@@ -730,8 +730,9 @@ void WidgetWindowCoordinator::screensChanged() {
     for (const auto& controller : breakWindows_) controller->window().replacements = 0;
     // Window managers re-stack windows as they move them with their monitor.
     if (!session_->isEnding() && !controlWindows_.empty()) watchStacking();
-    // Now and again once the window manager has had its say.
-    for (const int delay : {0, 500, 1500, 3000}) keepPanelsHomeSoon(delay);
+    // Now and again once the window manager has had its say; on a busy machine it may move the
+    // windows with their monitor seconds later.
+    for (const int delay : {0, 500, 1500, 3000, 6000, 10000}) keepPanelsHomeSoon(delay);
 }
 
 void WidgetWindowCoordinator::panelMoved(ControlPanelWindow& panel) {

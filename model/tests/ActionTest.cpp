@@ -78,8 +78,8 @@ std::vector<std::shared_ptr<Action>> customisedActions() {
         auto a = std::static_pointer_cast<Break::SpeechAction>(add(Kind::speech));
         a->voiceName = QStringLiteral("Kal");
         a->voiceIdentifier = QStringLiteral("flite.kal");
-        a->rate = 1.25;
-        a->pitch = -0.5;
+        a->rate = 125.5;
+        a->pitch = 45.5;
         a->inflection = 0.1;
         a->volume = 0.75;
         a->message = QStringLiteral("Time to rest your eyes.");
@@ -268,7 +268,7 @@ TEST(ActionTest, Version2ImportReadsEachKindsFields) {
                     {"filename", "Chime.ogg"}, {"musicBookmarkString", "U29u\nZw=="}, {"volume", 0.5}, {"loops", true}},
         QJsonObject{{"representedClassName", "SoundAction"}, {"identifier", "sound2"}, {"source", 5}},
         QJsonObject{{"representedClassName", "SpeechAction"}, {"identifier", "speech"}, {"voiceName", "Kal"},
-                    {"voiceIdentifier", "flite.kal"}, {"message", "Hi"}, {"rate", 2}, {"pitch", 0.5},
+                    {"voiceIdentifier", "flite.kal"}, {"message", "Hi"}, {"rate", 200}, {"pitch", 50.5},
                     {"inflection", 0.25}, {"volume", 0.8}},
     }}};
     Break::ActionList actions;
@@ -298,8 +298,8 @@ TEST(ActionTest, Version2ImportReadsEachKindsFields) {
     EXPECT_EQ(speech->voiceName, QStringLiteral("Kal"));
     EXPECT_EQ(speech->voiceIdentifier, QStringLiteral("flite.kal"));
     EXPECT_EQ(speech->message, QStringLiteral("Hi"));
-    EXPECT_DOUBLE_EQ(speech->rate, 2.0);
-    EXPECT_DOUBLE_EQ(speech->pitch, 0.5);
+    EXPECT_DOUBLE_EQ(speech->rate, 200.0);
+    EXPECT_DOUBLE_EQ(speech->pitch, 50.5);
     EXPECT_DOUBLE_EQ(speech->inflection, 0.25);
     EXPECT_DOUBLE_EQ(speech->volume, 0.8);
 }

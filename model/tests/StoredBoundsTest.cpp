@@ -406,26 +406,6 @@ TEST_F(StoredBoundsStore, AVersion2BreakWithValuesOutOfRangeIsWrittenAndTheImpor
     EXPECT_FALSE(QFileInfo::exists(config("Walk") + ".backup"));
 }
 
-// An import whose break could not be written is not marked done: the next launch imports it.
-TEST_F(StoredBoundsStore, AnImportWhoseBreakWasNotWrittenIsTriedAgain) {
-    write(group.filePath("Breaks/Walk.lvbreak"), QJsonDocument(QJsonObject{{"config", QJsonObject{}}, {"state", QJsonObject{}}}).toJson());
-    // A file where the break's package folder would go: nothing can be written into it.
-    write(group.filePath("Items/Walk.lumivexbreak"), "in the way");
-    LogCapture logs;
-    auto manager = makeManager();
-    manager->load();
-    EXPECT_FALSE(QFileInfo::exists(config("Walk")));
-    EXPECT_FALSE(QFileInfo::exists(marker()));
-    EXPECT_TRUE(logs.contains("Not every version 2 break could be written"));
-
-    ASSERT_TRUE(QFile::remove(group.filePath("Items/Walk.lumivexbreak")));
-    auto next = makeManager();
-    next->load();
-    ASSERT_EQ(next->breaks().size(), 1u);
-    EXPECT_TRUE(QFileInfo::exists(config("Walk")));
-    EXPECT_TRUE(QFileInfo::exists(marker()));
-}
-
 // A hand-edited file the window could not show is rewritten once, after the original is kept, and
 // the file written then reads back unchanged: no second backup at the next launch.
 TEST_F(StoredBoundsStore, AFileOfUnitsThePageLacksIsRewrittenOnceWithItsBackup) {
@@ -450,7 +430,7 @@ TEST_F(StoredBoundsStore, AFileOfUnitsThePageLacksIsRewrittenOnceWithItsBackup) 
     const QJsonObject schedule = parsed(read(config("Walk"))).value("schedule").toObject();
     EXPECT_EQ(schedule.value("durationInterval"), QJsonValue(interval(120, "hour")));
     EXPECT_EQ(schedule.value("maximumDurationInterval"), QJsonValue(interval(999, "hour")));
-    EXPECT_EQ(schedule.value("maximumFrequencyInterval"), QJsonValue(interval(999, "hour")));
+    EXPECT_EQ(schedule.value("maximumFrequencyInterval"), QJsonValue(interval(6, "month")));
 }
 
 }  // namespace

@@ -1399,12 +1399,18 @@ private:
         }
         // The X server sends the click to the top window at that point, which on a Wayland desktop
         // is not always what the compositor shows on top: the click waits until the X server has
-        // the panel there (a compositor on a busy machine restacks its X windows late).
-        const QPoint at = button->center();
-        const QString id = panels(helper)[panel].toObject().value("window").toString();
+        // the panel there (a compositor on a busy machine restacks its X windows late). The button
+        // is clicked where the X server has the panel, as a user sees it: a compositor that placed
+        // it again may not have told the program yet.
+        const QJsonObject described = panels(helper)[panel].toObject();
+        const QPoint offset = button->center() - QPoint(described.value("x").toInt(), described.value("y").toInt());
+        const QString id = described.value("window").toString();
+        QPoint at = button->center();
         QString order;
         const auto panelOnTop = [&] {
             const auto stacked = stackingOrder(helper.process.processId(), false);
+            for (const auto& [window, frame] : stacked)
+                if (QString::number(window) == id) at = frame.topLeft() + offset;
             QStringList texts;
             QString top;
             for (const auto& [window, frame] : stacked) {
