@@ -484,6 +484,9 @@ void WidgetWindowCoordinator::followScreens() {
         const ConnectedScreen* screen = connected(breakWindowScreens_[i]);
         breakWindowScreens_[i] = screen->description;
         BreakWindow& window = breakWindows_[i]->window();
+        // A compositing window manager that moved or resized the window with its monitor may show
+        // what it last had of it, or nothing, until the window draws itself again.
+        if (window.isVisible() && now - screensChangedAt_ < 12) window.update();
         // Only after a change of the monitors (a window manager takes a moment to make a new
         // window full screen), once window managers that move full-screen windows with their
         // monitor had a moment to do so.
