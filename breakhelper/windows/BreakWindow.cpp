@@ -229,6 +229,11 @@ void AlphaWindow::setFrameOnServer(const QRect& frame) {
     xcb_flush(connection);
 }
 
+void AlphaWindow::keepOnEveryWorkspace() {
+    workspaceRequests_ = 0;
+    if (isVisible() && platformStacksWindows()) askForEveryWorkspace(*this);
+}
+
 void AlphaWindow::remap() {
     if (!orderedIn_ || !isVisible()) return;
     hide();

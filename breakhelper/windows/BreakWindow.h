@@ -55,6 +55,9 @@ public:
     void moveOnServer(QPoint topLeft);
     // Moved and sized so, the same way.
     void setFrameOnServer(const QRect& frame);
+    // Asked onto every workspace again, with a fresh allowance of requests: a window manager may
+    // put its windows back on one workspace at each change of the monitors.
+    void keepOnEveryWorkspace();
     // Called each time the window is put on screen (mapped): windows that must stay above it
     // follow it there.
     std::function<void()> mapped;

@@ -730,7 +730,11 @@ void WidgetWindowCoordinator::screensChanged() {
     screensChangedAt_ = services_.helper.clock->continuousTime();
     screensSettleUntil_ = screensChangedAt_ + 3.0;
     for (const auto& panel : controlWindows_) panel->homeCorrections = 0;
-    for (const auto& controller : breakWindows_) controller->window().replacements = 0;
+    for (const auto& controller : breakWindows_) {
+        controller->window().replacements = 0;
+        controller->window().keepOnEveryWorkspace();
+    }
+    for (const auto& panel : controlWindows_) panel->keepOnEveryWorkspace();
     // Window managers re-stack windows as they move them with their monitor.
     if (!session_->isEnding() && !controlWindows_.empty()) watchStacking();
     // Now and again once the window manager has had its say; on a busy machine it may move the

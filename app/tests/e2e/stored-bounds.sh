@@ -61,7 +61,8 @@ timeout 15 "$LUMIVEX" "lumivex://break/micro/postpone2" >>"$E2E_ENV_DIR/second-c
   fail "a second lumivex given the postpone to hand it over" "exit status $? ($(tail -3 "$E2E_ENV_DIR/second-copy.log"))"
 expect_nothing_shown "the postpone to end the break within 10 s"
 alive "after the postpone"
-grep -qF "Postponed the break by 1 minutes," "$LOG" ||
+# Carried out once the running copy's main queue comes to it, which may be after the windows went.
+wait_for 'grep -qF "Postponed the break by 1 minutes," "$LOG"' 200 ||
   fail "the log to say the break was postponed by 1 minute" "$(grep -F "Postponed" "$LOG" | tail -2)"
 due_within_minutes() {
   python3 - "$GROUP/Items/Micro.lumivexbreak/State.json" "$1" <<'PY'
