@@ -1402,15 +1402,23 @@ private:
         // the panel there (a compositor on a busy machine restacks its X windows late). The button
         // is clicked where the X server has the panel, as a user sees it: a compositor that placed
         // it again may not have told the program yet.
-        const QJsonObject described = panels(helper)[panel].toObject();
-        const QPoint offset = button->center() - QPoint(described.value("x").toInt(), described.value("y").toInt());
-        const QString id = described.value("window").toString();
+        const QString id = panels(helper)[panel].toObject().value("window").toString();
         QPoint at = button->center();
         QString order;
         const auto panelOnTop = [&] {
+            // Read again each time: the program's own idea of its panel and of its buttons agree
+            // only once it has taken in where the compositor put the panel.
+            const QJsonArray now = panels(helper);
+            const QJsonObject described = panel < now.size() ? now[panel].toObject() : QJsonObject();
+            const auto current = buttonOf(now, panel, text);
+            if (!current) return false;
+            const QPoint offset = current->center() - QPoint(described.value("x").toInt(), described.value("y").toInt());
             const auto stacked = stackingOrder(helper.process.processId(), false);
             for (const auto& [window, frame] : stacked)
-                if (QString::number(window) == id) at = frame.topLeft() + offset;
+                if (QString::number(window) == id) {
+                    if (!QRect(QPoint(0, 0), frame.size()).contains(offset)) return false;
+                    at = frame.topLeft() + offset;
+                }
             QStringList texts;
             QString top;
             for (const auto& [window, frame] : stacked) {
