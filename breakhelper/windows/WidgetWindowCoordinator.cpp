@@ -490,7 +490,11 @@ void WidgetWindowCoordinator::followScreens() {
         // Only after a change of the monitors (a window manager takes a moment to make a new
         // window full screen), once window managers that move full-screen windows with their
         // monitor had a moment to do so.
-        if (!window.isVisible() || window.madeAt >= screensChangedAt_ || now - screensChangedAt_ < 0.4) continue;
+        // Not later: a window hidden with its workspace is the window manager's to show again, and
+        // placing it would bring that workspace back.
+        if (!window.isVisible() || window.madeAt >= screensChangedAt_ || now - screensChangedAt_ < 0.4 ||
+            now - screensChangedAt_ > 12)
+            continue;
         const QRect frame = window.frameOnServer();
         // A window manager may also keep it withdrawn where it took its unmap and map out of order.
         if ((frame == screen->frame && !window.isWithdrawnOnServer()) || window.replacements >= 4) continue;
