@@ -320,7 +320,7 @@ void WidgetWindowCoordinator::stackPanelsOverBreakWindows() {
         if (!panel->screen) continue;
         // One on screen is not mapped again for a new owner (a break window of a monitor that
         // came back): fluxbox leaves a window mapped again so soon unframed at 0, 0.
-        if (BreakWindow* owner = ownerOf(*panel)) panel->restackAbove(*owner);
+        if (BreakWindow* owner = ownerOf(*panel)) panel->stayAbove(*owner);
         for (size_t i = 0; i < breakWindows_.size() && i < breakWindowScreens_.size(); ++i)
             if (sameMonitor(breakWindowScreens_[i], *panel->screen)) {
                 // The page under it lays its text out clear of it.
