@@ -63,7 +63,7 @@ expect_nothing_shown "the postpone to end the break within 10 s"
 alive "after the postpone"
 # Carried out once the running copy's main queue comes to it, which may be after the windows went.
 wait_for 'grep -qF "Postponed the break by 1 minutes," "$LOG"' 200 ||
-  fail "the log to say the break was postponed by 1 minute" "$(tail -15 "$LOG")"
+  fail "the log to say the break was postponed by 1 minute" "$(grep -v "^Status: \|^[[:space:]]\|^Scheduler: " "$LOG" | tail -25)"
 due_within_minutes() {
   python3 - "$GROUP/Items/Micro.lumivexbreak/State.json" "$1" <<'PY'
 import datetime, json, sys

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -994,7 +995,7 @@ private:
         return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
     }
     // Shows another workspace, then the first again, as the user does with the keyboard; on sway
-    // on each output in turn. After each switch every window of the break must be (or come back)
+    // and i3 on each output in turn. After each switch every window of the break must be (or come back)
     // where the user can see and reach it, and stay so.
     void switchWorkspacesAwayAndBack(HelperUnderTest& helper, qint64 pid, const QStringList& breakWindows) {
         if (!hasWorkspaces()) return;
@@ -1016,6 +1017,30 @@ private:
                 atHandAfter(QStringLiteral("workspace %1 shown on %2").arg(17 + i).arg(output));
                 swaymsg({QStringLiteral("focus output %1; workspace back_and_forth").arg(output)});
                 atHandAfter(QStringLiteral("back on %1").arg(output));
+            }
+            return;
+        }
+        if (desktop_ == QLatin1String("i3")) {
+            // i3 shows a workspace on each monitor: an EWMH switch to the other one only moves the
+            // focus, which the break takes back for its panel at once. A new workspace on each
+            // monitor in turn hides the one the break is on, as the user's key for it does.
+            const auto outputsShow = [] {
+                QHash<QString, QString> shown;
+                for (const auto& output : QJsonDocument::fromJson(run(QStringLiteral("i3-msg"), {QStringLiteral("-t"), QStringLiteral("get_outputs")}).toUtf8()).array())
+                    if (output.toObject().value("active").toBool())
+                        shown.insert(output.toObject().value("name").toString(), output.toObject().value("current_workspace").toString());
+                return shown;
+            };
+            const QHash<QString, QString> before = outputsShow();
+            ASSERT_EQ(before.size(), QGuiApplication::screens().size());
+            int other = 17;
+            for (auto it = before.begin(); it != before.end(); ++it, ++other) {
+                for (const QString& workspace : {QString::number(other), it.value()}) {
+                    run(QStringLiteral("i3-msg"), {QStringLiteral("focus output %1; workspace %2").arg(it.key(), workspace)});
+                    EXPECT_TRUE(runEventLoopUntil([&] { return outputsShow().value(it.key()) == workspace; }, 20000))
+                        << "workspace " << workspace.toStdString() << " not shown on " << it.key().toStdString();
+                    atHandAfter(QStringLiteral("workspace %1 shown on %2").arg(workspace, it.key()));
+                }
             }
             return;
         }
