@@ -19,6 +19,8 @@ import json, sys
 path = sys.argv[1]
 config = json.load(open(path))
 config["schedule"]["frequencyInterval"] = {"amount": 2000, "units": "year"}
+# Still on when the postpone below comes, however busy the machine: a 6-second break had ended by then.
+config["schedule"]["durationInterval"] = {"amount": 10, "units": "minute"}
 controls = config["controls"]
 controls.update(postponeMinutes1=0, postponeMinutes2=-3, beginningSeconds=-10, endingSeconds=99999999999,
                 showPostpone1=True, showPostpone2=True)
