@@ -764,7 +764,7 @@ QString property(const QString& window, const QString& name) {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}).trimmed();
 }
 
-enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged };
+enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged, monitorPluggedIn };
 
 class Matrix {
 public:
@@ -778,6 +778,9 @@ public:
     // `helper` launched, not yet connected; `lumivexScreens` as lumivex numbers them, `said` its
     // own account of them.
     void runKind(Kind kind, HelperUnderTest& helper, const QList<LumivexScreen>& lumivexScreens, const QString& said) {
+        // Before the screens are read: the monitor unplugged is a new one when it comes back.
+        if (kind == Kind::monitorPluggedIn) plugSecondMonitorInAgain();
+        if (::testing::Test::HasFatalFailure()) return;
         const auto screens = QGuiApplication::screens();
         ASSERT_EQ(lumivexScreens.size(), screens.size()) << said.toStdString();
 
@@ -904,6 +907,13 @@ public:
             << panelsAway.join(QStringLiteral("; ")).toStdString();
         if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
         if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper, pid);
+        // Each panel on its own monitor, the new one's too, and staying there.
+        if (kind == Kind::monitorPluggedIn) {
+            QString off;
+            EXPECT_TRUE(runEventLoopUntil([&] { return (off = panelsOffTheirMonitors(helper)).isEmpty(); }, 20000)) << off.toStdString();
+            testkit::runEventLoopFor(1500);
+            EXPECT_EQ(panelsOffTheirMonitors(helper).toStdString(), "") << "a moment later";
+        }
 
         // Weston keeps no workspaces for X windows (it writes 0 for every one).
         const bool workspacesKnownWrong = placesItself();
@@ -917,7 +927,7 @@ public:
         // Through a switch to another workspace and back every monitor stays covered and every
         // panel at hand.
         // (A panel dragged onto the other monitor leaves its own without one.)
-        if (kind != Kind::waiting && kind != Kind::clickedAndDragged && kind != Kind::monitorsChanged)
+        if (kind != Kind::waiting && kind != Kind::clickedAndDragged && kind != Kind::monitorsChanged && kind != Kind::monitorPluggedIn)
             switchWorkspacesAwayAndBack(helper, pid, breakWindowsUp(pid).values());
 
         // Closed the ways a window manager closes a window: nothing goes before the break ends.
@@ -940,6 +950,14 @@ public:
             EXPECT_TRUE(runEventLoopUntil([&] { return buttonOf(panels(helper), screens.size() - 1, QStringLiteral("End Break")).has_value(); },
                                           20000));
             press(helper, screens.size() - 1, QStringLiteral("End Break"));
+        } else if (kind == Kind::monitorPluggedIn) {
+            // On the panel of the monitor plugged in.
+            const QJsonArray list = panels(helper);
+            qsizetype index = -1;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                if (list[i].toObject().value("screen").toString() == screens.last()->name()) index = i;
+            ASSERT_GE(index, 0) << "no panel for " << screens.last()->name().toStdString();
+            press(helper, index, QStringLiteral("Skip Break"));
         } else {
             // On the other monitor's panel: the one a window manager was seen to hide.
             press(helper, screens.size() - 1, QStringLiteral("Skip Break"));
@@ -1295,6 +1313,30 @@ private:
         rightAfter(QStringLiteral("%1 on again").arg(second));
     }
 
+    // The second monitor unplugged and plugged in again a moment before the break (the program
+    // that shows it is already running); on a Wayland desktop, whose outputs X cannot change, a
+    // break like the others.
+    void plugSecondMonitorInAgain() {
+        if (onWayland_ || desktop_ == QLatin1String("x11")) return;
+        const auto screens = QGuiApplication::screens();
+        ASSERT_GE(screens.size(), 2);
+        const QString first = screens[0]->name(), second = screens[1]->name();
+        const QString mode = QStringLiteral("%1x%2").arg(screens[1]->size().width()).arg(screens[1]->size().height());
+        const auto xrandr = [](const QStringList& arguments) {
+            QProcess tool;
+            tool.start(QStringLiteral("xrandr"), arguments);
+            return tool.waitForFinished(20000) && tool.exitCode() == 0;
+        };
+        const auto count = [](qsizetype n) { return runEventLoopUntil([n] { return QGuiApplication::screens().size() == n; }, 20000); };
+        ASSERT_TRUE(xrandr({QStringLiteral("--output"), second, QStringLiteral("--off")}));
+        ASSERT_TRUE(count(1)) << second.toStdString() << " still there";
+        testkit::runEventLoopFor(1000);
+        ASSERT_TRUE(xrandr({QStringLiteral("--output"), second, QStringLiteral("--mode"), mode, QStringLiteral("--right-of"), first}));
+        ASSERT_TRUE(count(2)) << second.toStdString() << " not back";
+        // As the user takes up the work before the next break.
+        testkit::runEventLoopFor(2000);
+    }
+
     // A click on a panel's card with no time between press and release leaves the panel where it
     // is; dragged by its card onto the other monitor, it stays above that monitor's break window
     // when the user clicks that break window.
@@ -1504,7 +1546,8 @@ TEST(BreakMatrix, EveryKindOfBreak) {
                                                   {Kind::message, "with a message card"},
                                                   {Kind::closedByWindowManager, "closed by the window manager"},
                                                   {Kind::clickedAndDragged, "a panel clicked, then dragged to the other monitor"},
-                                                  {Kind::monitorsChanged, "monitors queried, moved, off and on"}};
+                                                  {Kind::monitorsChanged, "monitors queried, moved, off and on"},
+                                                  {Kind::monitorPluggedIn, "a monitor plugged in before the break"}};
     // No platform given, as on a user's desktop. Each break's program starts while the break before
     // it runs, as a second program the desktop must leave alone; it waits for its break for as long
     // as a loaded machine may take over the break before.
