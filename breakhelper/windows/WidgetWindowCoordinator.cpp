@@ -136,7 +136,17 @@ ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bo
                       Qt::NoDropShadowWindowHint,
                   animatesOpacity),
       shapedToCard_(!animatesOpacity) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (shapedToCard_) {
+        // Without a compositor an alpha channel shows nothing: an opaque window in the card's
+        // colour, cut to its shape. A window of 32-bit depth is also one that fluxbox, once the
+        // screen changed size (a monitor plugged in or out), no longer frames: it leaves it at
+        // 0, 0 of the first monitor and takes none of its moves.
+        QPalette card = palette();
+        card.setColor(QPalette::Window, QColor(ControlPanelView::cardColour().rgb()));
+        setPalette(card);
+    } else {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new ControlPanelView(std::move(session), this, width);

@@ -25,7 +25,7 @@ class X11WindowManagerWatch;
 
 // A control panel's window: borderless, above the break windows, moved by dragging its card.
 // Without a compositor (`animatesOpacity` false) its transparent parts would show black, so the
-// window is cut to the card's rounded shape.
+// window is opaque and cut to the card's rounded shape.
 class ControlPanelWindow final : public AlphaWindow {
 public:
     // `width`: the panel's width, which its content is measured at.
