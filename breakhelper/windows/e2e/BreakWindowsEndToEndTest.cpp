@@ -1243,17 +1243,14 @@ private:
             }, 20000);
         };
         QString wrong;
-        // fluxbox raises its toolbar over full-screen windows once the monitors changed, may keep a
-        // full-screen window it was asked to move 20 pixels up, and leaves a window mapped as a
-        // monitor comes (the new monitor's panel) unframed at 0, 0, refusing every move: there
-        // only the panels' places are checked, and the monitor is not put above, given another
-        // mode, or turned off and on.
+        // fluxbox raises its toolbar over full-screen windows once the monitors changed and may
+        // keep a full-screen window it was asked to move 20 pixels up: there only the panels are
+        // checked, and the monitor is not put above or given another mode.
         const bool fluxbox = desktop_ == QLatin1String("fluxbox");
         const auto allRight = [&] {
             QStringList problems;
             for (const QString& problem : {panelsOffTheirMonitors(helper), fluxbox ? QString() : monitorsUncovered(pid),
-                                           fluxbox ? QString() : panelsUnderBreakWindows(helper, pid),
-                                           fluxbox ? QString() : desktopDrawnOver(helper)})
+                                           panelsUnderBreakWindows(helper, pid), fluxbox ? QString() : desktopDrawnOver(helper)})
                 if (!problem.isEmpty()) problems << problem;
             // A monitor removed takes its panel with it; one added gets its own.
             if (const auto count = panels(helper).size(); count != QGuiApplication::screens().size())
@@ -1303,7 +1300,6 @@ private:
             EXPECT_TRUE(screensAre({firstAt, secondAt}));
             rightAfter(QStringLiteral("%1 at %2 again").arg(second, sized(secondSize)));
         }
-        if (fluxbox) return;
         // The second monitor turned off, then on again.
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --off").arg(second)));
         EXPECT_TRUE(screensAre({firstAt}));
