@@ -1245,7 +1245,7 @@ private:
         QString wrong;
         // fluxbox raises its toolbar over full-screen windows once the monitors changed and may
         // keep a full-screen window it was asked to move 20 pixels up: there only the panels are
-        // checked, and the monitor is not put above or given another mode.
+        // checked.
         const bool fluxbox = desktop_ == QLatin1String("fluxbox");
         const auto allRight = [&] {
             QStringList problems;
@@ -1280,26 +1280,22 @@ private:
                                 second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
         rightAfter(QStringLiteral("the monitors swapped"));
         // Put above the first (a monitor on a stand over a laptop's).
-        if (!fluxbox) {
-            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos 0x%3").arg(second, first).arg(secondSize.height())));
-            EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+%1").arg(secondSize.height()),
-                                    second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
-            rightAfter(QStringLiteral("the second monitor above the first"));
-        }
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos 0x%3").arg(second, first).arg(secondSize.height())));
+        EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+%1").arg(secondSize.height()),
+                                second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
+        rightAfter(QStringLiteral("the second monitor above the first"));
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos %3x0").arg(first, second).arg(firstSize.width())));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("the monitors back"));
         // Another mode on the second monitor, then its own again.
-        if (!fluxbox) {
-            const QSize smaller(800, 600);
-            xrandr(QStringLiteral("--addmode %1 %2").arg(second, sized(smaller)));
-            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(smaller))));
-            EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(smaller) + QStringLiteral("+%1+0").arg(firstSize.width())}));
-            rightAfter(QStringLiteral("%1 at %2").arg(second, sized(smaller)));
-            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(secondSize))));
-            EXPECT_TRUE(screensAre({firstAt, secondAt}));
-            rightAfter(QStringLiteral("%1 at %2 again").arg(second, sized(secondSize)));
-        }
+        const QSize smaller(800, 600);
+        xrandr(QStringLiteral("--addmode %1 %2").arg(second, sized(smaller)));
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(smaller))));
+        EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(smaller) + QStringLiteral("+%1+0").arg(firstSize.width())}));
+        rightAfter(QStringLiteral("%1 at %2").arg(second, sized(smaller)));
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(secondSize))));
+        EXPECT_TRUE(screensAre({firstAt, secondAt}));
+        rightAfter(QStringLiteral("%1 at %2 again").arg(second, sized(secondSize)));
         // The second monitor turned off, then on again.
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --off").arg(second)));
         EXPECT_TRUE(screensAre({firstAt}));
