@@ -907,8 +907,9 @@ public:
             << panelsAway.join(QStringLiteral("; ")).toStdString();
         if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
         if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper, pid);
-        // Each panel on its own monitor, the new one's too, and staying there.
-        if (kind == Kind::monitorPluggedIn) {
+        // Each panel on its own monitor, the new one's too, and staying there (on a Wayland
+        // desktop the program names the monitors as the compositor does, the test as XWayland).
+        if (kind == Kind::monitorPluggedIn && !onWayland_) {
             QString off;
             EXPECT_TRUE(runEventLoopUntil([&] { return (off = panelsOffTheirMonitors(helper)).isEmpty(); }, 20000)) << off.toStdString();
             testkit::runEventLoopFor(1500);
@@ -950,7 +951,7 @@ public:
             EXPECT_TRUE(runEventLoopUntil([&] { return buttonOf(panels(helper), screens.size() - 1, QStringLiteral("End Break")).has_value(); },
                                           20000));
             press(helper, screens.size() - 1, QStringLiteral("End Break"));
-        } else if (kind == Kind::monitorPluggedIn) {
+        } else if (kind == Kind::monitorPluggedIn && !onWayland_) {
             // On the panel of the monitor plugged in.
             const QJsonArray list = panels(helper);
             qsizetype index = -1;
