@@ -460,7 +460,7 @@ void ControlPanelView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(cardRect(size()), cornerRadius, cornerRadius);
-    painter.fillPath(card, QColor(38, 38, 40, 235));
+    painter.fillPath(card, cardColour());
 }
 
 void ControlPanelView::mousePressEvent(QMouseEvent* event) {

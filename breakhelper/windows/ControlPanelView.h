@@ -2,6 +2,7 @@
 
 #include "platform/Observation.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,8 @@ public:
     // what a window shaped to the card keeps.
     static QRectF cardRect(const QSize& size);
     static QRegion cardRegion(const QSize& size);
+    // The card's fill, a little translucent where a compositor blends it.
+    static QColor cardColour() { return QColor(38, 38, 40, 235); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

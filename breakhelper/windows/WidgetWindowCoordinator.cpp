@@ -131,12 +131,22 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
 
 }  // namespace
 
-ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity, int width)
+ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity, int width, bool opaque)
     : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                       Qt::NoDropShadowWindowHint,
                   animatesOpacity),
-      shapedToCard_(!animatesOpacity) {
-    setAttribute(Qt::WA_TranslucentBackground);
+      shapedToCard_(!animatesOpacity || opaque) {
+    if (shapedToCard_) {
+        // Without a compositor an alpha channel shows nothing: an opaque window in the card's
+        // colour, cut to its shape. A window of 32-bit depth is also one that fluxbox, once the
+        // screen changed size (a monitor plugged in or out), no longer frames, compositor or
+        // not: it leaves it at 0, 0 of the first monitor and takes none of its moves.
+        QPalette card = palette();
+        card.setColor(QPalette::Window, QColor(ControlPanelView::cardColour().rgb()));
+        setPalette(card);
+    } else {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new ControlPanelView(std::move(session), this, width);
@@ -640,7 +650,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     for (const auto& s : connectedScreens(*services_.screens)) narrowest = std::min<double>(narrowest, s.visibleFrame.width());
     const int width = static_cast<int>(narrowest);
     // The view measures its content at the panel's width as it is made: the height comes after.
-    auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity, width);
+    auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity, width, services_.opaquePanels);
     if (screen) window->screen = screen->description;
     const QSize size(width, static_cast<int>(std::ceil(session_->controlPanelHeight())));
     const QString variant = controlPanelVariant(session_->hadMessage());

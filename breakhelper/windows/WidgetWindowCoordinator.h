@@ -25,11 +25,11 @@ class X11WindowManagerWatch;
 
 // A control panel's window: borderless, above the break windows, moved by dragging its card.
 // Without a compositor (`animatesOpacity` false) its transparent parts would show black, so the
-// window is cut to the card's rounded shape.
+// window is opaque and cut to the card's rounded shape; so too when `opaque` is asked for.
 class ControlPanelWindow final : public AlphaWindow {
 public:
     // `width`: the panel's width, which its content is measured at.
-    ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity, int width = 0);
+    ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity, int width = 0, bool opaque = false);
     ControlPanelView* view() const { return view_; }
 
     // The screen it was made for; none for the panel made without screens.

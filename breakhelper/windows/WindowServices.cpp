@@ -10,6 +10,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstring>
+
 namespace lumivex {
 namespace {
 
@@ -26,6 +28,34 @@ bool x11HasCompositor() {
     free(owner);
     free(atom);
     return found;
+}
+
+// The X window manager's own name (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK window); empty
+// off X or without one.
+QByteArray x11WindowManagerName() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return {};
+    const auto atom = [&](const QByteArray& name) {
+        auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    };
+    const auto property = [&](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 256), nullptr);
+        QByteArray value;
+        // The length is in bytes.
+        if (reply) value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    };
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const QByteArray check = property(root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.size() != 4) return {};
+    xcb_window_t window = 0;
+    std::memcpy(&window, check.constData(), sizeof window);
+    return property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
 }
 
 bool opacityShows() {
@@ -46,6 +76,7 @@ WindowServices WindowServices::system(HelperServices helper) {
     services.randomHue = [] { return QRandomGenerator::system()->generateDouble(); };
     services.animatesOpacity = opacityShows();
     if (!services.animatesOpacity) log::line(QStringLiteral("No compositor: break windows appear and go without fading"));
+    services.opaquePanels = !services.animatesOpacity || x11WindowManagerName() == "Fluxbox";
     services.reduceMotion = [] { return false; };
     return services;
 }

@@ -30,6 +30,10 @@ struct WindowServices {
     // False where no compositor blends windows: window opacity then means nothing, so fades jump
     // (a window shows when its alpha rises above 0 and goes at 0) and only their timing remains.
     bool animatesOpacity = true;
+    // Control panels in an opaque window cut to the card's shape also where a compositor would
+    // blend a translucent one: under fluxbox, which frames no window of 32-bit depth once the
+    // screen changed size (a monitor plugged in or out). Always so without a compositor.
+    bool opaquePanels = false;
     std::function<bool()> reduceMotion;
 
     // The program's own: Qt screens, QCursor, the standard defaults, the system random source, and

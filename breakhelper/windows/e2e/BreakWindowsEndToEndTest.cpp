@@ -765,7 +765,7 @@ QString property(const QString& window, const QString& name) {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}).trimmed();
 }
 
-enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged };
+enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged, monitorPluggedIn };
 
 class Matrix {
 public:
@@ -779,6 +779,9 @@ public:
     // `helper` launched, not yet connected; `lumivexScreens` as lumivex numbers them, `said` its
     // own account of them.
     void runKind(Kind kind, HelperUnderTest& helper, const QList<LumivexScreen>& lumivexScreens, const QString& said) {
+        // Before the screens are read: the monitor unplugged is a new one when it comes back.
+        if (kind == Kind::monitorPluggedIn) plugSecondMonitorInAgain();
+        if (::testing::Test::HasFatalFailure()) return;
         const auto screens = QGuiApplication::screens();
         ASSERT_EQ(lumivexScreens.size(), screens.size()) << said.toStdString();
 
@@ -905,6 +908,14 @@ public:
             << panelsAway.join(QStringLiteral("; ")).toStdString();
         if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
         if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper, pid);
+        // Each panel on its own monitor, the new one's too, and staying there (on a Wayland
+        // desktop the program names the monitors as the compositor does, the test as XWayland).
+        if (kind == Kind::monitorPluggedIn && !onWayland_) {
+            QString off;
+            EXPECT_TRUE(runEventLoopUntil([&] { return (off = panelsOffTheirMonitors(helper)).isEmpty(); }, 20000)) << off.toStdString();
+            testkit::runEventLoopFor(1500);
+            EXPECT_EQ(panelsOffTheirMonitors(helper).toStdString(), "") << "a moment later";
+        }
 
         // Weston keeps no workspaces for X windows (it writes 0 for every one).
         const bool workspacesKnownWrong = placesItself();
@@ -918,7 +929,7 @@ public:
         // Through a switch to another workspace and back every monitor stays covered and every
         // panel at hand.
         // (A panel dragged onto the other monitor leaves its own without one.)
-        if (kind != Kind::waiting && kind != Kind::clickedAndDragged && kind != Kind::monitorsChanged)
+        if (kind != Kind::waiting && kind != Kind::clickedAndDragged && kind != Kind::monitorsChanged && kind != Kind::monitorPluggedIn)
             switchWorkspacesAwayAndBack(helper, pid, breakWindowsUp(pid).values());
 
         // Closed the ways a window manager closes a window: nothing goes before the break ends.
@@ -941,6 +952,14 @@ public:
             EXPECT_TRUE(runEventLoopUntil([&] { return buttonOf(panels(helper), screens.size() - 1, QStringLiteral("End Break")).has_value(); },
                                           20000));
             press(helper, screens.size() - 1, QStringLiteral("End Break"));
+        } else if (kind == Kind::monitorPluggedIn && !onWayland_) {
+            // On the panel of the monitor plugged in.
+            const QJsonArray list = panels(helper);
+            qsizetype index = -1;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                if (list[i].toObject().value("screen").toString() == screens.last()->name()) index = i;
+            ASSERT_GE(index, 0) << "no panel for " << screens.last()->name().toStdString();
+            press(helper, index, QStringLiteral("Skip Break"));
         } else {
             // On the other monitor's panel: the one a window manager was seen to hide.
             press(helper, screens.size() - 1, QStringLiteral("Skip Break"));
@@ -1250,17 +1269,14 @@ private:
             }, 20000);
         };
         QString wrong;
-        // fluxbox raises its toolbar over full-screen windows once the monitors changed, may keep a
-        // full-screen window it was asked to move 20 pixels up, and leaves a window mapped as a
-        // monitor comes (the new monitor's panel) unframed at 0, 0, refusing every move: there
-        // only the panels' places are checked, and the monitor is not put above, given another
-        // mode, or turned off and on.
+        // fluxbox raises its toolbar over full-screen windows once the monitors changed and may
+        // keep a full-screen window it was asked to move 20 pixels up: there only the panels are
+        // checked.
         const bool fluxbox = desktop_ == QLatin1String("fluxbox");
         const auto allRight = [&] {
             QStringList problems;
             for (const QString& problem : {panelsOffTheirMonitors(helper), fluxbox ? QString() : monitorsUncovered(pid),
-                                           fluxbox ? QString() : panelsUnderBreakWindows(helper, pid),
-                                           fluxbox ? QString() : desktopDrawnOver(helper)})
+                                           panelsUnderBreakWindows(helper, pid), fluxbox ? QString() : desktopDrawnOver(helper)})
                 if (!problem.isEmpty()) problems << problem;
             // A monitor removed takes its panel with it; one added gets its own.
             if (const auto count = panels(helper).size(); count != QGuiApplication::screens().size())
@@ -1290,27 +1306,22 @@ private:
                                 second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
         rightAfter(QStringLiteral("the monitors swapped"));
         // Put above the first (a monitor on a stand over a laptop's).
-        if (!fluxbox) {
-            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos 0x%3").arg(second, first).arg(secondSize.height())));
-            EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+%1").arg(secondSize.height()),
-                                    second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
-            rightAfter(QStringLiteral("the second monitor above the first"));
-        }
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos 0x%3").arg(second, first).arg(secondSize.height())));
+        EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+%1").arg(secondSize.height()),
+                                second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
+        rightAfter(QStringLiteral("the second monitor above the first"));
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos %3x0").arg(first, second).arg(firstSize.width())));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("the monitors back"));
         // Another mode on the second monitor, then its own again.
-        if (!fluxbox) {
-            const QSize smaller(800, 600);
-            xrandr(QStringLiteral("--addmode %1 %2").arg(second, sized(smaller)));
-            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(smaller))));
-            EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(smaller) + QStringLiteral("+%1+0").arg(firstSize.width())}));
-            rightAfter(QStringLiteral("%1 at %2").arg(second, sized(smaller)));
-            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(secondSize))));
-            EXPECT_TRUE(screensAre({firstAt, secondAt}));
-            rightAfter(QStringLiteral("%1 at %2 again").arg(second, sized(secondSize)));
-        }
-        if (fluxbox) return;
+        const QSize smaller(800, 600);
+        xrandr(QStringLiteral("--addmode %1 %2").arg(second, sized(smaller)));
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(smaller))));
+        EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(smaller) + QStringLiteral("+%1+0").arg(firstSize.width())}));
+        rightAfter(QStringLiteral("%1 at %2").arg(second, sized(smaller)));
+        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(secondSize))));
+        EXPECT_TRUE(screensAre({firstAt, secondAt}));
+        rightAfter(QStringLiteral("%1 at %2 again").arg(second, sized(secondSize)));
         // The second monitor turned off, then on again.
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --off").arg(second)));
         EXPECT_TRUE(screensAre({firstAt}));
@@ -1318,6 +1329,30 @@ private:
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2 --right-of %3").arg(second, sized(secondSize), first)));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("%1 on again").arg(second));
+    }
+
+    // The second monitor unplugged and plugged in again a moment before the break (the program
+    // that shows it is already running); on a Wayland desktop, whose outputs X cannot change, a
+    // break like the others.
+    void plugSecondMonitorInAgain() {
+        if (onWayland_ || desktop_ == QLatin1String("x11")) return;
+        const auto screens = QGuiApplication::screens();
+        ASSERT_GE(screens.size(), 2);
+        const QString first = screens[0]->name(), second = screens[1]->name();
+        const QString mode = QStringLiteral("%1x%2").arg(screens[1]->size().width()).arg(screens[1]->size().height());
+        const auto xrandr = [](const QStringList& arguments) {
+            QProcess tool;
+            tool.start(QStringLiteral("xrandr"), arguments);
+            return tool.waitForFinished(20000) && tool.exitCode() == 0;
+        };
+        const auto count = [](qsizetype n) { return runEventLoopUntil([n] { return QGuiApplication::screens().size() == n; }, 20000); };
+        ASSERT_TRUE(xrandr({QStringLiteral("--output"), second, QStringLiteral("--off")}));
+        ASSERT_TRUE(count(1)) << second.toStdString() << " still there";
+        testkit::runEventLoopFor(1000);
+        ASSERT_TRUE(xrandr({QStringLiteral("--output"), second, QStringLiteral("--mode"), mode, QStringLiteral("--right-of"), first}));
+        ASSERT_TRUE(count(2)) << second.toStdString() << " not back";
+        // As the user takes up the work before the next break.
+        testkit::runEventLoopFor(2000);
     }
 
     // A click on a panel's card with no time between press and release leaves the panel where it
@@ -1529,7 +1564,8 @@ TEST(BreakMatrix, EveryKindOfBreak) {
                                                   {Kind::message, "with a message card"},
                                                   {Kind::closedByWindowManager, "closed by the window manager"},
                                                   {Kind::clickedAndDragged, "a panel clicked, then dragged to the other monitor"},
-                                                  {Kind::monitorsChanged, "monitors queried, moved, off and on"}};
+                                                  {Kind::monitorsChanged, "monitors queried, moved, off and on"},
+                                                  {Kind::monitorPluggedIn, "a monitor plugged in before the break"}};
     // No platform given, as on a user's desktop. Each break's program starts while the break before
     // it runs, as a second program the desktop must leave alone; it waits for its break for as long
     // as a loaded machine may take over the break before.
