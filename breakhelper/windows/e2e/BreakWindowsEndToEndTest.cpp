@@ -1245,28 +1245,55 @@ private:
     // monitor moved, put above the other, given another mode, then turned off and on again: after
     // each, every monitor is covered by its own break window and shows nothing else, and every
     // panel is back inside its own monitor (or, while that is off, its panel is gone), above the
-    // break windows it overlaps, and stays there.
+    // break windows it overlaps, and stays there. On sway the same, but for the turning off and on.
     void changeMonitorsAndCheck(HelperUnderTest& helper, qint64 pid) {
-        if (onWayland_ || desktop_ == QLatin1String("x11")) return;
+        if ((onWayland_ && !onSway()) || desktop_ == QLatin1String("x11")) return;
         const auto screens = QGuiApplication::screens();
         ASSERT_GE(screens.size(), 2);
         const QString first = screens[0]->name(), second = screens[1]->name();
         const QSize firstSize = screens[0]->size(), secondSize = screens[1]->size();
         const auto sized = [](const QSize& size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); };
-        const auto xrandr = [](const QString& arguments) {
-            QProcess tool;
-            tool.start(QStringLiteral("xrandr"), arguments.split(QLatin1Char(' ')));
-            tool.waitForFinished(20000);
-            return tool.exitCode() == 0;
+        const auto tool = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            process.waitForFinished(20000);
+            return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        };
+        const auto xrandr = [&](const QString& arguments) { return tool(QStringLiteral("xrandr"), arguments.split(QLatin1Char(' '))); };
+        // The monitors changed as the desktop's own settings change them: through RandR on X, by
+        // sway's output commands there (its XWayland's monitors follow, under names of their own).
+        const auto swaymsg = [&](const QString& command) { return tool(QStringLiteral("swaymsg"), {command}); };
+        QString swayFirst, swaySecond;
+        if (onSway())
+            for (const auto& output : QJsonDocument::fromJson(run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_outputs")}).toUtf8()).array()) {
+                const QJsonObject rect = output.toObject().value("rect").toObject();
+                const QPoint at(rect.value("x").toInt(), rect.value("y").toInt());
+                if (at == screens[0]->geometry().topLeft()) swayFirst = output.toObject().value("name").toString();
+                if (at == screens[1]->geometry().topLeft()) swaySecond = output.toObject().value("name").toString();
+            }
+        ASSERT_EQ(onSway(), !swayFirst.isEmpty() && !swaySecond.isEmpty()) << "sway's outputs: " << swayFirst.toStdString() << ", " << swaySecond.toStdString();
+        const auto place = [&](const QPoint& firstAt, const QPoint& secondAt) {
+            if (onSway())
+                return swaymsg(QStringLiteral("output %1 position %2 %3; output %4 position %5 %6")
+                                   .arg(swaySecond).arg(secondAt.x()).arg(secondAt.y()).arg(swayFirst).arg(firstAt.x()).arg(firstAt.y()));
+            return xrandr(QStringLiteral("--output %1 --pos %2x%3 --output %4 --pos %5x%6")
+                              .arg(second).arg(secondAt.x()).arg(secondAt.y()).arg(first).arg(firstAt.x()).arg(firstAt.y()));
+        };
+        const auto secondMode = [&](const QSize& size) {
+            if (onSway()) return swaymsg(QStringLiteral("output %1 mode %2").arg(swaySecond, sized(size)));
+            xrandr(QStringLiteral("--addmode %1 %2").arg(second, sized(size)));
+            return xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(size)));
         };
         // The test's own screens follow the server: what it asked for is done once they show it.
         const auto screensAre = [](const QStringList& expected) {
-            return runEventLoopUntil([&] {
-                QStringList now;
+            QStringList now;
+            const bool are = runEventLoopUntil([&] {
+                now.clear();
                 for (QScreen* screen : QGuiApplication::screens())
                     now << screen->name() + QLatin1Char(' ') + describe({screen->geometry()});
                 return now == expected;
             }, 20000);
+            return are ? testing::AssertionSuccess() : testing::AssertionFailure() << "the monitors are " << now.join(QStringLiteral(", ")).toStdString();
         };
         QString wrong;
         // fluxbox raises its toolbar over full-screen windows once the monitors changed and may
@@ -1301,28 +1328,29 @@ private:
             rightAfter(QStringLiteral("after xrandr %1").arg(QString::fromLatin1(query)));
         }
         // The second monitor moved to the left of the first, then back.
-        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos %3x0").arg(second, first).arg(secondSize.width())));
+        ASSERT_TRUE(place({secondSize.width(), 0}, {0, 0}));
         EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+%1+0").arg(secondSize.width()),
                                 second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
         rightAfter(QStringLiteral("the monitors swapped"));
         // Put above the first (a monitor on a stand over a laptop's).
-        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos 0x%3").arg(second, first).arg(secondSize.height())));
+        ASSERT_TRUE(place({0, secondSize.height()}, {0, 0}));
         EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+%1").arg(secondSize.height()),
                                 second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
         rightAfter(QStringLiteral("the second monitor above the first"));
-        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --pos 0x0 --output %2 --pos %3x0").arg(first, second).arg(firstSize.width())));
+        ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("the monitors back"));
         // Another mode on the second monitor, then its own again.
         const QSize smaller(800, 600);
-        xrandr(QStringLiteral("--addmode %1 %2").arg(second, sized(smaller)));
-        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(smaller))));
+        ASSERT_TRUE(secondMode(smaller));
         EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(smaller) + QStringLiteral("+%1+0").arg(firstSize.width())}));
         rightAfter(QStringLiteral("%1 at %2").arg(second, sized(smaller)));
-        ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2").arg(second, sized(secondSize))));
+        ASSERT_TRUE(secondMode(secondSize));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("%1 at %2 again").arg(second, sized(secondSize)));
         // The second monitor turned off, then on again.
+        // sway's headless outputs stay on when asked to turn off.
+        if (onSway()) return;
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --off").arg(second)));
         EXPECT_TRUE(screensAre({firstAt}));
         rightAfter(QStringLiteral("%1 off").arg(second));
