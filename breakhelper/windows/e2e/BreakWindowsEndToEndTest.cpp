@@ -1348,8 +1348,8 @@ private:
         ASSERT_TRUE(secondMode(secondSize));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("%1 at %2 again").arg(second, sized(secondSize)));
-        // The second monitor turned off, then on again.
-        // sway's headless outputs stay on when asked to turn off.
+        // The second monitor turned off, then on again; not on sway, whose headless outputs stay on
+        // when asked to turn off.
         if (onSway()) return;
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --off").arg(second)));
         EXPECT_TRUE(screensAre({firstAt}));
