@@ -56,10 +56,13 @@ QJsonArray describePanels() {
         for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
             if (!button->isVisibleTo(panel)) continue;
             const QPoint at = button->mapToGlobal(QPoint(0, 0));
+            // Also where in its panel: the same wherever the window manager has the panel now.
+            const QPoint inPanel = button->mapTo(panel, QPoint(0, 0));
             buttons.append(QJsonObject{{QStringLiteral("text"), button->text()},
                                        {QStringLiteral("enabled"), button->isEnabled()},
                                        {QStringLiteral("focused"), button->hasFocus()},
                                        {QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()},
+                                       {QStringLiteral("panelX"), inPanel.x()}, {QStringLiteral("panelY"), inPanel.y()},
                                        {QStringLiteral("width"), button->width()},
                                        {QStringLiteral("height"), button->height()}});
         }

@@ -1459,12 +1459,14 @@ private:
             return p.toObject().value("visible").toBool() && p.toObject().value("alpha").toDouble() > 0.99;
         });
     }
-    static std::optional<QRect> buttonOf(const QJsonArray& list, qsizetype panel, const QString& text) {
+    // On the screen, or where in its panel with `inPanel`.
+    static std::optional<QRect> buttonOf(const QJsonArray& list, qsizetype panel, const QString& text, bool inPanel = false) {
         if (panel >= list.size()) return std::nullopt;
         for (const auto& value : list[panel].toObject().value("buttons").toArray()) {
             const QJsonObject b = value.toObject();
             if (b.value("text").toString() == text && b.value("enabled").toBool())
-                return QRect(b.value("x").toInt(), b.value("y").toInt(), b.value("width").toInt(), b.value("height").toInt());
+                return QRect(b.value(inPanel ? "panelX" : "x").toInt(), b.value(inPanel ? "panelY" : "y").toInt(),
+                             b.value("width").toInt(), b.value("height").toInt());
         }
         return std::nullopt;
     }
@@ -1494,17 +1496,23 @@ private:
         QPoint at = button->center();
         QString order;
         const auto panelOnTop = [&] {
-            // Read again each time: the program's own idea of its panel and of its buttons agree
-            // only once it has taken in where the compositor put the panel.
-            const QJsonArray now = panels(helper);
-            const QJsonObject described = panel < now.size() ? now[panel].toObject() : QJsonObject();
-            const auto current = buttonOf(now, panel, text);
-            if (!current) return false;
-            const QPoint offset = current->center() - QPoint(described.value("x").toInt(), described.value("y").toInt());
+            // Read again each time: the panel's content may be laid out anew. Where the program
+            // asked for its panel and where the compositor keeps it may differ for good (sway moves
+            // a floating panel as it likes): the button's place in its panel is what counts.
+            const auto current = buttonOf(panels(helper), panel, text, true);
+            if (!current) {
+                order = QStringLiteral("the program describes no such button");
+                return false;
+            }
+            const QPoint offset = current->center();
             const auto stacked = stackingOrder(helper.process.processId(), false);
             for (const auto& [window, frame] : stacked)
                 if (QString::number(window) == id) {
-                    if (!QRect(QPoint(0, 0), frame.size()).contains(offset)) return false;
+                    if (!QRect(QPoint(0, 0), frame.size()).contains(offset)) {
+                        order = QStringLiteral("the button is at %1, %2 of a panel the X server has as %3")
+                                    .arg(offset.x()).arg(offset.y()).arg(describe({frame}));
+                        return false;
+                    }
                     at = frame.topLeft() + offset;
                 }
             QStringList texts;
