@@ -917,13 +917,21 @@ public:
             EXPECT_EQ(panelsOffTheirMonitors(helper).toStdString(), "") << "a moment later";
         }
 
-        // Weston keeps no workspaces for X windows (it writes 0 for every one).
-        const bool workspacesKnownWrong = placesItself();
-        for (const QString& id : visibleWindowIds(pid)) {
-            const QString desktop = property(id, QStringLiteral("_NET_WM_DESKTOP"));
-            if (!desktop.contains(QLatin1Char('=')) || desktop.endsWith(QStringLiteral("4294967295"))) continue;
-            const std::string seen = describe({windowFrame(id)}).toStdString() + ": " + desktop.toStdString();
-            if (!workspacesKnownWrong) ADD_FAILURE() << "not on every workspace: " << seen;
+        // Weston keeps no workspaces for X windows (it writes 0 for every one). A window manager
+        // may take a window dragged to another monitor off the other workspaces for a moment
+        // (mutter on a busy machine): the program asks again.
+        if (!placesItself()) {
+            QStringList notEverywhere;
+            const auto everywhere = [&] {
+                notEverywhere.clear();
+                for (const QString& id : visibleWindowIds(pid)) {
+                    const QString desktop = property(id, QStringLiteral("_NET_WM_DESKTOP"));
+                    if (desktop.contains(QLatin1Char('=')) && !desktop.endsWith(QStringLiteral("4294967295")))
+                        notEverywhere << describe({windowFrame(id)}) + QStringLiteral(": ") + desktop;
+                }
+                return notEverywhere.isEmpty();
+            };
+            EXPECT_TRUE(runEventLoopUntil(everywhere, 10000)) << "not on every workspace: " << notEverywhere.join(QStringLiteral("; ")).toStdString();
         }
 
         // Through a switch to another workspace and back every monitor stays covered and every
