@@ -23,6 +23,10 @@
 namespace lumivex {
 namespace {
 
+// How long after a change of the monitors the break windows are drawn and placed again: past the
+// last look at 10 s, and no later (see followScreens).
+constexpr double afterMonitorChangeSeconds = 12;
+
 // Windows keep their positions as the bottom-left corner relative to the bottom-left corner of
 // their screen, y upwards, so a panel comes back at the same place when screens are rearranged.
 QString pointString(QPointF p) { return QStringLiteral("{%1, %2}").arg(p.x()).arg(p.y()); }
@@ -496,14 +500,14 @@ void WidgetWindowCoordinator::followScreens() {
         BreakWindow& window = breakWindows_[i]->window();
         // A compositing window manager that moved or resized the window with its monitor may show
         // what it last had of it, or nothing, until the window draws itself again.
-        if (window.isVisible() && now - screensChangedAt_ < 12) window.update();
+        if (window.isVisible() && now - screensChangedAt_ < afterMonitorChangeSeconds) window.update();
         // Only after a change of the monitors (a window manager takes a moment to make a new
         // window full screen), once window managers that move full-screen windows with their
         // monitor had a moment to do so.
         // Not later: a window hidden with its workspace is the window manager's to show again, and
         // placing it would bring that workspace back.
         if (!window.isVisible() || window.madeAt >= screensChangedAt_ || now - screensChangedAt_ < 0.4 ||
-            now - screensChangedAt_ > 12)
+            now - screensChangedAt_ > afterMonitorChangeSeconds)
             continue;
         const QRect frame = window.frameOnServer();
         // A window manager may also keep it withdrawn where it took its unmap and map out of order.
