@@ -22,7 +22,20 @@ LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 services_home services-home 900
 start_lumivex
 trap stop_started EXIT
+# Half a second of the sink's sound, as it plays: silence once nothing plays into it.
+sink_silent() {
+  local heard=$E2E_ENV_DIR/sink.raw
+  timeout 5 parec -d test_sink.monitor --raw --format=s16le --rate=44100 --channels=2 2>/dev/null |
+    head -c 88200 >"$heard" || true
+  [ "$(stat -c %s "$heard")" = 88200 ] && cmp -s "$heard" <(head -c 88200 /dev/zero)
+}
+# A server goes once the last break's text has been spoken to its end (a skipped break's text is spoken
+# on): cut short, lumivex logs that text as not spoken too, a line the counts below do not expect.
 stop_server() {
+  if pactl info >/dev/null 2>&1; then
+    wait_for sink_silent 200 || fail "the last break's speech to end before $1 is stopped" "the sink still plays"
+    sleep 1
+  fi
   local pid
   pid=$(server_pid "$1") || fail "a $1 of the test desktop to stop" "none"
   kill -KILL "$pid"
@@ -95,9 +108,8 @@ echo "break 4, the speech server back: spoken"
 
 stop_server pulseaudio
 stop_server dunst
-# Each break's failures are waited for before it is skipped: the speech of break 4 may still be playing
-# when the sound server goes, and stopping it can keep the engine's thread waiting on the speech server
-# for seconds.
+# Each break's failures are waited for before it is skipped: stopping the sound server can keep the
+# engine's thread waiting on the speech server for seconds.
 run_break 3 "$SPEECH_FAILED" 1 "$SOUND_FAILED" 1 "$NOTE_FAILED"
 expect_count 3 "$SPEECH_FAILED" "after the first break without a sound server"
 run_break 4 "$SPEECH_FAILED" 2 "$SOUND_FAILED" 2 "$NOTE_FAILED"

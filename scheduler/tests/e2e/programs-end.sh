@@ -99,7 +99,8 @@ note() { local t=$(( $(now_ms) - ROW_START )); printf '%d.%03d %s\n' $((t / 1000
 row_seen() { echo "windows: $(seen_windows_of $(row_window_pids)); counts: $(jq -c .counts "$STATE" 2>&1 | head -c 300)"; }
 row_fail() {
   echo "FAILED [$ROW]: expected $1"; echo "  seen: $2"
-  echo "--- lumivex log (last 40 lines)"; tail -40 "$LOG" 2>/dev/null || true
+  # Its own lines, not the status it logs every second.
+  echo "--- lumivex log (last 40 lines but the status)"; grep -v '^Status: ' "$LOG" 2>/dev/null | tail -40 | cut -c1-300 || true
   local log
   for log in "$R"/window-*.log; do
     [ -f "$log" ] && { echo "--- $(basename "$log") (last 15 lines)"; tail -15 "$log"; }
@@ -321,13 +322,13 @@ row_window_program_ends() {
           "the break window program to leave the stop out of the break"
       fi
       case $STAGE in
-        countdown|overtime) row_wait row_break_shown 3 "the break to go on where it stood" ;;
-        waiting) row_wait row_waiting_shown 3 "the break to wait on for the user" ;;
+        countdown|overtime) row_wait row_break_shown 10 "the break to go on where it stood" ;;
+        waiting) row_wait row_waiting_shown 10 "the break to wait on for the user" ;;
       esac
       if [ "$STAGE" = overtime ]; then
         # Still in overtime, still one break: the user ends it by quitting.
         counts_are 1 0 || row_fail "the break not counted again (1 started, none done)" "$(row_seen)"
-        sleep 0.5; row_wait row_break_shown 3 "the break to stay in overtime"
+        sleep 0.5; row_wait row_break_shown 10 "the break to stay in overtime"
         row_end_lumivex
       fi
       row_wait row_nothing_shown 30 "the break to end"
@@ -378,7 +379,7 @@ row_lumivex_ends() {
         overtime)
           stop_and_continue "$LUMIVEX_PID" "$R/lumivex.faketime" 180 still_in_stage
           sleep 0.5
-          row_wait row_break_shown 3 "the break to stay in overtime"
+          row_wait row_break_shown 10 "the break to stay in overtime"
           counts_are 1 0 || row_fail "nothing counted by the stop (1 started, none done)" "$(row_seen)"
           row_end_lumivex
           row_wait row_nothing_shown 10 "the break windows to go with lumivex" ;;

@@ -72,9 +72,10 @@ open_settings() {
   wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program within 20 s" "$("$CTL" status Micro 2>&1 | head -3)"
   # The sidebar counts the break down by the second: the window would never show the same picture
   # twice when a screenshot takes longer than a tick (a busy machine). Paused, it reads still.
-  "$CTL" pause Micro forever >/dev/null
+  "$CTL" pause Micro forever >/dev/null || fail "lumivexctl to pause the Micro break" "exit status $?"
   wait_for '"$CTL" status Micro | grep -qi paused' || fail "the Micro break to be paused" "$("$CTL" status Micro 2>&1 | head -3)"
-  timeout 20 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1
+  timeout 60 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1 ||
+    fail "lumivex://settings to reach the running program" "exit status $?: $(tail -3 "$E2E_ENV_DIR/second.log")"
   wait_for '[ -n "$(settings_window)" ]' || fail "the settings window to open" "no visible window named Lumivex Settings"
   WIN=$(settings_window)
 }
