@@ -1,5 +1,7 @@
 #include "breakhelper/windows/BreakWindow.h"
 
+#include "platform/Log.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 
 #include <xcb/xcb.h>
 
@@ -71,32 +74,61 @@ void showOnEveryWorkspace(QWidget& widget) {
                             wanted.constData());
 }
 
+// The root of the window's own X screen (the server may have several).
+xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_window_t root = screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
+    if (auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr)) {
+        root = tree->root;
+        free(tree);
+    }
+    return root;
+}
+
+// A message to the window manager about a mapped window, sent to its root.
+void askWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data) {
+    const xcb_window_t root = rootOf(connection, window);
+    if (type == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
 // Once mapped, the window manager owns the property: some (mutter) put a window on the workspace
 // it was mapped on whatever it said before, and change it only when asked by a message to the root.
 void askForEveryWorkspace(QWidget& widget) {
     xcb_connection_t* connection = x11Connection();
     if (!connection) return;
-    const xcb_atom_t atom = atomNamed(connection, "_NET_WM_DESKTOP");
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (atom == XCB_ATOM_NONE || !screen) return;
-    // The root of the window's own X screen, when the server has several.
-    xcb_window_t root = screen->root;
-    if (auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, static_cast<xcb_window_t>(widget.winId())),
-                                          nullptr)) {
-        root = tree->root;
-        free(tree);
-    }
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(widget.winId());
-    event.type = atom;
-    event.data.data32[0] = everyWorkspace;
     // As a pager asks: mutter follows that, and not the same from an application.
-    event.data.data32[1] = 2;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    askWindowManager(connection, static_cast<xcb_window_t>(widget.winId()), atomNamed(connection, "_NET_WM_DESKTOP"),
+                     {everyWorkspace, 2, 0, 0, 0});
+}
+
+// The same for the layer above other windows, once the window manager took the window out of it.
+void askToStayAbove(QWidget& widget) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return;
+    constexpr uint32_t add = 1;
+    askWindowManager(connection, static_cast<xcb_window_t>(widget.winId()), atomNamed(connection, "_NET_WM_STATE"),
+                     {add, atomNamed(connection, "_NET_WM_STATE_ABOVE"), 0, 1, 0});
+}
+
+bool hasState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t state) {
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool has = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const auto* end = atoms + xcb_get_property_value_length(reply) / 4;
+        has = std::find(atoms, end, state) != end;
+    }
+    free(reply);
+    return has;
 }
 
 }  // namespace
@@ -192,6 +224,24 @@ bool AlphaWindow::isWithdrawnOnServer() {
     return withdrawn;
 }
 
+bool AlphaWindow::isLostByWindowManager() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isWithdrawnOnServer()) return false;
+    const auto window = static_cast<xcb_window_t>(winId());
+    const xcb_atom_t list = atomNamed(connection, "_NET_CLIENT_LIST");
+    if (list == XCB_ATOM_NONE) return false;
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, rootOf(connection, window), list, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    bool lost = false;
+    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        const auto* end = windows + xcb_get_property_value_length(reply) / 4;
+        lost = std::find(windows, end, window) == end;
+    }
+    free(reply);
+    return lost;
+}
+
 QRect AlphaWindow::frameOnServer() {
     xcb_connection_t* connection = x11Connection();
     // The server counts device pixels; scaled, Qt's own idea of the place is taken.
@@ -229,8 +279,10 @@ void AlphaWindow::setFrameOnServer(const QRect& frame) {
     xcb_flush(connection);
 }
 
-void AlphaWindow::keepOnEveryWorkspace() {
+void AlphaWindow::keepInView() {
     workspaceRequests_ = 0;
+    aboveRequests_ = 0;
+    remapsAfterLoss_ = 0;
     if (isVisible() && platformStacksWindows()) askForEveryWorkspace(*this);
 }
 
@@ -250,14 +302,27 @@ void AlphaWindow::remapAbove(AlphaWindow& owner) {
 }
 
 bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    // A window manager may move a window back to one workspace later (mutter does when it makes a
-    // window full screen on its monitor): asked again, a few times per showing.
-    if (eventType == "xcb_generic_event_t" && workspaceRequests_ < 5 && isVisible()) {
+    if (eventType == "xcb_generic_event_t" && isVisible()) {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // A window manager may lose a window mapped again soon after it was unmapped (fluxbox
+        // does, now and then, as the monitors change): the window would stay off its monitor
+        // for the rest of the break. Looked at once the window manager had its time to map it.
+        if ((event->response_type & 0x7f) == XCB_UNMAP_NOTIFY && orderedIn_ &&
+            reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == static_cast<xcb_window_t>(winId()))
+            QTimer::singleShot(1000, this, [this] { showIfLost(); });
+        // A window manager may move a window back to one workspace later (mutter does when it
+        // makes a window full screen on its monitor), or into its normal layer, under its own bars
+        // (fluxbox does after a change of the monitors): asked again, a few times per showing.
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             xcb_connection_t* connection = x11Connection();
-            if (connection && change->state == XCB_PROPERTY_NEW_VALUE &&
+            if (connection && change->state == XCB_PROPERTY_NEW_VALUE && aboveRequests_ < 5 &&
+                (windowFlags() & Qt::WindowStaysOnTopHint) && change->atom == atomNamed(connection, "_NET_WM_STATE") &&
+                !hasState(connection, change->window, change->atom, atomNamed(connection, "_NET_WM_STATE_ABOVE"))) {
+                ++aboveRequests_;
+                askToStayAbove(*this);
+            }
+            if (connection && change->state == XCB_PROPERTY_NEW_VALUE && workspaceRequests_ < 5 &&
                 change->atom == atomNamed(connection, "_NET_WM_DESKTOP")) {
                 auto* reply = xcb_get_property_reply(
                     connection, xcb_get_property(connection, 0, change->window, change->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
@@ -274,9 +339,20 @@ bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintpt
     return QWidget::nativeEvent(eventType, message, result);
 }
 
+void AlphaWindow::showIfLost() {
+    if (!orderedIn_ || !isVisible() || remapsAfterLoss_ >= 5 || !isLostByWindowManager()) return;
+    ++remapsAfterLoss_;
+    log::line(QStringLiteral("The window manager lost a window of the break; showing it again"));
+    hide();
+    show();
+    if (platformStacksWindows()) raise();
+    if (mapped) mapped();
+}
+
 void AlphaWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     workspaceRequests_ = 0;
+    aboveRequests_ = 0;
     if (!platformStacksWindows()) return;
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.

@@ -43,6 +43,10 @@ public:
     // Shown by Qt but not viewable on the X server (false where that is not known): a window
     // manager that took an unmap and the map after it in the wrong order keeps it withdrawn.
     bool isWithdrawnOnServer();
+    // Withdrawn, and no longer among the window manager's windows: one that lost a window mapped
+    // again soon after it was unmapped (fluxbox) never shows it, where one that hides a window
+    // with its workspace keeps it listed. False with no window manager keeping that list.
+    bool isLostByWindowManager();
     // Unmapped and mapped again as it was (the window manager takes it in anew): for a window the
     // window manager keeps hidden.
     void remap();
@@ -55,9 +59,10 @@ public:
     void moveOnServer(QPoint topLeft);
     // Moved and sized so, the same way.
     void setFrameOnServer(const QRect& frame);
-    // Asked onto every workspace again, with a fresh allowance of requests: a window manager may
-    // put its windows back on one workspace at each change of the monitors.
-    void keepOnEveryWorkspace();
+    // Asked onto every workspace and above other windows again, and shown again if lost, with a
+    // fresh allowance of requests: a window manager may put its windows back on one workspace, or
+    // under its own bars, or lose one mapped again, at each change of the monitors.
+    void keepInView();
     // Called each time the window is put on screen (mapped): windows that must stay above it
     // follow it there.
     std::function<void()> mapped;
@@ -71,6 +76,7 @@ protected:
 
 private:
     void updateVisibility();
+    void showIfLost();
 
     const bool animatesOpacity_;
     bool orderedIn_ = false;
@@ -79,6 +85,8 @@ private:
     bool ignoresMouse_ = false;
     double alpha_ = 0.0;
     int workspaceRequests_ = 0;
+    int aboveRequests_ = 0;
+    int remapsAfterLoss_ = 0;
 };
 
 // The borderless window that covers one whole screen with a colour, for a break or a flash. It

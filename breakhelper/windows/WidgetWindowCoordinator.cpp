@@ -750,9 +750,9 @@ void WidgetWindowCoordinator::screensChanged() {
     for (const auto& panel : controlWindows_) panel->homeCorrections = 0;
     for (const auto& controller : breakWindows_) {
         controller->window().replacements = 0;
-        controller->window().keepOnEveryWorkspace();
+        controller->window().keepInView();
     }
-    for (const auto& panel : controlWindows_) panel->keepOnEveryWorkspace();
+    for (const auto& panel : controlWindows_) panel->keepInView();
     // Window managers re-stack windows as they move them with their monitor.
     if (!session_->isEnding() && !controlWindows_.empty()) watchStacking();
     // Now and again once the window manager has had its say; on a busy machine it may move the

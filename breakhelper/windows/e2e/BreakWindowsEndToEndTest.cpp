@@ -1181,8 +1181,24 @@ private:
         return wrong.join(QStringLiteral("; "));
     }
 
-    // Where a monitor is not covered whole by a viewable window of ours; empty when each is.
-    static QString monitorsUncovered(qint64 pid) {
+    // The monitors whose break window fluxbox keeps 20 pixels up after a change of the monitors,
+    // clear of its toolbar (now and then, on a busy machine): a strip at their bottom shows the
+    // desktop. Empty elsewhere.
+    QStringList monitorsWithTheirWindowUp(qint64 pid) const {
+        QStringList up;
+        if (desktop_ != QLatin1String("fluxbox")) return up;
+        for (const QString& id : visibleWindowIds(pid)) {
+            bool viewable = false;
+            const QRect frame = windowFrame(id, &viewable);
+            for (const QScreen* screen : QGuiApplication::screens())
+                if (viewable && frame == screen->geometry().translated(0, -20)) up << screen->name();
+        }
+        return up;
+    }
+
+    // Where a monitor is not covered whole by a viewable window of ours (but for those named in
+    // `windowUp`, by their window 20 pixels up); empty when each is.
+    static QString monitorsUncovered(qint64 pid, const QStringList& windowUp = {}) {
         QList<QRect> ours;
         for (const QString& id : visibleWindowIds(pid)) {
             bool viewable = false;
@@ -1191,7 +1207,8 @@ private:
         }
         QStringList wrong;
         for (const QScreen* screen : QGuiApplication::screens())
-            if (std::none_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(screen->geometry()); }))
+            if (!windowUp.contains(screen->name()) &&
+                std::none_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(screen->geometry()); }))
                 wrong << QStringLiteral("%1 (%2) is not covered").arg(screen->name(), describe({screen->geometry()}));
         if (!wrong.isEmpty()) wrong << QStringLiteral("windows: ") + describe(ours);
         return wrong.join(QStringLiteral("; "));
@@ -1216,7 +1233,7 @@ private:
     // What each monitor shows, from a picture of the X screen, away from the panels: its break
     // window's colour (by the monitor's name, wherever it is now) at its corners, along its bottom
     // edge (where taskbars are) and its middle; where it shows another, what and where.
-    QString desktopDrawnOver(HelperUnderTest& helper) const {
+    QString desktopDrawnOver(HelperUnderTest& helper, const QStringList& windowUp = {}) const {
         if (onWayland_ || placesItself()) return {};
         QList<QRect> panelFrames;
         // With room for a compositor's shadow.
@@ -1234,6 +1251,7 @@ private:
                                     QPoint(40, h - 5), QPoint(w / 2, h - 5), QPoint(w - 41, h - 5), QPoint(w / 4, h - 14)}) {
                 if (std::any_of(panelFrames.begin(), panelFrames.end(), [&](const QRect& p) { return p.contains(g.topLeft() + at); }))
                     continue;
+                if (windowUp.contains(screen->name()) && at.y() >= h - 20) continue;
                 // Nor near another monitor, where a compositing window manager shades the edge.
                 const auto screens = QGuiApplication::screens();
                 if (std::any_of(screens.begin(), screens.end(), [&](const QScreen* other) {
@@ -1304,14 +1322,11 @@ private:
             return are ? testing::AssertionSuccess() : testing::AssertionFailure() << "the monitors are " << now.join(QStringLiteral(", ")).toStdString();
         };
         QString wrong;
-        // fluxbox raises its toolbar over full-screen windows once the monitors changed and may
-        // keep a full-screen window it was asked to move 20 pixels up: there only the panels are
-        // checked.
-        const bool fluxbox = desktop_ == QLatin1String("fluxbox");
         const auto allRight = [&] {
             QStringList problems;
-            for (const QString& problem : {panelsOffTheirMonitors(helper), fluxbox ? QString() : monitorsUncovered(pid),
-                                           panelsUnderBreakWindows(helper, pid), fluxbox ? QString() : desktopDrawnOver(helper)})
+            const QStringList windowUp = monitorsWithTheirWindowUp(pid);
+            for (const QString& problem : {panelsOffTheirMonitors(helper), monitorsUncovered(pid, windowUp),
+                                           panelsUnderBreakWindows(helper, pid), desktopDrawnOver(helper, windowUp)})
                 if (!problem.isEmpty()) problems << problem;
             // A monitor removed takes its panel with it; one added gets its own.
             if (const auto count = panels(helper).size(); count != QGuiApplication::screens().size())
@@ -1334,6 +1349,18 @@ private:
         for (const char* query : {"--listmonitors", "--query"}) {
             EXPECT_TRUE(xrandr(QString::fromLatin1(query)));
             rightAfter(QStringLiteral("after xrandr %1").arg(QString::fromLatin1(query)));
+        }
+        // A window manager may lose a break window the program maps again as the monitors change
+        // (fluxbox does, now and then, when the map comes soon after the unmap): the same as a
+        // window unmapped by another program just after a change, which takes it off the window
+        // manager's list. The program shows it again. (With no window manager nothing is lost.)
+        if (!onSway() && desktop_ != QLatin1String("none")) {
+            const auto up = breakWindowsUp(pid);
+            ASSERT_EQ(up.size(), 2);
+            EXPECT_TRUE(xrandr(QStringLiteral("--listmonitors")));
+            testkit::runEventLoopFor(300);
+            run(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), up.value(1)});
+            rightAfter(QStringLiteral("a break window lost by the window manager"));
         }
         // The second monitor moved to the left of the first, then back.
         ASSERT_TRUE(place({secondSize.width(), 0}, {0, 0}));
