@@ -227,8 +227,11 @@ run_row() {
   fi
   if [ "$breaks" = 1 ]; then
     # As long as the counters say it was shown: the time a program stood still is no break time, and a
-    # kill once it was served leaves it with what it showed.
-    [ "$(activity_seconds)" = "$(state_count todayDuration)" ] && [ "$(activity_seconds)" = "$(statistics_count duration)" ] ||
+    # kill once it was served leaves it with what it showed. Within a second of the counters: the two
+    # are written apart, and a kill in the closing fade on a busy machine has left them 10 and 11 s.
+    within_a_second() { local d=$(($1 - $2)); [ "${d#-}" -le 1 ]; }
+    within_a_second "$(activity_seconds)" "$(state_count todayDuration)" &&
+      [ "$(state_count todayDuration)" = "$(statistics_count duration)" ] ||
       row_fail "the break's entry as long as State.json's todayDuration and the statistics' duration" \
                "entry $(activity_seconds) s, State.json $(state_count todayDuration) s, statistics $(statistics_count duration) s"
   fi
