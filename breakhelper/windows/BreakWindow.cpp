@@ -110,13 +110,13 @@ void askForEveryWorkspace(QWidget& widget) {
                      {everyWorkspace, 2, 0, 0, 0});
 }
 
-// The same for the layer above other windows, once the window manager took the window out of it.
-void askToStayAbove(QWidget& widget) {
+// The same for states the window manager took off the window (two at most, as the message holds).
+void askForStates(QWidget& widget, const QList<xcb_atom_t>& states) {
     xcb_connection_t* connection = x11Connection();
-    if (!connection) return;
+    if (!connection || states.isEmpty()) return;
     constexpr uint32_t add = 1;
     askWindowManager(connection, static_cast<xcb_window_t>(widget.winId()), atomNamed(connection, "_NET_WM_STATE"),
-                     {add, atomNamed(connection, "_NET_WM_STATE_ABOVE"), 0, 1, 0});
+                     {add, states.value(0), states.value(1), 1, 0});
 }
 
 bool hasState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t state) {
@@ -281,7 +281,7 @@ void AlphaWindow::setFrameOnServer(const QRect& frame) {
 
 void AlphaWindow::keepInView() {
     workspaceRequests_ = 0;
-    aboveRequests_ = 0;
+    stateRequests_ = 0;
     remapsAfterLoss_ = 0;
     if (isVisible() && platformStacksWindows()) askForEveryWorkspace(*this);
 }
@@ -311,16 +311,22 @@ bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintpt
             reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == static_cast<xcb_window_t>(winId()))
             QTimer::singleShot(1000, this, [this] { showIfLost(); });
         // A window manager may move a window back to one workspace later (mutter does when it
-        // makes a window full screen on its monitor), or into its normal layer, under its own bars
-        // (fluxbox does after a change of the monitors): asked again, a few times per showing.
+        // makes a window full screen on its monitor), or take it out of full screen and into its
+        // normal layer, under its own bars and clear of them (fluxbox does after a change of the
+        // monitors): asked again, a few times per showing.
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             xcb_connection_t* connection = x11Connection();
-            if (connection && change->state == XCB_PROPERTY_NEW_VALUE && aboveRequests_ < 5 &&
-                (windowFlags() & Qt::WindowStaysOnTopHint) && change->atom == atomNamed(connection, "_NET_WM_STATE") &&
-                !hasState(connection, change->window, change->atom, atomNamed(connection, "_NET_WM_STATE_ABOVE"))) {
-                ++aboveRequests_;
-                askToStayAbove(*this);
+            if (connection && change->state == XCB_PROPERTY_NEW_VALUE && stateRequests_ < 5 &&
+                change->atom == atomNamed(connection, "_NET_WM_STATE")) {
+                QList<xcb_atom_t> dropped;
+                if (windowFlags() & Qt::WindowStaysOnTopHint) dropped << atomNamed(connection, "_NET_WM_STATE_ABOVE");
+                if (wantsFullScreenKept()) dropped << atomNamed(connection, "_NET_WM_STATE_FULLSCREEN");
+                dropped.removeIf([&](xcb_atom_t state) { return hasState(connection, change->window, change->atom, state); });
+                if (!dropped.isEmpty()) {
+                    ++stateRequests_;
+                    askForStates(*this, dropped);
+                }
             }
             if (connection && change->state == XCB_PROPERTY_NEW_VALUE && workspaceRequests_ < 5 &&
                 change->atom == atomNamed(connection, "_NET_WM_DESKTOP")) {
@@ -352,7 +358,7 @@ void AlphaWindow::showIfLost() {
 void AlphaWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     workspaceRequests_ = 0;
-    aboveRequests_ = 0;
+    stateRequests_ = 0;
     if (!platformStacksWindows()) return;
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.

@@ -69,6 +69,8 @@ public:
 
 protected:
     virtual void present();
+    // Asked to be full screen again when the window manager takes that off.
+    virtual bool wantsFullScreenKept() const { return false; }
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -85,7 +87,7 @@ private:
     bool ignoresMouse_ = false;
     double alpha_ = 0.0;
     int workspaceRequests_ = 0;
-    int aboveRequests_ = 0;
+    int stateRequests_ = 0;
     int remapsAfterLoss_ = 0;
 };
 
@@ -110,11 +112,14 @@ public:
     int replacements = 0;
     // When it was made, on the coordinator's clock.
     double madeAt = 0;
+    // Asked to be full screen again when the window manager takes that off (see WindowServices).
+    bool keepFullScreen = false;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void present() override;
+    bool wantsFullScreenKept() const override { return keepFullScreen; }
 
 private:
     QColor background_;

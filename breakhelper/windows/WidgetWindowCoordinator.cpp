@@ -415,6 +415,7 @@ void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
     breakWindowScreens_.push_back(screen.description);
     BreakWindow& window = breakWindows_.back()->window();
     window.madeAt = services_.helper.clock->continuousTime();
+    window.keepFullScreen = services_.keepFullScreen;
     const ScreenDescription description = screen.description;
     // A click on a break window gives the keyboard to the panel of its screen (the pointer is
     // there); a break window made active by other means leaves it with the panel under the

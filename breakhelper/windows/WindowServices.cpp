@@ -76,7 +76,9 @@ WindowServices WindowServices::system(HelperServices helper) {
     services.randomHue = [] { return QRandomGenerator::system()->generateDouble(); };
     services.animatesOpacity = opacityShows();
     if (!services.animatesOpacity) log::line(QStringLiteral("No compositor: break windows appear and go without fading"));
-    services.opaquePanels = !services.animatesOpacity || x11WindowManagerName() == "Fluxbox";
+    const bool fluxbox = x11WindowManagerName() == "Fluxbox";
+    services.opaquePanels = !services.animatesOpacity || fluxbox;
+    services.keepFullScreen = fluxbox;
     services.reduceMotion = [] { return false; };
     return services;
 }

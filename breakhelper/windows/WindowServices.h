@@ -34,6 +34,10 @@ struct WindowServices {
     // blend a translucent one: under fluxbox, which frames no window of 32-bit depth once the
     // screen changed size (a monitor plugged in or out). Always so without a compositor.
     bool opaquePanels = false;
+    // Break windows asked to be full screen again when the window manager takes that off: fluxbox
+    // does after a change of the monitors, and then keeps them clear of its toolbar, a strip of
+    // their monitor uncovered. Not elsewhere: asked so, xfwm4 puts them on its first monitor.
+    bool keepFullScreen = false;
     std::function<bool()> reduceMotion;
 
     // The program's own: Qt screens, QCursor, the standard defaults, the system random source, and

@@ -1181,24 +1181,8 @@ private:
         return wrong.join(QStringLiteral("; "));
     }
 
-    // The monitors whose break window fluxbox keeps 20 pixels up after a change of the monitors,
-    // clear of its toolbar (now and then, on a busy machine): a strip at their bottom shows the
-    // desktop. Empty elsewhere.
-    QStringList monitorsWithTheirWindowUp(qint64 pid) const {
-        QStringList up;
-        if (desktop_ != QLatin1String("fluxbox")) return up;
-        for (const QString& id : visibleWindowIds(pid)) {
-            bool viewable = false;
-            const QRect frame = windowFrame(id, &viewable);
-            for (const QScreen* screen : QGuiApplication::screens())
-                if (viewable && frame == screen->geometry().translated(0, -20)) up << screen->name();
-        }
-        return up;
-    }
-
-    // Where a monitor is not covered whole by a viewable window of ours (but for those named in
-    // `windowUp`, by their window 20 pixels up); empty when each is.
-    static QString monitorsUncovered(qint64 pid, const QStringList& windowUp = {}) {
+    // Where a monitor is not covered whole by a viewable window of ours; empty when each is.
+    static QString monitorsUncovered(qint64 pid) {
         QList<QRect> ours;
         for (const QString& id : visibleWindowIds(pid)) {
             bool viewable = false;
@@ -1207,8 +1191,7 @@ private:
         }
         QStringList wrong;
         for (const QScreen* screen : QGuiApplication::screens())
-            if (!windowUp.contains(screen->name()) &&
-                std::none_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(screen->geometry()); }))
+            if (std::none_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(screen->geometry()); }))
                 wrong << QStringLiteral("%1 (%2) is not covered").arg(screen->name(), describe({screen->geometry()}));
         if (!wrong.isEmpty()) wrong << QStringLiteral("windows: ") + describe(ours);
         return wrong.join(QStringLiteral("; "));
@@ -1233,7 +1216,7 @@ private:
     // What each monitor shows, from a picture of the X screen, away from the panels: its break
     // window's colour (by the monitor's name, wherever it is now) at its corners, along its bottom
     // edge (where taskbars are) and its middle; where it shows another, what and where.
-    QString desktopDrawnOver(HelperUnderTest& helper, const QStringList& windowUp = {}) const {
+    QString desktopDrawnOver(HelperUnderTest& helper) const {
         if (onWayland_ || placesItself()) return {};
         QList<QRect> panelFrames;
         // With room for a compositor's shadow.
@@ -1251,7 +1234,6 @@ private:
                                     QPoint(40, h - 5), QPoint(w / 2, h - 5), QPoint(w - 41, h - 5), QPoint(w / 4, h - 14)}) {
                 if (std::any_of(panelFrames.begin(), panelFrames.end(), [&](const QRect& p) { return p.contains(g.topLeft() + at); }))
                     continue;
-                if (windowUp.contains(screen->name()) && at.y() >= h - 20) continue;
                 // Nor near another monitor, where a compositing window manager shades the edge.
                 const auto screens = QGuiApplication::screens();
                 if (std::any_of(screens.begin(), screens.end(), [&](const QScreen* other) {
@@ -1324,9 +1306,8 @@ private:
         QString wrong;
         const auto allRight = [&] {
             QStringList problems;
-            const QStringList windowUp = monitorsWithTheirWindowUp(pid);
-            for (const QString& problem : {panelsOffTheirMonitors(helper), monitorsUncovered(pid, windowUp),
-                                           panelsUnderBreakWindows(helper, pid), desktopDrawnOver(helper, windowUp)})
+            for (const QString& problem : {panelsOffTheirMonitors(helper), monitorsUncovered(pid),
+                                           panelsUnderBreakWindows(helper, pid), desktopDrawnOver(helper)})
                 if (!problem.isEmpty()) problems << problem;
             // A monitor removed takes its panel with it; one added gets its own.
             if (const auto count = panels(helper).size(); count != QGuiApplication::screens().size())
