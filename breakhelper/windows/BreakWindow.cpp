@@ -119,16 +119,16 @@ void askForStates(QWidget& widget, const QList<xcb_atom_t>& states) {
                      {add, states.value(0), states.value(1), 1, 0});
 }
 
-bool hasState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t state) {
+// The atoms a property of the window holds.
+QList<xcb_atom_t> atomsOf(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
     auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr);
-    bool has = false;
+    QList<xcb_atom_t> atoms;
     if (reply && reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const auto* end = atoms + xcb_get_property_value_length(reply) / 4;
-        has = std::find(atoms, end, state) != end;
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) atoms << values[i];
     }
     free(reply);
-    return has;
+    return atoms;
 }
 
 }  // namespace
@@ -322,7 +322,8 @@ bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintpt
                 QList<xcb_atom_t> dropped;
                 if (windowFlags() & Qt::WindowStaysOnTopHint) dropped << atomNamed(connection, "_NET_WM_STATE_ABOVE");
                 if (wantsFullScreenKept()) dropped << atomNamed(connection, "_NET_WM_STATE_FULLSCREEN");
-                dropped.removeIf([&](xcb_atom_t state) { return hasState(connection, change->window, change->atom, state); });
+                const QList<xcb_atom_t> held = atomsOf(connection, change->window, change->atom);
+                dropped.removeIf([&](xcb_atom_t state) { return held.contains(state); });
                 if (!dropped.isEmpty()) {
                     ++stateRequests_;
                     askForStates(*this, dropped);
@@ -349,10 +350,7 @@ void AlphaWindow::showIfLost() {
     if (!orderedIn_ || !isVisible() || remapsAfterLoss_ >= 5 || !isLostByWindowManager()) return;
     ++remapsAfterLoss_;
     log::line(QStringLiteral("The window manager lost a window of the break; showing it again"));
-    hide();
-    show();
-    if (platformStacksWindows()) raise();
-    if (mapped) mapped();
+    remap();
 }
 
 void AlphaWindow::showEvent(QShowEvent* event) {
