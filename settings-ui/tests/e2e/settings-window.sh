@@ -38,7 +38,12 @@ import -window root "$OUT/settings-window.png"
 echo "settings window: $OUT/settings-window.png"
 
 # The panes and pages, reached as a user does: by clicking segments and sidebar rows.
-WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" | head -1)
+# A search that meets a window going away as it walks the tree fails (BadWindow): searched again.
+for _ in 1 2 3 4 5; do
+  WIN=$(xdotool search --onlyvisible --name "Lumivex Settings" 2>/dev/null | head -1) && [ -n "$WIN" ] && break
+  sleep 0.5
+done
+[ -n "$WIN" ] || { echo "FAILED: expected the settings window to be found"; exit 1; }
 click() { xdotool mousemove --window "$WIN" "$1" "$2"; sleep 0.3; xdotool click 1; sleep "${3:-0.8}"; }
 shot() { import -window root "$OUT/$1.png"; echo "$1: $OUT/$1.png"; }
 click 670 37; shot actions-page
