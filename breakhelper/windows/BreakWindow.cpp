@@ -111,12 +111,18 @@ void askForEveryWorkspace(QWidget& widget) {
 }
 
 // The same for states the window manager took off the window (two at most, as the message holds).
-void askForStates(QWidget& widget, const QList<xcb_atom_t>& states) {
+void askForStates(QWidget& widget, const QList<xcb_atom_t>& states, bool add = true) {
     xcb_connection_t* connection = x11Connection();
     if (!connection || states.isEmpty()) return;
-    constexpr uint32_t add = 1;
     askWindowManager(connection, static_cast<xcb_window_t>(widget.winId()), atomNamed(connection, "_NET_WM_STATE"),
-                     {add, states.value(0), states.value(1), 1, 0});
+                     {add ? 1u : 0u, states.value(0), states.value(1), 1, 0});
+}
+
+void configureFrame(xcb_connection_t* connection, xcb_window_t window, const QRect& frame) {
+    const uint32_t values[] = {static_cast<uint32_t>(frame.x()), static_cast<uint32_t>(frame.y()),
+                               static_cast<uint32_t>(frame.width()), static_cast<uint32_t>(frame.height())};
+    xcb_configure_window(connection, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
 }
 
 // The atoms a property of the window holds.
@@ -286,6 +292,15 @@ void AlphaWindow::keepInView() {
     if (isVisible() && platformStacksWindows()) askForEveryWorkspace(*this);
 }
 
+void AlphaWindow::makeFullScreenOn(const QRect& frame) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible() || devicePixelRatioF() != 1.0) return;
+    const xcb_atom_t fullScreen = atomNamed(connection, "_NET_WM_STATE_FULLSCREEN");
+    askForStates(*this, {fullScreen}, false);
+    configureFrame(connection, static_cast<xcb_window_t>(winId()), frame);
+    askForStates(*this, {fullScreen, atomNamed(connection, "_NET_WM_STATE_ABOVE")});
+}
+
 void AlphaWindow::remap() {
     if (!orderedIn_ || !isVisible()) return;
     hide();
@@ -321,11 +336,18 @@ bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintpt
                 change->atom == atomNamed(connection, "_NET_WM_STATE")) {
                 QList<xcb_atom_t> dropped;
                 if (windowFlags() & Qt::WindowStaysOnTopHint) dropped << atomNamed(connection, "_NET_WM_STATE_ABOVE");
-                if (wantsFullScreenKept()) dropped << atomNamed(connection, "_NET_WM_STATE_FULLSCREEN");
+                const xcb_atom_t fullScreen = atomNamed(connection, "_NET_WM_STATE_FULLSCREEN");
+                const std::optional<QRect> fullScreenOn = fullScreenKeptOn();
+                if (fullScreenOn) dropped << fullScreen;
                 const QList<xcb_atom_t> held = atomsOf(connection, change->window, change->atom);
                 dropped.removeIf([&](xcb_atom_t state) { return held.contains(state); });
                 if (!dropped.isEmpty()) {
                     ++stateRequests_;
+                    // Full screen goes to the monitor the window is on when asked, which after a
+                    // change of the monitors may be another's: moved over its own first (the
+                    // window manager takes the requests in order).
+                    if (dropped.contains(fullScreen) && devicePixelRatioF() == 1.0)
+                        configureFrame(connection, change->window, *fullScreenOn);
                     askForStates(*this, dropped);
                 }
             }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace lumivex {
 
@@ -47,6 +48,9 @@ public:
     // again soon after it was unmapped (fluxbox) never shows it, where one that hides a window
     // with its workspace keeps it listed. False with no window manager keeping that list.
     bool isLostByWindowManager();
+    // Taken out of full screen, moved over `frame` and made full screen there: a window manager
+    // that makes a window full screen on the monitor it is on may ignore its moves while it is.
+    void makeFullScreenOn(const QRect& frame);
     // Unmapped and mapped again as it was (the window manager takes it in anew): for a window the
     // window manager keeps hidden.
     void remap();
@@ -69,8 +73,8 @@ public:
 
 protected:
     virtual void present();
-    // Asked to be full screen again when the window manager takes that off.
-    virtual bool wantsFullScreenKept() const { return false; }
+    // Where to be full screen again when the window manager takes that off (none: not asked).
+    virtual std::optional<QRect> fullScreenKeptOn() const { return std::nullopt; }
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -112,14 +116,17 @@ public:
     int replacements = 0;
     // When it was made, on the coordinator's clock.
     double madeAt = 0;
-    // Asked to be full screen again when the window manager takes that off (see WindowServices).
-    bool keepFullScreen = false;
+    // Where set (see WindowServices), the frame of its monitor now: when the window manager takes
+    // full screen off, the window goes back there and asks to be full screen again.
+    std::function<std::optional<QRect>()> keepFullScreenOn;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void present() override;
-    bool wantsFullScreenKept() const override { return keepFullScreen; }
+    std::optional<QRect> fullScreenKeptOn() const override {
+        return keepFullScreenOn ? keepFullScreenOn() : std::nullopt;
+    }
 
 private:
     QColor background_;

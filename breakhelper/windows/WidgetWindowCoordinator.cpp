@@ -415,8 +415,13 @@ void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
     breakWindowScreens_.push_back(screen.description);
     BreakWindow& window = breakWindows_.back()->window();
     window.madeAt = services_.helper.clock->continuousTime();
-    window.keepFullScreen = services_.keepFullScreen;
     const ScreenDescription description = screen.description;
+    if (services_.keepFullScreen)
+        window.keepFullScreenOn = [this, description]() -> std::optional<QRect> {
+            for (const auto& now : connectedScreens(*services_.screens))
+                if (sameMonitor(now.description, description)) return now.frame;
+            return std::nullopt;
+        };
     // A click on a break window gives the keyboard to the panel of its screen (the pointer is
     // there); a break window made active by other means leaves it with the panel under the
     // pointer.
@@ -518,6 +523,10 @@ void WidgetWindowCoordinator::followScreens() {
                       .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(screen->description.name));
         if (SwayIpc::isAvailable()) {
             if (window.mapped) window.mapped();
+        } else if (window.keepFullScreenOn && !window.isWithdrawnOnServer()) {
+            // fluxbox keeps a full-screen window on the monitor it was on whatever it is asked,
+            // and maps one again there too.
+            window.makeFullScreenOn(screen->frame);
         } else if (window.replacements == 1 && !window.isWithdrawnOnServer()) {
             // Asked to move first: a window manager that loses track of a window mapped again
             // soon after it was unmapped (fluxbox) may still move it.
