@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <csignal>
+#include <tuple>
 
 #include <pthread.h>
 
@@ -34,19 +35,34 @@ RunningClock::RunningClock(std::shared_ptr<Clock> base, std::shared_ptr<TimerFac
                            std::function<unsigned()> continues)
     : base_(std::move(base)), continues_(std::move(continues)) {
     if (!continues_) continues_ = continuesTaken;
-    seenContinues_ = continues_();
-    lastSeenUptime_ = base_->uptime();
+    std::tie(seenContinues_, lastSeenUptime_) = sample();
     if (timers) heartbeat_ = timers->scheduledTimer(heartbeatSeconds, true, [this](Timer&) { look(); });
 }
 
+std::pair<unsigned, double> RunningClock::sample() const {
+    // The program may be stopped between any two readings: the uptime is read again until no
+    // continue came in around it, so that it is never one from before a stop counted after it.
+    unsigned continues = continues_();
+    for (;;) {
+        const double uptime = base_->uptime();
+        const unsigned after = continues_();
+        if (after == continues) return {continues, uptime};
+        continues = after;
+    }
+}
+
 double RunningClock::continuousTime() const {
-    look();
-    return base_->continuousTime() - stopped_;
+    // The same for the time itself: one read after a stop that the look before it did not see yet
+    // would count the whole stop.
+    for (;;) {
+        look();
+        const double time = base_->continuousTime();
+        if (continues_() == seenContinues_) return time - stopped_;
+    }
 }
 
 void RunningClock::look() const {
-    const double uptime = base_->uptime();
-    const unsigned continues = continues_();
+    const auto [continues, uptime] = sample();
     if (continues != seenContinues_) {
         seenContinues_ = continues;
         // Uptime leaves out sleep, which counts: only the awake time it stood is taken off.

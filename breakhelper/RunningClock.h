@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace lumivex {
 
@@ -44,6 +45,8 @@ public:
     static void holdContinueSignal();
 
 private:
+    // The continues so far, and the uptime read after the last of them.
+    std::pair<unsigned, double> sample() const;
     void look() const;
 
     std::shared_ptr<Clock> base_;

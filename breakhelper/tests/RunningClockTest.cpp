@@ -43,7 +43,47 @@ int continueTakenOnTheMainThread() {
     return 0;
 }
 
+// A clock whose program is stopped for three minutes just before one of its readings (of either
+// clock or of the continues so far): counted from `stopAtReading`, the nth reading comes after it.
+class StoppedBetweenReadings final : public Clock {
+public:
+    Date now() const override { return base_.now(); }
+    double uptime() const override { return reading(), base_.uptime(); }
+    double continuousTime() const override { return reading(), base_.continuousTime(); }
+    Subscription observeWallClockSet(std::function<void()> changed) override {
+        return base_.observeWallClockSet(std::move(changed));
+    }
+    unsigned continues() const { return reading(), continues_; }
+    void stopAtReading(int n) { readingsLeft_ = n; }
+    bool stopped() const { return readingsLeft_ == 0; }
+
+private:
+    void reading() const {
+        if (readingsLeft_ > 0 && --readingsLeft_ == 0) {
+            base_.advance(180);
+            ++continues_;
+        }
+    }
+    mutable testkit::VirtualClock base_;
+    mutable int readingsLeft_ = -1;
+    mutable unsigned continues_ = 0;
+};
+
 }  // namespace
+
+TEST(RunningClockTest, AStopBetweenAnyTwoReadingsIsLeftOut) {
+    for (int n = 1; n <= 12; ++n) {
+        SCOPED_TRACE(testing::Message() << "stopped before reading " << n);
+        const auto base = std::make_shared<StoppedBetweenReadings>();
+        const RunningClock clock(base, nullptr, [base] { return base->continues(); });
+        const double before = clock.continuousTime();
+        base->stopAtReading(n);
+        // Every time read, whichever readings the stop fell between, is the time it stood still at.
+        for (int look = 0; look < 4; ++look) EXPECT_NEAR(clock.continuousTime(), before, 0.01) << "look " << look;
+        ASSERT_TRUE(base->stopped());
+        EXPECT_NEAR(clock.stoppedSeconds(), 180, 0.01);
+    }
+}
 
 TEST(RunningClockTest, AContinueSentToAnyThreadIsTakenAtTheMainThreadsNextLook) {
     const pid_t child = fork();
