@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -56,7 +57,8 @@ int connectWithoutWaiting(const QByteArray& path) {
 // space after its three-digit code ("249-..." lines, then "249 OK VOICE LIST SENT").
 class SsipConnection {
 public:
-    explicit SsipConnection(const QByteArray& path) : fd_(connectWithoutWaiting(path)) {}
+    SsipConnection(const QByteArray& path, std::chrono::milliseconds within)
+        : fd_(connectWithoutWaiting(path)), deadline_(within) {}
     ~SsipConnection() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -116,13 +118,14 @@ private:
 
     int fd_ = -1;
     QByteArray buffer_;
-    QDeadlineTimer deadline_{3000};
+    QDeadlineTimer deadline_;
 };
 
 }  // namespace
 
 QHash<QString, QString> SpeechServer::voiceLanguages(const QString& socketPath) {
-    SsipConnection server(QFile::encodeName(socketPath));
+    // On the engine's thread, beside its own listing, which may take as long on a loaded machine.
+    SsipConnection server(QFile::encodeName(socketPath), std::chrono::seconds(30));
     QHash<QString, QString> languages;
     if (!server.ask("SET SELF CLIENT_NAME lumivex:lumivex:voices")) return languages;
     const auto voices = server.ask("LIST SYNTHESIS_VOICES");

@@ -42,7 +42,7 @@ public:
     // The language tag the server gives each voice of its default output module, by name
     // ("English (Caribbean)" -> "en-029"), asked over a connection of our own. Qt files voices under
     // the locales it can read, and reads "en-029" as "en-US": the tags tell an American voice from
-    // a Caribbean one. Empty when no server answers within a few seconds.
+    // a Caribbean one. Empty when no server answers within half a minute.
     static QHash<QString, QString> voiceLanguages(const QString& socketPath);
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -31,8 +32,9 @@ int speechServerTestSocket(const QString& path, bool listen) {
     return fd;
 }
 
-// Answers one client as speech-dispatcher does, from lines of its real voice list.
-void answerAsSpeechServer(int listening, const QByteArray& voiceList) {
+// Answers one client as speech-dispatcher does, from lines of its real voice list (after `delay`,
+// as a server busy with its modules on a loaded machine).
+void answerAsSpeechServer(int listening, const QByteArray& voiceList, std::chrono::milliseconds delay) {
     const int client = ::accept(listening, nullptr, nullptr);
     if (client < 0) return;
     QByteArray pending;
@@ -47,7 +49,10 @@ void answerAsSpeechServer(int listening, const QByteArray& voiceList) {
             pending.remove(0, end + 2);
             QByteArray reply;
             if (command.startsWith("SET SELF CLIENT_NAME")) reply = "208 OK CLIENT NAME SET\r\n";
-            else if (command == "LIST SYNTHESIS_VOICES") reply = voiceList + "249 OK VOICE LIST SENT\r\n";
+            else if (command == "LIST SYNTHESIS_VOICES") {
+                std::this_thread::sleep_for(delay);
+                reply = voiceList + "249 OK VOICE LIST SENT\r\n";
+            }
             else if (command == "QUIT") reply = "231 HAPPY HACKING\r\n";
             else reply = "300 ERR UNKNOWN COMMAND\r\n";
             ::send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
@@ -130,7 +135,8 @@ TEST(SpeechServer, ReadsTheTagOfEachVoiceFromTheServer) {
                                   "249-English (America)\ten-US\tnone\r\n"
                                   "249-English (America)+Max\ten-US\tMax\r\n"
                                   "249-English (Scotland)\ten-GB-SCOTLAND\tnone\r\n"
-                                  "249-Nameless\tnone\tnone\r\n"));
+                                  "249-Nameless\tnone\tnone\r\n"),
+                       std::chrono::milliseconds(0));
     const auto tags = SpeechServer::voiceLanguages(path);
     answer.join();
     ::close(server);
@@ -141,4 +147,19 @@ TEST(SpeechServer, ReadsTheTagOfEachVoiceFromTheServer) {
     EXPECT_EQ(tags.value("Afrikaans"), "af");
     EXPECT_FALSE(tags.contains("Nameless"));
     EXPECT_TRUE(SpeechServer::voiceLanguages(dir.path() + "/nobody.sock").isEmpty());
+}
+
+TEST(SpeechServer, ReadsTheTagsOfAServerSlowToListItsVoices) {
+    // Without the tags every English voice reads as of no region, and the first one listed (the
+    // Caribbean) is taken for an American desktop.
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/speechd.sock";
+    const int server = speechServerTestSocket(path, true);
+    ASSERT_GE(server, 0);
+    std::thread answer(answerAsSpeechServer, server, QByteArray("249-English (America)\ten-US\tnone\r\n"),
+                       std::chrono::milliseconds(4000));
+    const auto tags = SpeechServer::voiceLanguages(path);
+    answer.join();
+    ::close(server);
+    EXPECT_EQ(tags.value("English (America)"), "en-US");
 }
