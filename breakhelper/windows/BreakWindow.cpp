@@ -278,10 +278,7 @@ void AlphaWindow::setFrameOnServer(const QRect& frame) {
     setGeometry(frame);
     xcb_connection_t* connection = x11Connection();
     if (!connection || !isVisible() || devicePixelRatioF() != 1.0) return;
-    const uint32_t values[] = {static_cast<uint32_t>(frame.x()), static_cast<uint32_t>(frame.y()),
-                               static_cast<uint32_t>(frame.width()), static_cast<uint32_t>(frame.height())};
-    xcb_configure_window(connection, static_cast<xcb_window_t>(winId()),
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    configureFrame(connection, static_cast<xcb_window_t>(winId()), frame);
     xcb_flush(connection);
 }
 
