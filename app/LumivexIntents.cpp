@@ -248,6 +248,14 @@ void LumivexIntents::makeBreakDueIn(std::optional<QString> breakItem, qint64 min
                 const BreakRef item = resolveBreak(breakItem, nullptr);
                 if (!minutesInRange(minutes, 0)) throw Refusal{durationFrom0};
                 if (model(item).schedule()->kind() == Break::Schedule::Kind::manually) throw Refusal{manualOnly};
+                // Said rather than dropped: the running break's own end, or the scheduler's rule for a
+                // break due during another, would undo the new date at once.
+                if (const BreakRef running = scheduler_->currentBreak()) {
+                    if (running->document() == item->document()) throw Refusal{runningItself(nameOf(item))};
+                    if (minutes == 0) throw Refusal{dueDuringAnother(nameOf(running), nameOf(item))};
+                } else if (minutes == 0 && scheduler_->isReachingBreakWindow()) {
+                    throw Refusal{reachingBreakWindow};
+                }
                 const Date due = clock_->now().addingTimeInterval(double(minutes) * 60.0);
                 scheduler_->setDueDate(due, item);
                 // The break's own priority rule may move it at once (another break is due close to it):

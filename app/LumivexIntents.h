@@ -72,6 +72,17 @@ public:
     static inline const QString manualOnly =
         QStringLiteral("Manual-only breaks do not have a due date. Use Start Break instead.");
     static inline const QString noBreakRunning = QStringLiteral("There is no break running.");
+    // A new due date for the running break would not last: its end sets when it is next due.
+    static QString runningItself(const QString& name) {
+        return QStringLiteral("%1 is running now, and its end sets when it is next due. Make it due once it has ended.")
+            .arg(name);
+    }
+    // Due at once during another break, a break is skipped to its next time.
+    static QString dueDuringAnother(const QString& running, const QString& name) {
+        return QStringLiteral("The %1 break is running now, and a break that comes due during it is skipped. Make %2 "
+                              "due once it has ended.")
+            .arg(running, name);
+    }
     static inline const QString skipUnavailable = QStringLiteral("Skipping is unavailable for this break.");
     static inline const QString noApplicableBreak =
         QStringLiteral("There is no applicable break. Choose a break or configure one in Lumivex.");

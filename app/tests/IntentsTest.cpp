@@ -111,6 +111,26 @@ TEST_F(IntentsTest, EveryIntentRefusesInItsOrderAndChangesNothing) {
         {"make a manual break due",
          [](IntentsTest& t) { t.addBreak("Micro")->document()->schedule()->setKind(Kind::manually); },
          [](LumivexIntents& i, Done d) { i.makeBreakDueIn(QStringLiteral("micro"), 5, d); }, LumivexIntents::manualOnly},
+        {"make the running break due, even in minutes", running,
+         [](LumivexIntents& i, Done d) { i.makeBreakDueIn(QStringLiteral("rest"), 5, d); },
+         LumivexIntents::runningItself("Rest")},
+        {"make the running break due now", running,
+         [](LumivexIntents& i, Done d) { i.makeBreakDueIn(QStringLiteral("rest"), 0, d); },
+         LumivexIntents::runningItself("Rest")},
+        {"make another break due now during a break",
+         [](IntentsTest& t) {
+             t.scheduler->running = t.addBreak("Rest");
+             t.addBreak("Micro");
+         },
+         [](LumivexIntents& i, Done d) { i.makeBreakDueIn(QStringLiteral("micro"), 0, d); },
+         LumivexIntents::dueDuringAnother("Rest", "Micro")},
+        {"make a break due now while a break window is being opened",
+         [](IntentsTest& t) {
+             t.scheduler->reachingBreakWindow = true;
+             t.addBreak("Micro");
+         },
+         [](LumivexIntents& i, Done d) { i.makeBreakDueIn(QStringLiteral("micro"), 0, d); },
+         LumivexIntents::reachingBreakWindow},
         {"skip with nothing running", none, [](LumivexIntents& i, Done d) { i.skipCurrentBreak(d); },
          LumivexIntents::noBreakRunning},
         {"skip a break without a skip button",
@@ -206,6 +226,9 @@ TEST_F(IntentsTest, CommandsAndDialogs) {
     // Postponing without a chosen break acts on the running one.
     EXPECT_EQ(said(run([&](Done d) { intents.postponeBreak(std::nullopt, 5, d); })),
               "Requested postponing Rest for 5 minutes.");
+    // Another break made due for after a few minutes stands while this one runs.
+    EXPECT_EQ(said(run([&](Done d) { intents.makeBreakDueIn(QStringLiteral("micro"), 5, d); })),
+              "Micro is due in 5 minutes. Its enabled and paused settings still apply.");
 }
 
 TEST_F(IntentsTest, WaitsForTheSchedulerThenGivesUpAfterTenSeconds) {

@@ -46,11 +46,17 @@ expect_state '["counts"]["totalPostpone"]' 2
 echo "postponing a waiting break: ok"
 
 # A running break ended from outside: its windows go long before its minute is up, the outcome is
-# counted, and the next due date shows. Each break is made due as soon as the one before has ended.
+# counted, and the next due date shows. Each break is made due as soon as the one before has ended;
+# while it runs, making it due again is refused.
 running_break_ended_by() {
   local what=$1 counter=$2 count=$3 due=$4; shift 4
   ctl make-due Micro 0
   expect_break_shown "a break before \"$what\""
+  # Made due again while it runs, it is refused with why: its end would undo the new due date.
+  local answer
+  answer=$("$CTL" make-due Micro 0 2>&1) && fail "make-due of the running break to be refused" "accepted: $answer"
+  [[ $answer == *"Micro is running now, and its end sets when it is next due."* ]] ||
+    fail "make-due of the running break answered why it is refused" "$answer"
   "$@"
   expect_nothing_shown "\"$what\" to end the break within 4 s" 80
   expect_state "[\"counts\"][\"$counter\"]" "$count"
