@@ -5,10 +5,15 @@
 #include "model/settings/SettingsBridge.h"
 #include "model/settings/SettingsOther.h"
 #include "platform/Log.h"
+#include "platform/desktop/BusSignal.h"
+#include "platform/desktop/SessionBus.h"
 #include "rules/SchedulerRulesAdapter.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerIntegration.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
 
@@ -52,6 +57,59 @@ UserNotificationRequest unreadableBreaksNotice(const std::vector<BreakManager::H
     return request;
 }
 
+void whenNotificationServiceReachable(SessionBus& bus, std::function<void()> work) {
+    static const QString service = QStringLiteral("org.freedesktop.Notifications");
+    struct Wait {
+        std::function<void()> work;
+        QObject* context = nullptr;
+        QDBusServiceWatcher* watcher = nullptr;
+        // Once: the watcher is let go of without destroying it (see keepBusReceiverAside).
+        void run() {
+            const auto now = std::exchange(work, {});
+            if (!now) return;
+            keepBusReceiverAside(std::exchange(watcher, nullptr));
+            std::exchange(context, nullptr)->deleteLater();
+            now();
+        }
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->work = std::move(work);
+    wait->context = new QObject(&bus);
+    bus.whenConnected(wait->context, [wait](QDBusConnection connection) {
+        if (!wait->work) return;
+        // A connection of before (the bus went and came back) tells nothing more.
+        keepBusReceiverAside(std::exchange(wait->watcher, nullptr));
+        // Watched before asking, so a server that comes between the two is not missed.
+        wait->watcher = new QDBusServiceWatcher(service, connection, QDBusServiceWatcher::WatchForRegistration);
+        // Run from the event loop, not inside the watcher's own signal: running lets go of it.
+        QObject::connect(wait->watcher, &QDBusServiceWatcher::serviceRegistered, wait->context,
+                         [wait] { wait->run(); }, Qt::QueuedConnection);
+        const auto ask = [connection, wait](const QString& method, std::function<bool(const QDBusMessage&)> reachable,
+                                            std::function<void()> otherwise) {
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                               QStringLiteral("/org/freedesktop/DBus"),
+                                                               QStringLiteral("org.freedesktop.DBus"), method);
+            if (method == QStringLiteral("NameHasOwner")) call << service;
+            auto* pending = new QDBusPendingCallWatcher(connection.asyncCall(call), wait->context);
+            QObject::connect(pending, &QDBusPendingCallWatcher::finished, wait->context,
+                             [pending, wait, reachable, otherwise] {
+                                 pending->deleteLater();
+                                 const QDBusMessage reply = pending->reply();
+                                 if (reply.type() == QDBusMessage::ReplyMessage && reachable(reply)) wait->run();
+                                 else if (otherwise) otherwise();
+                             });
+        };
+        // Owned now, or started by the bus on the first call; else the watcher waits for it.
+        ask(QStringLiteral("NameHasOwner"),
+            [](const QDBusMessage& reply) { return reply.arguments().value(0).toBool(); },
+            [ask] {
+                ask(QStringLiteral("ListActivatableNames"),
+                    [](const QDBusMessage& reply) { return reply.arguments().value(0).toStringList().contains(service); },
+                    {});
+            });
+    });
+}
+
 std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const SchedulerSubsystems& subsystems) {
     if (subsystems.activity) services.activity = std::make_shared<SchedulerActivityAdapter>(subsystems.activity);
     if (subsystems.statistics)
@@ -76,11 +134,16 @@ std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const Sched
     // A break that cannot be read is missing from every list: the log alone would leave the user
     // wondering where it went. Told at each launch while the file stays as it is.
     if (services.breakManager) {
-        services.breakManager->reportHeldPackages([notifications = subsystems.notifications](const auto& held) {
+        services.breakManager->reportHeldPackages([notifications = subsystems.notifications,
+                                                   reachable = subsystems.whenNotificationsReachable](const auto& held) {
             const auto shown = notifications ? notifications : UserNotifications::system();
-            shown->add(unreadableBreaksNotice(held), [](std::optional<QString> error) {
-                if (error) log::line(QStringLiteral("The breaks that cannot be read could not be told: %1").arg(*error));
-            });
+            auto tell = [shown, request = unreadableBreaksNotice(held)] {
+                shown->add(request, [](std::optional<QString> error) {
+                    if (error) log::line(QStringLiteral("The breaks that cannot be read could not be told: %1").arg(*error));
+                });
+            };
+            if (reachable) reachable(std::move(tell));
+            else tell();
         });
     }
     auto scheduler = std::make_shared<Scheduler>(std::move(services));

@@ -16,6 +16,7 @@ class ActivityManager;
 class CalendarManager;
 class DoNotDisturbSource;
 class HealthManager;
+class SessionBus;
 class Scheduler;
 class StatisticsManager;
 
@@ -33,12 +34,20 @@ struct SchedulerSubsystems {
     // Where the user is told at launch of breaks whose files could not be read; the desktop's
     // notifications when none is given.
     std::shared_ptr<UserNotifications> notifications;
+    // Runs the given work once the notifications can be reached; at once when not given. The
+    // launch reads the breaks before the session bus is up, when a notification could only fail.
+    std::function<void(std::function<void()>)> whenNotificationsReachable;
 };
 
 // Makes the scheduler over the given services (clock, queues, stores, desktop, break start) with
 // each subsystem behind its adapter. The breaks whose files the break store's load leaves as they
 // are (once per launch) are told to the user in one desktop notification.
 std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const SchedulerSubsystems& subsystems);
+
+// Runs `work` once, as soon as the desktop's notification service can be reached on the program's
+// session bus: the bus is up, and the service has an owner or the bus can start one. Waits for as
+// long as it takes (the bus, or a notification server started after the program).
+void whenNotificationServiceReachable(SessionBus& bus, std::function<void()> work);
 
 // The notification naming the breaks that could not be read and the folder their files are kept in.
 UserNotificationRequest unreadableBreaksNotice(const std::vector<BreakManager::HeldPackage>& held);

@@ -264,6 +264,9 @@ Subsystems makeSubsystems(const std::shared_ptr<Clock>& clock, const std::shared
     subsystems.notifications =
         std::make_shared<DBusUserNotifications>([sessionBus] { return sessionBus->connection(); });
     actions.notifications = subsystems.notifications;
+    subsystems.whenNotificationsReachable = [sessionBus](std::function<void()> work) {
+        whenNotificationServiceReachable(*sessionBus, std::move(work));
+    };
     actions.scriptRunner = ScriptRunner::system();
     actions.resourceFolder = Installation::sharedDataPath();
     actions.groupFolder = [groupFolder]() -> std::optional<QString> { return groupFolder; };

@@ -124,15 +124,21 @@ TEST(UnreadableBreaksAtLaunch, TheUserIsToldOncePerLaunchNamingTheBreakAndItsFol
         EXPECT_EQ(QDir(broken).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.json"});
     };
 
-    // The program's scheduler, wired as the program wires it.
+    // The program's scheduler, wired as the program wires it. The breaks are read before the
+    // notifications can be reached: they are told once they can.
     auto notifications = std::make_shared<FakeUserNotifications>();
     SchedulerSubsystems subsystems;
     subsystems.notifications = notifications;
+    std::vector<std::function<void()>> whenReachable;
+    subsystems.whenNotificationsReachable = [&](std::function<void()> work) { whenReachable.push_back(std::move(work)); };
     h.scheduler = makeScheduler(h.scheduler->services(), subsystems);
     ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
     h.advance(60);
     h.scheduler->persistence().saveAllBreaks();
     h.queue->runPending();
+    EXPECT_TRUE(notifications->requests.empty());
+    ASSERT_EQ(whenReachable.size(), 1u);
+    whenReachable.front()();
     expectToldOnce(*notifications, *h.breakManager);
 
     // The next launch, with the file still as it was, tells it again, once.

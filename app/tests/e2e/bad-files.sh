@@ -4,7 +4,8 @@
 # read), with all of the files bad at once: the settings document, a break's State.json, another
 # break's Config.json, the statistics, today's activity, the theme library's state and the user
 # defaults. Each launch must answer lumivexctl within seconds, in bounded memory, with every bad entry
-# still on disk (in place or moved aside) and logged with why, and the break's run state saved anew;
+# still on disk (in place or moved aside) and logged with why, the break that cannot be read told
+# through the notification server, and the break's run state saved anew;
 # then it is stopped and the next kind starts from a fresh home.
 # usage: bad-files.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
@@ -58,6 +59,17 @@ kept() {
   return 1
 }
 
+# How often the notification server has shown that the break Held cannot be read: the shown ones
+# are closed into its history first.
+held_told_count() {
+  [ $(($(dunstctl count displayed) + $(dunstctl count waiting))) -eq 0 ] || dunstctl close-all
+  dunstctl history | python3 -c '
+import json, sys
+shown = [n["summary"]["data"] for n in json.load(sys.stdin)["data"][0]]
+print(shown.count("The break \u201cHeld\u201d cannot be read"))'
+}
+held_told() { [ "$(held_told_count)" -gt "$HELD_TOLD" ]; }
+
 # Root reads any file whatever its mode: without those two capabilities it is held to the mode
 # like everyone else.
 AS_USER=()
@@ -78,6 +90,7 @@ for row in "${ROWS[@]}"; do
   launcher=()
   [ "$kind" = unreadable ] && launcher=("${AS_USER[@]}")
 
+  HELD_TOLD=$(held_told_count)
   "${launcher[@]}" "$LUMIVEX" >"$LOG" 2>&1 & LUMIVEX_PID=$!
   trap 'kill "$LUMIVEX_PID" 2>/dev/null || true' EXIT
   wait_for '"$CTL" list' 300 ||
@@ -90,6 +103,10 @@ for row in "${ROWS[@]}"; do
     kept "$kind" "$path" || fail "$kind: $path kept, in place or moved aside" "$(ls -la "$(dirname "$path")")"
   done
   wait_for fresh_state 100 || fail "$kind: a new State.json for the break, the bad one kept aside" "$(ls -la "$(dirname "$STATE")")"
+  # The break that cannot be read is told through the desktop's notification server, read back from
+  # its history (once per launch, so once a row here).
+  wait_for held_told 200 || fail "$kind: the notification server to show that the break Held cannot be read" \
+    "$(dunstctl history 2>&1 | grep -o '"summary"[^}]*' | head -3; grep -F "could not be told" "$LOG")"
   kill -TERM "$LUMIVEX_PID"
   wait_for '! kill -0 "$LUMIVEX_PID"' 200 || fail "$kind: lumivex to end within 10 s of SIGTERM" "still running"
   wait "$LUMIVEX_PID" 2>/dev/null || true
