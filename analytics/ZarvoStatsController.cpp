@@ -3,6 +3,9 @@
 #include "core/DateHelpers.h"
 #include "core/DisplayStringHelpers.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace lumivex {
 
 namespace {
@@ -21,6 +24,13 @@ const QString lastSentDateKey = QStringLiteral("ZarvoStatsLastSentDate");
 
 QVariant textOrNothing(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
+// A count one higher, kept at the largest number rather than wrapped to a negative one; a stored
+// count below zero is read as none.
+qint64 countedOnce(qint64 stored) {
+    const qint64 count = std::max<qint64>(stored, 0);
+    return count < std::numeric_limits<qint64>::max() ? count + 1 : count;
+}
+
 }  // namespace
 
 ZarvoStatsController::ZarvoStatsController(Services services) : services_(std::move(services)) {}
@@ -29,7 +39,7 @@ void ZarvoStatsController::prepare() {
     UserDefaults& defaults = *services_.defaults;
     const std::optional<Date> installDate = defaults.dateForKey(installDateKey);
     const std::optional<Date> lastSent = defaults.dateForKey(lastSentDateKey);
-    defaults.setObject(defaults.integerForKey(launchesKey) + 1, launchesKey);
+    defaults.setObject(countedOnce(defaults.integerForKey(launchesKey)), launchesKey);
     defaults.setObject(textOrNothing(services_.version), lastVersionKey);
     defaults.setObject(textOrNothing(services_.build), lastReleaseKey);
     const Date now = services_.clock->now();
@@ -57,7 +67,7 @@ void ZarvoStatsController::updateUsage() {
     const std::optional<Date> usageDate = defaults.dateForKey(usageDateKey);
     if (usageDate && zarvo_differenceInDaysTo(*usageDate, now) == 0) return;
     defaults.setDate(now, usageDateKey);
-    defaults.setObject(defaults.integerForKey(usageDaysKey) + 1, usageDaysKey);
+    defaults.setObject(countedOnce(defaults.integerForKey(usageDaysKey)), usageDaysKey);
 }
 
 QString ZarvoStatsController::pingQuery() const {

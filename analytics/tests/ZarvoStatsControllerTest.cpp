@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace lumivex;
 using lumivex::testkit::AnalyticsFixture;
 using lumivex::testkit::runEventLoopUntil;
@@ -92,5 +94,36 @@ TEST(ZarvoStatsController, UpdateSettingsBands) {
         EXPECT_EQ(query[5], QString("um=") + c.mode) << c.interval;
         EXPECT_EQ(query[6], QString("uf=") + c.band) << c.interval;
         EXPECT_EQ(query[7], "ul=1");
+    }
+}
+
+// The counts stay at the largest number once there, never wrapping to a negative one that the ping
+// would send as a first launch; a count below zero is read as none.
+TEST(ZarvoStatsController, CountsStopAtTheLargestNumber) {
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    const struct {
+        QVariant stored;
+        qint64 launchesAfterThree;
+        qint64 usageDays;
+    } cases[] = {
+        {QVariant(largest), largest, largest},
+        {QVariant(largest - 1), largest, largest},
+        {QVariant(1e308), largest, largest},
+        {QVariant(QStringLiteral("99999999999999999999")), largest, largest},
+        {QVariant(qint64(-5)), 3, 1},
+        {QVariant(qint64(1)), 4, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.stored.toString().toStdString();
+        PingRig rig;
+        rig.defaults->setObject(c.stored, "ZarvoStatsLaunches");
+        rig.defaults->setObject(c.stored, "ZarvoStatsUsageDays");
+        rig.defaults->setDate(rig.clock()->now().addingTimeInterval(-3 * 86400.0), "ZarvoStatsUsageDate");
+        rig.defaults->setDate(rig.clock()->now(), "ZarvoStatsLastSentDate");
+        // Three launches on one day, as a user's would be.
+        for (int launch = 0; launch < 3; ++launch) rig.make()->prepare();
+        EXPECT_EQ(rig.defaults->integerForKey("ZarvoStatsLaunches"), c.launchesAfterThree) << what;
+        EXPECT_EQ(rig.defaults->integerForKey("ZarvoStatsUsageDays"), c.usageDays) << what;
+        EXPECT_EQ(rig.make()->pingQuery().section('&', 4, 4), "ux=2") << what;
     }
 }
