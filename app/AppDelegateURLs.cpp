@@ -191,22 +191,32 @@ QString AppDelegate::handleBreakURL(const QUrl& url) {
     SchedulerControl& scheduler = *services_.scheduler;
     // The choice applies to the break the URL names, not whichever break is next; while that break
     // runs, its window ends with the choice as if its button had been clicked.
+    const SchedulerControl::BreakRef running = scheduler.currentBreak();
+    const bool isRunning = running && running->document() == target->document();
+    // A switched-off break that is not running has nothing to skip or postpone: either would only
+    // count one.
+    const QString disabled = !isRunning && !target->document()->state()->isEnabled()
+                                 ? QStringLiteral("the break \"%1\" is disabled, so it has nothing to skip or postpone")
+                                       .arg(words.at(0))
+                                 : QString();
     const auto defer = [&](qint64 choice) {
-        if (target == scheduler.currentBreak())
+        if (!disabled.isEmpty()) return disabled;
+        if (isRunning)
             scheduler.stopBreakWithDefer(choice);
         else
             scheduler.deferBreak(target, choice);
+        return QString();
     };
     if (command.isEmpty()) {
         return QStringLiteral("no command for the break \"%1\"").arg(words.at(0));
     } else if (command == QStringLiteral("start")) {
         scheduler.startBreak(target, true);
     } else if (command == QStringLiteral("postpone1")) {
-        defer(1);
+        return defer(1);
     } else if (command == QStringLiteral("postpone2")) {
-        defer(2);
+        return defer(2);
     } else if (command == QStringLiteral("skip")) {
-        defer(0);
+        return defer(0);
     } else if (command == QStringLiteral("postpone")) {
         if (!hasDuration) return QStringLiteral("postpone needs a duration, such as postpone/10m");
         const auto seconds = timeIntervalFromString(words.at(2));
@@ -214,6 +224,7 @@ QString AppDelegate::handleBreakURL(const QUrl& url) {
         qint64 minutes = 0;
         if (QString why = postponeMinutes(*seconds, words.at(2), &minutes); !why.isEmpty()) return why;
         if (!target->canPostpone()) return whyNoPostpone(*target->document(), words.at(0));
+        if (!disabled.isEmpty()) return disabled;
         scheduler.postponeBreak(target, minutes);
     } else if (command == QStringLiteral("reload-calendar")) {
         if (!target->isCalendarBased())

@@ -237,6 +237,10 @@ void LumivexIntents::postponeBreak(std::optional<QString> breakItem, qint64 minu
                 if (!minutesInRange(minutes, 1)) throw Refusal{durationFrom1};
                 const BreakRef item = resolveBreak(breakItem, scheduler_->currentBreak());
                 if (!item->canPostpone()) throw Refusal{cannotPostpone};
+                // A disabled break may still run when started by hand; only then is there a break to postpone.
+                const BreakRef running = scheduler_->currentBreak();
+                if (!model(item).state()->isEnabled() && !(running && running->document() == item->document()))
+                    throw Refusal{postponeDisabled(nameOf(item))};
                 scheduler_->withBoundary(item, [&] { scheduler_->postponeBreak(item, minutes); });
                 return dialog(QStringLiteral("Requested postponing %1 for %2.").arg(nameOf(item), durationText(minutes)));
             }),

@@ -69,6 +69,10 @@ public:
     static inline const QString durationFrom0 = QStringLiteral("Enter a duration from 0 to 525,600 minutes.");
     static inline const QString cannotPostpone =
         QStringLiteral("This break cannot be postponed with its current schedule or postpone limits.");
+    // A switched-off break waits for nothing: postponing it would only count a postpone.
+    static QString postponeDisabled(const QString& name) {
+        return QStringLiteral("%1 is disabled, so it has no due date to postpone.").arg(name);
+    }
     static inline const QString manualOnly =
         QStringLiteral("Manual-only breaks do not have a due date. Use Start Break instead.");
     static inline const QString noBreakRunning = QStringLiteral("There is no break running.");

@@ -104,6 +104,10 @@ TEST_F(IntentsTest, EveryIntentRefusesInItsOrderAndChangesNothing) {
              item->document()->controls()->setPostponeLimit(0);
          },
          [](LumivexIntents& i, Done d) { i.postponeBreak(QStringLiteral("micro"), 5, d); }, LumivexIntents::cannotPostpone},
+        {"postpone a disabled break",
+         [](IntentsTest& t) { t.addBreak("Micro")->document()->state()->setIsEnabled(false); },
+         [](LumivexIntents& i, Done d) { i.postponeBreak(QStringLiteral("micro"), 5, d); },
+         LumivexIntents::postponeDisabled("Micro")},
         {"make due: the break before the duration", deleted,
          [=](LumivexIntents& i, Done d) { i.makeBreakDueIn(gone, -1, d); }, LumivexIntents::breakGone},
         {"make due with a negative duration", [](IntentsTest& t) { t.addBreak("Micro"); },
@@ -223,9 +227,13 @@ TEST_F(IntentsTest, CommandsAndDialogs) {
     ASSERT_TRUE(status.entity);
     EXPECT_EQ(status.entity->id, "rest");
     EXPECT_TRUE(status.entity->isActive);
-    // Postponing without a chosen break acts on the running one.
+    // Postponing without a chosen break acts on the running one, also a disabled one started by hand.
     EXPECT_EQ(said(run([&](Done d) { intents.postponeBreak(std::nullopt, 5, d); })),
               "Requested postponing Rest for 5 minutes.");
+    rest->document()->state()->setIsEnabled(false);
+    EXPECT_EQ(said(run([&](Done d) { intents.postponeBreak(std::nullopt, 5, d); })),
+              "Requested postponing Rest for 5 minutes.");
+    rest->document()->state()->setIsEnabled(true);
     // Another break made due for after a few minutes stands while this one runs.
     EXPECT_EQ(said(run([&](Done d) { intents.makeBreakDueIn(QStringLiteral("micro"), 5, d); })),
               "Micro is due in 5 minutes. Its enabled and paused settings still apply.");

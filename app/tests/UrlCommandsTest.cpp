@@ -360,6 +360,23 @@ TEST_F(UrlCommandsTest, PostponeAndSkipOfTheRunningBreakEndItsWindow) {
     EXPECT_EQ(run("lumivex://break/microbreak/skip").first, QStringList{"deferBreak Micro Break 0"});
 }
 
+// A disabled break has nothing to skip or postpone unless it runs (started by hand): refused with
+// why, and nothing counted.
+TEST_F(UrlCommandsTest, ADisabledBreakIsNeitherSkippedNorPostponedUnlessItRuns) {
+    const auto normal = scheduler->breakWithIdentifier(QStringLiteral("Normal"));
+    normal->document()->state()->setIsEnabled(false);
+    const QString why = QStringLiteral(": the break \"normal\" is disabled, so it has nothing to skip or postpone");
+    for (const QString command : {"skip", "postpone1", "postpone2", "postpone/10"}) {
+        const QString url = "lumivex://break/normal/" + command;
+        log.clear();
+        EXPECT_EQ(run(url).first, QStringList{}) << url.toStdString();
+        EXPECT_EQ(log.lines(), QStringList{"Ignoring URL command " + url + why}) << url.toStdString();
+    }
+    scheduler->running = normal;
+    EXPECT_EQ(run("lumivex://break/normal/skip").first, QStringList{"stopBreakWithDefer 0"});
+    EXPECT_EQ(run("lumivex://break/normal/postpone/10").first, QStringList{"postponeBreak Normal 10"});
+}
+
 TEST_F(UrlCommandsTest, DurationsThatAreNotFiniteNumbersInRangeAreRefused) {
     for (const QString& url : {QString("lumivex://pause/abc"), QString("lumivex://break/normal/pause/abc"),
                                QString("lumivex://break/normal/pause/xm"), QString("lumivex://pause/1e300"),
