@@ -175,8 +175,9 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls, QString* err
 bool SingleInstance::listen(QString* error) {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file left here belongs to a copy that is gone.
+    // We hold the lock, so a socket file or a quitting mark left here belongs to a copy that is gone.
     QLocalServer::removeServer(socketPath_);
+    QFile::remove(quittingMarkPath());
     if (!server_->listen(socketPath_)) {
         *error = QStringLiteral("cannot listen on %1: %2").arg(socketPath_, server_->errorString());
         return false;
@@ -303,7 +304,13 @@ void SingleInstance::close() {
         socket->abort();
     }
     server_->close();
+    // The socket is gone while the quit goes on with the lock held: a later copy learns from this
+    // mark that the running copy is quitting, not yet listening. Removed by the next copy that listens.
+    QFile mark(quittingMarkPath());
+    (void)mark.open(QIODevice::WriteOnly);
 }
+
+QString SingleInstance::quittingMarkPath() const { return socketPath_ + QStringLiteral(".quitting"); }
 
 bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
     // A URL too long for one frame is refused here, by this copy: the running copy would only close
@@ -331,6 +338,11 @@ bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
     for (;;) {
         socket.connectToServer(socketPath_);
         if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) break;
+        // Said as the running copy says it to a command that reaches it while it quits.
+        if (QFileInfo::exists(quittingMarkPath())) {
+            *error = QStringLiteral("the running copy did not take the command: Lumivex is quitting");
+            return false;
+        }
         if (deadline.hasExpired()) {
             *error = QStringLiteral("the running copy cannot be reached: %1").arg(socket.errorString());
             return false;

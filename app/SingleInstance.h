@@ -86,6 +86,8 @@ public:
     static QByteArray frame(const QByteArray& json);
 
 private:
+    // Beside the socket while a copy that closed it quits.
+    QString quittingMarkPath() const;
     bool listen(QString* error);
     bool forward(const QStringList& urls, QString* error);
     void accept();

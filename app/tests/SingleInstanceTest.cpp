@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include <sys/socket.h>
@@ -186,6 +188,35 @@ TEST(SingleInstanceProtocolTest, CommandsAreCarriedOutOnlyWhenTheSenderIsToldThe
         EXPECT_TRUE(answers.contains(c.answer)) << answers.toStdString();
         EXPECT_EQ(log.lines(), c.said);
     }
+}
+
+// A copy started while the running copy quits (its socket closed, its lock still held) says that it
+// was quitting, at once; once a copy listens again, commands reach it.
+TEST(SingleInstanceProtocolTest, ACopyGivenACommandWhileTheRunningCopyQuitsSaysSo) {
+    QTemporaryDir dir;
+    const auto copy = [&] {
+        return std::make_unique<SingleInstance>(dir.filePath("session.lock"), dir.filePath("data/Lumivex.lock"),
+                                                dir.filePath("app.sock"), QCoreApplication::applicationFilePath());
+    };
+    auto running = copy();
+    QString error;
+    ASSERT_EQ(running->start({}, &error), SingleInstance::Role::primary) << error.toStdString();
+    running->close();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(copy()->start({"lumivex://pause/5m"}, &error), SingleInstance::Role::failed);
+    EXPECT_EQ(error, "the running copy did not take the command: Lumivex is quitting");
+    EXPECT_LT(took.elapsed(), SingleInstance::connectTimeoutMs);
+
+    // Quit; the next copy listens, and a command reaches it.
+    running.reset();
+    auto next = copy();
+    ASSERT_EQ(next->start({}, &error), SingleInstance::Role::primary) << error.toStdString();
+    next->takesCommands = [] { return true; };
+    next->carriesOutCommands = [] { return true; };
+    QLocalSocket client;
+    client.connectToServer(dir.filePath("app.sock"));
+    EXPECT_TRUE(client.waitForConnected(5000)) << client.errorString().toStdString();
 }
 
 // A later copy's side: the answers already in its socket count when its time is up (it may have been
