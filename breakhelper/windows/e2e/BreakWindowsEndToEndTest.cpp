@@ -121,6 +121,26 @@ bool windowIconic(const QString& id) {
     return !state.isEmpty() && state.first() == 3 /* IconicState */;
 }
 
+// Whether a compositing manager blends the windows (it owns the _NET_WM_CM_S0 selection).
+bool compositorRuns() {
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return false;
+    auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, xAtom("_NET_WM_CM_S0")), nullptr);
+    const bool runs = owner && owner->owner != XCB_NONE;
+    free(owner);
+    return runs;
+}
+
+// The pointer on the X screen.
+QPoint pointerAt() {
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return {};
+    auto* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, xRoot()), nullptr);
+    const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint();
+    free(reply);
+    return at;
+}
+
 // The visible windows of the process, on one X screen or on all.
 QStringList visibleWindowIds(qint64 pid, std::optional<int> screen = std::nullopt) {
     QStringList arguments{QStringLiteral("search")};
@@ -789,7 +809,10 @@ public:
         auto item = testkit::makeBreak(QStringLiteral("Matrix"), kind == Kind::endWhenDone ? 2 : 300);
         auto& c = *item->controls();
         c.setBeginningSeconds(0);
-        c.setEndingSeconds(0);
+        // Where no compositor can draw a fade, the break's ten seconds of fade-out must not keep
+        // its windows up.
+        const bool endsWithoutFade = kind == Kind::endWhenDone && !onWayland_ && !compositorRuns();
+        c.setEndingSeconds(endsWithoutFade ? 10 : 0);
         c.setShowSkip(true);
         c.setShowEndWhenDone(kind == Kind::endWhenDone);
         if (kind == Kind::waiting) {
@@ -829,6 +852,15 @@ public:
         if (kind == Kind::monitorsChanged && !onWayland_) {
             run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
             testkit::runEventLoopFor(500);
+        }
+        // i3 moves the pointer to a window on another output that takes the focus: the break
+        // begins with the pointer on the second monitor (kind normal) or the first, and must leave
+        // it there, its keyboard on that monitor's panel, and a click on the other panel reaches it.
+        const bool pointerKept = desktop_ == QLatin1String("i3") && (kind == Kind::normal || kind == Kind::closedByWindowManager);
+        const QPoint pointerBefore = screens[kind == Kind::normal ? 1 : 0]->geometry().center() + QPoint(0, -150);
+        if (pointerKept) {
+            runTool({QStringLiteral("mousemove"), QString::number(pointerBefore.x()), QString::number(pointerBefore.y())});
+            EXPECT_TRUE(runEventLoopUntil([&] { return pointerAt() == pointerBefore; }, 5000));
         }
         helper.main->send(start);
         ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 30000))
@@ -906,6 +938,17 @@ public:
             },
             20000))
             << panelsAway.join(QStringLiteral("; ")).toStdString();
+        // Skip taskbar and skip pager, where the window manager keeps them.
+        QString listed;
+        EXPECT_TRUE(runEventLoopUntil([&] { return (listed = windowsInTaskbars(pid)).isEmpty(); }, 20000)) << listed.toStdString();
+        if (pointerKept) {
+            testkit::runEventLoopFor(1000);
+            EXPECT_EQ(pointerAt(), pointerBefore) << "the pointer was moved";
+            QString active;
+            for (const auto& panel : panels(helper))
+                if (panel.toObject().value("active").toBool()) active = panel.toObject().value("screen").toString();
+            EXPECT_EQ(active, screens[kind == Kind::normal ? 1 : 0]->name()) << "the keyboard is not on the panel under the pointer";
+        }
         if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
         if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper, pid);
         // Each panel on its own monitor, the new one's too, and staying there (on a Wayland
@@ -960,6 +1003,9 @@ public:
             EXPECT_TRUE(runEventLoopUntil([&] { return buttonOf(panels(helper), screens.size() - 1, QStringLiteral("End Break")).has_value(); },
                                           20000));
             press(helper, screens.size() - 1, QStringLiteral("End Break"));
+            if (endsWithoutFade)
+                EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 1000))
+                    << "End Break left the windows up with no fade to draw";
         } else if (kind == Kind::monitorPluggedIn && !onWayland_) {
             // On the panel of the monitor plugged in.
             const QJsonArray list = panels(helper);
@@ -968,6 +1014,9 @@ public:
                 if (list[i].toObject().value("screen").toString() == screens.last()->name()) index = i;
             ASSERT_GE(index, 0) << "no panel for " << screens.last()->name().toStdString();
             press(helper, index, QStringLiteral("Skip Break"));
+        } else if (pointerKept && kind == Kind::normal) {
+            // On the panel of the monitor the pointer is not on.
+            press(helper, 0, QStringLiteral("Skip Break"));
         } else {
             // On the other monitor's panel: the one a window manager was seen to hide.
             press(helper, screens.size() - 1, QStringLiteral("Skip Break"));
@@ -1181,6 +1230,23 @@ private:
         return wrong.join(QStringLiteral("; "));
     }
 
+    // Each visible window of ours that a taskbar or pager would list: without skip-taskbar or
+    // skip-pager where the window manager keeps those states (i3 keeps neither).
+    static QString windowsInTaskbars(qint64 pid) {
+        const QList<quint32> supported = xValues(xRoot(), "_NET_SUPPORTED");
+        QStringList wrong;
+        for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+            if (!supported.contains(xAtom(state))) continue;
+            for (const QString& id : visibleWindowIds(pid)) {
+                bool viewable = false;
+                const QRect frame = windowFrame(id, &viewable);
+                if (viewable && !xValues(xcb_window_t(id.toULongLong()), "_NET_WM_STATE").contains(xAtom(state)))
+                    wrong << QStringLiteral("%1 (%2) lacks %3").arg(id, describe({frame}), QString::fromLatin1(state));
+            }
+        }
+        return wrong.join(QStringLiteral("; "));
+    }
+
     // Where a monitor is not covered whole by a viewable window of ours; empty when each is.
     static QString monitorsUncovered(qint64 pid) {
         QList<QRect> ours;
@@ -1230,7 +1296,9 @@ private:
             const int w = g.width(), h = g.height();
             // 40 pixels clear of the sides: a compositing window manager (marco) shades the edge of
             // the monitor next to a full-screen window.
-            for (const QPoint at : {QPoint(40, 40), QPoint(w / 2, 40), QPoint(w - 41, 40), QPoint(40, h / 2), QPoint(w - 41, h / 2),
+            // Along the top too, where the desktop's panel reserves its strip.
+            for (const QPoint at : {QPoint(40, 8), QPoint(w / 2, 8), QPoint(w - 41, 8),
+                                    QPoint(40, 40), QPoint(w / 2, 40), QPoint(w - 41, 40), QPoint(40, h / 2), QPoint(w - 41, h / 2),
                                     QPoint(40, h - 5), QPoint(w / 2, h - 5), QPoint(w - 41, h - 5), QPoint(w / 4, h - 14)}) {
                 if (std::any_of(panelFrames.begin(), panelFrames.end(), [&](const QRect& p) { return p.contains(g.topLeft() + at); }))
                     continue;
@@ -1307,7 +1375,7 @@ private:
         const auto allRight = [&] {
             QStringList problems;
             for (const QString& problem : {panelsOffTheirMonitors(helper), monitorsUncovered(pid),
-                                           panelsUnderBreakWindows(helper, pid), desktopDrawnOver(helper)})
+                                           panelsUnderBreakWindows(helper, pid), desktopDrawnOver(helper), windowsInTaskbars(pid)})
                 if (!problem.isEmpty()) problems << problem;
             // A monitor removed takes its panel with it; one added gets its own.
             if (const auto count = panels(helper).size(); count != QGuiApplication::screens().size())
@@ -1371,8 +1439,15 @@ private:
         EXPECT_TRUE(screensAre({firstAt}));
         rightAfter(QStringLiteral("%1 off").arg(second));
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2 --right-of %3").arg(second, sized(secondSize), first)));
+        QElapsedTimer sinceChange;
+        sinceChange.start();
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("%1 on again").arg(second));
+        // Still so once the program's own placements after the change are over: a window manager
+        // may take a window out of full screen later, into the part of the monitor its panel
+        // leaves.
+        testkit::runEventLoopFor(std::max<qint64>(0, 14000 - sinceChange.elapsed()));
+        EXPECT_TRUE(allRight()) << "14 s after " << second.toStdString() << " came on again: " << wrong.toStdString();
     }
 
     // The second monitor unplugged and plugged in again a moment before the break (the program
