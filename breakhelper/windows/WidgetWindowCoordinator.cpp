@@ -117,8 +117,9 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
     else
         command = target + QStringLiteral("floating enable; ") + target +
                   QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
-                  QStringLiteral("move absolute position %1 %2; ").arg(at.x()).arg(at.y()) + target +
-                  QStringLiteral("focus");
+                  QStringLiteral("move absolute position %1 %2").arg(at.x()).arg(at.y()) +
+                  // Not on i3 for a window on a monitor the pointer is not on: i3 moves the pointer there.
+                  (window.takesFocusNow() ? QStringLiteral("; ") + target + QStringLiteral("focus") : QString());
     // i3 keeps a floating window on the workspace it was moved to unless it is sticky.
     if (SwayIpc::isI3()) command += QStringLiteral("; ") + target + QStringLiteral("sticky enable");
     if (SwayIpc::run(command.toUtf8())) {
@@ -177,7 +178,7 @@ void ControlPanelWindow::present() {
 }
 
 void ControlPanelWindow::takeKeyboard() {
-    if (!isVisible()) return;
+    if (!isVisible() || !takesFocusNow()) return;
     activateWindow();
     view_->focusFirstButton();
 }
@@ -360,6 +361,22 @@ ControlPanelWindow* WidgetWindowCoordinator::panelOn(const ScreenDescription& sc
     return nullptr;
 }
 
+std::optional<ScreenDescription> WidgetWindowCoordinator::screenUnderPointer() const {
+    const auto screens = connectedScreens(*services_.screens);
+    if (services_.pointerScreen)
+        if (const auto index = services_.pointerScreen(); index && *index < screens.size()) return screens.at(*index).description;
+    if (!services_.pointer) return std::nullopt;
+    const QPoint pointer = services_.pointer();
+    for (const auto& screen : screens)
+        if (screen.description.geometry.contains(pointer)) return screen.description;
+    return std::nullopt;
+}
+
+bool WidgetWindowCoordinator::pointerOn(const ScreenDescription& screen) const {
+    const auto under = screenUnderPointer();
+    return !under || sameMonitor(*under, screen);
+}
+
 ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
     if (controlWindows_.empty()) return nullptr;
     const auto onScreen = [&](const auto& matches) -> ControlPanelWindow* {
@@ -367,10 +384,8 @@ ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
             if (panel->screen && matches(*panel->screen)) return panel.get();
         return nullptr;
     };
-    if (services_.pointer) {
-        const QPoint pointer = services_.pointer();
-        if (auto* panel = onScreen([&](const ScreenDescription& s) { return s.geometry.contains(pointer); })) return panel;
-    }
+    if (const auto under = screenUnderPointer())
+        if (auto* panel = onScreen([&](const ScreenDescription& s) { return sameMonitor(s, *under); })) return panel;
     if (themeScreen_)
         if (auto* panel = onScreen([&](const ScreenDescription& s) { return s == *themeScreen_; })) return panel;
     return controlWindows_.front().get();
@@ -379,7 +394,7 @@ ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
 void WidgetWindowCoordinator::focusKeyboardPanelOnSway() {
     // sway lets no window take the focus itself: the keyboard panel is focused last.
     for (const auto& panel : controlWindows_)
-        if (panel->takesKeyboard && panel->isVisible())
+        if (panel->takesKeyboard && panel->isVisible() && panel->takesFocusNow())
             SwayIpc::run(QStringLiteral("[id=%1] focus").arg(panel->winId()).toUtf8());
 }
 
@@ -416,6 +431,9 @@ void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
     BreakWindow& window = breakWindows_.back()->window();
     window.madeAt = services_.helper.clock->continuousTime();
     const ScreenDescription description = screen.description;
+    // i3 takes a raise or an activation for a focus, and moves the pointer to a window it focuses
+    // on another monitor: only the windows of the pointer's monitor ask for either.
+    if (SwayIpc::isI3()) window.mayTakeFocus = [this, description] { return pointerOn(description); };
     if (services_.keepFullScreen)
         window.keepFullScreenOn = [this, description]() -> std::optional<QRect> {
             for (const auto& now : connectedScreens(*services_.screens))
@@ -428,7 +446,7 @@ void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
     window.activated = [this, description] {
         const ScreenDescription now = currentDescription(description);
         ControlPanelWindow* panel = nullptr;
-        if (services_.pointer && now.geometry.contains(services_.pointer())) panel = panelOn(now);
+        if (const auto under = screenUnderPointer(); under && sameMonitor(*under, now)) panel = panelOn(now);
         if (!panel) panel = keyboardPanel();
         for (const auto& other : controlWindows_) other->takesKeyboard = other.get() == panel;
         giveKeyboardToPanel();
@@ -517,13 +535,19 @@ void WidgetWindowCoordinator::followScreens() {
             continue;
         const QRect frame = window.frameOnServer();
         // A window manager may also keep it withdrawn where it took its unmap and map out of order.
-        if ((frame == screen->frame && !window.isWithdrawnOnServer()) || window.replacements >= 4) continue;
+        if (frame == screen->frame && !window.isWithdrawnOnServer()) continue;
+        if (const int wait = window.placements.remaining(); wait > 0) {
+            // Looked at again then, unless the time after the change is over by then.
+            if (now - screensChangedAt_ + wait / 1000.0 <= afterMonitorChangeSeconds) keepPanelsHomeSoon(wait);
+            continue;
+        }
+        window.placements.asked();
         ++window.replacements;
         log::line(QStringLiteral("A break window found at %1, %2 (%3x%4) goes over %5")
                       .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(screen->description.name));
         if (SwayIpc::isAvailable()) {
             if (window.mapped) window.mapped();
-        } else if (window.keepFullScreenOn && !window.isWithdrawnOnServer()) {
+        } else if (services_.fullScreenIgnoresMoves && !window.isWithdrawnOnServer()) {
             // fluxbox keeps a full-screen window on the monitor it was on whatever it is asked,
             // and maps one again there too.
             window.makeFullScreenOn(screen->frame);
@@ -716,6 +740,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
         panel->placedBottomLeft = QPoint(frame.x(), frame.y() + frame.height());
         panel->home = ControlPanelWindow::Home{description.name, description.occurrence,
                                                panel->placedBottomLeft - screen->frame.topLeft()};
+        if (SwayIpc::isI3()) panel->mayTakeFocus = [this, description] { return pointerOn(description); };
         panel->mapped = [this, panel, description] {
             placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
             // Some window managers put a window elsewhere than asked as they map it.
@@ -760,6 +785,7 @@ void WidgetWindowCoordinator::screensChanged() {
     for (const auto& panel : controlWindows_) panel->homeCorrections = 0;
     for (const auto& controller : breakWindows_) {
         controller->window().replacements = 0;
+        controller->window().placements.reset();
         controller->window().keepInView();
     }
     for (const auto& panel : controlWindows_) panel->keepInView();
@@ -914,6 +940,9 @@ void WidgetWindowCoordinator::animatePanels(double alpha, double duration, std::
     }
     const bool anyVisible = std::any_of(controlWindows_.begin(), controlWindows_.end(),
                                         [](const auto& w) { return w->alpha() != 0.0; });
+    // The fade at the end cannot be drawn where no compositor blends windows: the panels would
+    // stay fully shown for all of it, the break seemingly not ending. They go at once.
+    if (!services_.animatesOpacity && alpha == 0.0 && session_->isEnding()) duration = 0.0;
     if (alpha != 0.0 || session_->isEnding() || anyVisible) {
         std::vector<double> starts;
         for (const auto& w : controlWindows_) starts.push_back(w->alpha());

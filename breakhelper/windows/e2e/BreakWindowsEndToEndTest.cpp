@@ -332,6 +332,34 @@ TEST(BreakWindowsOnX, ABreakCoversEveryScreenAndAStopTakesEverythingAway) {
     screenshot(QStringLiteral("stopped"));
 }
 
+// Two X screens share their coordinates: the keyboard goes to the panel of the one the pointer is
+// on, and stays there as each screen's break window comes up.
+TEST(BreakWindowsOnX, TheKeyboardGoesToThePanelOfTheScreenWithThePointer) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "run under an X server with two screens";
+    for (const int screen : {0, 1, 0}) {
+        SCOPED_TRACE(screen);
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--screen"), QString::number(screen),
+                                        QStringLiteral("200"), QStringLiteral("200")});
+        HelperUnderTest helper;
+        ASSERT_TRUE(helper.start(QStringLiteral("xcb")));
+        ASSERT_TRUE(helper.startBreak());
+        const qint64 pid = helper.process.processId();
+        EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).size() >= 2 && visibleWindows(pid, 1).size() >= 2; }, 20000));
+        // The break windows take a moment to come up and be made active.
+        testkit::runEventLoopFor(1500);
+        QJsonArray panels;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                panels = QJsonDocument::fromJson(helper.command(QStringLiteral("panels"))).array();
+                return panels.size() == 2 && panels[screen].toObject().value("active").toBool() &&
+                       !panels[1 - screen].toObject().value("active").toBool();
+            },
+            5000))
+            << QJsonDocument(panels).toJson().toStdString();
+        ASSERT_TRUE(helper.stopBreak());
+    }
+}
+
 // Whether the process has the web module (and with it the web engine) mapped.
 bool mapsWebEngine(qint64 pid) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
@@ -1003,9 +1031,10 @@ public:
             EXPECT_TRUE(runEventLoopUntil([&] { return buttonOf(panels(helper), screens.size() - 1, QStringLiteral("End Break")).has_value(); },
                                           20000));
             press(helper, screens.size() - 1, QStringLiteral("End Break"));
-            if (endsWithoutFade)
+            if (endsWithoutFade) {
                 EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 1000))
                     << "End Break left the windows up with no fade to draw";
+            }
         } else if (kind == Kind::monitorPluggedIn && !onWayland_) {
             // On the panel of the monitor plugged in.
             const QJsonArray list = panels(helper);
@@ -1424,6 +1453,14 @@ private:
         ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("the monitors back"));
+        // The second monitor made the primary one, then the first again: the desktop's panel
+        // follows the primary monitor, and the window manager works out again what it leaves free.
+        if (!onSway()) {
+            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --primary").arg(second)));
+            rightAfter(QStringLiteral("%1 made primary").arg(second));
+            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --primary").arg(first)));
+            rightAfter(QStringLiteral("%1 made primary again").arg(first));
+        }
         // Another mode on the second monitor, then its own again.
         const QSize smaller(800, 600);
         ASSERT_TRUE(secondMode(smaller));
