@@ -168,7 +168,7 @@ void AlphaWindow::stayAbove(AlphaWindow& owner) {
     handle->setTransientParent(ownerHandle);
     if (shown) {
         show();
-        raiseIfAllowed();
+        if (platformStacksWindows()) raise();
         if (mapped) mapped();
     }
 }
@@ -187,7 +187,7 @@ void AlphaWindow::restackAbove(AlphaWindow& owner) {
                             XCB_ATOM_WINDOW, 32, 1, &ownerId);
         xcb_flush(connection);
     }
-    raiseIfAllowed();
+    if (platformStacksWindows()) raise();
 }
 
 bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
@@ -310,7 +310,7 @@ void AlphaWindow::remapAbove(AlphaWindow& owner) {
     hide();
     if (windowHandle()) windowHandle()->setTransientParent(owner.windowHandle());
     show();
-    raiseIfAllowed();
+    if (platformStacksWindows()) raise();
     if (mapped) mapped();
 }
 
@@ -416,9 +416,6 @@ void AlphaWindow::showIfLost() {
 }
 
 void AlphaWindow::showEvent(QShowEvent* event) {
-    // Mapped without the focus where it may not take it (i3 focuses a window as it maps it, and
-    // moves the pointer to it on another monitor); read as the window is mapped, after this.
-    if (mayTakeFocus) setAttribute(Qt::WA_ShowWithoutActivating, !mayTakeFocus());
     QWidget::showEvent(event);
     workspaceRequests_.reset();
     stateRequests_.reset();
@@ -442,7 +439,7 @@ void AlphaWindow::changeEvent(QEvent* event) {
             if (!orderedIn_ || !(windowState() & Qt::WindowMinimized)) return;
             setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
-            raiseIfAllowed();
+            raise();
             if (mapped) mapped();
         });
 }
@@ -451,7 +448,7 @@ void AlphaWindow::orderFront() {
     orderedIn_ = true;
     closed_ = false;
     updateVisibility();
-    if (isVisible()) raiseIfAllowed();
+    if (isVisible() && platformStacksWindows()) raise();
 }
 
 void AlphaWindow::orderOut() {
@@ -490,15 +487,11 @@ void AlphaWindow::setIgnoresMouseEvents(bool ignores) {
 
 void AlphaWindow::present() { show(); }
 
-void AlphaWindow::raiseIfAllowed() {
-    if (platformStacksWindows() && takesFocusNow()) raise();
-}
-
 void AlphaWindow::updateVisibility() {
     const bool wanted = orderedIn_ && (animatesOpacity_ || alpha_ > 0.0);
     if (wanted && !isVisible()) {
         present();
-        raiseIfAllowed();
+        if (platformStacksWindows()) raise();
         if (mapped) mapped();
     } else if (!wanted && isVisible()) {
         hide();
@@ -565,7 +558,7 @@ void BreakWindow::paintEvent(QPaintEvent*) {
 
 void BreakWindow::present() {
     showFullScreen();
-    if (takesFocusNow()) activateWindow();
+    activateWindow();
 }
 
 }  // namespace lumivex

@@ -70,10 +70,6 @@ public:
     // Called each time the window is put on screen (mapped): windows that must stay above it
     // follow it there.
     std::function<void()> mapped;
-    // Whether the window may be raised or activated now (unset: always). i3 takes a raise for a
-    // request to focus, and moves the pointer to a window focused on another monitor.
-    std::function<bool()> mayTakeFocus;
-    bool takesFocusNow() const { return !mayTakeFocus || mayTakeFocus(); }
 
 protected:
     virtual void present();
@@ -106,7 +102,6 @@ public:
     };
 
 private:
-    void raiseIfAllowed();
     void updateVisibility();
     void showIfLost();
     // The states the window holds and the window manager took off (those it keeps, as its

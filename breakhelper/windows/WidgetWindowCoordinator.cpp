@@ -117,9 +117,8 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
     else
         command = target + QStringLiteral("floating enable; ") + target +
                   QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
-                  QStringLiteral("move absolute position %1 %2").arg(at.x()).arg(at.y()) +
-                  // Not on i3 for a window on a monitor the pointer is not on: i3 moves the pointer there.
-                  (window.takesFocusNow() ? QStringLiteral("; ") + target + QStringLiteral("focus") : QString());
+                  QStringLiteral("move absolute position %1 %2; ").arg(at.x()).arg(at.y()) + target +
+                  QStringLiteral("focus");
     // i3 keeps a floating window on the workspace it was moved to unless it is sticky.
     if (SwayIpc::isI3()) command += QStringLiteral("; ") + target + QStringLiteral("sticky enable");
     if (SwayIpc::run(command.toUtf8())) {
@@ -178,7 +177,7 @@ void ControlPanelWindow::present() {
 }
 
 void ControlPanelWindow::takeKeyboard() {
-    if (!isVisible() || !takesFocusNow()) return;
+    if (!isVisible()) return;
     activateWindow();
     view_->focusFirstButton();
 }
@@ -372,11 +371,6 @@ std::optional<ScreenDescription> WidgetWindowCoordinator::screenUnderPointer() c
     return std::nullopt;
 }
 
-bool WidgetWindowCoordinator::pointerOn(const ScreenDescription& screen) const {
-    const auto under = screenUnderPointer();
-    return !under || sameMonitor(*under, screen);
-}
-
 ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
     if (controlWindows_.empty()) return nullptr;
     const auto onScreen = [&](const auto& matches) -> ControlPanelWindow* {
@@ -394,7 +388,7 @@ ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
 void WidgetWindowCoordinator::focusKeyboardPanelOnSway() {
     // sway lets no window take the focus itself: the keyboard panel is focused last.
     for (const auto& panel : controlWindows_)
-        if (panel->takesKeyboard && panel->isVisible() && panel->takesFocusNow())
+        if (panel->takesKeyboard && panel->isVisible())
             SwayIpc::run(QStringLiteral("[id=%1] focus").arg(panel->winId()).toUtf8());
 }
 
@@ -431,9 +425,6 @@ void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
     BreakWindow& window = breakWindows_.back()->window();
     window.madeAt = services_.helper.clock->continuousTime();
     const ScreenDescription description = screen.description;
-    // i3 takes a raise or an activation for a focus, and moves the pointer to a window it focuses
-    // on another monitor: only the windows of the pointer's monitor ask for either.
-    if (SwayIpc::isI3()) window.mayTakeFocus = [this, description] { return pointerOn(description); };
     if (services_.keepFullScreen)
         window.keepFullScreenOn = [this, description]() -> std::optional<QRect> {
             for (const auto& now : connectedScreens(*services_.screens))
@@ -740,7 +731,6 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
         panel->placedBottomLeft = QPoint(frame.x(), frame.y() + frame.height());
         panel->home = ControlPanelWindow::Home{description.name, description.occurrence,
                                                panel->placedBottomLeft - screen->frame.topLeft()};
-        if (SwayIpc::isI3()) panel->mayTakeFocus = [this, description] { return pointerOn(description); };
         panel->mapped = [this, panel, description] {
             placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
             // Some window managers put a window elsewhere than asked as they map it.

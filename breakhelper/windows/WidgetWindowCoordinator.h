@@ -156,8 +156,6 @@ private:
     ControlPanelWindow* panelOn(const ScreenDescription& screen) const;
     // The screen the pointer is on; none where no screen has it.
     std::optional<ScreenDescription> screenUnderPointer() const;
-    // Whether the pointer is on that monitor (as it is now); true where no screen is known to have it.
-    bool pointerOn(const ScreenDescription& screen) const;
     // The panel of the screen under the pointer, else of the main screen, else the first.
     ControlPanelWindow* keyboardPanel() const;
     void giveKeyboardToPanel();
