@@ -40,6 +40,8 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
+
 using namespace lumivex;
 using namespace lumivex::ipc;
 using lumivex::testkit::runEventLoopUntil;
@@ -862,7 +864,17 @@ public:
             runTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
             EXPECT_TRUE(runEventLoopUntil([&] { return pointerAt() == at; }, 5000));
         }
-        helper.main->send(start);
+        // A compositor busy as the break comes (a loaded machine) answers the program's questions
+        // about its outputs late: the break is still drawn with its displays' settings.
+        const qint64 compositor = qEnvironmentVariableIntValue("LUMIVEX_COMPOSITOR_PID");
+        if (kind == Kind::message && compositor > 0) {
+            ::kill(pid_t(compositor), SIGSTOP);
+            helper.main->send(start);
+            testkit::runEventLoopFor(2500);
+            ::kill(pid_t(compositor), SIGCONT);
+        } else {
+            helper.main->send(start);
+        }
         ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 30000))
             << QJsonDocument(panels(helper)).toJson().toStdString();
 

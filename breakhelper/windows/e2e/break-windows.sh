@@ -256,6 +256,8 @@ else
   session_bus
   mutter --headless --wayland --wayland-display=desktop --virtual-monitor 1280x800 --virtual-monitor 1024x768 \
     >"$T/compositor.log" 2>&1 & PIDS+=($!)
+  # The matrix makes it late to answer once, as a loaded machine does.
+  export LUMIVEX_COMPOSITOR_PID=$!
   wait_for 'grep -q "Using public X11 display" "$T/compositor.log"' || skip_with "mutter did not start XWayland" compositor.log
   DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$T/compositor.log" | head -1)
   # Its XWayland lets in only holders of the key it wrote.
