@@ -68,8 +68,11 @@ void BreakScreenWindowController::show() {
 
 void BreakScreenWindowController::fadeOut() {
     const double from = window_->alpha();
+    // Where no fade can be drawn the window would stay fully shown for the whole fade: it goes
+    // at once, as the break has ended.
+    const double duration = services_.animatesOpacity ? static_cast<double>(session_->breakItem()->controls()->endingSeconds()) : 0.0;
     fade_ = std::make_unique<Animation>(
-        services_.helper, static_cast<double>(session_->breakItem()->controls()->endingSeconds()), curve::easeIn,
+        services_.helper, duration, curve::easeIn,
         [this, from](double e) { window_->setAlpha(from * (1.0 - e)); }, [this] { window_->closeWindow(); });
 }
 

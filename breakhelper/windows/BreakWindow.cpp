@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include <xcb/xcb.h>
 
@@ -283,8 +284,8 @@ void AlphaWindow::setFrameOnServer(const QRect& frame) {
 }
 
 void AlphaWindow::keepInView() {
-    workspaceRequests_ = 0;
-    stateRequests_ = 0;
+    workspaceRequests_.reset();
+    stateRequests_.reset();
     remapsAfterLoss_ = 0;
     if (isVisible() && platformStacksWindows()) askForEveryWorkspace(*this);
 }
@@ -324,45 +325,87 @@ bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintpt
             QTimer::singleShot(1000, this, [this] { showIfLost(); });
         // A window manager may move a window back to one workspace later (mutter does when it
         // makes a window full screen on its monitor), or take it out of full screen and into its
-        // normal layer, under its own bars and clear of them (fluxbox does after a change of the
-        // monitors): asked again, a few times per showing.
+        // normal layer, under its own bars and clear of them, or list it in its taskbar (fluxbox,
+        // xfwm4, marco, metacity, KWin and openbox do, now and then, after a change of the
+        // monitors): asked again for as long as it does.
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             xcb_connection_t* connection = x11Connection();
-            if (connection && change->state == XCB_PROPERTY_NEW_VALUE && stateRequests_ < 5 &&
-                change->atom == atomNamed(connection, "_NET_WM_STATE")) {
-                QList<xcb_atom_t> dropped;
-                if (windowFlags() & Qt::WindowStaysOnTopHint) dropped << atomNamed(connection, "_NET_WM_STATE_ABOVE");
-                const xcb_atom_t fullScreen = atomNamed(connection, "_NET_WM_STATE_FULLSCREEN");
-                const std::optional<QRect> fullScreenOn = fullScreenKeptOn();
-                if (fullScreenOn) dropped << fullScreen;
-                const QList<xcb_atom_t> held = atomsOf(connection, change->window, change->atom);
-                dropped.removeIf([&](xcb_atom_t state) { return held.contains(state); });
-                if (!dropped.isEmpty()) {
-                    ++stateRequests_;
-                    // Full screen goes to the monitor the window is on when asked, which after a
-                    // change of the monitors may be another's: moved over its own first (the
-                    // window manager takes the requests in order).
-                    if (dropped.contains(fullScreen) && devicePixelRatioF() == 1.0)
-                        configureFrame(connection, change->window, *fullScreenOn);
-                    askForStates(*this, dropped);
-                }
-            }
-            if (connection && change->state == XCB_PROPERTY_NEW_VALUE && workspaceRequests_ < 5 &&
-                change->atom == atomNamed(connection, "_NET_WM_DESKTOP")) {
-                auto* reply = xcb_get_property_reply(
-                    connection, xcb_get_property(connection, 0, change->window, change->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-                const bool everywhere = reply && xcb_get_property_value_length(reply) == 4 &&
-                                        *static_cast<const uint32_t*>(xcb_get_property_value(reply)) == everyWorkspace;
-                free(reply);
-                if (!everywhere) {
-                    ++workspaceRequests_;
-                    askForEveryWorkspace(*this);
-                }
+            if (connection && change->state == XCB_PROPERTY_NEW_VALUE && change->window == static_cast<xcb_window_t>(winId())) {
+                if (change->atom == atomNamed(connection, "_NET_WM_STATE")) insistOnStates();
+                if (change->atom == atomNamed(connection, "_NET_WM_DESKTOP")) insistOnEveryWorkspace();
             }
         }
     }
     return QWidget::nativeEvent(eventType, message, result);
+}
+
+int AlphaWindow::Insistence::delay() const { return asks_ < 2 ? 0 : std::min(8000, 125 << std::min(asks_ - 2, 6)); }
+
+int AlphaWindow::Insistence::remaining() const {
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return asks_ == 0 ? 0 : static_cast<int>(std::max<qint64>(0, lastAt_ + delay() - now));
+}
+
+void AlphaWindow::Insistence::asked() {
+    ++asks_;
+    lastAt_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void AlphaWindow::insistOnStates() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible() || stateRequests_.pending) return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    const xcb_atom_t fullScreen = atomNamed(connection, "_NET_WM_STATE_FULLSCREEN");
+    const std::optional<QRect> fullScreenOn = fullScreenKeptOn();
+    QList<xcb_atom_t> wanted;
+    if (windowFlags() & Qt::WindowStaysOnTopHint) wanted << atomNamed(connection, "_NET_WM_STATE_ABOVE");
+    if (fullScreenOn) wanted << fullScreen;
+    wanted << atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR") << atomNamed(connection, "_NET_WM_STATE_SKIP_PAGER");
+    // Only what the window manager keeps: one that never holds a state would be asked for ever.
+    const QList<xcb_atom_t> supported = atomsOf(connection, rootOf(connection, window), atomNamed(connection, "_NET_SUPPORTED"));
+    const QList<xcb_atom_t> held = atomsOf(connection, window, atomNamed(connection, "_NET_WM_STATE"));
+    QList<xcb_atom_t> dropped;
+    for (const xcb_atom_t state : wanted)
+        if (state != XCB_ATOM_NONE && supported.contains(state) && !held.contains(state)) dropped << state;
+    if (dropped.isEmpty()) return;
+    if (const int wait = stateRequests_.remaining(); wait > 0) {
+        stateRequests_.pending = true;
+        QTimer::singleShot(wait, this, [this] {
+            stateRequests_.pending = false;
+            insistOnStates();
+        });
+        return;
+    }
+    stateRequests_.asked();
+    // Full screen goes to the monitor the window is on when asked, which after a change of the
+    // monitors may be another's: moved over its own first (the window manager takes the requests
+    // in order).
+    if (dropped.contains(fullScreen) && devicePixelRatioF() == 1.0) configureFrame(connection, window, *fullScreenOn);
+    // Two states per request, as the message holds.
+    for (qsizetype i = 0; i < dropped.size(); i += 2) askForStates(*this, dropped.mid(i, 2));
+}
+
+void AlphaWindow::insistOnEveryWorkspace() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible() || workspaceRequests_.pending) return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    const xcb_atom_t desktop = atomNamed(connection, "_NET_WM_DESKTOP");
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, desktop, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool everywhere = !reply || xcb_get_property_value_length(reply) != 4 ||
+                            *static_cast<const uint32_t*>(xcb_get_property_value(reply)) == everyWorkspace;
+    free(reply);
+    if (everywhere) return;
+    if (const int wait = workspaceRequests_.remaining(); wait > 0) {
+        workspaceRequests_.pending = true;
+        QTimer::singleShot(wait, this, [this] {
+            workspaceRequests_.pending = false;
+            insistOnEveryWorkspace();
+        });
+        return;
+    }
+    workspaceRequests_.asked();
+    askForEveryWorkspace(*this);
 }
 
 void AlphaWindow::showIfLost() {
@@ -374,8 +417,8 @@ void AlphaWindow::showIfLost() {
 
 void AlphaWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    workspaceRequests_ = 0;
-    stateRequests_ = 0;
+    workspaceRequests_.reset();
+    stateRequests_.reset();
     if (!platformStacksWindows()) return;
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.

@@ -80,9 +80,34 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
+public:
+    // What the window manager takes off a window and the window asks back: for as long as it
+    // takes it off, each time a little later, so a window manager that keeps doing so is never
+    // fought in a busy loop. Starts afresh at each showing and each change of the monitors.
+    class Insistence {
+    public:
+        // Milliseconds to wait before the next request: none for the first two, then from an
+        // eighth of a second doubling up to 8 seconds.
+        int delay() const;
+        // How long until a request may go (0: now).
+        int remaining() const;
+        void asked();
+        void reset() { asks_ = 0; }
+        int asks() const { return asks_; }
+        bool pending = false;
+
+    private:
+        int asks_ = 0;
+        qint64 lastAt_ = 0;
+    };
+
 private:
     void updateVisibility();
     void showIfLost();
+    // The states the window holds and the window manager took off (those it keeps, as its
+    // _NET_SUPPORTED says), asked back; a request too soon after the last is made later.
+    void insistOnStates();
+    void insistOnEveryWorkspace();
 
     const bool animatesOpacity_;
     bool orderedIn_ = false;
@@ -90,8 +115,8 @@ private:
     bool closingItself_ = false;
     bool ignoresMouse_ = false;
     double alpha_ = 0.0;
-    int workspaceRequests_ = 0;
-    int stateRequests_ = 0;
+    Insistence workspaceRequests_;
+    Insistence stateRequests_;
     int remapsAfterLoss_ = 0;
 };
 
@@ -111,9 +136,10 @@ public:
     // shown (empty: none).
     void setNotice(const QString& text);
     QString notice() const;
-    // Put over its monitor again since the monitors last changed: a window manager that keeps
-    // it elsewhere is not fought for ever.
+    // Put over its monitor again since the monitors last changed, each time a little later: a
+    // window manager that keeps it elsewhere is never fought in a busy loop.
     int replacements = 0;
+    Insistence placements;
     // When it was made, on the coordinator's clock.
     double madeAt = 0;
     // Where set (see WindowServices), the frame of its monitor now: when the window manager takes

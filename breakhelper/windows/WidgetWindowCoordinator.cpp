@@ -360,6 +360,17 @@ ControlPanelWindow* WidgetWindowCoordinator::panelOn(const ScreenDescription& sc
     return nullptr;
 }
 
+std::optional<ScreenDescription> WidgetWindowCoordinator::screenUnderPointer() const {
+    const auto screens = connectedScreens(*services_.screens);
+    if (services_.pointerScreen)
+        if (const auto index = services_.pointerScreen(); index && *index < screens.size()) return screens.at(*index).description;
+    if (!services_.pointer) return std::nullopt;
+    const QPoint pointer = services_.pointer();
+    for (const auto& screen : screens)
+        if (screen.description.geometry.contains(pointer)) return screen.description;
+    return std::nullopt;
+}
+
 ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
     if (controlWindows_.empty()) return nullptr;
     const auto onScreen = [&](const auto& matches) -> ControlPanelWindow* {
@@ -367,10 +378,8 @@ ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
             if (panel->screen && matches(*panel->screen)) return panel.get();
         return nullptr;
     };
-    if (services_.pointer) {
-        const QPoint pointer = services_.pointer();
-        if (auto* panel = onScreen([&](const ScreenDescription& s) { return s.geometry.contains(pointer); })) return panel;
-    }
+    if (const auto under = screenUnderPointer())
+        if (auto* panel = onScreen([&](const ScreenDescription& s) { return sameMonitor(s, *under); })) return panel;
     if (themeScreen_)
         if (auto* panel = onScreen([&](const ScreenDescription& s) { return s == *themeScreen_; })) return panel;
     return controlWindows_.front().get();
@@ -428,7 +437,7 @@ void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
     window.activated = [this, description] {
         const ScreenDescription now = currentDescription(description);
         ControlPanelWindow* panel = nullptr;
-        if (services_.pointer && now.geometry.contains(services_.pointer())) panel = panelOn(now);
+        if (const auto under = screenUnderPointer(); under && sameMonitor(*under, now)) panel = panelOn(now);
         if (!panel) panel = keyboardPanel();
         for (const auto& other : controlWindows_) other->takesKeyboard = other.get() == panel;
         giveKeyboardToPanel();
@@ -517,13 +526,19 @@ void WidgetWindowCoordinator::followScreens() {
             continue;
         const QRect frame = window.frameOnServer();
         // A window manager may also keep it withdrawn where it took its unmap and map out of order.
-        if ((frame == screen->frame && !window.isWithdrawnOnServer()) || window.replacements >= 4) continue;
+        if (frame == screen->frame && !window.isWithdrawnOnServer()) continue;
+        if (const int wait = window.placements.remaining(); wait > 0) {
+            // Looked at again then, unless the time after the change is over by then.
+            if (now - screensChangedAt_ + wait / 1000.0 <= afterMonitorChangeSeconds) keepPanelsHomeSoon(wait);
+            continue;
+        }
+        window.placements.asked();
         ++window.replacements;
         log::line(QStringLiteral("A break window found at %1, %2 (%3x%4) goes over %5")
                       .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(screen->description.name));
         if (SwayIpc::isAvailable()) {
             if (window.mapped) window.mapped();
-        } else if (window.keepFullScreenOn && !window.isWithdrawnOnServer()) {
+        } else if (services_.fullScreenIgnoresMoves && !window.isWithdrawnOnServer()) {
             // fluxbox keeps a full-screen window on the monitor it was on whatever it is asked,
             // and maps one again there too.
             window.makeFullScreenOn(screen->frame);
@@ -760,6 +775,7 @@ void WidgetWindowCoordinator::screensChanged() {
     for (const auto& panel : controlWindows_) panel->homeCorrections = 0;
     for (const auto& controller : breakWindows_) {
         controller->window().replacements = 0;
+        controller->window().placements.reset();
         controller->window().keepInView();
     }
     for (const auto& panel : controlWindows_) panel->keepInView();
@@ -914,6 +930,9 @@ void WidgetWindowCoordinator::animatePanels(double alpha, double duration, std::
     }
     const bool anyVisible = std::any_of(controlWindows_.begin(), controlWindows_.end(),
                                         [](const auto& w) { return w->alpha() != 0.0; });
+    // The fade at the end cannot be drawn where no compositor blends windows: the panels would
+    // stay fully shown for all of it, the break seemingly not ending. They go at once.
+    if (!services_.animatesOpacity && alpha == 0.0 && session_->isEnding()) duration = 0.0;
     if (alpha != 0.0 || session_->isEnding() || anyVisible) {
         std::vector<double> starts;
         for (const auto& w : controlWindows_) starts.push_back(w->alpha());

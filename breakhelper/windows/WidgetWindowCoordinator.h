@@ -110,6 +110,10 @@ public:
     const std::vector<std::unique_ptr<BreakScreenWindowController>>& breakWindows() const { return breakWindows_; }
     const std::vector<std::unique_ptr<ControlPanelWindow>>& controlWindows() const { return controlWindows_; }
     QString autosaveName(const ControlPanelWindow* window) const;
+    // Monitors added, removed, moved, renamed or only reported again (RandR): window managers
+    // re-place windows then, some wrongly; for a few seconds every move of a panel is taken for
+    // theirs. Called as the display server tells of a change.
+    void screensChanged();
     double panelTargetAlpha() const { return panelTargetAlpha_; }
     bool isTrackingPointer() const { return panelVisibilityTask_ != nullptr; }
 
@@ -122,10 +126,7 @@ private:
     // The windows follow the monitors: each connected monitor covered by a break window of its
     // own, with a panel of its own; the windows of a monitor gone go with it.
     void followScreens();
-    // Monitors added, removed, moved or only reported again (RandR): window managers re-place
-    // windows then, some wrongly; for a few seconds every move of a panel is taken for theirs.
     void watchScreens();
-    void screensChanged();
     void panelMoved(ControlPanelWindow& panel);
     // Each panel back inside the monitor it belongs to, at its place there (where the window
     // manager or a change of the monitors put it elsewhere); a panel whose monitor is gone stays
@@ -153,6 +154,8 @@ private:
     // output: the windows go to the workspace shown.
     void reclaimWindowsOnSway();
     ControlPanelWindow* panelOn(const ScreenDescription& screen) const;
+    // The screen the pointer is on; none where no screen has it.
+    std::optional<ScreenDescription> screenUnderPointer() const;
     // The panel of the screen under the pointer, else of the main screen, else the first.
     ControlPanelWindow* keyboardPanel() const;
     void giveKeyboardToPanel();

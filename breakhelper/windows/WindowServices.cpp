@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/gui/QtScreens.h"
+#include "platform/gui/SwayIpc.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -58,6 +59,39 @@ QByteArray x11WindowManagerName() {
     return property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
 }
 
+// The screen the pointer is on, by its index among Qt's screens: the X screen whose root has it,
+// and on it the screen at its place. Qt lists the screens of each X screen together, in the X
+// screens' order. None off X.
+std::optional<qsizetype> x11PointerScreen() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return std::nullopt;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    auto* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, xcb_setup_roots_iterator(setup).data->root), nullptr);
+    if (!reply) return std::nullopt;
+    const xcb_window_t root = reply->root;
+    const QPoint at(reply->root_x, reply->root_y);
+    free(reply);
+    int xScreen = 0;
+    auto it = xcb_setup_roots_iterator(setup);
+    for (; it.rem && it.data->root != root; xcb_screen_next(&it)) ++xScreen;
+    if (!it.rem) return std::nullopt;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QScreen*> earlier;
+    int desktop = -1;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (!earlier.contains(screens[i])) {
+            ++desktop;
+            earlier += screens[i]->virtualSiblings();
+        }
+        // The server counts device pixels.
+        const QRect native(screens[i]->geometry().topLeft() * screens[i]->devicePixelRatio(),
+                           screens[i]->geometry().size() * screens[i]->devicePixelRatio());
+        if (desktop == xScreen && native.contains(at)) return i;
+    }
+    return std::nullopt;
+}
+
 bool opacityShows() {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb")) return x11HasCompositor();
@@ -70,15 +104,29 @@ bool opacityShows() {
 WindowServices WindowServices::system(HelperServices helper) {
     WindowServices services;
     services.helper = std::move(helper);
-    services.screens = std::make_shared<QtScreens>();
+    // The compositor's names for its outputs are what the break's displays are kept under: asked
+    // again while a compositor too busy to answer within a query's bound (a loaded machine, the
+    // monitors just changed) names none, since an answer missed would draw the break on every
+    // monitor with the default look, and be kept until the monitors change.
+    services.screens = std::make_shared<QtScreens>([] {
+        QList<WaylandOutput> outputs = waylandOutputs();
+        for (int attempt = 1; attempt < 5 && outputs.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); ++attempt) {
+            log::line(QStringLiteral("The Wayland compositor named no outputs; asking again"));
+            outputs = waylandOutputs();
+        }
+        return outputs;
+    });
     services.pointer = [] { return QCursor::pos(); };
+    services.pointerScreen = [] { return x11PointerScreen(); };
     services.defaults = UserDefaults::standard();
     services.randomHue = [] { return QRandomGenerator::system()->generateDouble(); };
     services.animatesOpacity = opacityShows();
     if (!services.animatesOpacity) log::line(QStringLiteral("No compositor: break windows appear and go without fading"));
-    const bool fluxbox = x11WindowManagerName() == "Fluxbox";
+    const QByteArray windowManager = x11WindowManagerName();
+    const bool fluxbox = windowManager == "Fluxbox";
     services.opaquePanels = !services.animatesOpacity || fluxbox;
-    services.keepFullScreen = fluxbox;
+    services.keepFullScreen = !windowManager.isEmpty() && !SwayIpc::isAvailable();
+    services.fullScreenIgnoresMoves = fluxbox;
     services.reduceMotion = [] { return false; };
     return services;
 }

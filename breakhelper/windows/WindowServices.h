@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QScreen;
 
@@ -23,6 +24,10 @@ struct WindowServices {
     std::shared_ptr<Screens> screens;
     // The pointer in global coordinates; polled, so tests script it.
     std::function<QPoint()> pointer;
+    // Which screen (its index among the connected ones) the pointer is on; none where that is not
+    // known, and then the pointer's place tells. The screens of several X screens share their
+    // coordinates: only the X server can say which one has the pointer.
+    std::function<std::optional<qsizetype>()> pointerScreen;
     std::shared_ptr<UserDefaults> defaults;
     // Uniform in [0, 1).
     std::function<double()> randomHue;
@@ -34,10 +39,15 @@ struct WindowServices {
     // blend a translucent one: under fluxbox, which frames no window of 32-bit depth once the
     // screen changed size (a monitor plugged in or out). Always so without a compositor.
     bool opaquePanels = false;
-    // Break windows asked to be full screen again when the window manager takes that off: fluxbox
-    // does after a change of the monitors, and then keeps them clear of its toolbar, a strip of
-    // their monitor uncovered. Not elsewhere: asked so, xfwm4 puts them on its first monitor.
+    // Break windows asked to be full screen again when the window manager takes that off, as
+    // fluxbox, xfwm4, marco, metacity and KWin do now and then after a change of the monitors,
+    // and then keep them in the part of their monitor a desktop panel leaves, the panel drawn
+    // over the break. Each is moved over its own monitor first: full screen goes to the monitor
+    // a window is on when it asks. Not where full screen is the program's own doing (i3, sway).
     bool keepFullScreen = false;
+    // A window manager that ignores every move of a full-screen window (fluxbox): one on another
+    // monitor after a change is taken out of full screen, moved and made full screen again.
+    bool fullScreenIgnoresMoves = false;
     std::function<bool()> reduceMotion;
 
     // The program's own: Qt screens, QCursor, the standard defaults, the system random source, and

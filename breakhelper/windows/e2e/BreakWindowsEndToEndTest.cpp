@@ -40,6 +40,8 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
+
 using namespace lumivex;
 using namespace lumivex::ipc;
 using lumivex::testkit::runEventLoopUntil;
@@ -119,6 +121,26 @@ bool windowHidden(const QString& id) {
 bool windowIconic(const QString& id) {
     const QList<quint32> state = xValues(xcb_window_t(id.toULongLong()), "WM_STATE");
     return !state.isEmpty() && state.first() == 3 /* IconicState */;
+}
+
+// Whether a compositing manager blends the windows (it owns the _NET_WM_CM_S0 selection).
+bool compositorRuns() {
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return false;
+    auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, xAtom("_NET_WM_CM_S0")), nullptr);
+    const bool runs = owner && owner->owner != XCB_NONE;
+    free(owner);
+    return runs;
+}
+
+// The pointer on the X screen.
+QPoint pointerAt() {
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return {};
+    auto* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, xRoot()), nullptr);
+    const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint();
+    free(reply);
+    return at;
 }
 
 // The visible windows of the process, on one X screen or on all.
@@ -789,7 +811,10 @@ public:
         auto item = testkit::makeBreak(QStringLiteral("Matrix"), kind == Kind::endWhenDone ? 2 : 300);
         auto& c = *item->controls();
         c.setBeginningSeconds(0);
-        c.setEndingSeconds(0);
+        // Where no compositor can draw a fade, the break's ten seconds of fade-out must not keep
+        // its windows up.
+        const bool endsWithoutFade = kind == Kind::endWhenDone && !onWayland_ && !compositorRuns();
+        c.setEndingSeconds(endsWithoutFade ? 10 : 0);
         c.setShowSkip(true);
         c.setShowEndWhenDone(kind == Kind::endWhenDone);
         if (kind == Kind::waiting) {
@@ -830,7 +855,26 @@ public:
             run(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
             testkit::runEventLoopFor(500);
         }
-        helper.main->send(start);
+        // i3 moves the pointer to a window it focuses on another output: the break begins with
+        // the pointer on the second monitor (kind normal) or the first, and a real click on the
+        // other monitor's panel must still reach its button.
+        const bool pointerElsewhere = desktop_ == QLatin1String("i3") && (kind == Kind::normal || kind == Kind::closedByWindowManager);
+        if (pointerElsewhere) {
+            const QPoint at = screens[kind == Kind::normal ? 1 : 0]->geometry().center() + QPoint(0, -150);
+            runTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+            EXPECT_TRUE(runEventLoopUntil([&] { return pointerAt() == at; }, 5000));
+        }
+        // A compositor busy as the break comes (a loaded machine) answers the program's questions
+        // about its outputs late: the break is still drawn with its displays' settings.
+        const qint64 compositor = qEnvironmentVariableIntValue("LUMIVEX_COMPOSITOR_PID");
+        if (kind == Kind::message && compositor > 0) {
+            ::kill(pid_t(compositor), SIGSTOP);
+            helper.main->send(start);
+            testkit::runEventLoopFor(2500);
+            ::kill(pid_t(compositor), SIGCONT);
+        } else {
+            helper.main->send(start);
+        }
         ASSERT_TRUE(runEventLoopUntil([&] { return panels(helper).size() == screens.size() && allShown(panels(helper)); }, 30000))
             << QJsonDocument(panels(helper)).toJson().toStdString();
 
@@ -906,6 +950,9 @@ public:
             },
             20000))
             << panelsAway.join(QStringLiteral("; ")).toStdString();
+        // Skip taskbar and skip pager, where the window manager keeps them.
+        QString listed;
+        EXPECT_TRUE(runEventLoopUntil([&] { return (listed = windowsInTaskbars(pid)).isEmpty(); }, 20000)) << listed.toStdString();
         if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
         if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper, pid);
         // Each panel on its own monitor, the new one's too, and staying there (on a Wayland
@@ -960,6 +1007,10 @@ public:
             EXPECT_TRUE(runEventLoopUntil([&] { return buttonOf(panels(helper), screens.size() - 1, QStringLiteral("End Break")).has_value(); },
                                           20000));
             press(helper, screens.size() - 1, QStringLiteral("End Break"));
+            if (endsWithoutFade) {
+                EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 1000))
+                    << "End Break left the windows up with no fade to draw";
+            }
         } else if (kind == Kind::monitorPluggedIn && !onWayland_) {
             // On the panel of the monitor plugged in.
             const QJsonArray list = panels(helper);
@@ -968,6 +1019,9 @@ public:
                 if (list[i].toObject().value("screen").toString() == screens.last()->name()) index = i;
             ASSERT_GE(index, 0) << "no panel for " << screens.last()->name().toStdString();
             press(helper, index, QStringLiteral("Skip Break"));
+        } else if (pointerElsewhere && kind == Kind::normal) {
+            // On the panel of the monitor the pointer is not on.
+            press(helper, 0, QStringLiteral("Skip Break"));
         } else {
             // On the other monitor's panel: the one a window manager was seen to hide.
             press(helper, screens.size() - 1, QStringLiteral("Skip Break"));
@@ -1181,6 +1235,23 @@ private:
         return wrong.join(QStringLiteral("; "));
     }
 
+    // Each visible window of ours that a taskbar or pager would list: without skip-taskbar or
+    // skip-pager where the window manager keeps those states (i3 keeps neither).
+    static QString windowsInTaskbars(qint64 pid) {
+        const QList<quint32> supported = xValues(xRoot(), "_NET_SUPPORTED");
+        QStringList wrong;
+        for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+            if (!supported.contains(xAtom(state))) continue;
+            for (const QString& id : visibleWindowIds(pid)) {
+                bool viewable = false;
+                const QRect frame = windowFrame(id, &viewable);
+                if (viewable && !xValues(xcb_window_t(id.toULongLong()), "_NET_WM_STATE").contains(xAtom(state)))
+                    wrong << QStringLiteral("%1 (%2) lacks %3").arg(id, describe({frame}), QString::fromLatin1(state));
+            }
+        }
+        return wrong.join(QStringLiteral("; "));
+    }
+
     // Where a monitor is not covered whole by a viewable window of ours; empty when each is.
     static QString monitorsUncovered(qint64 pid) {
         QList<QRect> ours;
@@ -1230,7 +1301,9 @@ private:
             const int w = g.width(), h = g.height();
             // 40 pixels clear of the sides: a compositing window manager (marco) shades the edge of
             // the monitor next to a full-screen window.
-            for (const QPoint at : {QPoint(40, 40), QPoint(w / 2, 40), QPoint(w - 41, 40), QPoint(40, h / 2), QPoint(w - 41, h / 2),
+            // Along the top too, where the desktop's panel reserves its strip.
+            for (const QPoint at : {QPoint(40, 8), QPoint(w / 2, 8), QPoint(w - 41, 8),
+                                    QPoint(40, 40), QPoint(w / 2, 40), QPoint(w - 41, 40), QPoint(40, h / 2), QPoint(w - 41, h / 2),
                                     QPoint(40, h - 5), QPoint(w / 2, h - 5), QPoint(w - 41, h - 5), QPoint(w / 4, h - 14)}) {
                 if (std::any_of(panelFrames.begin(), panelFrames.end(), [&](const QRect& p) { return p.contains(g.topLeft() + at); }))
                     continue;
@@ -1307,7 +1380,7 @@ private:
         const auto allRight = [&] {
             QStringList problems;
             for (const QString& problem : {panelsOffTheirMonitors(helper), monitorsUncovered(pid),
-                                           panelsUnderBreakWindows(helper, pid), desktopDrawnOver(helper)})
+                                           panelsUnderBreakWindows(helper, pid), desktopDrawnOver(helper), windowsInTaskbars(pid)})
                 if (!problem.isEmpty()) problems << problem;
             // A monitor removed takes its panel with it; one added gets its own.
             if (const auto count = panels(helper).size(); count != QGuiApplication::screens().size())
@@ -1356,6 +1429,14 @@ private:
         ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("the monitors back"));
+        // The second monitor made the primary one, then the first again: the desktop's panel
+        // follows the primary monitor, and the window manager works out again what it leaves free.
+        if (!onSway()) {
+            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --primary").arg(second)));
+            rightAfter(QStringLiteral("%1 made primary").arg(second));
+            ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --primary").arg(first)));
+            rightAfter(QStringLiteral("%1 made primary again").arg(first));
+        }
         // Another mode on the second monitor, then its own again.
         const QSize smaller(800, 600);
         ASSERT_TRUE(secondMode(smaller));
@@ -1371,8 +1452,15 @@ private:
         EXPECT_TRUE(screensAre({firstAt}));
         rightAfter(QStringLiteral("%1 off").arg(second));
         ASSERT_TRUE(xrandr(QStringLiteral("--output %1 --mode %2 --right-of %3").arg(second, sized(secondSize), first)));
+        QElapsedTimer sinceChange;
+        sinceChange.start();
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("%1 on again").arg(second));
+        // Still so once the program's own placements after the change are over: a window manager
+        // may take a window out of full screen later, into the part of the monitor its panel
+        // leaves.
+        testkit::runEventLoopFor(std::max<qint64>(0, 14000 - sinceChange.elapsed()));
+        EXPECT_TRUE(allRight()) << "14 s after " << second.toStdString() << " came on again: " << wrong.toStdString();
     }
 
     // The second monitor unplugged and plugged in again a moment before the break (the program

@@ -11,7 +11,8 @@
 # - every desktop but x11 also runs the matrix (BreakMatrix.EveryKindOfBreak): each kind of break,
 #   each monitor its own colour, panels above their break windows, real clicks and keys. none,
 #   openbox, mutter-x11, kwin-x11, fluxbox, i3, icewm, xfwm4, marco and metacity are Xorg with the
-#   dummy driver and two RandR monitors of different sizes, with no window manager or that one;
+#   dummy driver and two RandR monitors of different sizes, with no window manager or that one,
+#   and a tray panel along the top of the first monitor;
 #   kwin and sway are those compositors, headless, with XWayland.
 # Skipped (exit 77, with the reason) where a tool is missing or the display server does not start.
 # Screenshots go to $2.
@@ -41,6 +42,9 @@ esac
 if [ -n "${tools[*]}" ] && [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity)$ ]] &&
    [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
   echo "SKIP: Xorg's dummy driver is not installed (xserver-xorg-video-dummy)"; exit 77
+fi
+if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity)$ ]]; then
+  tools+=(dbus-daemon gdbus status-notifier-watcher gtk-sni-tray-standalone)
 fi
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -163,6 +167,17 @@ if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|mar
       $SERVER --replace --sm-disable >"$T/wm.log" 2>&1 & PIDS+=($!)
       wait_for wm_running || skip_with "$SERVER did not start" wm.log ;;
   esac
+  # A desktop panel along the top of the first monitor, as desktops have: the tray host of the
+  # other end-to-end tests, a dock that reserves its 24-pixel strip (_NET_WM_STRUT_PARTIAL), so a
+  # window the window manager takes out of full screen goes into the rest of the monitor.
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || session_bus
+  status-notifier-watcher >"$T/snw.log" 2>&1 & PIDS+=($!)
+  wait_for 'gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher | grep -q true' ||
+    skip_with "status-notifier-watcher did not start" snw.log
+  gtk-sni-tray-standalone --top --end -s 24 >"$T/sni-host.log" 2>&1 & PIDS+=($!)
+  dock_up() { for w in $(xdotool search --onlyvisible --name '.*'); do
+                xprop -id "$w" _NET_WM_STRUT_PARTIAL | grep -q '= 0, 0, 24,' && return 0; done; return 1; }
+  wait_for dock_up || skip_with "the tray panel did not come up" sni-host.log
   FILTER=BreakMatrix.EveryKindOfBreak
 elif [ "$SERVER" = x11 ]; then
   Xvfb -displayfd 3 -screen 0 1280x800x24 -screen 1 1024x768x24 -nolisten tcp -s 0 3>"$T/display" 2>"$T/xvfb.log" & PIDS+=($!)
@@ -241,6 +256,8 @@ else
   session_bus
   mutter --headless --wayland --wayland-display=desktop --virtual-monitor 1280x800 --virtual-monitor 1024x768 \
     >"$T/compositor.log" 2>&1 & PIDS+=($!)
+  # The matrix makes it late to answer once, as a loaded machine does.
+  export LUMIVEX_COMPOSITOR_PID=$!
   wait_for 'grep -q "Using public X11 display" "$T/compositor.log"' || skip_with "mutter did not start XWayland" compositor.log
   DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$T/compositor.log" | head -1)
   # Its XWayland lets in only holders of the key it wrote.

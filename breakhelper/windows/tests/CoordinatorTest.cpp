@@ -4,6 +4,9 @@
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
 
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/FakeScreens.h"
+
 #include <QScreen>
 
 using namespace lumivex;
@@ -293,6 +296,82 @@ TEST_F(WindowsTest, NothingStaysOpenAfterABreakOrATearDown) {
     windows().tearDown();
     EXPECT_EQ(visibleTopLevels(), before);
     EXPECT_TRUE(windows().breakWindows().empty());
+}
+
+// Monitors moved, resized, removed, added and renamed during a break, with no window manager:
+// after each change every monitor is covered by a break window of its own with its panel on it,
+// found by the monitor's name wherever it is now; a monitor gone takes its windows with it, and a
+// monitor renamed is a new one.
+TEST_F(WindowsTest, TheWindowsFollowTheMonitorsThroughEveryChange) {
+    const auto monitor = [](const QString& name, QRect geometry) {
+        ScreenDescription screen;
+        screen.name = name;
+        screen.geometry = geometry;
+        return screen;
+    };
+    const ScreenDescription left = monitor(QStringLiteral("OFF-LEFT"), {0, 0, 1280, 800});
+    const ScreenDescription right = monitor(QStringLiteral("OFF-RIGHT"), {1280, 0, 1024, 768});
+    auto fake = std::make_shared<FakeScreens>(QList<ScreenDescription>{left, right});
+    services.screens = fake;
+    auto item = makeBreak();
+    item->setDisplays({});
+    makeSession(item);
+    windows().show();
+    session->start();
+    time.advance(4);
+
+    // What is wrong with the windows for the monitors as they are; empty when all is right.
+    const auto wrong = [&] {
+        QStringList problems;
+        const auto& breakWindows = windows().breakWindows();
+        const auto& panels = windows().controlWindows();
+        for (const ScreenDescription& screen : fake->screens()) {
+            const auto covers = [&](const auto& controller) {
+                return controller->window().isVisible() && controller->window().geometry() == screen.geometry;
+            };
+            if (std::none_of(breakWindows.begin(), breakWindows.end(), covers))
+                problems << screen.name + QStringLiteral(" not covered");
+            const auto own = std::find_if(panels.begin(), panels.end(), [&](const auto& panel) {
+                return panel->screen && panel->screen->name == screen.name;
+            });
+            if (own == panels.end())
+                problems << screen.name + QStringLiteral(" has no panel");
+            else if (!screen.geometry.contains((*own)->geometry()))
+                problems << screen.name + QStringLiteral("'s panel is off it");
+        }
+        if (breakWindows.size() != size_t(fake->screens().size()))
+            problems << QStringLiteral("%1 break windows").arg(breakWindows.size());
+        if (panels.size() != size_t(fake->screens().size())) problems << QStringLiteral("%1 panels").arg(panels.size());
+        return problems.join(QStringLiteral("; ")).toStdString();
+    };
+    ASSERT_EQ(wrong(), "");
+
+    const struct {
+        const char* change;
+        QList<ScreenDescription> screens;
+    } steps[] = {
+        {"the second monitor moved to the left of the first", {monitor(QStringLiteral("OFF-LEFT"), {1024, 0, 1280, 800}),
+                                                               monitor(QStringLiteral("OFF-RIGHT"), {0, 0, 1024, 768})}},
+        {"the monitors back", {left, right}},
+        {"the second monitor given another mode", {left, monitor(QStringLiteral("OFF-RIGHT"), {1280, 0, 800, 600})}},
+        {"the second monitor at its own mode again", {left, right}},
+        {"the second monitor unplugged", {left}},
+        {"the second monitor plugged in again", {left, right}},
+        {"the second monitor renamed", {left, monitor(QStringLiteral("DP-3"), right.geometry)}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        fake->setScreens(step.screens);
+        windows().screensChanged();
+        // The program waits a moment for the window manager before it places and makes windows.
+        for (int i = 0; i < 4; ++i) {
+            time.advance(0.5);
+            runEventLoopFor(520);
+        }
+        EXPECT_EQ(wrong(), "");
+    }
+    session->end(-1);
+    windows().tearDown();
 }
 
 }  // namespace

@@ -104,6 +104,31 @@ TEST_F(PanelFadesTest, EndingStopsTheTrackingAndClosesThePanels) {
     EXPECT_TRUE(windows().controlWindows().empty()) << "a postponed break closes its panels without a fade";
 }
 
+// Where no compositor blends windows no fade can be drawn: however the break ends, as done in
+// overtime too, its windows go at once rather than staying fully shown for its ending seconds.
+TEST_F(PanelFadesTest, WithoutACompositorEveryEndTakesTheWindowsAwayAtOnce) {
+    services.animatesOpacity = false;
+    for (const qint64 defer : {0, -1, 5}) {
+        SCOPED_TRACE(defer);
+        auto item = makeBreak();
+        item->controls()->setBeginningSeconds(0);
+        item->controls()->setEndingSeconds(10);
+        item->controls()->setShowEndWhenDone(true);
+        makeSession(item);
+        windows().show();
+        session->start();
+        time.advance(2);
+        ASSERT_FALSE(windows().breakWindows().empty());
+        ASSERT_TRUE(windows().breakWindows()[0]->window().isVisible());
+        session->end(defer);
+        time.advance(0.1);
+        for (const auto& controller : windows().breakWindows()) EXPECT_FALSE(controller->window().isVisible());
+        EXPECT_TRUE(windows().controlWindows().empty()) << "panels still up";
+        EXPECT_TRUE(delegate->reports.contains(QStringLiteral("ended %1").arg(defer))) << delegate->reports.join(", ").toStdString();
+        windows().tearDown();
+    }
+}
+
 class FlashTest : public WindowsTest {};
 
 TEST_F(FlashTest, FlashRisesAndFallsOverItsLengthThenCloses) {

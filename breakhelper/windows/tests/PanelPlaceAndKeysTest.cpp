@@ -412,4 +412,32 @@ TEST_F(WindowsTest, TheLongestCountersLineShowsWhole) {
     windows().tearDown();
 }
 
+// Two X screens of one server share their coordinates: the X server's word on which one has the
+// pointer, not the pointer's place, says which panel takes the keyboard, also as the other
+// screen's break window is made active.
+TEST_F(WindowsTest, TheKeyboardGoesToThePanelOfTheXScreenWithThePointer) {
+    ScreenDescription first;
+    first.name = QStringLiteral("screen");
+    first.geometry = QRect(0, 0, 1280, 800);
+    ScreenDescription second = first;
+    second.occurrence = 2;
+    second.geometry = QRect(0, 0, 1024, 768);
+    services.screens = std::make_shared<FakeScreens>(QList<ScreenDescription>{first, second});
+    for (const qsizetype under : {1, 0}) {
+        SCOPED_TRACE(under);
+        services.pointerScreen = [under] { return std::optional<qsizetype>(under); };
+        pointer = QPoint(10, 10);
+        makeSession(makeBreak());
+        windows().show();
+        session->start();
+        time.advance(4);
+        ASSERT_EQ(windows().controlWindows().size(), 2u);
+        ASSERT_EQ(windows().breakWindows().size(), 2u);
+        for (const auto& controller : windows().breakWindows()) controller->window().activated();
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(windows().controlWindows()[i]->takesKeyboard, qsizetype(i) == under) << "panel " << i;
+        windows().tearDown();
+    }
+}
+
 }  // namespace panelPlaceAndKeysTest
