@@ -149,7 +149,7 @@ bool SpeechActionPerformer::isDefaultsForAction(const BreakSpeechAction& action)
     return action.rate() == defaultRate && action.pitch() == defaultPitch && action.inflection() == defaultInflection;
 }
 
-void SpeechActionPerformer::speakAction(BreakSpeechAction& action) {
+void SpeechActionPerformer::speakAction(const BreakSpeechAction& action) {
     // One still waiting for the engine is never heard: cut short, it would be lost without a word.
     if (!actionIdentifier_.isEmpty() && synthesizer_->isSpeaking() && !synthesizer_->hasBegun())
         log::line(QStringLiteral("Speak Text \"%1\" not spoken: another Speak Text took its place before the speech engine was ready")
@@ -158,15 +158,13 @@ void SpeechActionPerformer::speakAction(BreakSpeechAction& action) {
     if (action.message().isEmpty()) return;
     SpeechUtterance utterance;
     utterance.text = action.message();
+    // Speaking reads the action and never writes it: a rate or pitch of 0 is the voice's own, and an
+    // action with no voice speaks with the desktop's, whichever that is at the time. Stored back, they
+    // would be saved with the break as if the user had chosen them.
     utterance.voice = voiceForAction(action);
-    if (action.rate() == 0) resetDefaultsForAction(action);
     utterance.rate = avRateForLegacyRate(action.rate());
     utterance.pitchMultiplier = avPitchForLegacyPitch(action.pitch());
     utterance.volume = clamp(action.volume(), 0.0, 1.0);
-    if (utterance.voice) {
-        if (!utterance.voice->identifier.isEmpty()) action.setVoiceIdentifier(utterance.voice->identifier);
-        if (!utterance.voice->name.isEmpty()) action.setVoiceName(utterance.voice->name);
-    }
     if (!synthesizer_->speak(utterance)) {
         logUnableToSpeak(action.message(), synthesizer_->errorString());
         return;

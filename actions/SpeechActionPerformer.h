@@ -36,7 +36,8 @@ public:
     void stop() override;
     bool dropIfNotBegun(const QString& actionIdentifier, const QString& breakName) override;
 
-    void speakAction(BreakSpeechAction& action);
+    // Speaks the message; the action is left as it is stored.
+    void speakAction(const BreakSpeechAction& action);
     bool speaking() const { return !actionIdentifier_.isEmpty() && synthesizer_->isSpeaking(); }
 
     static double clamp(double value, double minimum, double maximum);

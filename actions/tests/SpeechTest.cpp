@@ -53,21 +53,53 @@ TEST(SpeechPerformer, FindsTheVoiceByIdentifierOlderIdentifierOrName) {
     }
 }
 
-TEST(SpeechPerformer, SpeakingUnsetRatesStoresDefaultsAndTheVoiceUsed) {
-    SpeechFixture f;
-    auto a = f.action("a");
-    a->setRate(0);
-    a->setPitch(0);
-    a->setVoiceIdentifier("org.older.speech.voice.Anna");
-    a->setVolume(3);
-    f.performer->performAction(a);
-    EXPECT_TRUE(SpeechActionPerformer::isDefaultsForAction(*a));
-    EXPECT_EQ(a->voiceIdentifier(), "de_DE.Anna");
-    EXPECT_EQ(a->voiceName(), "Anna");
-    ASSERT_EQ(f.speech->spoken.size(), 1u);
-    EXPECT_DOUBLE_EQ(f.speech->spoken[0].pitchMultiplier, 1.0);
-    EXPECT_DOUBLE_EQ(f.speech->spoken[0].volume, 1.0);
-    EXPECT_TRUE(f.performer->performing());
+// Speaking reads the action and writes nothing back: the break it belongs to is saved after the
+// break, and whatever the performer left in it would be stored as the user's choice.
+TEST(SpeechPerformer, SpeakingLeavesTheActionAsStored) {
+    struct Case {
+        const char* identifier;
+        const char* name;
+        double rate, pitch, inflection;
+        const char* voiceSpoken;
+        double pitchSpoken;
+    } cases[] = {
+        // The voice's own rate (the synthesizer's default) and pitch, the desktop's voice.
+        {"", "", 0, 0, 0, "Alex", 1.0},
+        // An older identifier found by its last component; its rate and pitch unset.
+        {"org.older.speech.voice.Anna", "", 0, 0, 0, "Anna", 1.0},
+        // A name only, a pitch set: the rate stays the voice's own.
+        {"", "daniel", 0, 60, 12, "Daniel", 1.5},
+        // A voice no longer installed, with rate and pitch set.
+        {"org.older.speech.voice.Nobody", "Nobody", 290, 40, 50, "Alex", 1.0},
+    };
+    for (const Case& c : cases) {
+        SpeechFixture f;
+        auto a = f.action("a");
+        a->setVoiceIdentifier(c.identifier);
+        a->setVoiceName(c.name);
+        a->setRate(c.rate);
+        a->setPitch(c.pitch);
+        a->setInflection(c.inflection);
+        a->setVolume(3);
+        const auto before = f.bridge->document()->json();
+        ASSERT_TRUE(before);
+        f.performer->performAction(a);
+        f.speech->finishSpeaking();
+        EXPECT_EQ(f.bridge->document()->json(), before) << c.identifier << " / " << c.name;
+        EXPECT_EQ(a->voiceIdentifier(), c.identifier);
+        EXPECT_EQ(a->voiceName(), c.name);
+        EXPECT_EQ(a->rate(), c.rate);
+        EXPECT_EQ(a->pitch(), c.pitch);
+        EXPECT_EQ(a->inflection(), c.inflection);
+        ASSERT_EQ(f.speech->spoken.size(), 1u);
+        const SpeechUtterance& spoken = f.speech->spoken[0];
+        ASSERT_TRUE(spoken.voice) << c.identifier;
+        EXPECT_EQ(spoken.voice->name, c.voiceSpoken) << c.identifier << " / " << c.name;
+        const double rate = c.rate > 0 ? f.performer->avRateForLegacyRate(c.rate) : f.speech->defaultRate();
+        EXPECT_DOUBLE_EQ(spoken.rate, rate) << c.identifier;
+        EXPECT_DOUBLE_EQ(spoken.pitchMultiplier, c.pitchSpoken) << c.identifier;
+        EXPECT_DOUBLE_EQ(spoken.volume, 1.0);
+    }
 }
 
 TEST(SpeechPerformer, ASecondMessageEndsTheFirstAndAnEmptyOneSaysNothing) {

@@ -91,7 +91,11 @@ private:
         player_ = std::make_unique<QMediaPlayer>();
         output_->setVolume(volume_);
         player_->setAudioOutput(output_.get());
-        player_->setLoops(loops_ ? QMediaPlayer::Infinite : 1);
+        // A repeating sound is played again from a stream loaded anew at each end, never by the player's
+        // own loops: those, and a play() after the end, seek the played stream back to its start, and on
+        // GStreamer that seek in a short Ogg file (the desktop's "bell") lands at its end, where the
+        // player then waits for ever, silent, still playing, with no end ever told.
+        player_->setLoops(1);
         // Heard once the player's clock moves: the first player of the process takes a while from
         // play() to its first sample.
         QObject::connect(player_.get(), &QMediaPlayer::positionChanged, [this](qint64 position) {
@@ -103,6 +107,7 @@ private:
             // A file the back end cannot decode (cut short, not a sound) played nothing: a failure, not an end.
             if (status == QMediaPlayer::InvalidMedia && playing_ && failure_.isEmpty())
                 failure_ = describe(player_->errorString());
+            if (status == QMediaPlayer::EndOfMedia && loops_ && playing_) return playAgain();
             if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) finish();
         });
         QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString& text) {
@@ -112,8 +117,24 @@ private:
             if (playing_ && failure_.isEmpty()) failure_ = describe(text);
             finish();
         });
-        // The file's name lets the back end pick its decoder; the bytes come from memory.
+        load();
+    }
+
+    // The file's name lets the back end pick its decoder; the bytes come from memory, from their start.
+    void load() {
+        buffer_.seek(0);
         player_->setSourceDevice(&buffer_, hint_);
+    }
+
+    // The next round of a repeating sound, from the event loop: the player is still telling of its end.
+    void playAgain() {
+        QTimer::singleShot(0, player_.get(), [this, ticket = plays_] {
+            if (ticket != plays_ || !playing_) return;
+            // The same device again would be taken as no change.
+            player_->setSourceDevice(nullptr);
+            load();
+            player_->play();
+        });
     }
 
     void finish() {

@@ -125,3 +125,68 @@ TEST(SoundActionsEndToEnd, TwoSoundsAskedForTwoSecondsApartAtLaunchAreBothHeardT
     EXPECT_FALSE(performer->playing());
     Break::SoundAction::setGroupFolderProvider(nullptr);
 }
+
+// Repeat plays the desktop's "bell" (a short Ogg sound) over and over until it is stopped: the
+// player's own repeat fell silent after a few rounds, while the sound still counted as playing (so
+// Stop Sound stayed enabled and the Actions page's preview stopped it instead of playing).
+TEST(SoundActionsEndToEnd, ARepeatingBellSoundsUntilItIsStoppedInEveryRound) {
+    DesktopSession session;
+    if (const QString why = session.startSound(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable("parecord").isEmpty()) GTEST_SKIP() << "parecord is not installed";
+    const QString bell = QStringLiteral("freedesktop/stereo/bell.oga");
+    if (!QFileInfo::exists("/usr/share/sounds/" + bell)) GTEST_SKIP() << "the desktop's sound theme has no bell";
+
+    auto bridge = BreakBridge::makeBreak();
+    auto action = BreakAction::make<BreakSoundAction>(bridge->document(), QStringLiteral("bell"),
+                                                      std::make_shared<Interval>(0, Interval::Units::second), 1);
+    action->setSource(30);
+    action->setFilename(bell);
+    action->setVolume(1.0);
+    action->setLoops(true);
+
+    LogCapture log;
+    const auto queue = MainQueue::system();
+    const auto center = std::make_shared<NotificationCenter>(queue);
+    auto performer = std::make_shared<SoundActionPerformer>(std::make_shared<QtSoundPlayer>(), center,
+                                                            TimerFactory::system(), queue, Clock::system());
+    QStringList notices;
+    auto started = center->addObserver(ActionPerformer::startedNotification,
+                                       [&](const Notification& n) { notices << "started " + actionNoticeIdentifier(n); });
+    auto stopped = center->addObserver(ActionPerformer::stoppedNotification,
+                                       [&](const Notification& n) { notices << "stopped " + actionNoticeIdentifier(n); });
+    // Whether each of the last seconds recorded held the bell (a fall into silence shows in any).
+    const auto loudSeconds = [](const std::vector<qint16>& samples, int seconds) {
+        QStringList each;
+        for (int s = seconds; s >= 1; --s) {
+            const size_t end = samples.size() - static_cast<size_t>(s - 1) * toneSampleRate;
+            const size_t begin = end - toneSampleRate;
+            int peak = 0;
+            for (size_t i = begin; i < end; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+            each << (peak > 1000 ? QStringLiteral("heard") : QStringLiteral("silent"));
+        }
+        return each;
+    };
+    const QStringList heard{"heard", "heard", "heard", "heard"};
+    for (int round = 1; round <= 3; ++round) {
+        performer->performAction(action);
+        // The first sound of the process waits for the media back end.
+        ASSERT_TRUE(runEventLoopUntil([&] { return performer->playing(); }, 30000)) << "round " << round;
+        SinkRecording recording;
+        ASSERT_TRUE(recording.running());
+        runEventLoopUntil([] { return false; }, 7000);
+        EXPECT_TRUE(performer->playing()) << "round " << round;
+        const std::vector<qint16> samples = recording.samples();
+        ASSERT_GE(samples.size(), size_t(4 * toneSampleRate)) << "round " << round;
+        EXPECT_EQ(loudSeconds(samples, 4), heard) << "round " << round << "\n" << log.lines().join('\n').toStdString();
+    }
+    performer->stop();
+    EXPECT_FALSE(performer->playing());
+    SinkRecording after;
+    ASSERT_TRUE(after.running());
+    runEventLoopUntil([] { return false; }, 2000);
+    EXPECT_EQ(loudSeconds(after.samples(), 1), QStringList{"silent"}) << "stopped, it is not heard";
+    // One action, started and ended once a round: a repeat is no new start.
+    EXPECT_EQ(notices, (QStringList{"started bell", "stopped bell", "started bell", "stopped bell", "started bell",
+                                    "stopped bell"}));
+    EXPECT_TRUE(log.errors().isEmpty()) << log.errors().join('\n').toStdString();
+}

@@ -60,16 +60,22 @@ public:
     void stop() { process_.stop(5000); }
     // Seconds of sound louder than quiet.
     double audibleSeconds() {
+        qint64 loud = 0;
+        for (const qint16 sample : samples())
+            if (std::abs(sample) > 2000) ++loud;
+        // A sine is above a quarter of its peak most of the time; count a whole period as heard.
+        return static_cast<double>(loud) / toneSampleRate / 0.84;
+    }
+    // Everything recorded, at toneSampleRate; ends the recording.
+    std::vector<qint16> samples() {
         stop();
         QFile file(path_);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        qint64 loud = 0;
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-            const qint16 sample = static_cast<qint16>(static_cast<quint8>(bytes[i]) | (static_cast<quint8>(bytes[i + 1]) << 8));
-            if (std::abs(sample) > 2000) ++loud;
-        }
-        // A sine is above a quarter of its peak most of the time; count a whole period as heard.
-        return static_cast<double>(loud) / toneSampleRate / 0.84;
+        std::vector<qint16> all;
+        all.reserve(static_cast<size_t>(bytes.size() / 2));
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            all.push_back(static_cast<qint16>(static_cast<quint8>(bytes[i]) | (static_cast<quint8>(bytes[i + 1]) << 8)));
+        return all;
     }
 
 private:
