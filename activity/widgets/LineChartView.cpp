@@ -60,14 +60,17 @@ protected:
             gradient.setColorAt(1, gradientLightEnd());
             painter.fillPath(fill, gradient);
         }
-        for (qsizetype i = 0; i < geometry->points.size(); ++i) {
+        // A series that adds nothing lies on the one below it: drawn from the last series to the
+        // first, the line and dots seen there are those of the area they bound, in its colour (and
+        // the dot's tool tip, the first series' under the point, is the one seen).
+        for (qsizetype i = geometry->points.size() - 1; i >= 0; --i) {
             const QList<QPointF>& points = geometry->points[i];
             if (points.isEmpty()) continue;
             QPainterPath line(points.first());
             appendCurve(line, points, geometry->segments[i]);
             painter.strokePath(line, QPen(colorOf(i), 1));
         }
-        for (qsizetype i = 0; i < geometry->points.size(); ++i) {
+        for (qsizetype i = geometry->points.size() - 1; i >= 0; --i) {
             for (const QPointF& p : geometry->points[i]) {
                 QPainterPath diamond(QPointF(p.x() - 4, p.y()));
                 diamond.lineTo(p.x(), p.y() - 4);

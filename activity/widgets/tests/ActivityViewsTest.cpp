@@ -117,6 +117,41 @@ TEST(LineChartWidget, ScrollsToItsEndOnceFillsColoursAndClearsUnderTwoEntries) {
     EXPECT_EQ(chart.plotView()->width(), 0);
 }
 
+// Where a series above adds nothing, its line lies on the line below it: the line and dots seen
+// there are those of the series whose area they bound, in that series' colour.
+TEST(LineChartWidget, EachAreaIsBoundedByItsOwnSeriesColour) {
+    const QColor green = QColor::fromRgbF(0.256f, 0.734f, 0.299f), red = QColor::fromRgbF(0.8f, 0.1f, 0.1f);
+    LineChartView chart;
+    chart.resize(600, 300);
+    chart.show();
+    // The first series is level over the first four days, where the second adds nothing.
+    chart.setEntries(QList<Entry>{entry({5, 0}), entry({5, 0}), entry({5, 0}), entry({5, 0}), entry({3, 4}), entry({5, 0})});
+    chart.setColors({green, red});
+    const auto& geometry = chart.currentGeometry();
+    ASSERT_TRUE(geometry);
+    const QImage image = chart.grab().toImage();
+    const auto at = [&](QPointF plotPoint) {
+        return image.pixelColor(chart.plotView()->mapTo(&chart, plotPoint.toPoint()));
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const QPointF dot = geometry->points[0][k];
+        ASSERT_EQ(dot, geometry->points[1][k]);
+        EXPECT_EQ(at(dot).rgb(), green.rgb()) << "the dot of the first series";
+        // The line between two dots: the darkest pixel across it is the line's own.
+        if (k == 3) continue;
+        QColor line = Qt::white;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = at(QPointF(dot.x() + 25, dot.y() + dy));
+            if (c.lightness() < line.lightness()) line = c;
+        }
+        EXPECT_GT(line.green(), line.red()) << "the line over the first area is green, not red: " << line.name().toStdString();
+    }
+    // Where the second series adds something its own line and dot bound it.
+    EXPECT_EQ(at(geometry->points[1][4]).rgb(), red.rgb());
+    EXPECT_EQ(at(geometry->points[0][4]).rgb(), green.rgb());
+}
+
 // At its smallest the chart keeps every label apart: the guide lines' labels stay in place while
 // the date labels scroll under them, so no label may overlap another at any scroll position.
 TEST(LineChartWidget, LabelsNeverOverlapAtTheSmallestSizeWhereverItScrolls) {
