@@ -361,7 +361,8 @@ QFont LineChartView::guideLabelFont() const {
 }
 
 QSize LineChartView::minimumSizeHint() const {
-    // Four gaps between the five guide lines, each as high as a label.
+    // Guide lines by whole steps lie more than a sixth of the data area apart (fewer than six
+    // steps span it): a data area of 104, with this, keeps their 16-high labels apart.
     const int guides = static_cast<int>(topSpace + bottomSpace) + 4 * 16;
     return QSize(0, guides + scrollArea_->horizontalScrollBar()->sizeHint().height());
 }
