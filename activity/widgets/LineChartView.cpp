@@ -60,14 +60,17 @@ protected:
             gradient.setColorAt(1, gradientLightEnd());
             painter.fillPath(fill, gradient);
         }
-        for (qsizetype i = 0; i < geometry->points.size(); ++i) {
+        // A series that adds nothing lies on the one below it: drawn from the last series to the
+        // first, the line and dots seen there are those of the area they bound, in its colour (and
+        // the dot's tool tip, the first series' under the point, is the one seen).
+        for (qsizetype i = geometry->points.size() - 1; i >= 0; --i) {
             const QList<QPointF>& points = geometry->points[i];
             if (points.isEmpty()) continue;
             QPainterPath line(points.first());
             appendCurve(line, points, geometry->segments[i]);
             painter.strokePath(line, QPen(colorOf(i), 1));
         }
-        for (qsizetype i = 0; i < geometry->points.size(); ++i) {
+        for (qsizetype i = geometry->points.size() - 1; i >= 0; --i) {
             for (const QPointF& p : geometry->points[i]) {
                 QPainterPath diamond(QPointF(p.x() - 4, p.y()));
                 diamond.lineTo(p.x(), p.y() - 4);
@@ -175,6 +178,11 @@ void LineChartView::setValueLabelBlock(ValueLabel block) {
     drawChart();
 }
 
+void LineChartView::setGuideSteps(QList<qint64> steps) {
+    guideSteps_ = std::move(steps);
+    drawChart();
+}
+
 QString LineChartView::valueText(qint64 value) const {
     if (valueLabelBlock_)
         if (const auto text = valueLabelBlock_(value)) return *text;
@@ -217,7 +225,35 @@ QList<LineChartView::CurvedSegment> LineChartView::controlPointsFrom(const QList
     return segments;
 }
 
-std::optional<LineChartView::Geometry> LineChartView::geometry(const QList<Entry>& entries, const QSizeF& size) {
+QList<qint64> LineChartView::guideValues(double low, double high, const QList<qint64>& steps) {
+    QList<qint64> ladder;
+    for (const qint64 step : steps)
+        if (step > 0 && (ladder.isEmpty() || step > ladder.last())) ladder.append(step);
+    for (qint64 power = 1;; power *= 10) {
+        for (const qint64 factor : {1, 2, 5})
+            if (ladder.isEmpty() || factor * power > ladder.last()) ladder.append(factor * power);
+        // 5 × 10^18 is the last that 64 bits hold, and it spans more than they do.
+        if (power > std::numeric_limits<qint64>::max() / 10) break;
+    }
+    for (const qint64 step : ladder) {
+        const double first = std::ceil(low / static_cast<double>(step));
+        const double last = std::floor(high / static_cast<double>(step));
+        const double count = last - first + 1;
+        if (count > maximumGuides && step != ladder.last()) continue;
+        QList<qint64> values;
+        for (int n = 0; n < std::min(count, double(maximumGuides)); ++n) {
+            const double k = last - n;
+            qint64 value = 0;
+            // A multiple past the 64-bit range has no line.
+            if (std::fabs(k) < 0x1p62 && !__builtin_mul_overflow(static_cast<qint64>(k), step, &value)) values.append(value);
+        }
+        return values;
+    }
+    return {};
+}
+
+std::optional<LineChartView::Geometry> LineChartView::geometry(const QList<Entry>& entries, const QSizeF& size,
+                                                               const QList<qint64>& guideSteps) {
     if (entries.size() < 2) return std::nullopt;
     Geometry g;
     const double height = size.height();
@@ -240,22 +276,20 @@ std::optional<LineChartView::Geometry> LineChartView::geometry(const QList<Entry
         g.segments.append(segments);
         g.tooltipRects.append(tips);
     }
+    // The guide lines stand at whole values on the very scale the points are placed on, each at the
+    // height a point of its value has: a label names the line it is on. Worked out in doubles: the
+    // top of the scale lies above the largest total, which may be the largest 64-bit integer.
     const qint64 maxTotal = std::max_element(entries.begin(), entries.end())->sum();
     const qint64 minTotal = std::min_element(entries.begin(), entries.end())->sum();
-    const qint64 base = minTotal < 0 ? minTotal : 0;
-    const double gridHeight = height - topSpace - bottomSpace;
-    for (const double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    const double base = static_cast<double>(minTotal < 0 ? minTotal : 0);
+    const double range = (static_cast<double>(maxTotal) - base) * topHorizontalLine;
+    const QList<qint64> values = guideValues(base, base + range, guideSteps);
+    for (qsizetype i = 0; i < values.size(); ++i) {
         Geometry::Guide guide;
-        guide.y = topSpace + f * gridHeight;
-        guide.dashed = f > 0 && f < 1;
-        // Worked out in doubles: the top guide lies above the largest total, which may be the largest
-        // 64-bit integer.
-        const double value =
-            std::trunc((static_cast<double>(maxTotal) - static_cast<double>(base)) * topHorizontalLine * (1 - f)) +
-            static_cast<double>(base);
-        guide.value = value >= 0x1p63    ? std::numeric_limits<qint64>::max()
-                      : value <= -0x1p63 ? std::numeric_limits<qint64>::min()
-                                         : static_cast<qint64>(value);
+        guide.value = values[i];
+        guide.y = range == 0 ? dataHeight : dataHeight - dataHeight * (static_cast<double>(values[i]) - base) / range;
+        // The highest and the lowest lines are drawn whole, those between dashed.
+        guide.dashed = i > 0 && i + 1 < values.size();
         guide.labelRect = QRectF(4, guide.y + 2, 50, 16);
         g.guides.append(guide);
     }
@@ -302,7 +336,7 @@ void LineChartView::drawChart() {
     }
     plotWidth += endSpace_;
     const int scrollBar = plotWidth > width() ? scrollArea_->horizontalScrollBar()->sizeHint().height() : 0;
-    geometry_ = geometry(*entries_, QSizeF(width(), std::max(0, height() - scrollBar)));
+    geometry_ = geometry(*entries_, QSizeF(width(), std::max(0, height() - scrollBar)), guideSteps_);
     if (geometry_->points.size() > colors_.size())
         while (colors_.size() < geometry_->points.size()) colors_.append(initialColor());
     plot_->resize(plotWidth, std::max(0, height() - scrollBar));
@@ -327,7 +361,8 @@ QFont LineChartView::guideLabelFont() const {
 }
 
 QSize LineChartView::minimumSizeHint() const {
-    // Four gaps between the five guide lines, each as high as a label.
+    // Guide lines by whole steps lie more than a sixth of the data area apart (fewer than six
+    // steps span it): a data area of 104, with this, keeps their 16-high labels apart.
     const int guides = static_cast<int>(topSpace + bottomSpace) + 4 * 16;
     return QSize(0, guides + scrollArea_->horizontalScrollBar()->sizeHint().height());
 }

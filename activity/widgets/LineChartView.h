@@ -52,6 +52,7 @@ public:
             QRectF labelRect;
             bool dashed = false;
         };
+        // Highest first; a point of a guide's value lies on it.
         QList<Guide> guides;
         // The x labels' rectangles in the plot, one per entry.
         QList<QRectF> labelRects;
@@ -65,6 +66,8 @@ public:
     static constexpr double topSpace = 40;
     static constexpr double bottomSpace = 40;
     static constexpr double topHorizontalLine = 1.1;
+    // Guide lines at most: enough to read the scale by, few enough for their labels to keep apart.
+    static constexpr int maximumGuides = 5;
     static QColor initialColor() { return QColor(65, 70, 77); }
     static QColor textColor() { return QColor(128, 128, 128); }
 
@@ -76,6 +79,10 @@ public:
     void setColors(QList<QColor> colors);
     const ValueLabel& valueLabelBlock() const { return valueLabelBlock_; }
     void setValueLabelBlock(ValueLabel block);
+    // The whole steps the guide lines may take, smallest first (durations step by what their labels
+    // name exactly); past the last, or with none, steps of 1, 2 and 5 times a power of ten.
+    const QList<qint64>& guideSteps() const { return guideSteps_; }
+    void setGuideSteps(QList<qint64> steps);
     // "v" or the value label's text.
     QString valueText(qint64 value) const;
 
@@ -83,8 +90,12 @@ public:
     // is nothing to place).
     static QList<QList<QPointF>> convertDataEntriesToPoints(const QList<Entry>& entries, double height);
     static QList<CurvedSegment> controlPointsFrom(const QList<QPointF>& points);
+    // The guide lines' values, highest first: every multiple of the smallest step that leaves at
+    // most `maximumGuides` of them between `low` and `high`.
+    static QList<qint64> guideValues(double low, double high, const QList<qint64>& steps = {});
     // None with fewer than two entries: nothing is drawn.
-    static std::optional<Geometry> geometry(const QList<Entry>& entries, const QSizeF& size);
+    static std::optional<Geometry> geometry(const QList<Entry>& entries, const QSizeF& size,
+                                            const QList<qint64>& guideSteps = {});
 
     const std::optional<Geometry>& currentGeometry() const { return geometry_; }
     QScrollArea* scrollArea() const { return scrollArea_; }
@@ -112,6 +123,7 @@ private:
     std::optional<QList<Entry>> entries_;
     QList<QColor> colors_{initialColor()};
     ValueLabel valueLabelBlock_;
+    QList<qint64> guideSteps_;
     std::optional<Geometry> geometry_;
     bool needScrollToEnd_ = true;
     // Room past the last label, chosen when the plot first scrolls to its end.

@@ -93,6 +93,14 @@ QColor labelColor(const BreakBridge& breakItem) {
     return label ? label->color() : QColor(Qt::darkGray);
 }
 
+const QList<qint64>& durationGuideSteps() {
+    // Up to four steps each: 4 × 15 minutes is an hour, 4 × 6 hours a day, 4 weeks are not yet a
+    // month.
+    static const QList<qint64> steps{1,   2,   5,    10,   15,    60,    120,   300,
+                                     600, 900, 3600, 7200, 10800, 21600, 86400, 604800};
+    return steps;
+}
+
 }  // namespace statisticsView
 
 namespace {
@@ -189,12 +197,15 @@ qint64 updateLineChart(StatisticsManager& manager, LineChartView& chart,
         for (const auto& item : breaks)
             if (item && item->info()) colors.append(statisticsView::labelColor(*item));
     }
-    if (measure == Settings::Statistics::Show::duration)
+    if (measure == Settings::Statistics::Show::duration) {
         chart.setValueLabelBlock([](qint64 value) {
             return zarvo_relativeStringForTimeInterval(static_cast<double>(value), 2, 1, false, std::nullopt);
         });
-    else
+        chart.setGuideSteps(statisticsView::durationGuideSteps());
+    } else {
         chart.setValueLabelBlock({});
+        chart.setGuideSteps({});
+    }
     // Entries first: colours given for the old entries would be filled up to their series.
     chart.setEntries(entries);
     chart.setColors(colors);

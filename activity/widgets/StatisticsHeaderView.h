@@ -49,6 +49,10 @@ std::shared_ptr<BreakBridge> breakWithIdentifier(const std::optional<QString>& i
 // The measure for its number; anything but 1 to 4 is postpone.
 Settings::Statistics::Show showForNumber(qint64 number);
 QColor labelColor(const BreakBridge& breakItem);
+// Steps, in seconds, for the guide lines of durations: every multiple a chart shows is a whole
+// number of the one unit its label gives (15, 30, 45 and 60 seconds; never 90 seconds, which one
+// unit rounds to "2 min").
+const QList<qint64>& durationGuideSteps();
 }  // namespace statisticsView
 
 // Fills the header's pop-ups and labels from the manager's days and sets its share text.

@@ -52,7 +52,13 @@ QString applicationPath(const QString& location) {
 
 QString ruleTitle(const Rule& rule, const ScriptsManager* scripts) {
     switch (rule.kind) {
-    case Rule::Kind::app: return QFileInfo(applicationPath(rule.location)).completeBaseName();
+    case Rule::Kind::app: {
+        // A program's dots are part of its name ("display-im6.q16"); only an entry or a bundle
+        // carries an extension of its kind.
+        const QFileInfo file(applicationPath(rule.location));
+        const QString suffix = file.suffix();
+        return suffix == QLatin1String("desktop") || suffix == QLatin1String("app") ? file.completeBaseName() : file.fileName();
+    }
     case Rule::Kind::calendar: return QStringLiteral("Calendar Events");
     case Rule::Kind::focus: return QStringLiteral("Do Not Disturb On");
     case Rule::Kind::fullscreen: return QStringLiteral("Fullscreen app is active");

@@ -21,6 +21,8 @@ using Rule = Settings::Rules::Rule;
 // Applications first, then calendar, focus, full-screen, screen-saver and display rules, scripts
 // last; within a kind by title as a file manager sorts, then by identifier.
 bool ruleSortsBefore(const Rule& a, const Rule& b, const ScriptsManager* scripts);
+// An application's title is its program's file name (a desktop entry's or bundle's without the
+// extension).
 QString ruleTitle(const Rule& rule, const ScriptsManager* scripts);
 // Where an application lies ("Disk ▸ usr ▸ bin"); a script's install state; else "".
 QString ruleSubtitle(const Rule& rule, const ScriptsManager* scripts);

@@ -226,9 +226,14 @@ QWidget* RulesView::makeRow(const RulesRow& row) {
             subtitle->setFont(font);
             subtitle->setForegroundRole(QPalette::PlaceholderText);
             subtitle->setToolTip(row.subtitle);
+            // The name sets the block's width; the place under it is as wide as that.
+            subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             titleLines->addWidget(subtitle);
         }
-        add(titles, RuleLineLayout::Role::fill);
+        // The name is shown whole: the controls after it go onto a further line first, and it is
+        // shortened only where a line of its own cannot hold it. It takes what its line leaves.
+        titles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        add(titles, RuleLineLayout::Role::body);
         if (row.kind == QLatin1String("script")) {
             const QString text = row.scriptInstalled ? QStringLiteral("Open")
                                  : row.scriptDownloading ? QStringLiteral("Getting…")

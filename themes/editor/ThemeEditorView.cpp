@@ -2,9 +2,9 @@
 
 #include "core/widgets/ButtonHelpers.h"
 #include "core/widgets/SymbolIcons.h"
+#include "settings-ui/base/ElidedLabel.h"
 #include "settings-ui/base/TabLeavesText.h"
 #include "themes/ThemeFiles.h"
-#include "themes/ThemeInfo.h"
 #include "themes/content/ThemeFonts.h"
 #include "themes/editor/ThemeImageThumbnail.h"
 
@@ -119,8 +119,9 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
     root->setSpacing(16);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Shown only when the form is taller than the window.
+    // Shown only when the form is taller or wider than the window (a large font): nothing of it
+    // is ever out of reach.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setFrameShape(QFrame::NoFrame);
     // Tab goes from field to field; the area itself is no stop on the way (it follows the field).
@@ -641,8 +642,7 @@ QWidget* ThemeEditorView::imageOrderControls(bool withTransition) {
     }
     layout->addWidget(secondaryLabel(QStringLiteral("every")));
     layout->addWidget(numberField(QStringLiteral("0"), &ThemeDraft::cycleInterval, QStringLiteral("cycleInterval")));
-    layout->addWidget(secondaryLabel(QStringLiteral("seconds (zero for one per break, at most %1)")
-                                         .arg(qint64(ThemeInfo::maximumCycleInterval))));
+    layout->addWidget(secondaryLabel(QStringLiteral("seconds (zero for one per break)")));
     layout->addStretch(1);
     return row;
 }
@@ -795,8 +795,10 @@ QWidget* ThemeEditorView::imageList() {
         row->setSpacing(10);
         const auto url = callbacks_.imageURL ? callbacks_.imageURL(draft_, name) : std::nullopt;
         row->addWidget(new ThemeImageThumbnail(url));
-        auto* title = new QLabel(name);
-        title->setTextFormat(Qt::PlainText);
+        // A long name is shortened in its middle, keeping its extension; the tool tip has it whole.
+        auto* title = new ElidedLabel(name, Qt::ElideMiddle);
+        title->setObjectName(QStringLiteral("imageName"));
+        title->setToolTip(name);
         row->addWidget(title, 1);
         auto* trash = new RemoveButton(QStringLiteral("removeImage"));
         connect(trash, &QToolButton::clicked, this, [this, name] {

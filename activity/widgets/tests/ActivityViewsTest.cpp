@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace lumivex {
 namespace {
@@ -59,19 +60,73 @@ TEST(LineChartGeometry, PointsStackTheSeriesOnTheScaleOfTheLargestSum) {
     EXPECT_FALSE(LineChartView::geometry({entry({5})}, QSizeF(600, 300)));
 }
 
-TEST(LineChartGeometry, GuideLinesHoldTheirValuesWhileControlPointsSmoothTheCurve) {
+// Each guide line stands at a whole value and a point of that value lies on it, so its label names
+// it: with a largest value of 7 the lines are 6, 4, 2 and 0, never 7, 5, 3, 1 and 0 at heights
+// between. Steps are 1, 2 or 5 times a power of ten, with at most five lines reaching from the
+// bottom of the scale to within a step of its top.
+TEST(LineChartGeometry, GuideLinesStandAtTheWholeValuesTheirLabelsName) {
+    struct Case {
+        qint64 smallest, largest;
+        QList<qint64> values;  // when given
+    };
+    QList<Case> cases = {
+        {0, 0, {0}},           {0, 1, {1, 0}},          {0, 2, {2, 1, 0}},        {0, 3, {3, 2, 1, 0}},
+        {0, 4, {4, 3, 2, 1, 0}}, {0, 5, {4, 2, 0}},      {0, 7, {6, 4, 2, 0}},     {0, 10, {10, 5, 0}},
+        {0, 40, {40, 30, 20, 10, 0}}, {-3, 5, {4, 2, 0, -2}},
+        {0, 7654321, {}},      {-40, -2, {}},          {0, std::numeric_limits<qint64>::max(), {}},
+    };
+    for (qint64 largest = 1; largest <= 250; ++largest) cases.append({0, largest, {}});
+    for (const double height : {300.0, 144.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 to %2, %3 high").arg(c.smallest).arg(c.largest).arg(height).toStdString());
+            const QList<Entry> entries{entry({c.smallest}), entry({c.largest})};
+            const auto geometry = LineChartView::geometry(entries, QSizeF(600, height));
+            ASSERT_TRUE(geometry);
+            QList<qint64> values;
+            for (const auto& guide : geometry->guides) values.append(guide.value);
+            if (!c.values.isEmpty()) {
+                EXPECT_EQ(values, c.values);
+            }
+            SCOPED_TRACE(QStringLiteral("lines at %1").arg([&] {
+                             QStringList texts;
+                             for (const qint64 v : values) texts << QString::number(v);
+                             return texts.join(QStringLiteral(", "));
+                         }()).toStdString());
+            ASSERT_FALSE(values.isEmpty());
+            EXPECT_LE(values.size(), LineChartView::maximumGuides);
+            const double base = std::min<double>(c.smallest, 0);
+            const double top = base + (static_cast<double>(c.largest) - base) * 1.1;
+            if (values.size() > 1) {
+                const qint64 step = values[0] - values[1];
+                qint64 power = 1;
+                while (power <= step / 10) power *= 10;
+                EXPECT_TRUE(step == power || step == 2 * power || step == 5 * power) << step;
+                for (qsizetype i = 1; i < values.size(); ++i) EXPECT_EQ(values[i - 1] - values[i], step);
+                EXPECT_LT(static_cast<double>(values.last()) - step, base) << "no line missing at the bottom";
+                // Short of the top only where the next line would be past what 64 bits hold.
+                EXPECT_GT(static_cast<double>(values.first()) + step, std::min(top, 0x1p63)) << "no line missing at the top";
+            }
+            for (qsizetype i = 0; i < geometry->guides.size(); ++i) {
+                const auto& guide = geometry->guides[i];
+                EXPECT_EQ(guide.dashed, i > 0 && i + 1 < geometry->guides.size());
+                EXPECT_DOUBLE_EQ(guide.labelRect.top(), guide.y + 2);
+                if (c.largest == c.smallest) {
+                    EXPECT_DOUBLE_EQ(guide.y, geometry->baseline);
+                    continue;
+                }
+                // Where a day of the guide's value would lie on the scale of the two days drawn.
+                const QPointF low = geometry->points[0][0], high = geometry->points[0][1];
+                const double at = low.y() + (high.y() - low.y()) * (static_cast<double>(guide.value) - c.smallest) /
+                                                (static_cast<double>(c.largest) - c.smallest);
+                EXPECT_NEAR(guide.y, at, 1e-6 * height) << guide.value;
+            }
+        }
+    }
+}
+
+TEST(LineChartGeometry, ControlPointsSmoothTheCurve) {
     const auto geometry = LineChartView::geometry({entry({10}), entry({40}), entry({20})}, QSizeF(600, 300));
     ASSERT_TRUE(geometry);
-    // 40 × 1.1 = 44 at the top line, cut toward zero on the way down; the grid is 300 - 80 high.
-    const QList<qint64> values = {44, 33, 22, 11, 0};
-    const QList<double> ys = {40, 95, 150, 205, 260};
-    ASSERT_EQ(geometry->guides.size(), 5);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(geometry->guides[i].value, values[i]);
-        EXPECT_DOUBLE_EQ(geometry->guides[i].y, ys[i]);
-        EXPECT_EQ(geometry->guides[i].dashed, i > 0 && i < 4);
-        EXPECT_DOUBLE_EQ(geometry->guides[i].labelRect.top(), ys[i] + 2);
-    }
     // At the inner point both handles lie on one line through it; the outer ones stay at 0.3.
     const auto& points = geometry->dataPoints[0];
     const auto segments = LineChartView::controlPointsFrom(points);
@@ -117,6 +172,41 @@ TEST(LineChartWidget, ScrollsToItsEndOnceFillsColoursAndClearsUnderTwoEntries) {
     EXPECT_EQ(chart.plotView()->width(), 0);
 }
 
+// Where a series above adds nothing, its line lies on the line below it: the line and dots seen
+// there are those of the series whose area they bound, in that series' colour.
+TEST(LineChartWidget, EachAreaIsBoundedByItsOwnSeriesColour) {
+    const QColor green = QColor::fromRgbF(0.256f, 0.734f, 0.299f), red = QColor::fromRgbF(0.8f, 0.1f, 0.1f);
+    LineChartView chart;
+    chart.resize(600, 300);
+    chart.show();
+    // The first series is level over the first four days, where the second adds nothing.
+    chart.setEntries(QList<Entry>{entry({5, 0}), entry({5, 0}), entry({5, 0}), entry({5, 0}), entry({3, 4}), entry({5, 0})});
+    chart.setColors({green, red});
+    const auto& geometry = chart.currentGeometry();
+    ASSERT_TRUE(geometry);
+    const QImage image = chart.grab().toImage();
+    const auto at = [&](QPointF plotPoint) {
+        return image.pixelColor(chart.plotView()->mapTo(&chart, plotPoint.toPoint()));
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const QPointF dot = geometry->points[0][k];
+        ASSERT_EQ(dot, geometry->points[1][k]);
+        EXPECT_EQ(at(dot).rgb(), green.rgb()) << "the dot of the first series";
+        // The line between two dots: the darkest pixel across it is the line's own.
+        if (k == 3) continue;
+        QColor line = Qt::white;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = at(QPointF(dot.x() + 25, dot.y() + dy));
+            if (c.lightness() < line.lightness()) line = c;
+        }
+        EXPECT_GT(line.green(), line.red()) << "the line over the first area is green, not red: " << line.name().toStdString();
+    }
+    // Where the second series adds something its own line and dot bound it.
+    EXPECT_EQ(at(geometry->points[1][4]).rgb(), red.rgb());
+    EXPECT_EQ(at(geometry->points[0][4]).rgb(), green.rgb());
+}
+
 // At its smallest the chart keeps every label apart: the guide lines' labels stay in place while
 // the date labels scroll under them, so no label may overlap another at any scroll position.
 TEST(LineChartWidget, LabelsNeverOverlapAtTheSmallestSizeWhereverItScrolls) {
@@ -143,7 +233,7 @@ TEST(LineChartWidget, LabelsNeverOverlapAtTheSmallestSizeWhereverItScrolls) {
     for (qsizetype i = 0; i < days.size(); ++i)
         dates.append(dateMetrics.boundingRect(geometry->labelRects[i], Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
                                               days[i].label));
-    ASSERT_EQ(guides.size(), 5);
+    ASSERT_GE(guides.size(), 2);
     EXPECT_EQ(chart.valueText(geometry->guides.last().value), QStringLiteral("0 sec"));
     for (qsizetype i = 0; i < guides.size(); ++i) {
         EXPECT_GE(guides[i].top(), 0);

@@ -10,6 +10,7 @@
 #include "platform/testing/ManualQueue.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -147,6 +148,37 @@ TEST_F(StatisticsViews, ChartEntriesOnePerDayWithALinePerBreakOrTheChosenOne) {
     chart.resize(600, 300);
     updateLineChart(*manager, chart, breaks, std::nullopt, 3);
     testkit::keepScreenshot(chart, QStringLiteral("statistics-two-days"));
+}
+
+// Durations are labelled in one unit, rounded ("2 hr" for 1 h 30 min): their guide lines stand at
+// values that one unit names exactly, so every label names its line there too.
+TEST_F(StatisticsViews, DurationGuideLinesStandAtWhatTheirLabelsSay) {
+    const QHash<QString, qint64> units{{"sec", 1},      {"min", 60},      {"hr", 3600},        {"day", 86400},
+                                       {"days", 86400}, {"wk", 604800}, {"mth", 2592000}};
+    const auto seconds = [&](const QString& text) -> std::optional<qint64> {
+        const QStringList parts = text.split(' ');
+        bool ok = false;
+        const qint64 amount = parts.value(0).toLongLong(&ok);
+        if (parts.size() != 2 || !ok || !units.contains(parts[1])) return std::nullopt;
+        return amount * units[parts[1]];
+    };
+    chart.resize(600, 300);
+    for (const int largest : {40, 70, 100, 1000, 3000, 5400, 20000, 50000, 80000, 3 * 86400, 20 * 86400}) {
+        SCOPED_TRACE(largest);
+        load("[" + day("2025-03-03T11:00:00Z", record("R", 0, 0, 1, largest / 3)) + "," +
+             day("2025-03-04T11:00:00Z", record("R", 0, 0, 2, largest)) + "]");
+        ASSERT_EQ(updateLineChart(*manager, chart, {rest}, std::nullopt, 4), 2);
+        const auto& geometry = chart.currentGeometry();
+        ASSERT_TRUE(geometry);
+        ASSERT_GE(geometry->guides.size(), 2);
+        for (const auto& guide : geometry->guides)
+            EXPECT_EQ(seconds(chart.valueText(guide.value)), guide.value) << chart.valueText(guide.value).toStdString();
+    }
+    // Counts go back to steps of whole numbers.
+    ASSERT_EQ(updateLineChart(*manager, chart, {rest}, std::nullopt, 3), 2);
+    QList<qint64> values;
+    for (const auto& guide : chart.currentGeometry()->guides) values.append(guide.value);
+    EXPECT_EQ(values, (QList<qint64>{2, 1, 0}));
 }
 
 // Records of one date made in two zones (noon in Berlin and in Kolkata), as older builds wrote them,

@@ -56,7 +56,12 @@ TEST(RuleRowsTest, AnApplicationReadsAsItsNameAndWhereItLies) {
     const Case cases[] = {
         {"/usr/bin/firefox-esr", "firefox-esr", "Disk ▸ usr ▸ bin"},
         {"file:///usr/bin/firefox-esr", "firefox-esr", "Disk ▸ usr ▸ bin"},
-        {"file:///opt/My%20Apps/tool.bin", "tool", "Disk ▸ opt ▸ My Apps"},
+        // A program's name is its whole file name; a desktop entry or a bundle is named without its
+        // extension.
+        {"file:///opt/My%20Apps/tool.bin", "tool.bin", "Disk ▸ opt ▸ My Apps"},
+        {"file:///usr/bin/display-im6.q16", "display-im6.q16", "Disk ▸ usr ▸ bin"},
+        {"/usr/share/applications/org.gnome.Maps.desktop", "org.gnome.Maps", "Disk ▸ usr ▸ share ▸ applications"},
+        {"/Applications/Mail.app", "Mail", "Disk ▸ Applications"},
         {"/media/ann/Stick/apps/run", "run", "Stick ▸ apps"},
         {"/run/media/ann/Stick/run", "run", "Stick"},
     };

@@ -6,6 +6,7 @@
 #include "rules/widgets/RuleLineLayout.h"
 #include "rules/widgets/RulesDetailController.h"
 #include "rules/widgets/RulesView.h"
+#include "settings-ui/base/ElidedLabel.h"
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
 
 #include <QApplication>
@@ -252,7 +253,7 @@ TEST_F(RulesPane, RuleLinesWrapToTheListsWidth) {
         bool first = true;
         for (QWidget* part : line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!part->isVisibleTo(line)) continue;
-            const bool squeezes = part->objectName() == QLatin1String("titles") || part->objectName() == QLatin1String("filter");
+            const bool squeezes = part->objectName() == QLatin1String("filter");
             const int least = squeezes ? part->minimumSizeHint().expandedTo(part->minimumSize()).width()
                                        : part->sizeHint().expandedTo(part->minimumSize()).width();
             const bool trailing = part->objectName() == QLatin1String("removeButton");
@@ -265,7 +266,7 @@ TEST_F(RulesPane, RuleLinesWrapToTheListsWidth) {
         int width;
         bool wrapsAny, wrapsAll;
     };
-    for (const Case& c : {Case{1100, false, false}, Case{560, true, false}, Case{420, true, false}, Case{340, true, true}}) {
+    for (const Case& c : {Case{1100, false, false}, Case{560, true, false}, Case{460, true, false}, Case{340, true, true}}) {
         SCOPED_TRACE(c.width);
         p.view()->resize(c.width, 480);
         QApplication::processEvents();
@@ -299,6 +300,40 @@ TEST_F(RulesPane, RuleLinesWrapToTheListsWidth) {
         }
         EXPECT_EQ(anyWrapped, c.wrapsAny);
         EXPECT_EQ(allWrapped, c.wrapsAll);
+    }
+}
+
+// An application's name is the whole of it: the rule's other controls go onto a further line
+// before the name is shortened, and a name shortened where even a line of its own is too narrow
+// keeps its end.
+TEST_F(RulesPane, AnApplicationsNameIsShownWholeBesideItsIcon) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkCyan);
+    const auto app = [&](const char* identifier, const char* title) {
+        return QVariantMap{{"identifier", identifier}, {"kind", "app"},   {"title", title}, {"subtitle", "Disk ▸ usr ▸ bin"},
+                           {"action", 5},          {"state", "front"}, {"icon", QIcon(pixmap)}};
+    };
+    const QString longName = QStringLiteral("an-application-whose-name-is-longer-than-any-line.q16");
+    std::unique_ptr<QWidget> host(RulesListBridge::makeHostingView(
+        {app("A", "display-im6.q16"), app("L", longName.toUtf8().constData())}, {}, nullptr, nullptr));
+    auto* list = qobject_cast<RulesView*>(host.get());
+    ASSERT_TRUE(list);
+    list->show();
+    for (const int width : {340, 420, 480, 500, 520, 560, 700, 900}) {
+        SCOPED_TRACE(width);
+        list->resize(width, 300);
+        QApplication::processEvents();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        QWidget* line = list->rowWidget(QStringLiteral("A"));
+        ASSERT_TRUE(line);
+        auto* title = line->findChild<ElidedLabel*>(QStringLiteral("title"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->shownText(), QStringLiteral("display-im6.q16"));
+        EXPECT_FALSE(line->findChild<QWidget*>(QStringLiteral("titles"))->geometry().intersects(
+            line->findChild<QWidget*>(QStringLiteral("icon"))->geometry()));
+        auto* longTitle = list->rowWidget(QStringLiteral("L"))->findChild<ElidedLabel*>(QStringLiteral("title"));
+        EXPECT_TRUE(longTitle->shownText().endsWith(QStringLiteral(".q16"))) << longTitle->shownText().toStdString();
+        EXPECT_LE(list->rowWidget(QStringLiteral("L"))->width(), list->viewport()->width());
     }
 }
 

@@ -247,6 +247,56 @@ TEST(ThemeEditorForm, ScrollsOnlyWhenTallerThanTheWindowAndGivesCommentsRoom) {
     EXPECT_TRUE(tall.view->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
 }
 
+// At the sheet's least size every kind's form is as wide as the sheet, its images' names included
+// (a long one shortened, shown whole as its tool tip); a form made wider than the sheet (a larger
+// font) scrolls sideways instead of being cut. The interval's note says what the field is for.
+TEST(ThemeEditorForm, FitsTheSheetsWidthOrScrollsSideways) {
+    const QString longName = QStringLiteral("a photograph from the long walk along the northern coast in the autumn of last year.jpeg");
+    for (const ThemeKind kind : {ThemeKind::local, ThemeKind::youtube, ThemeKind::image, ThemeKind::text}) {
+        SCOPED_TRACE(ThemeEditorView::kindTitle(kind).toStdString());
+        ThemeDraft draft;
+        draft.kind = kind;
+        draft.scaleMode = ThemeScaleMode::percent;
+        draft.imageNames = {"sea.png", longName};
+        draft.texts = {"words"};
+        RecordingForm form(draft);
+        form.view->resize(760, 620);
+        form.view->show();
+        QApplication::processEvents();
+        auto* scroll = form.view->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        QWidget* content = scroll->widget();
+        EXPECT_LE(content->width(), scroll->viewport()->width());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        // Nothing of the form lies past the right edge of what the sheet shows.
+        for (QWidget* child : content->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(content) || child->parentWidget()->inherits("QAbstractScrollArea")) continue;
+            const QRect shown(child->mapTo(scroll->viewport(), QPoint(0, 0)), child->size());
+            EXPECT_LE(shown.right(), scroll->viewport()->width()) << child->metaObject()->className() << " "
+                                                                  << child->objectName().toStdString();
+        }
+        if (kind != ThemeKind::image) continue;
+        QLabel* name = nullptr;
+        for (auto* label : content->findChildren<QLabel*>())
+            if (label->toolTip() == longName) name = label;
+        ASSERT_TRUE(name) << "the long name's label gives the whole name as its tool tip";
+        bool cycleNote = false;
+        for (auto* label : content->findChildren<QLabel*>())
+            cycleNote = cycleNote || label->text() == QStringLiteral("seconds (zero for one per break)");
+        EXPECT_TRUE(cycleNote);
+
+        // Wider than the sheet: the form scrolls sideways to its right edge.
+        QFont large = form.view->font();
+        large.setPointSizeF(large.pointSizeF() * 2);
+        form.view->setFont(large);
+        form.view->setKind(kind);
+        QApplication::processEvents();
+        ASSERT_GT(scroll->widget()->width(), scroll->viewport()->width());
+        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), scroll->widget()->width() - scroll->viewport()->width());
+    }
+}
+
 // A change that builds the form anew (a text added, a kind chosen) leaves the form where the user
 // was, and a text just added in view; a long status line has the sheet's width, not a column
 // beside the buttons.
