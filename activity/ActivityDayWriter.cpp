@@ -3,6 +3,7 @@
 #include "activity/ActivityStoreFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/StoreFolder.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -48,6 +49,11 @@ void ActivityDayWriter::removeFolder(const QString& folder) {
     writtenTickets_.clear();
     asides_.clear();
     protectedPaths_.clear();
+}
+
+void ActivityDayWriter::openMonthFolder(const QString& folder, const QString& suffix) {
+    std::lock_guard lock(mutex_);
+    StoreFolder::openRecords(folder, suffix);
 }
 
 }  // namespace lumivex

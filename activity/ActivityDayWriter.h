@@ -29,6 +29,10 @@ public:
     // Removes the folder with everything in it; writes whose tickets were taken before are dropped.
     void removeFolder(const QString& folder);
 
+    // Opens a month folder as a store: removes what killed saves left there. Never while a write
+    // is under way, whose temporary file would look the same.
+    void openMonthFolder(const QString& folder, const QString& suffix);
+
 private:
     struct Aside {
         QString label;

@@ -105,7 +105,8 @@ void ActivityManager::startActivity(ActivityEntryPtr entry) {
         recorder_->saveTodayNow();
         return;
     }
-    if ((!sameDay || today->changeCount() >= appendsPerSave) && !recorder_->isSaving()) recorder_->appendActivity(false);
+    // A new date begins at once, whatever save is still running: its entries go to its own file.
+    if (!sameDay || (today->changeCount() >= appendsPerSave && !recorder_->isSaving())) recorder_->appendActivity(false);
     recorder_->setCurrentActivity(std::move(entry));
 }
 

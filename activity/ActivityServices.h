@@ -8,6 +8,7 @@
 #include "platform/Date.h"
 #include "platform/Subscription.h"
 
+#include <QDate>
 #include <QString>
 #include <QUrl>
 
@@ -43,14 +44,31 @@ public:
     }
 };
 
+// One break's counts on one day, as the statistics hold them.
+struct DayCounts {
+    qint64 started = 0;
+    qint64 postponed = 0;
+    qint64 skipped = 0;
+    qint64 done = 0;
+    qint64 duration = 0;
+};
+
 // Per-day statistics of every break.
 class StatisticsRecorder {
 public:
     virtual ~StatisticsRecorder() = default;
     // Sets the library folder and loads the statistics file from it.
     virtual void prepare(const QUrl& folder) = 0;
-    // Writes the break's today counters as its entry of today (noon of the current calendar day).
+    // Writes the break's day counters as its entry of the day they belong to (Break::State::countsDay):
+    // today, or the day a break counted later was served on.
     virtual void recordBreakStatistics(const Break& breakModel) = 0;
+    // What the day's record holds of the break: where the break's day counters start when the day
+    // begins, so a date met again goes on from what it held. None when the day has no entry of it.
+    virtual std::optional<DayCounts> countsOfDay(const QString& identifier, QDate day) const {
+        (void)identifier;
+        (void)day;
+        return std::nullopt;
+    }
 };
 
 // The calendars that calendar-based breaks follow.

@@ -31,6 +31,12 @@ void SchedulerStatisticsAdapter::recordBreakStatistics(const Break& breakModel) 
     manager_->recordBreakStatistics(breakModel);
 }
 
+std::optional<DayCounts> SchedulerStatisticsAdapter::countsOfDay(const QString& identifier, QDate day) const {
+    const auto counts = manager_->countsOfDay(identifier, day);
+    if (!counts) return std::nullopt;
+    return DayCounts{counts->started, counts->postponed, counts->skipped, counts->done, counts->duration};
+}
+
 bool SchedulerCalendarAdapter::isFindingNextEvent() const { return manager_->isFindingNextEvent(); }
 
 void SchedulerCalendarAdapter::findNextEvent(const std::shared_ptr<Break>& breakModel, bool fromNow,

@@ -37,6 +37,7 @@ public:
     explicit SchedulerStatisticsAdapter(std::shared_ptr<StatisticsManager> manager) : manager_(std::move(manager)) {}
     void prepare(const QUrl& folder) override;
     void recordBreakStatistics(const Break& breakModel) override;
+    std::optional<DayCounts> countsOfDay(const QString& identifier, QDate day) const override;
 
 private:
     std::shared_ptr<StatisticsManager> manager_;

@@ -12,6 +12,7 @@
 #include "scheduler/BreakStarter.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerIdle.h"
+#include "scheduler/SchedulerIntegration.h"
 #include "scheduler/SchedulerLifecycle.h"
 #include "scheduler/SchedulerPersistence.h"
 #include "scheduler/SchedulerText.h"
@@ -117,7 +118,7 @@ void SchedulerCycle::followZoneChange() {
         // At launch, the zone the break's dates were saved under (none in older files).
         const std::optional<QTimeZone> from = previous ? previous : dates.knownTimeZone();
         // The day's counters end with their own day, not with the new zone's reading of it.
-        state.rollOverCounts(now);
+        scheduler_.integration().rollOverCounts(breakModel, now);
         const bool moves = !(from && *from == zone) && !(launch && breakModel->isCalendarBased());
         if (moves && breakModel != running) scheduler_.dueDates().moveToSlotAfterZoneChange(breakModel, from);
         if (dates.timeZone != id) {

@@ -166,6 +166,7 @@ private:
                            bool deleteWhenDone);
     // The longest the running break can show, in seconds.
     std::optional<double> longestShown(const Break& breakModel) const;
+    Date reportedEnd(const Break& breakModel, bool started, std::optional<double> shownSeconds) const;
     void restorePresentationOptions();
     void handBackFrontApplication();
     void logLine(const QString& line);
