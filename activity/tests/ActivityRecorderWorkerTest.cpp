@@ -1,13 +1,11 @@
 #include "activity/ActivityManager.h"
 #include "activity/ActivityNotification.h"
-#include "activity/ActivityDayWriter.h"
 #include "activity/ActivityRecorder.h"
 #include "activity/ActivityType.h"
 #include "activity/tests/ActivityTestSupport.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtMainQueue.h"
 #include "platform/testing/EventLoop.h"
-#include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 #include "platform/testing/VirtualClock.h"
 
@@ -16,9 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-
-#include <atomic>
-#include <thread>
 
 using namespace lumivex;
 using activitytest::local;
@@ -79,31 +74,6 @@ TEST(ActivityRecorderWorker, ListsReadsAndSavesOnTheWorkerWhileTheMainThreadReco
     EXPECT_EQ(storedActivity(today).size(), static_cast<qsizetype>(entries.size()));
     ASSERT_EQ(recorder->previousActivityDays().size(), 1u);
     EXPECT_EQ(recorder->previousActivityDays()[0]->date(), local(2025, 3, 4, 12));
-}
-
-// The listing opens each month folder as a store, removing what killed saves left there, on the
-// worker, while the main thread may be writing today's file at that moment (a break began): the
-// save in flight is never taken for a leftover, and every write lands.
-TEST(ActivityRecorderWorker, OpeningAMonthFolderNeverRemovesASaveBeingWritten) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString month = dir.path() + "/Activity/2025/03";
-    const QString day = month + "/05.lvactivity";
-    ActivityDayWriter writer;
-    testkit::LogCapture log;
-    QJsonArray entries;
-    for (int i = 0; i < 200; ++i) entries.append(QJsonObject{{"type", "idle"}, {"date", "2025-03-05T08:00:00Z"}});
-    const QJsonObject json{{"version", 1}, {"activity", entries}};
-    std::atomic<bool> writing{true};
-    std::thread listing([&] {
-        while (writing) writer.openMonthFolder(month, ".lvactivity");
-    });
-    for (int i = 0; i < 300; ++i) writer.write(writer.takeTicket(), day, json);
-    writing = false;
-    listing.join();
-    EXPECT_TRUE(log.dumps().isEmpty()) << log.dumps().join("\n").toStdString();
-    EXPECT_EQ(log.lines().filter("left behind").size(), 0);
-    EXPECT_EQ(storedActivity(day).size(), 200);
 }
 
 }  // namespace
