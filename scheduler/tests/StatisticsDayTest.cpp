@@ -208,6 +208,38 @@ TEST_F(StatisticsDay, AClockSetOverMidnightDuringABreakStartsTheNewDayFromNone) 
     EXPECT_EQ(record(secondDay).done, 1);
 }
 
+// lumivex stood still (stopped) while the window ended the break just before midnight, and heard
+// of the end after it: the break ended, and counts, on the day the window ended it.
+TEST_F(StatisticsDay, ABreakEndedBeforeMidnightAndHeardOfAfterItCountsOnItsDay) {
+    auto walk = h.addBreak("Walk");
+    const QString id = walk->info()->identifier();
+    h.sleep(SchedulerHarness::local(2025, 1, 6, 23, 59, 18).timeIntervalSince(h.now()));
+    advance(1);
+    walk->state()->dates()->nextDue = h.now();
+    advance(1);
+    auto helper = connector->helper();
+    helper->report(ipc::StartingBreak{id});
+    helper->report(ipc::BeginningBreak{id});
+    settle();
+    const Date started = walk->state()->dates()->lastStarted;
+    // Stopped from here: the reports of the end wait until it goes on, past midnight.
+    h.clock->advance(50);
+    helper->report(ipc::EndingBreak{id, true});
+    helper->report(ipc::EndedBreak{id, 0, 10.0});
+    settle();
+    advance(1);
+    const auto& state = *walk->state();
+    EXPECT_NEAR(state.dates()->lastDone.timeIntervalSince(started), 10, 1);
+    const auto dayOne = recorder->store->countsOfDay(id, QDate(2025, 1, 6));
+    ASSERT_TRUE(dayOne);
+    EXPECT_EQ(dayOne->done, 1);
+    EXPECT_EQ(dayOne->duration, 10);
+    const auto dayTwo = recorder->store->countsOfDay(id, QDate(2025, 1, 7));
+    EXPECT_TRUE(!dayTwo || dayTwo->done == 0);
+    EXPECT_EQ(state.counts()->todayDone, 0) << "the new day has none of it";
+    EXPECT_EQ(state.counts()->totalDone, 1);
+}
+
 // Whichever way a date begins, is met again or is left (the clock set back across midnight and on
 // again, a zone round trip across the date line, the later date first), its record holds every
 // postpone made on it, and the break's counters for the day go on from it: none is taken as the
