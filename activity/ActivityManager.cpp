@@ -68,6 +68,11 @@ void ActivityManager::startingBreak(const Break& breakModel) {
     startActivity(std::make_shared<BreakActivity>(breakModel, clock_->now()));
 }
 
+void ActivityManager::resumingBreak(const Break& breakModel) {
+    const auto* open = dynamic_cast<const BreakActivity*>(recorder_->currentActivity().get());
+    if (!open || open->identifier() != breakModel.info()->identifier()) startingBreak(breakModel);
+}
+
 void ActivityManager::breakShown(const Break& breakModel, double seconds) {
     const auto* open = dynamic_cast<const BreakActivity*>(recorder_->currentActivity().get());
     if (!open || open->identifier() != breakModel.info()->identifier() || !std::isfinite(seconds)) return;

@@ -35,6 +35,9 @@ public:
     virtual void startingScreensaver() = 0;
     // A break range starting now, named and coloured after the break.
     virtual void startBreakActivity(const Break& breakModel) = 0;
+    // The same break shown again from its beginning in a fresh window (the last one was lost): its
+    // open range goes on, one entry for the one break; a new range when it is no longer the open one.
+    virtual void resumeBreakActivity(const Break& breakModel) { startBreakActivity(breakModel); }
     // The break's range lasts what the break was shown, as its counters have it, rather than until
     // the next range begins: the time either program stood still is no break time. Written at once,
     // so a program killed in the closing fade leaves the break with what it showed.

@@ -21,6 +21,7 @@ void SchedulerActivityAdapter::startingScreenOff() { manager_->startingScreenOff
 void SchedulerActivityAdapter::startingMacSleep() { manager_->startingMacSleep(); }
 void SchedulerActivityAdapter::startingScreensaver() { manager_->startingScreensaver(); }
 void SchedulerActivityAdapter::startBreakActivity(const Break& breakModel) { manager_->startingBreak(breakModel); }
+void SchedulerActivityAdapter::resumeBreakActivity(const Break& breakModel) { manager_->resumingBreak(breakModel); }
 void SchedulerActivityAdapter::breakShown(const Break& breakModel, double seconds) {
     manager_->breakShown(breakModel, seconds);
 }

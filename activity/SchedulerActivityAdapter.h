@@ -26,6 +26,7 @@ public:
     void startingMacSleep() override;
     void startingScreensaver() override;
     void startBreakActivity(const Break& breakModel) override;
+    void resumeBreakActivity(const Break& breakModel) override;
     void breakShown(const Break& breakModel, double seconds) override;
 
 private:

@@ -53,15 +53,21 @@ QString SchedulerSessions::describe(const std::shared_ptr<Break>& breakModel) {
 void SchedulerSessions::startingBreak(const std::shared_ptr<Break>& breakModel) {
     if (!breakModel || scheduler_->lifecycle().currentBreakIsPreview) return;
     if (scheduler_->logChanges()) logLine(QStringLiteral("startingBreak: %1").arg(describe(breakModel)));
+    const bool resumed = resumesLostBreak(*breakModel);
     const auto& activity = scheduler_->services().activity;
-    if (activity && scheduler_->settings()->activity()->trackBreaks()) activity->startBreakActivity(*breakModel);
+    if (activity && scheduler_->settings()->activity()->trackBreaks()) {
+        if (resumed)
+            activity->resumeBreakActivity(*breakModel);
+        else
+            activity->startBreakActivity(*breakModel);
+    }
     auto& state = *breakModel->state();
     state.setCurrentPhase(Phase::starting);
     const Date now = scheduler_->now();
     state.dates()->lastStarted = now;
     state.setStatusString(QStringLiteral("starting break"));
     scheduler_->integration().rollOverCounts(breakModel, now);
-    state.incrementStartCounts(now);
+    if (!resumed) state.incrementStartCounts(now);
     // The start belongs to the day it happens on (a break across midnight ends on the next), and is
     // on disk at once: a main program killed during the break loses no start.
     recordStatistics(breakModel);
@@ -276,6 +282,13 @@ void SchedulerSessions::recordStatistics(const std::shared_ptr<Break>& breakMode
 
 // ---- Failures and the helper's other requests ----
 
+bool SchedulerSessions::resumesLostBreak(const Break& breakModel) {
+    const auto lost = std::exchange(lostBreak_, std::nullopt);
+    const auto& counts = *breakModel.state()->counts();
+    return lost && lost->identifier == breakModel.info()->identifier() && lost->postponed == counts.totalPostpone &&
+           lost->skipped == counts.totalSkip && lost->done == counts.totalDone;
+}
+
 void SchedulerSessions::helperUnavailable(const QUuid& session) {
     if (!isRunningSession(session)) return;
     auto& lifecycle = scheduler_->lifecycle();
@@ -289,7 +302,9 @@ void SchedulerSessions::helperUnavailable(const QUuid& session) {
     }
     lifecycle.endSession(false);
     if (breakModel && !preview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
-    scheduler_->integration().trackFrontApplication();
+    // A break that goes on in a fresh window keeps its Activity entry open meanwhile.
+    if (!breakModel || preview || !lostBreak_ || lostBreak_->identifier != breakModel->info()->identifier())
+        scheduler_->integration().trackFrontApplication();
     scheduler_->integration().updateStatusItem();
 }
 
