@@ -1,6 +1,7 @@
 #include "activity/ActivityDayWriter.h"
 
 #include "activity/ActivityStoreFiles.h"
+#include "model/break/Break.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/StoreFolder.h"
@@ -20,6 +21,11 @@ void ActivityDayWriter::keepAsideBeforeWriting(const QString& path, const QStrin
     asides_.insert(path, Aside{label, why, at});
 }
 
+void ActivityDayWriter::backUpBeforeWriting(const QString& path, const QString& why) {
+    std::lock_guard lock(mutex_);
+    backups_.insert(path, why);
+}
+
 void ActivityDayWriter::write(quint64 ticket, const QString& path, const QJsonObject& json) {
     // Held through the write: a save at quitting waits for one still running on the queue.
     std::lock_guard lock(mutex_);
@@ -34,6 +40,12 @@ void ActivityDayWriter::write(quint64 ticket, const QString& path, const QJsonOb
             return;
         }
         asides_.erase(aside);
+        backups_.remove(path);
+    }
+    if (const auto backup = backups_.constFind(path); backup != backups_.constEnd()) {
+        // Tried again at the next save.
+        if (!Break::keepBackup(path, *backup)) return;
+        backups_.erase(backup);
     }
     if (const auto failure = ActivityStoreFiles::write(path, QJsonDocument(json).toJson(QJsonDocument::Indented))) {
         if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
@@ -48,6 +60,7 @@ void ActivityDayWriter::removeFolder(const QString& folder) {
     firstValidTicket_ = nextTicket_;
     writtenTickets_.clear();
     asides_.clear();
+    backups_.clear();
     protectedPaths_.clear();
 }
 

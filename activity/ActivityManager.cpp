@@ -96,8 +96,10 @@ void ActivityManager::startSchedulerActivity(SchedulerActivityKind kind) {
 void ActivityManager::startActivity(ActivityEntryPtr entry) {
     const Date now = clock_->now();
     const ActivityEntryPtr closed = recorder_->currentActivity();
-    closed->setDateRange({closed->dateRange().start, recorder_->currentActivityDuration().value_or(
-                                                         now.timeIntervalSince(closed->dateRange().start))});
+    // Never less than nothing, also when the clock was set back while it was open.
+    closed->setDateRange({closed->dateRange().start,
+                          recorder_->currentActivityDuration().value_or(
+                              std::max(0.0, now.timeIntervalSince(closed->dateRange().start)))});
     const ActivityDayPtr today = recorder_->todayActivityDay();
     today->appendActivity(closed);
     center_->post(ActivityNotification::added(), closed);

@@ -269,8 +269,14 @@ void ActivityRecorder::applyRead(const ActivityDayPtr& day, const QString& path,
     }
 
     const std::optional<ActivityEntryList> kept = day->activity();
-    day->setJSON(read.object, clock_->now());
+    QStringList repairs;
+    day->setJSON(read.object, clock_->now(), &repairs);
     day->setShown(true);
+    if (!repairs.isEmpty()) {
+        const QString why = repairs.join(QStringLiteral("; "));
+        log::line(QStringLiteral("Activity: %1 held %2").arg(path, why));
+        writer_->backUpBeforeWriting(path, QStringLiteral("it held ") + why);
+    }
     if (stillLoadingToday && kept && day->activity()) {
         // What was recorded before the file was read comes after what the file held.
         ActivityEntryList merged = *day->activity();

@@ -385,6 +385,38 @@ TEST_F(ActivityLog, AnUnusableTodayFileIsKeptAsideBeforeTodayIsWritten) {
     }
 }
 
+// Today's file read otherwise than it is stored (a duration out of range): the original is kept as
+// a backup before the first save writes the entry as read, and the log says why; a file read as it
+// stands gets no backup.
+TEST_F(ActivityLog, ARepairedTodayFileIsBackedUpBeforeTodayIsWritten) {
+    for (const bool repaired : {true, false}) {
+        SCOPED_TRACE(repaired ? "a negative duration" : "as written");
+        QDir(folder()).removeRecursively();
+        recorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+        ActivityManager fresh(recorder, clock, center);
+        const QByteArray content = QJsonDocument(QJsonObject{
+            {"version", 1},
+            {"date", "2025-03-05T11:00:00Z"},
+            {"activity", QJsonArray{QJsonObject{{"type", "break"}, {"name", "Micro"}, {"date", "2025-03-05T07:00:00Z"},
+                                                {"duration", repaired ? -5000.0 : 20.0}}}}}).toJson();
+        writeFile(dayPath(2025, 3, 5), content);
+        fresh.prepareWithFolderURL(QUrl::fromLocalFile(folder()));
+        queue->runPending();
+        fresh.quitting();
+
+        QFile backup(dayPath(2025, 3, 5) + ".backup");
+        EXPECT_EQ(backup.exists(), repaired);
+        if (repaired) {
+            ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+            EXPECT_EQ(backup.readAll(), content);
+            EXPECT_TRUE(log.contains("with a duration out of range or not a number, read as the nearest one allowed"));
+        }
+        const QJsonArray stored = storedActivity(dayPath(2025, 3, 5));
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(stored.first().toObject().value("duration").toDouble(), repaired ? 0.0 : 20.0);
+    }
+}
+
 TEST_F(ActivityLog, LoadingReportsWhatIsWrongAndLeavesTheDay) {
     recorder->setActivityFolderURL(folder());
     writeFile(dayPath(2025, 3, 2), "[]");
