@@ -219,6 +219,47 @@ TEST(ServedAcrossLaunches, ABreakCountedAtLaunchIsBookedAsOneThatEndedWhenItWasS
     }
 }
 
+// Killed in the closing fade of a break whose window gave no count of its own: its Activity entry
+// lasts what the next launch counts, to the second, also when the break began and was served part
+// way into a second (State.json keeps whole seconds, and the launch counts from them).
+TEST(ServedAcrossLaunches, TheActivityEntryOfABreakKilledInItsFadeLastsWhatTheLaunchCounts) {
+    for (const double into : {0.0, 0.3, 0.6, 0.9}) {
+        SCOPED_TRACE(into);
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString name = QStringLiteral("Walk");
+        const QString id = QStringLiteral("WALK-ID");
+        QString shown;
+        Date ended;
+        {
+            Launch first(QString(), std::nullopt);
+            first.h.addBreak(name, [&](Break& b) {
+                b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
+                b.state()->dates()->nextDue = first.h.now();
+            });
+            first.advance(into);
+            first.advance(1);
+            ASSERT_FALSE(first.connector->helpers.empty());
+            auto helper = first.connector->helper();
+            helper->report(ipc::StartingBreak{id});
+            helper->report(ipc::BeginningBreak{id});
+            first.h.settle();
+            first.advance(60.5);
+            helper->report(ipc::EndingBreak{id, true});
+            first.h.settle();
+            const QStringList recorded = first.h.calls->filter(QStringLiteral("shown "));
+            ASSERT_FALSE(recorded.isEmpty());
+            shown = recorded.last();
+            ended = first.h.now();
+            first.killInto(disk.path() + "/1");
+        }
+        Launch second(disk.path() + "/1", ended.addingTimeInterval(600));
+        second.advance(1);
+        ASSERT_EQ(second.launchCounts(), 1);
+        EXPECT_EQ(shown, QStringLiteral("shown %1").arg(second.counts(name).value("todayDuration").toInt()));
+    }
+}
+
 // A State.json written before breaks were marked as served is read as it always was; a mark that
 // cannot be read is no mark, and the file with it is kept beside the new one before it is written over.
 TEST(ServedAcrossLaunches, FilesWithoutAMarkOrWithADamagedOneLoseNothing) {
