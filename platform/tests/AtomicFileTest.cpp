@@ -152,7 +152,7 @@ TEST_F(AtomicFileTest, OnlyLeftoversOfOurOwnFileAreRemoved) {
 
 // The clean-up of killed saves runs while saves are written (another thread, or the other program
 // opening its store): it never takes a save that is still being written, which would fail it.
-TEST_F(AtomicFileTest, AcleanUpBesideRunningSavesRemovesNoneOfThem) {
+TEST_F(AtomicFileTest, ACleanUpBesideRunningSavesRemovesNoneOfThem) {
     std::atomic<bool> saving = true;
     std::atomic<int> removed = 0;
     std::thread cleanUp([&] {
