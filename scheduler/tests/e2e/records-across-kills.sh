@@ -27,6 +27,8 @@ rm -rf "$OUT"; mkdir -p "$OUT"
 #   closing-fade      the break's length shown, killed in its closing fade (counted done at launch)
 #   window-stopped    the break window program stopped (SIGSTOP) for a while in the break, which then ends
 #   lumivex-stopped   lumivex stopped in the break until a while after the window ended it
+#   window-killed     the break window program killed (SIGKILL) in the break, which a fresh one shows
+#                     again from its beginning to its end: one break, started once
 #   large-file        beside the break, a break whose Config.json is 50 MB (valid, with a 50 MB comment):
 #                     it is left as it is, lumivexctl gets its answers and SIGTERM ends lumivex
 # Rows of a date met again, with both programs on libfaketime (the row sets their clock through a file):
@@ -46,6 +48,7 @@ panel-postpone
 closing-fade
 window-stopped
 lumivex-stopped
+window-killed
 large-file
 clock-back-midnight
 zone-round-trip
@@ -53,7 +56,7 @@ zone-round-trip
 # The break's length: long where the kill or the click must land inside it however slow the machine,
 # short where it is waited out.
 declare -A BREAK_SECONDS=([during-break]=120 [after-end]=10 [panel-postpone]=120 [after-postpone]=120 [after-skip]=120
-                          [closing-fade]=10 [window-stopped]=15 [lumivex-stopped]=15 [large-file]=120
+                          [closing-fade]=10 [window-stopped]=15 [lumivex-stopped]=15 [window-killed]=8 [large-file]=120
                           [clock-back-midnight]=3 [zone-round-trip]=3)
 # The closing fade outlasts the kill however slow the machine, and ends within the wait for the break
 # window program to follow lumivex; a stop lasts a third of the break or more.
@@ -166,7 +169,7 @@ run_row() {
   ctl make-due Micro 60
   local started=0 postponed=0 skipped=0 done=0 breaks=0
   case $ROW in
-    during-break|after-end|panel-postpone|closing-fade|window-stopped|lumivex-stopped)
+    during-break|after-end|panel-postpone|closing-fade|window-stopped|lumivex-stopped|window-killed)
       start_window_program
       user_at_work
       ctl make-due Micro 0
@@ -198,6 +201,13 @@ run_row() {
           row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
           done=1
           row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
+        window-killed)
+          sleep 2
+          kill -KILL "$WINDOW_PID"
+          row_wait 'grep -q "Lost the break window" "$LOG"' 20 "lumivex to lose the break window"
+          # lumivex starts a fresh one after a wait.
+          row_wait '[ "$(state_count todayDone)" = 1 ]' $((BREAK_SECONDS[$ROW] + 60)) "the break shown again to its end"
+          done=1 ;;
         panel-postpone)
           row_wait 'break_shown_by $(window_program_pids)' 20 "the break windows and panels"
           press_panel_button
@@ -309,6 +319,8 @@ run_date_row() {
       # Back before midnight (room for a slow break before it), a break killed in its closing fade.
       set_clock "$first 23:56"
       row_wait 'grep -q "The clock was set back" "$LOG"' 30 "lumivex to see the clock set back"
+      row_wait '[ -z "$(window_program_pids)" ]' 20 "the first break's window program to quit"
+      start_window_program
       user_at_work
       ctl make-due Micro 0
       row_wait 'jq -e .served "$STATE"' $((BREAK_SECONDS[$ROW] + 60)) "lumivex to mark the break served in State.json"
