@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace lumivex {
 
 ActivityDay::ActivityDay(Date date, std::optional<ActivityEntryList> activity, bool shown)
@@ -29,9 +31,13 @@ std::optional<QJsonObject> ActivityDay::json() const {
                        {QStringLiteral("activity"), entries}};
 }
 
-void ActivityDay::setJSON(const std::optional<QJsonObject>& json, Date now) {
+void ActivityDay::setJSON(const std::optional<QJsonObject>& json, Date now, QStringList* repairs) {
     if (!json) return;
     ActivityEntryList entries;
+    // An entry ends when the next begins, at the latest when the day is written (at the first
+    // append after its midnight), however long before it began: a night asleep is one entry.
+    const Date latestEnd = std::max(now, date_.addingTimeInterval(12 * 3600)).addingTimeInterval(86400);
+    int undated = 0, outOfRange = 0;
     const QJsonValue array = json->value(QStringLiteral("activity"));
     for (const QJsonValue& element : array.toArray()) {
         // One damaged element costs that element only, not the whole day.
@@ -62,6 +68,23 @@ void ActivityDay::setJSON(const std::optional<QJsonObject>& json, Date now) {
             entries.push_back(std::make_shared<SchedulerActivity>(SchedulerActivity::fromJSON(object, now)));
             break;
         }
+        const ActivityEntryPtr& entry = entries.back();
+        if (!ActivityCalendar::dateFromJSON(object.value(QStringLiteral("date")))) ++undated;
+        const ActivityDateRange range = entry->dateRange();
+        const double longest = std::max(0.0, latestEnd.timeIntervalSince(range.start));
+        const QJsonValue stored = object.value(QStringLiteral("duration"));
+        const double duration = std::clamp(range.duration, 0.0, longest);
+        if (!stored.isDouble() || duration != stored.toDouble()) ++outOfRange;
+        entry->setDateRange({range.start, duration});
+    }
+    if (repairs) {
+        if (undated) repairs->append(QStringLiteral("%1 entr%2 with no date that can be read, read as the time of reading")
+                                         .arg(undated)
+                                         .arg(undated == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
+        if (outOfRange)
+            repairs->append(QStringLiteral("%1 entr%2 with a duration out of range or not a number, read as the nearest one allowed")
+                                .arg(outOfRange)
+                                .arg(outOfRange == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
     }
     activity_ = std::move(entries);
 }

@@ -3,6 +3,7 @@
 #include "activity/ActivityEntry.h"
 
 #include <QJsonObject>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -43,7 +44,9 @@ public:
     // Elements that are not objects are skipped; a missing or non-array "activity" is an empty day.
     // Entries with no readable date start at `now`; those without a known type (an older file's) at
     // the day's date: an empty object is an "Others" entry, anything else a scheduler entry.
-    void setJSON(const std::optional<QJsonObject>& json, Date now);
+    // Durations are read between 0 and a day past the later of `now` and the day's end (no entry
+    // this program writes ends later); what was read otherwise than stored is told in `repairs`.
+    void setJSON(const std::optional<QJsonObject>& json, Date now, QStringList* repairs = nullptr);
 
     // Appends to a loaded day; an unloaded one is left alone.
     void appendActivity(ActivityEntryPtr entry);

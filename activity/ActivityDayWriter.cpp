@@ -1,8 +1,10 @@
 #include "activity/ActivityDayWriter.h"
 
 #include "activity/ActivityStoreFiles.h"
+#include "model/break/Break.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/StoreFolder.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -19,6 +21,11 @@ void ActivityDayWriter::keepAsideBeforeWriting(const QString& path, const QStrin
     asides_.insert(path, Aside{label, why, at});
 }
 
+void ActivityDayWriter::backUpBeforeWriting(const QString& path, const QString& why) {
+    std::lock_guard lock(mutex_);
+    backups_.insert(path, why);
+}
+
 void ActivityDayWriter::write(quint64 ticket, const QString& path, const QJsonObject& json) {
     // Held through the write: a save at quitting waits for one still running on the queue.
     std::lock_guard lock(mutex_);
@@ -33,6 +40,12 @@ void ActivityDayWriter::write(quint64 ticket, const QString& path, const QJsonOb
             return;
         }
         asides_.erase(aside);
+        backups_.remove(path);
+    }
+    if (const auto backup = backups_.constFind(path); backup != backups_.constEnd()) {
+        // Tried again at the next save.
+        if (!Break::keepBackup(path, *backup)) return;
+        backups_.erase(backup);
     }
     if (const auto failure = ActivityStoreFiles::write(path, QJsonDocument(json).toJson(QJsonDocument::Indented))) {
         if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
@@ -47,7 +60,13 @@ void ActivityDayWriter::removeFolder(const QString& folder) {
     firstValidTicket_ = nextTicket_;
     writtenTickets_.clear();
     asides_.clear();
+    backups_.clear();
     protectedPaths_.clear();
+}
+
+void ActivityDayWriter::openMonthFolder(const QString& folder, const QString& suffix) {
+    std::lock_guard lock(mutex_);
+    StoreFolder::openRecords(folder, suffix);
 }
 
 }  // namespace lumivex

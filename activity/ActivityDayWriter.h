@@ -23,11 +23,19 @@ public:
     // aside with `label` and a time stamp of `at`. When that fails nothing is written there.
     void keepAsideBeforeWriting(const QString& path, const QString& label, const QString& why, Date at);
 
+    // The file at `path` was read otherwise than it is stored (`why`): before it is first written
+    // over, a copy is kept beside it as a backup. When that fails nothing is written there.
+    void backUpBeforeWriting(const QString& path, const QString& why);
+
     // Writes the day object to `path`, pretty-printed, atomically; failures go to the log.
     void write(quint64 ticket, const QString& path, const QJsonObject& json);
 
     // Removes the folder with everything in it; writes whose tickets were taken before are dropped.
     void removeFolder(const QString& folder);
+
+    // Opens a month folder as a store: removes what killed saves left there. Never while a write
+    // is under way, whose temporary file would look the same.
+    void openMonthFolder(const QString& folder, const QString& suffix);
 
 private:
     struct Aside {
@@ -41,6 +49,7 @@ private:
     quint64 firstValidTicket_ = 0;
     QHash<QString, quint64> writtenTickets_;
     QHash<QString, Aside> asides_;
+    QHash<QString, QString> backups_;
     QSet<QString> protectedPaths_;
 };
 

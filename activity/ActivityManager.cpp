@@ -68,6 +68,11 @@ void ActivityManager::startingBreak(const Break& breakModel) {
     startActivity(std::make_shared<BreakActivity>(breakModel, clock_->now()));
 }
 
+void ActivityManager::resumingBreak(const Break& breakModel) {
+    const auto* open = dynamic_cast<const BreakActivity*>(recorder_->currentActivity().get());
+    if (!open || open->identifier() != breakModel.info()->identifier()) startingBreak(breakModel);
+}
+
 void ActivityManager::breakShown(const Break& breakModel, double seconds) {
     const auto* open = dynamic_cast<const BreakActivity*>(recorder_->currentActivity().get());
     if (!open || open->identifier() != breakModel.info()->identifier() || !std::isfinite(seconds)) return;
@@ -91,8 +96,10 @@ void ActivityManager::startSchedulerActivity(SchedulerActivityKind kind) {
 void ActivityManager::startActivity(ActivityEntryPtr entry) {
     const Date now = clock_->now();
     const ActivityEntryPtr closed = recorder_->currentActivity();
-    closed->setDateRange({closed->dateRange().start, recorder_->currentActivityDuration().value_or(
-                                                         now.timeIntervalSince(closed->dateRange().start))});
+    // Never less than nothing, also when the clock was set back while it was open.
+    closed->setDateRange({closed->dateRange().start,
+                          recorder_->currentActivityDuration().value_or(
+                              std::max(0.0, now.timeIntervalSince(closed->dateRange().start)))});
     const ActivityDayPtr today = recorder_->todayActivityDay();
     today->appendActivity(closed);
     center_->post(ActivityNotification::added(), closed);
@@ -105,7 +112,8 @@ void ActivityManager::startActivity(ActivityEntryPtr entry) {
         recorder_->saveTodayNow();
         return;
     }
-    if ((!sameDay || today->changeCount() >= appendsPerSave) && !recorder_->isSaving()) recorder_->appendActivity(false);
+    // A new date begins at once, whatever save is still running: its entries go to its own file.
+    if (!sameDay || (today->changeCount() >= appendsPerSave && !recorder_->isSaving())) recorder_->appendActivity(false);
     recorder_->setCurrentActivity(std::move(entry));
 }
 

@@ -45,6 +45,8 @@ public:
     // The open entry of the break lasts `seconds` (what the break was shown), not until the next
     // entry begins; today is written at once. Nothing happens when the break's entry is not open.
     void breakShown(const Break& breakModel, double seconds);
+    // The break shown again in a fresh window: its open range goes on; a new one if it was closed.
+    void resumingBreak(const Break& breakModel);
     // Without application tracking the name is left out, so all applications form one span.
     // Nothing happens while the same application stays in front.
     void startingAppWithName(const QString& name, const QString& filename, bool trackingApps);

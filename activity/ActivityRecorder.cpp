@@ -9,7 +9,6 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
-#include "platform/StoreFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,9 +114,10 @@ void ActivityRecorder::startListing() {
     const quint64 serial = listingSerial_;
     const std::weak_ptr<ActivityRecorder> weak = weak_from_this();
     const std::shared_ptr<MainQueue> queue = queue_;
+    const std::shared_ptr<ActivityDayWriter> writer = writer_;
     // Only dates cross over: the list itself is built and changed on the main thread alone.
-    queue_->background().async([folder, serial, weak, queue] {
-        std::vector<Date> dates = listDayDates(folder);
+    queue_->background().async([folder, serial, weak, queue, writer] {
+        std::vector<Date> dates = listDayDates(folder, *writer);
         queue->async([dates = std::move(dates), serial, weak] {
             const auto self = weak.lock();
             if (!self || serial != self->listingSerial_) return;
@@ -127,7 +127,7 @@ void ActivityRecorder::startListing() {
     });
 }
 
-std::vector<Date> ActivityRecorder::listDayDates(const QString& folder) {
+std::vector<Date> ActivityRecorder::listDayDates(const QString& folder, ActivityDayWriter& writer) {
     // Only the layout the recorder writes counts: <year>/<month>/<day>.<extension>, all numeric;
     // anything else in the folder (files kept aside, stray files) is no day.
     std::vector<Date> dates;
@@ -141,8 +141,9 @@ std::vector<Date> ActivityRecorder::listDayDates(const QString& folder) {
             const auto month = numberIn(monthName, 1, 12);
             if (!month) continue;
             const QDir monthDir(yearDir.filePath(monthName));
-            // Listing is the store's opening: what killed saves of day files left goes first.
-            StoreFolder::openRecords(monthDir.path(), QLatin1Char('.') + fileExtension);
+            // Listing is the store's opening: what killed saves of day files left goes first, and
+            // never a save of this program still being written (see ActivityDayWriter).
+            writer.openMonthFolder(monthDir.path(), QLatin1Char('.') + fileExtension);
             for (const QFileInfo& file : monthDir.entryInfoList(QDir::Files)) {
                 const auto dayNumber = numberIn(file.completeBaseName(), 1, 31);
                 if (!dayNumber) continue;
@@ -268,8 +269,14 @@ void ActivityRecorder::applyRead(const ActivityDayPtr& day, const QString& path,
     }
 
     const std::optional<ActivityEntryList> kept = day->activity();
-    day->setJSON(read.object, clock_->now());
+    QStringList repairs;
+    day->setJSON(read.object, clock_->now(), &repairs);
     day->setShown(true);
+    if (!repairs.isEmpty()) {
+        const QString why = repairs.join(QStringLiteral("; "));
+        log::line(QStringLiteral("Activity: %1 held %2").arg(path, why));
+        writer_->backUpBeforeWriting(path, QStringLiteral("it held ") + why);
+    }
     if (stillLoadingToday && kept && day->activity()) {
         // What was recorded before the file was read comes after what the file held.
         ActivityEntryList merged = *day->activity();
@@ -314,8 +321,31 @@ void ActivityRecorder::appendActivity(bool synchronously) {
     }
     // A new day: the finished one joins the earlier days and is written, however short it was.
     addPreviousDay(day);
-    today_ = ActivityDay::today(clock_->now());
     saveDay(day, synchronously);
+    beginToday();
+}
+
+void ActivityRecorder::beginToday() {
+    const Date now = clock_->now();
+    const Date noon = ActivityCalendar::noonOfDay(now);
+    const auto known = std::find_if(previous_.begin(), previous_.end(),
+                                    [noon](const ActivityDayPtr& day) { return day->date() == noon; });
+    if (known != previous_.end()) {
+        // A date met again in this run (the clock or the zone set back across midnight): the day in
+        // hand holds what it had, and its file, if read, no more than that.
+        const ActivityDayPtr day = *known;
+        previous_.erase(known);
+        if (day->activity()) {
+            today_ = day;
+            today_->setShown(true);
+            return;
+        }
+    }
+    // Any date may have a file already (an earlier run, another zone's stretch of it): it is read
+    // before the day is first written, and what is recorded meanwhile follows its entries. The read
+    // queues behind the save of the day just left, which may be this very date's.
+    today_ = ActivityDay::today(now);
+    loadDay(today_);
 }
 
 void ActivityRecorder::saveTodayNow() {
@@ -323,7 +353,7 @@ void ActivityRecorder::saveTodayNow() {
     if (today_->date() != noon) {
         appendActivity(false);
         // An empty day is not kept: today begins all the same.
-        if (today_->date() != noon) today_ = ActivityDay::today(clock_->now());
+        if (today_->date() != noon) beginToday();
     }
     const ActivityDayPtr day = today_;
     if (!day->activity()) return;

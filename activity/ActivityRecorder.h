@@ -102,12 +102,14 @@ public:
 private:
     struct DayRead;
     static DayRead readDayFile(const QString& path);
-    static std::vector<Date> listDayDates(const QString& folder);
+    static std::vector<Date> listDayDates(const QString& folder, ActivityDayWriter& writer);
 
     void applyRead(const ActivityDayPtr& day, const QString& path, const DayRead& read, double startUptime,
                    std::optional<quint64> todayLoad, const LoadCompletion& completion);
     // Today's file is still being read: read it now, on this thread, so nothing recorded is lost.
     void finishTodayLoadNow();
+    // Today becomes the day of now's date, its file read before anything of it is written.
+    void beginToday();
     void startListing();
     void addListedDays(const std::vector<Date>& dates);
     void addPreviousDay(const ActivityDayPtr& day);

@@ -8,6 +8,7 @@
 #include "platform/Date.h"
 #include "platform/Subscription.h"
 
+#include <QDate>
 #include <QString>
 #include <QUrl>
 
@@ -34,6 +35,9 @@ public:
     virtual void startingScreensaver() = 0;
     // A break range starting now, named and coloured after the break.
     virtual void startBreakActivity(const Break& breakModel) = 0;
+    // The same break shown again from its beginning in a fresh window (the last one was lost): its
+    // open range goes on, one entry for the one break; a new range when it is no longer the open one.
+    virtual void resumeBreakActivity(const Break& breakModel) { startBreakActivity(breakModel); }
     // The break's range lasts what the break was shown, as its counters have it, rather than until
     // the next range begins: the time either program stood still is no break time. Written at once,
     // so a program killed in the closing fade leaves the break with what it showed.
@@ -43,14 +47,31 @@ public:
     }
 };
 
+// One break's counts on one day, as the statistics hold them.
+struct DayCounts {
+    qint64 started = 0;
+    qint64 postponed = 0;
+    qint64 skipped = 0;
+    qint64 done = 0;
+    qint64 duration = 0;
+};
+
 // Per-day statistics of every break.
 class StatisticsRecorder {
 public:
     virtual ~StatisticsRecorder() = default;
     // Sets the library folder and loads the statistics file from it.
     virtual void prepare(const QUrl& folder) = 0;
-    // Writes the break's today counters as its entry of today (noon of the current calendar day).
+    // Writes the break's day counters as its entry of the day they belong to (Break::State::countsDay):
+    // today, or the day a break counted later was served on.
     virtual void recordBreakStatistics(const Break& breakModel) = 0;
+    // What the day's record holds of the break: where the break's day counters start when the day
+    // begins, so a date met again goes on from what it held. None when the day has no entry of it.
+    virtual std::optional<DayCounts> countsOfDay(const QString& identifier, QDate day) const {
+        (void)identifier;
+        (void)day;
+        return std::nullopt;
+    }
 };
 
 // The calendars that calendar-based breaks follow.

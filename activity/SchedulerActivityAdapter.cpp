@@ -21,6 +21,7 @@ void SchedulerActivityAdapter::startingScreenOff() { manager_->startingScreenOff
 void SchedulerActivityAdapter::startingMacSleep() { manager_->startingMacSleep(); }
 void SchedulerActivityAdapter::startingScreensaver() { manager_->startingScreensaver(); }
 void SchedulerActivityAdapter::startBreakActivity(const Break& breakModel) { manager_->startingBreak(breakModel); }
+void SchedulerActivityAdapter::resumeBreakActivity(const Break& breakModel) { manager_->resumingBreak(breakModel); }
 void SchedulerActivityAdapter::breakShown(const Break& breakModel, double seconds) {
     manager_->breakShown(breakModel, seconds);
 }
@@ -29,6 +30,12 @@ void SchedulerStatisticsAdapter::prepare(const QUrl& folder) { manager_->prepare
 
 void SchedulerStatisticsAdapter::recordBreakStatistics(const Break& breakModel) {
     manager_->recordBreakStatistics(breakModel);
+}
+
+std::optional<DayCounts> SchedulerStatisticsAdapter::countsOfDay(const QString& identifier, QDate day) const {
+    const auto counts = manager_->countsOfDay(identifier, day);
+    if (!counts) return std::nullopt;
+    return DayCounts{counts->started, counts->postponed, counts->skipped, counts->done, counts->duration};
 }
 
 bool SchedulerCalendarAdapter::isFindingNextEvent() const { return manager_->isFindingNextEvent(); }

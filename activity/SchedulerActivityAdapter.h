@@ -26,6 +26,7 @@ public:
     void startingMacSleep() override;
     void startingScreensaver() override;
     void startBreakActivity(const Break& breakModel) override;
+    void resumeBreakActivity(const Break& breakModel) override;
     void breakShown(const Break& breakModel, double seconds) override;
 
 private:
@@ -37,6 +38,7 @@ public:
     explicit SchedulerStatisticsAdapter(std::shared_ptr<StatisticsManager> manager) : manager_(std::move(manager)) {}
     void prepare(const QUrl& folder) override;
     void recordBreakStatistics(const Break& breakModel) override;
+    std::optional<DayCounts> countsOfDay(const QString& identifier, QDate day) const override;
 
 private:
     std::shared_ptr<StatisticsManager> manager_;

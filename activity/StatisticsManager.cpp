@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QTime>
 #include <QHash>
 
 #include <algorithm>
@@ -51,10 +52,9 @@ void mergeInto(StatsDay& ours, const StatsDay& theirs) {
 // runs in.
 QDate localDate(const CalendarContext& calendar, const StatsDayPtr& day) { return calendar.day(day->date()); }
 
-// The record of the local date of `date`; the latest first, as that is where today's is.
-StatsDayPtr recordOfDay(const StatsDayList& days, Date date) {
+// The record of a local date; the latest first, as that is where today's is.
+StatsDayPtr recordOfDay(const StatsDayList& days, QDate day) {
     const CalendarContext calendar = CalendarContext::current();
-    const QDate day = calendar.day(date);
     const auto found = std::find_if(days.rbegin(), days.rend(),
                                     [&](const StatsDayPtr& known) { return localDate(calendar, known) == day; });
     return found == days.rend() ? nullptr : *found;
@@ -180,17 +180,27 @@ void StatisticsManager::setDay(const StatsDayPtr& day, Date date) {
 
 void StatisticsManager::updateFor(const QString& identifier, qint64 started, qint64 postponed, qint64 skipped,
                                   qint64 done, qint64 duration) {
-    const Date now = clock_->now();
-    const Date key = ActivityCalendar::noonOfDay(now);
+    updateFor(identifier, CalendarContext::current().day(clock_->now()),
+              StatsBreak{1, started, postponed, skipped, done, duration});
+}
+
+void StatisticsManager::updateFor(const QString& identifier, QDate date, StatsBreak counts) {
+    if (!date.isValid()) return;
     // One record a date: one made in another zone is the same date's record still.
-    StatsDayPtr day = recordOfDay(days_, now);
+    StatsDayPtr day = recordOfDay(days_, date);
     if (!day) {
-        day = std::make_shared<StatsDay>(key);
-        setDay(day, key);
+        const auto key = CalendarContext::current().date(date, QTime(12, 0));
+        if (!key) return;
+        day = std::make_shared<StatsDay>(*key);
+        // Days are kept in their order, also a day recorded after a later one (a break served before
+        // midnight and counted at a launch after it).
+        const auto later = std::find_if(days_.begin(), days_.end(),
+                                        [&](const StatsDayPtr& known) { return known->date() > *key; });
+        days_.insert(later, day);
     }
-    // A day's counters only grow: a recording below what the day already holds is an older view of
-    // the day (counters a launch could not match to the day), never fewer breaks taken.
-    StatsBreak counts{1, started, postponed, skipped, done, duration};
+    // A day's counters only grow, and a date met again starts its counters from its record: a
+    // recording below what the day already holds is an older view of the day (a kill between the
+    // run state's write and this one's), never fewer breaks taken.
     if (const auto found = day->breaks().constFind(identifier); found != day->breaks().constEnd()) {
         const StatsBreak& known = *found;
         counts = larger(counts, known);
@@ -202,9 +212,20 @@ void StatisticsManager::updateFor(const QString& identifier, qint64 started, qin
 }
 
 void StatisticsManager::recordBreakStatistics(const Break& breakModel) {
-    const Break::State::Counts& counts = *breakModel.state()->counts();
-    updateFor(breakModel.info()->identifier(), counts.todayStart, counts.todayPostpone, counts.todaySkip,
-              counts.todayDone, counts.todayDuration);
+    const Break::State& state = *breakModel.state();
+    const Break::State::Counts& counts = *state.counts();
+    // Into the day the counters are of: today's, or the day a break counted later was served on.
+    updateFor(breakModel.info()->identifier(), state.countsDay(clock_->now()),
+              StatsBreak{1, counts.todayStart, counts.todayPostpone, counts.todaySkip, counts.todayDone,
+                         counts.todayDuration});
+}
+
+std::optional<StatsBreak> StatisticsManager::countsOfDay(const QString& identifier, QDate date) const {
+    const StatsDayPtr day = recordOfDay(days_, date);
+    if (!day) return std::nullopt;
+    const auto found = day->breaks().constFind(identifier);
+    if (found == day->breaks().constEnd()) return std::nullopt;
+    return *found;
 }
 
 void StatisticsManager::scheduleSave() { scheduleSave(saveDelay); }

@@ -2,6 +2,7 @@
 
 #include "activity/StatisticsRecords.h"
 
+#include <QDate>
 #include <QString>
 #include <QUrl>
 
@@ -51,8 +52,12 @@ public:
     // record is the one of today's local date, in whichever zone it was made.
     void updateFor(const QString& identifier, qint64 started, qint64 postponed, qint64 skipped, qint64 done,
                    qint64 duration);
-    // The same with the break's identifier and today's counters.
+    // Stores one break's counters in the record of a local date (made when missing, in date order).
+    void updateFor(const QString& identifier, QDate date, StatsBreak counts);
+    // The same with the break's identifier and its day counters, into the day they are of.
     void recordBreakStatistics(const Break& breakModel);
+    // What the record of a local date holds of a break; none when it holds nothing of it.
+    std::optional<StatsBreak> countsOfDay(const QString& identifier, QDate date) const;
 
     // A save 250 ms from now, replacing one still pending.
     void scheduleSave();

@@ -149,16 +149,34 @@ std::optional<QString> AtomicFile::write(const QString& path, const QByteArray& 
         return std::nullopt;
     }
 
+    // The temporary file is locked before it has a name: a clean-up of killed saves (here or in
+    // the other program) never finds it unlocked. It is made nameless in the folder, locked, then
+    // linked under its name; a folder that cannot hold a nameless file gets it named and then
+    // locked.
+    fd = ::open(encoded(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; temporary.isEmpty(); ++attempt) {
+            if (attempt == 100) return fail(QStringLiteral("no free temporary name"));
+            const QString candidate = path + QLatin1Char('.') + randomLetters();
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(candidate).constData(), AT_SYMLINK_FOLLOW) == 0)
+                temporary = candidate;
+            else if (errno != EEXIST) return fail(systemError(errno));
+        }
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return fail(systemError(errno));
+    }
     for (int attempt = 0; fd < 0; ++attempt) {
         if (attempt == 100) return fail(QStringLiteral("no free temporary name"));
         const QString candidate = path + QLatin1Char('.') + randomLetters();
         fd = ::open(encoded(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) temporary = candidate;
         else if (errno != EEXIST) return fail(systemError(errno));
+        // A save still running is told from a killed one's leftover by this lock: the system drops
+        // it with the process.
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     }
-    // A save still running is told from a killed one's leftover by this lock: the system drops it
-    // with the process.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // The new file keeps who may read the old one.
     if (existed && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) return fail(systemError(errno));
     if (!writeAll(fd, bytes)) return fail(systemError(errno));

@@ -12,6 +12,7 @@
 #include "scheduler/BreakStarter.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerIdle.h"
+#include "scheduler/SchedulerIntegration.h"
 #include "scheduler/SchedulerLifecycle.h"
 #include "scheduler/SchedulerPersistence.h"
 #include "scheduler/SchedulerText.h"
@@ -116,11 +117,13 @@ void SchedulerCycle::followZoneChange() {
         auto& dates = *state.dates();
         // At launch, the zone the break's dates were saved under (none in older files).
         const std::optional<QTimeZone> from = previous ? previous : dates.knownTimeZone();
+        // The roll-over below takes the new zone on as its reading of the clock, in memory only.
+        const bool zoneStored = dates.timeZone == id;
         // The day's counters end with their own day, not with the new zone's reading of it.
-        state.rollOverCounts(now);
+        scheduler_.integration().rollOverCounts(breakModel, now);
         const bool moves = !(from && *from == zone) && !(launch && breakModel->isCalendarBased());
         if (moves && breakModel != running) scheduler_.dueDates().moveToSlotAfterZoneChange(breakModel, from);
-        if (dates.timeZone != id) {
+        if (!zoneStored || dates.timeZone != id) {
             dates.timeZone = id;
             scheduler_.persistence().saveBreak(breakModel);
         }

@@ -1,5 +1,6 @@
 #include "scheduler/SchedulerIntegration.h"
 
+#include "core/CalendarContext.h"
 #include "core/DateHelpers.h"
 #include "core/DisplayStringHelpers.h"
 #include "model/break/Info.h"
@@ -229,9 +230,30 @@ void SchedulerIntegration::checkDayChange() {
         if (state.dates()->timeZone == zone && inCurrentLocalHour(state.dates()->lastChecked, now)) continue;
         // The counters are written in place, without notifications: they reach the disk with the
         // next save.
-        if (state.rollOverCounts(now) == Break::State::RollOver::day && breakModel->info()->labelImage().isValid())
+        if (rollOverCounts(breakModel, now) == Break::State::RollOver::day && breakModel->info()->labelImage().isValid())
             breakModel->info()->setLabelImage(QVariant());
     }
+}
+
+Break::State::RollOver SchedulerIntegration::rollOverCounts(const std::shared_ptr<Break>& breakModel, Date at) {
+    auto& state = *breakModel->state();
+    const auto& statistics = scheduler_.services().statistics;
+    auto& counts = *state.counts();
+    // What the counters hold goes into their day's record before they are cleared, so no count of
+    // that day rests only in them (a kill between the two writes left the record behind).
+    if (statistics && state.countsDay(at) != CalendarContext::current().day(at) &&
+        (counts.todayStart || counts.todayPostpone || counts.todaySkip || counts.todayDone || counts.todayDuration))
+        statistics->recordBreakStatistics(*breakModel);
+    const auto rolled = state.rollOverCounts(at);
+    if (rolled != Break::State::RollOver::day || !statistics) return rolled;
+    if (const auto held = statistics->countsOfDay(breakModel->info()->identifier(), state.countsDay(at))) {
+        counts.todayStart = held->started;
+        counts.todayPostpone = held->postponed;
+        counts.todaySkip = held->skipped;
+        counts.todayDone = held->done;
+        counts.todayDuration = held->duration;
+    }
+    return rolled;
 }
 
 void SchedulerIntegration::performOnMainActor(const std::shared_ptr<BreakBridge>& breakBridge,

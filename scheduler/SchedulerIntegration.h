@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/break/State.h"
 #include "platform/Date.h"
 #include "platform/Subscription.h"
 #include "platform/Workspace.h"
@@ -62,6 +63,11 @@ public:
     std::shared_ptr<StatusItemController> statusItemController();
     void performActionsForBreaks();
     void checkDayChange();
+    // Clears the break's day (hour) counters once their day (hour) is over at `at`, and starts the
+    // day counters of the day begun from what its statistics record holds of the break: a date met
+    // again (the clock or the zone set back across midnight, a break counted into the day it was
+    // served on) goes on from what it held. Every count goes through here first.
+    Break::State::RollOver rollOverCounts(const std::shared_ptr<Break>& breakModel, Date at);
 
     // Runs a rules completion on the main thread with the break's bridge as the hub's boundary break,
     // so what it calls sees the break whose rules were refreshed.

@@ -300,12 +300,14 @@ void SchedulerLifecycle::deferBreak(const std::shared_ptr<Break>& breakModel, qu
     }
     const qint64 minutes = deferMinutesForChoice(choice, *breakModel);
     if (minutes == 0) return;
+    const Date now = scheduler_.now();
+    scheduler_.integration().rollOverCounts(breakModel, now);
     if (minutes < 0) {
         scheduler_.dueDates().rescheduleAfterBreak(breakModel, QStringLiteral("skipped"));
-        breakModel->state()->incrementSkipCounts();
+        breakModel->state()->incrementSkipCounts(now);
     } else {
         postponeDueDate(breakModel, minutes, isRunning(breakModel, running));
-        breakModel->state()->incrementPostponeCounts();
+        breakModel->state()->incrementPostponeCounts(now);
     }
     // A due date moved from the old one is not written by the move itself, nor are the counts.
     scheduler_.persistence().saveBreak(breakModel);
@@ -321,7 +323,9 @@ void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel,
         return;
     }
     postponeDueDate(breakModel, minutes, runningBreak);
-    breakModel->state()->incrementPostponeCounts();
+    const Date now = scheduler_.now();
+    scheduler_.integration().rollOverCounts(breakModel, now);
+    breakModel->state()->incrementPostponeCounts(now);
     scheduler_.persistence().saveBreak(breakModel);
     // The statistics show the postpone at once, not at the break's next start.
     if (const auto& statistics = scheduler_.services().statistics) statistics->recordBreakStatistics(*breakModel);

@@ -166,6 +166,7 @@ private:
                            bool deleteWhenDone);
     // The longest the running break can show, in seconds.
     std::optional<double> longestShown(const Break& breakModel) const;
+    Date reportedEnd(const Break& breakModel, bool started, std::optional<double> shownSeconds) const;
     void restorePresentationOptions();
     void handBackFrontApplication();
     void logLine(const QString& line);
@@ -178,6 +179,15 @@ private:
     // The running break's due date from before its start moved it on: a break whose window was
     // lost gets it back, so it is given again once the helper can be reached.
     std::optional<Date> dueBeforeStart_;
+    // A break whose window was lost while it showed it, and its outcome counts then: given to a
+    // fresh window before any of them moves, it goes on as the same break (one start, one Activity
+    // entry), not as a second one.
+    struct LostBreak {
+        QString identifier;
+        qint64 postponed = 0, skipped = 0, done = 0;
+    };
+    std::optional<LostBreak> lostBreak_;
+    bool resumesLostBreak(const Break& breakModel);
     int helperFailures_ = 0;
     double retryNotBefore_ = 0;
     // The wait (its end) that a waiting break has already been logged for.

@@ -53,13 +53,21 @@ QString SchedulerSessions::describe(const std::shared_ptr<Break>& breakModel) {
 void SchedulerSessions::startingBreak(const std::shared_ptr<Break>& breakModel) {
     if (!breakModel || scheduler_->lifecycle().currentBreakIsPreview) return;
     if (scheduler_->logChanges()) logLine(QStringLiteral("startingBreak: %1").arg(describe(breakModel)));
+    const bool resumed = resumesLostBreak(*breakModel);
     const auto& activity = scheduler_->services().activity;
-    if (activity && scheduler_->settings()->activity()->trackBreaks()) activity->startBreakActivity(*breakModel);
+    if (activity && scheduler_->settings()->activity()->trackBreaks()) {
+        if (resumed)
+            activity->resumeBreakActivity(*breakModel);
+        else
+            activity->startBreakActivity(*breakModel);
+    }
     auto& state = *breakModel->state();
     state.setCurrentPhase(Phase::starting);
-    state.dates()->lastStarted = scheduler_->now();
+    const Date now = scheduler_->now();
+    state.dates()->lastStarted = now;
     state.setStatusString(QStringLiteral("starting break"));
-    state.incrementStartCounts();
+    scheduler_->integration().rollOverCounts(breakModel, now);
+    if (!resumed) state.incrementStartCounts(now);
     // The start belongs to the day it happens on (a break across midnight ends on the next), and is
     // on disk at once: a main program killed during the break loses no start.
     recordStatistics(breakModel);
@@ -119,15 +127,19 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
         return;
     }
 
+    const bool started = dates.lastStarted >= dates.lastPreparing;
+    // Counted into the day it ended on, also when this program hears of it after midnight.
+    const Date endedAt = reportedEnd(*breakModel, started, shownSeconds);
+    integration.rollOverCounts(breakModel, endedAt);
     if (deferMinutes < 0) {
         state.setCurrentPhase(Phase::skipped);
-        state.incrementSkipCounts();
+        state.incrementSkipCounts(endedAt);
     } else if (deferMinutes == 0) {
         state.setCurrentPhase(Phase::done);
-        state.incrementDoneCounts();
+        state.incrementDoneCounts(endedAt);
     } else {
         state.setCurrentPhase(Phase::postponed);
-        state.incrementPostponeCounts();
+        state.incrementPostponeCounts(endedAt);
     }
     const bool finished = deferMinutes == 0;
     const bool postponed = deferMinutes > 0;
@@ -147,7 +159,6 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     const auto calendarEnd = lifecycle.currentCalendarEndDate;
     const Kind kind = state.sessionKind().value_or(breakModel->schedule()->kind());
     const bool deleteWhenDone = state.sessionDeleteWhenDone();
-    const bool started = dates.lastStarted >= dates.lastPreparing;
     const auto longest = longestShown(*breakModel);
     // The window's own count where it gives one: after this program stood still across the break, its
     // reports come all at once and the start to the end here says nothing. Else from the start to
@@ -161,21 +172,21 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
     auto& persistence = scheduler_->persistence();
     auto& dueDates = scheduler_->dueDates();
     if (finished) {
-        const Date doneAt = scheduler_->now();
+        const Date doneAt = endedAt;
         markDone(breakModel, doneAt);
         if (started) {
             recordShown(*scheduler_, *breakModel, static_cast<double>(shown()));
-            state.addDuration(shown());
+            state.addDuration(shown(), endedAt);
         }
         recordStatistics(breakModel);
         persistence.saveBreak(breakModel);
         lifecycle.resetOtherBreaksAfterFinish(breakModel);
         scheduleAfterDone(breakModel, doneAt, kind, started, deleteWhenDone);
     } else {
-        dates.lastDeferred = scheduler_->now();
+        dates.lastDeferred = endedAt;
         if (started) {
             recordShown(*scheduler_, *breakModel, static_cast<double>(shown()));
-            state.addDuration(shown());
+            state.addDuration(shown(), endedAt);
         }
         recordStatistics(breakModel);
         if (state.currentPhase() == Phase::skipped || kind == Kind::manually) {
@@ -202,6 +213,16 @@ void SchedulerSessions::endedBreak(const std::shared_ptr<Break>& breakModel, qin
         if (const auto& messages = scheduler_->services().messages) messages->activatePreparedDetail(message);
         if (const auto& app = scheduler_->services().app) app->showSettings();
     }
+}
+
+// When the break ended: now, unless this program heard of it late. It stood still (stopped) while
+// the window ended the break, and its reports came all at once: the window's count from the start,
+// and the time the window itself stood still, say when it ended. Never later than now.
+Date SchedulerSessions::reportedEnd(const Break& breakModel, bool started, std::optional<double> shownSeconds) const {
+    const Date now = scheduler_->now();
+    if (!started || !shownSeconds) return now;
+    const Date end = breakModel.state()->dates()->lastStarted.addingTimeInterval(*shownSeconds + helperStoppedSeconds_);
+    return now.timeIntervalSince(end) > shownSlackSeconds ? end : now;
 }
 
 // ---- The bookkeeping of a break done, whether counted as it ends or at the next launch ----
@@ -261,6 +282,13 @@ void SchedulerSessions::recordStatistics(const std::shared_ptr<Break>& breakMode
 
 // ---- Failures and the helper's other requests ----
 
+bool SchedulerSessions::resumesLostBreak(const Break& breakModel) {
+    const auto lost = std::exchange(lostBreak_, std::nullopt);
+    const auto& counts = *breakModel.state()->counts();
+    return lost && lost->identifier == breakModel.info()->identifier() && lost->postponed == counts.totalPostpone &&
+           lost->skipped == counts.totalSkip && lost->done == counts.totalDone;
+}
+
 void SchedulerSessions::helperUnavailable(const QUuid& session) {
     if (!isRunningSession(session)) return;
     auto& lifecycle = scheduler_->lifecycle();
@@ -274,7 +302,9 @@ void SchedulerSessions::helperUnavailable(const QUuid& session) {
     }
     lifecycle.endSession(false);
     if (breakModel && !preview) breakModel->state()->setStatusString(QStringLiteral("break helper unavailable"));
-    scheduler_->integration().trackFrontApplication();
+    // A break that goes on in a fresh window keeps its Activity entry open meanwhile.
+    if (!breakModel || preview || !lostBreak_ || lostBreak_->identifier != breakModel->info()->identifier())
+        scheduler_->integration().trackFrontApplication();
     scheduler_->integration().updateStatusItem();
 }
 
@@ -422,8 +452,6 @@ void SchedulerSessions::countBreaksServedBeforeLaunch() {
         }
         state.setServed(std::nullopt);
         auto& dates = *state.dates();
-        auto& counts = *state.counts();
-        const Date now = scheduler_->now();
         const bool started = dates.lastStarted >= dates.lastPreparing;
         // Shown up to the moment it was served: the time this program was gone is no break time.
         const double measured = served->shownSeconds.value_or(
@@ -431,25 +459,13 @@ void SchedulerSessions::countBreaksServedBeforeLaunch() {
         const auto longest = longestShown(*breakModel);
         const auto shown = static_cast<qint64>(longest && measured > *longest + shownSlackSeconds ? *longest : measured);
         markDone(breakModel, served->date);
-        const bool today = zarvo_isToday(served->date, now);
-        if (today) {
-            // Served after midnight of a break started the day before: the day's counters start again.
-            if (!zarvo_isToday(dates.lastStarted, now)) {
-                state.resetTodayCounts();
-                dates.lastChecked = now;
-            }
-            state.incrementDoneCounts();
-            if (started) state.addDuration(shown);
-            recordStatistics(breakModel);
-        } else {
-            // The statistics hold the days as they end; an earlier day's is left as it was written,
-            // and today's counters are not that day's.
-            const Break::State::Counts before = counts;
-            state.incrementDoneCounts();
-            if (started) state.addDuration(shown);
-            counts.todayDone = before.todayDone;
-            counts.todayDuration = before.todayDuration;
-        }
+        // Counted into the day it was served on, today's or an earlier one: the day counters go to
+        // that day (from what its record holds) and its record gets the break. The next pass brings
+        // them back to today's.
+        scheduler_->integration().rollOverCounts(breakModel, served->date);
+        state.incrementDoneCounts(served->date);
+        if (started) state.addDuration(shown, served->date);
+        recordStatistics(breakModel);
         log::line(QStringLiteral("The %1 break had been served when lumivex ended (at %2, %3 seconds shown): "
                                  "counted done at launch")
                       .arg(breakModel->info()->name(), served->date.toISOString(), QString::number(shown)));

@@ -479,6 +479,14 @@ void SchedulerSessions::helperLost(const QUuid& session, const QString& reason) 
                        QString::number(session_ ? session_->helperProcessIdentifier() : 0),
                        session_ && session_->breakTaken() ? QStringLiteral("after it had taken the break")
                                                           : QStringLiteral("before it said anything of the break")));
+    // Lost while it showed the break: the fresh window shows it from the beginning, as the same break.
+    lostBreak_.reset();
+    if (running && !scheduler_->lifecycle().currentBreakIsPreview) {
+        const auto& state = *running->state();
+        const auto& counts = *state.counts();
+        if (state.currentPhase() == Break::State::Phase::starting || state.currentPhase() == Break::State::Phase::started)
+            lostBreak_ = LostBreak{running->info()->identifier(), counts.totalPostpone, counts.totalSkip, counts.totalDone};
+    }
     helperUnavailable(session);
 }
 

@@ -66,6 +66,50 @@ TEST_F(ActivityDayDocument, ReadsEachElementByTypeAndSkipsOnlyWhatIsNotAnObject)
     EXPECT_TRUE(day->activity());
 }
 
+// Durations are read between none and a day past the later of the reading and the day's end; a
+// date that cannot be read is the time of reading. Each such entry is told as repaired; what this
+// program writes itself (a night asleep, begun the day before) is read as it stands.
+TEST_F(ActivityDayDocument, ReadsEachEntryWithinBoundsAndTellsWhatItRepaired) {
+    const QString morning = "2025-03-05T08:00:00Z";
+    const Date start = *Date::fromISOString(morning);
+    const double untilLatest = local(2025, 3, 7, 0, 0).timeIntervalSince(start);
+    const struct {
+        const char* what;
+        QJsonValue date;
+        QJsonValue duration;
+        ActivityDateRange read;
+        bool repaired;
+    } cases[] = {
+        {"as written", morning, 90.0, {start, 90}, false},
+        {"a night asleep since the evening before", "2025-03-04T20:00:00Z", 14.0 * 3600,
+         {*Date::fromISOString("2025-03-04T20:00:00Z"), 14.0 * 3600}, false},
+        {"a weekend asleep, read on its Monday", "2025-03-01T20:00:00Z", 4.0 * 86400 - 3600,
+         {*Date::fromISOString("2025-03-01T20:00:00Z"), 4.0 * 86400 - 3600}, false},
+        {"negative", morning, -5000.0, {start, 0}, true},
+        {"huge", morning, 1e308, {start, untilLatest}, true},
+        {"a day and a half past the day", morning, untilLatest + 43200, {start, untilLatest}, true},
+        {"text", morning, "90", {start, 0}, true},
+        {"missing", morning, QJsonValue(QJsonValue::Undefined), {start, 0}, true},
+        {"no date", QJsonValue(QJsonValue::Undefined), 30.0, {now, 30}, true},
+        {"a date that is not one", "NaN", 30.0, {now, 30}, true},
+        // A date the reader takes stands, however far ahead; it can last no time there.
+        {"a date in 9999", "9999-03-05T08:00:00Z", 30.0, {*Date::fromISOString("9999-03-05T08:00:00Z"), 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject entry{{"type", "break"}, {"name", "Micro"}};
+        if (!c.date.isUndefined()) entry.insert("date", c.date);
+        if (!c.duration.isUndefined()) entry.insert("duration", c.duration);
+        const auto day = ActivityDay::unloaded(now);
+        QStringList repairs;
+        day->setJSON(QJsonObject{{"activity", QJsonArray{entry}}}, now, &repairs);
+        ASSERT_TRUE(day->activity());
+        ASSERT_EQ(day->activity()->size(), 1u);
+        EXPECT_EQ(day->activity()->front()->dateRange(), c.read);
+        EXPECT_EQ(!repairs.isEmpty(), c.repaired) << repairs.join("; ").toStdString();
+    }
+}
+
 TEST_F(ActivityDayDocument, OthersEntriesReadBackAndWriteBackUnchanged) {
     const QJsonObject others{{"type", "minorApp"}, {"version", 1}, {"date", "2025-03-05T08:00:00Z"}, {"duration", 300.0}};
     const QJsonObject launch{{"type", "scheduler"}, {"version", 1}, {"date", "2025-03-05T08:05:00Z"},

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QTemporaryDir>
 
 using namespace lumivex;
@@ -384,6 +385,38 @@ TEST_F(ActivityLog, AnUnusableTodayFileIsKeptAsideBeforeTodayIsWritten) {
     }
 }
 
+// Today's file read otherwise than it is stored (a duration out of range): the original is kept as
+// a backup before the first save writes the entry as read, and the log says why; a file read as it
+// stands gets no backup.
+TEST_F(ActivityLog, ARepairedTodayFileIsBackedUpBeforeTodayIsWritten) {
+    for (const bool repaired : {true, false}) {
+        SCOPED_TRACE(repaired ? "a negative duration" : "as written");
+        QDir(folder()).removeRecursively();
+        recorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+        ActivityManager fresh(recorder, clock, center);
+        const QByteArray content = QJsonDocument(QJsonObject{
+            {"version", 1},
+            {"date", "2025-03-05T11:00:00Z"},
+            {"activity", QJsonArray{QJsonObject{{"type", "break"}, {"name", "Micro"}, {"date", "2025-03-05T07:00:00Z"},
+                                                {"duration", repaired ? -5000.0 : 20.0}}}}}).toJson();
+        writeFile(dayPath(2025, 3, 5), content);
+        fresh.prepareWithFolderURL(QUrl::fromLocalFile(folder()));
+        queue->runPending();
+        fresh.quitting();
+
+        QFile backup(dayPath(2025, 3, 5) + ".backup");
+        EXPECT_EQ(backup.exists(), repaired);
+        if (repaired) {
+            ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+            EXPECT_EQ(backup.readAll(), content);
+            EXPECT_TRUE(log.contains("with a duration out of range or not a number, read as the nearest one allowed"));
+        }
+        const QJsonArray stored = storedActivity(dayPath(2025, 3, 5));
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(stored.first().toObject().value("duration").toDouble(), repaired ? 0.0 : 20.0);
+    }
+}
+
 TEST_F(ActivityLog, LoadingReportsWhatIsWrongAndLeavesTheDay) {
     recorder->setActivityFolderURL(folder());
     writeFile(dayPath(2025, 3, 2), "[]");
@@ -426,6 +459,68 @@ TEST_F(ActivityLog, ClearingRemovesTheLogAndKeepsTheOpenEntry) {
     manager.startingIdle();
     ASSERT_EQ(recorder->todayActivityDay()->activity()->size(), 1u);
     EXPECT_EQ((*recorder->todayActivityDay()->activity())[0]->name(), "Natural breaks");
+}
+
+// Whichever way a date begins, is met again or is left (midnight; the clock set back across it and on
+// again; a launch on a date whose file an earlier stretch in another zone wrote), every day file ends
+// with all it held first, then each entry closed while its date was today, once. With the queue run
+// after each event, and with the reads and writes still queued while the dates change.
+TEST_F(ActivityLog, EveryDayFileKeepsAllItHeldWhicheverWayItsDateIsMet) {
+    const auto at = [](int day, int hour, int minute) { return local(2025, 3, day, hour, minute); };
+    const struct {
+        const char* name;
+        std::vector<Date> events;  // the launch, then one entry begun at each
+        bool settle;
+    } rows[] = {
+        {"midnight, the clock set back across it, then on again",
+         {at(5, 23, 50), at(5, 23, 55), at(6, 0, 5), at(6, 0, 6), at(5, 23, 57), at(5, 23, 58), at(6, 0, 7), at(6, 0, 8)},
+         true},
+        {"the same, the files still being read and written",
+         {at(5, 23, 50), at(5, 23, 55), at(6, 0, 5), at(6, 0, 6), at(5, 23, 57), at(5, 23, 58), at(6, 0, 7), at(6, 0, 8)},
+         false},
+        {"launched on the later date, then set back to the earlier",
+         {at(6, 0, 10), at(6, 0, 11), at(5, 23, 50), at(5, 23, 51), at(6, 0, 20), at(6, 0, 21)}, true},
+        {"left and met again, twice, the files still being read and written",
+         {at(5, 23, 50), at(6, 0, 1), at(5, 23, 51), at(6, 0, 2), at(5, 23, 52), at(6, 0, 3), at(6, 0, 4)}, false},
+    };
+    const QMap<int, int> held{{5, 2}, {6, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir rowDir;
+        const QString rowFolder = rowDir.path() + "/Activity";
+        const auto path = [&](int day) { return QStringLiteral("%1/2025/03/%2.lvactivity").arg(rowFolder).arg(day, 2, 10, QLatin1Char('0')); };
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            QJsonArray entries;
+            for (int i = 0; i < it.value(); ++i)
+                entries.append(QJsonObject{{"type", "app"}, {"name", "earlier"}, {"date", "2025-03-05T08:00:00Z"}});
+            writeFile(path(it.key()), QJsonDocument(QJsonObject{{"activity", entries}}).toJson());
+        }
+        clock->setNow(row.events.front());
+        auto rowRecorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+        ActivityManager rowManager(rowRecorder, clock, center);
+        rowManager.prepareWithFolderURL(QUrl::fromLocalFile(rowFolder));
+        if (row.settle) queue->runPending();
+        QMap<int, int> closed;
+        const auto dayOf = [](Date date) { return CalendarContext::current().day(date).day(); };
+        for (std::size_t i = 1; i < row.events.size(); ++i) {
+            clock->setNow(row.events[i]);
+            if (i % 2) rowManager.startingIdle();
+            else rowManager.startingAppWithName("Editor", "/usr/bin/editor", true);
+            // The entry open until now belongs to the date of its own beginning's day.
+            ++closed[dayOf(row.events[i - 1])];
+            if (row.settle) queue->runPending();
+        }
+        rowManager.quitting();  // the open entry and the quit
+        closed[dayOf(row.events.back())] += 2;
+        queue->runPending();
+        for (const int day : {5, 6}) {
+            SCOPED_TRACE(QStringLiteral("the file of %1 March").arg(day).toStdString());
+            const QJsonArray stored = storedActivity(path(day));
+            EXPECT_EQ(stored.size(), held[day] + closed[day]);
+            for (int i = 0; i < held[day] && i < stored.size(); ++i)
+                EXPECT_EQ(stored[i].toObject().value("name").toString(), "earlier") << "what it held comes first";
+        }
+    }
 }
 
 }  // namespace

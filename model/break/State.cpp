@@ -437,6 +437,19 @@ void Break::State::resetTodayCounts() {
     c.todayDuration = 0;
 }
 
+QDate Break::State::countsDay(Date now) const {
+    const Dates& d = *dates();
+    const CalendarContext current = CalendarContext::current();
+    if (d.lastChecked.isDistantPast()) {
+        // Files from before lastChecked was stored: the counters are of the day the break started.
+        return d.lastStarted.isDistantPast() ? current.day(now) : current.day(d.lastStarted);
+    }
+    // Read where it was checked: a day in Berlin is not over because Kolkata is ahead.
+    const auto zone = d.knownTimeZone();
+    const CalendarContext then = zone ? CalendarContext(*zone, current.locale()) : current;
+    return then.day(d.lastChecked);
+}
+
 Break::State::RollOver Break::State::rollOverCounts(Date now) {
     Dates& d = *dates();
     const CalendarContext current = CalendarContext::current();
@@ -446,12 +459,11 @@ Break::State::RollOver Break::State::rollOverCounts(Date now) {
     if (d.lastChecked.isDistantPast()) {
         // Files from before lastChecked was stored: today's counters are today's when the break
         // started today.
-        sameDay = !d.lastStarted.isDistantPast() && current.day(d.lastStarted) == today;
+        sameDay = !d.lastStarted.isDistantPast() && countsDay(now) == today;
     } else {
-        // Read where it was checked: a day in Berlin is not over because Kolkata is ahead.
         const auto zone = d.knownTimeZone();
         const CalendarContext then = zone ? CalendarContext(*zone, current.locale()) : current;
-        sameDay = then.day(d.lastChecked) == today;
+        sameDay = countsDay(now) == today;
         sameHour = sameDay && then.timeOfDay(d.lastChecked).hour() == current.timeOfDay(now).hour();
     }
     if (sameDay && sameHour) return RollOver::none;
@@ -466,15 +478,15 @@ Break::State::RollOver Break::State::rollOverCounts(Date now) {
     return RollOver::hour;
 }
 
-void Break::State::incrementStartCounts() {
-    rollOverCounts(now());
+void Break::State::incrementStartCounts(std::optional<Date> at) {
+    rollOverCounts(at.value_or(now()));
     Counts& c = *counts();
     increment(c.todayStart);
     increment(c.totalStart);
 }
 
-void Break::State::incrementPostponeCounts() {
-    rollOverCounts(now());
+void Break::State::incrementPostponeCounts(std::optional<Date> at) {
+    rollOverCounts(at.value_or(now()));
     Counts& c = *counts();
     increment(c.breakPostpone);
     increment(c.hourPostpone);
@@ -482,8 +494,8 @@ void Break::State::incrementPostponeCounts() {
     increment(c.totalPostpone);
 }
 
-void Break::State::incrementSkipCounts() {
-    rollOverCounts(now());
+void Break::State::incrementSkipCounts(std::optional<Date> at) {
+    rollOverCounts(at.value_or(now()));
     Counts& c = *counts();
     increment(c.breakSkip);
     increment(c.hourSkip);
@@ -491,8 +503,8 @@ void Break::State::incrementSkipCounts() {
     increment(c.totalSkip);
 }
 
-void Break::State::incrementDoneCounts() {
-    rollOverCounts(now());
+void Break::State::incrementDoneCounts(std::optional<Date> at) {
+    rollOverCounts(at.value_or(now()));
     Counts& c = *counts();
     c.breakPostpone = 0;
     c.breakSkip = 0;
@@ -500,8 +512,8 @@ void Break::State::incrementDoneCounts() {
     increment(c.totalDone);
 }
 
-void Break::State::addDuration(qint64 seconds) {
-    rollOverCounts(now());
+void Break::State::addDuration(qint64 seconds, std::optional<Date> at) {
+    rollOverCounts(at.value_or(now()));
     Counts& c = *counts();
     c.todayDuration = saturatingAdd(c.todayDuration, seconds);
     c.totalDuration = saturatingAdd(c.totalDuration, seconds);

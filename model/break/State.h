@@ -8,6 +8,7 @@
 #include "platform/Date.h"
 #include "platform/Observation.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -229,15 +230,22 @@ public:
     // zone the dates were read in; without a lastChecked (older files), to the day of lastStarted.
     // When that day (hour) is over at `now`, in the current zone, its counters are cleared; lastChecked
     // then says `now`. Every count goes through here first, so a count never joins an earlier day's.
+    // A date met again (the clock or the zone set back across midnight) is a new day to the counters
+    // as much as the next one is: its counts are the day record's (the scheduler starts them from it).
     RollOver rollOverCounts(Date now);
+    // The calendar day the day's counters belong to, as rollOverCounts reads it; now's day when the
+    // counters carry no date yet.
+    QDate countsDay(Date now) const;
     void resetTodayCounts();
-    // Each count first clears the counters of a day or hour that is over (rollOverCounts).
-    void incrementStartCounts();
-    void incrementPostponeCounts();
-    void incrementSkipCounts();
+    // Each count first clears the counters of a day or hour that is over (rollOverCounts) at `at`:
+    // now, or when the counted thing happened when it is counted later (a break served before the
+    // launch, an end reported late).
+    void incrementStartCounts(std::optional<Date> at = std::nullopt);
+    void incrementPostponeCounts(std::optional<Date> at = std::nullopt);
+    void incrementSkipCounts(std::optional<Date> at = std::nullopt);
     // A finished break clears the postpones and skips counted since it last finished.
-    void incrementDoneCounts();
-    void addDuration(qint64 seconds);
+    void incrementDoneCounts(std::optional<Date> at = std::nullopt);
+    void addDuration(qint64 seconds, std::optional<Date> at = std::nullopt);
     void resetHourCounts();
 
     // Whether the break is paused: pausedUntil lies after now (a pause ending exactly now is over).

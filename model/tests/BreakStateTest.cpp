@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
@@ -415,6 +417,55 @@ TEST(BreakState, CountersRollOverTheDayOnTheFirstStartOfADay) {
     fresh.incrementStartCounts();
     EXPECT_EQ(fresh.counts()->todayDone, 0);
     EXPECT_EQ(fresh.counts()->todayStart, 1);
+}
+
+// Every count first ends a day that is over where it happens: now, or when the counted thing
+// happened for one counted later. A count on the counters' own day, however late it is made, joins
+// them; one on a date met again (the clock set back across midnight) starts that day's anew.
+TEST(BreakState, EveryCountFirstEndsTheDayOfTheCountersWhenItIsOver) {
+    const CalendarContext::Pin pin(QByteArray("Europe/Berlin"));
+    using Counter = qint64 State::Counts::*;
+    const struct {
+        const char* name;
+        std::function<void(State&, std::optional<Date>)> count;
+        Counter today;
+        qint64 step;
+    } counts[] = {
+        {"a start", [](State& s, std::optional<Date> d) { s.incrementStartCounts(d); }, &State::Counts::todayStart, 1},
+        {"a postpone", [](State& s, std::optional<Date> d) { s.incrementPostponeCounts(d); }, &State::Counts::todayPostpone, 1},
+        {"a skip", [](State& s, std::optional<Date> d) { s.incrementSkipCounts(d); }, &State::Counts::todaySkip, 1},
+        {"a done", [](State& s, std::optional<Date> d) { s.incrementDoneCounts(d); }, &State::Counts::todayDone, 1},
+        {"break time", [](State& s, std::optional<Date> d) { s.addDuration(30, d); }, &State::Counts::todayDuration, 30},
+    };
+    const struct {
+        const char* name;
+        const char* checked;  // the counters' day
+        const char* now;
+        std::optional<const char*> at;  // when it happened, for a count made later
+        bool sameDay;
+    } moments[] = {
+        {"the next morning", "2025-03-04T16:00:00Z", "2025-03-05T09:00:00Z", std::nullopt, false},
+        {"the clock set back across midnight", "2025-03-05T00:10:00Z", "2025-03-04T22:50:00Z", std::nullopt, false},
+        {"the same day, an hour on", "2025-03-05T09:00:00Z", "2025-03-05T10:30:00Z", std::nullopt, true},
+        {"counted the next morning, served the evening before", "2025-03-04T16:00:00Z", "2025-03-05T09:00:00Z",
+         "2025-03-04T22:55:00Z", true},
+        {"counted the next morning, served after midnight", "2025-03-04T16:00:00Z", "2025-03-05T09:00:00Z",
+         "2025-03-04T23:05:00Z", false},
+    };
+    for (const auto& count : counts) {
+        for (const auto& moment : moments) {
+            SCOPED_TRACE(std::string(count.name) + ", " + moment.name);
+            ScopedStateClock time(at(moment.now));
+            State state;
+            (*state.counts()).*count.today = 5;
+            state.dates()->lastChecked = at(moment.checked);
+            state.dates()->timeZone = CalendarContext::current().timeZone().id();
+            count.count(state, moment.at ? std::optional<Date>(at(*moment.at)) : std::nullopt);
+            EXPECT_EQ((*state.counts()).*count.today, (moment.sameDay ? 5 : 0) + count.step);
+            EXPECT_EQ(state.countsDay(time.clock().now()),
+                      CalendarContext::current().day(moment.at ? at(*moment.at) : at(moment.now)));
+        }
+    }
 }
 
 TEST(BreakState, PostponesSkipsDoneAndDurationsCount) {

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,4 +148,25 @@ TEST_F(AtomicFileTest, OnlyLeftoversOfOurOwnFileAreRemoved) {
     EXPECT_TRUE(QFileInfo(dir.filePath("Settings.lumivexsettings.Folder")).isDir());
     EXPECT_TRUE(AtomicFile::isSymLink(dir.filePath("Settings.lumivexsettings.Linked")));
     EXPECT_TRUE(log.contains("Settings.lumivexsettings.AbCdEf, left behind by a save that did not finish"));
+}
+
+// The clean-up of killed saves runs while saves are written (another thread, or the other program
+// opening its store): it never takes a save that is still being written, which would fail it.
+TEST_F(AtomicFileTest, ACleanUpBesideRunningSavesRemovesNoneOfThem) {
+    std::atomic<bool> saving = true;
+    std::atomic<int> removed = 0;
+    std::thread cleanUp([&] {
+        while (saving)
+            removed += int(AtomicFile::removeLeftovers(dir.path(), [](const QString& name) {
+                               return name == QLatin1String("Settings.lumivexsettings");
+                           }).size());
+    });
+    int failed = 0;
+    for (int n = 0; n < 3000 && failed == 0; ++n)
+        if (AtomicFile::write(path, QByteArray::number(n))) ++failed;
+    saving = false;
+    cleanUp.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(entries(dir.path()), QStringList{"Settings.lumivexsettings"});
 }

@@ -81,6 +81,10 @@ public:
     void startingMacSleep() override { calls_->append(QStringLiteral("sleep")); }
     void startingScreensaver() override { calls_->append(QStringLiteral("screensaver")); }
     void startBreakActivity(const Break&) override { calls_->append(QStringLiteral("break")); }
+    void resumeBreakActivity(const Break&) override { calls_->append(QStringLiteral("break resumed")); }
+    void breakShown(const Break&, double seconds) override {
+        calls_->append(QStringLiteral("shown %1").arg(seconds));
+    }
     void recordBreakStatistics(const Break&) override { calls_->append(QStringLiteral("statistics")); }
 
 private:

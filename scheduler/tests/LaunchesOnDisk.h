@@ -28,6 +28,11 @@ class StoreRecorder final : public StatisticsRecorder {
 public:
     void prepare(const QUrl& folder) override { store->prepareWithFolderURL(folder); }
     void recordBreakStatistics(const Break& breakModel) override { store->recordBreakStatistics(breakModel); }
+    std::optional<DayCounts> countsOfDay(const QString& identifier, QDate day) const override {
+        const auto counts = store->countsOfDay(identifier, day);
+        if (!counts) return std::nullopt;
+        return DayCounts{counts->started, counts->postponed, counts->skipped, counts->done, counts->duration};
+    }
     std::shared_ptr<StatisticsManager> store;
 };
 

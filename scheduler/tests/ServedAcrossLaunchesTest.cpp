@@ -48,10 +48,12 @@ TEST(ServedAcrossLaunches, AServedBreakCountsDoneOnceWhateverEndsLumivex) {
         // When the next launch comes after the end.
         double relaunchAfter;
         qint64 done;           // the break's total
-        qint64 todayDone;      // after the launches, and in the statistics of the break's day
+        qint64 todayDone;      // after the launches
         qint64 duration;       // seconds, the break's total
         qint64 todayDuration;  // and of the break's day
         int launchCounts;      // lines saying a launch counted it
+        // The statistics of the day it was served on, when another than the day of the launch.
+        std::optional<std::pair<qint64, qint64>> servedDay = std::nullopt;
     };
     const Date dayOne = SchedulerHarness::local(2025, 1, 6, 12);
     const Date dayTwo = SchedulerHarness::local(2025, 1, 7, 12);
@@ -68,8 +70,9 @@ TEST(ServedAcrossLaunches, AServedBreakCountsDoneOnceWhateverEndsLumivex) {
         {"not served, killed", Reached::countdown, End::killed, 600, 0, 0, 0, 0, 0},
         {"not served, quits", Reached::countdown, End::quits, 600, 0, 0, 0, 0, 0},
         {"a preview served, killed", Reached::servedPreview, End::killed, 600, 0, 0, 0, 0, 0},
-        // Counted in the totals; the day it was taken keeps its record as written, and today has none.
-        {"served, killed, launched the next morning", Reached::servedInOvertime, End::killed, nextMorning, 1, 0, 63, 0, 1},
+        // Counted into the day it was taken, done and its time; today has none of it.
+        {"served, killed, launched the next morning", Reached::servedInOvertime, End::killed, nextMorning, 1, 0, 63, 0, 1,
+         std::pair<qint64, qint64>{1, 63}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,8 +126,8 @@ TEST(ServedAcrossLaunches, AServedBreakCountsDoneOnceWhateverEndsLumivex) {
             EXPECT_EQ(counts.value("totalSkip").toInt() + counts.value("totalPostpone").toInt(), 0);
             const StatsBreak day = launch.statistics(id, dayOne);
             EXPECT_EQ(day.started, preview ? 0 : 1);
-            EXPECT_EQ(day.done, c.todayDone);
-            EXPECT_NEAR(day.duration, c.todayDuration, 1);
+            EXPECT_EQ(day.done, c.servedDay ? c.servedDay->first : c.todayDone);
+            EXPECT_NEAR(day.duration, c.servedDay ? c.servedDay->second : c.todayDuration, 1);
             EXPECT_EQ(launch.statistics(id, dayTwo).done, 0) << "never on a day it was not taken";
         };
         {
@@ -213,6 +216,47 @@ TEST(ServedAcrossLaunches, ABreakCountedAtLaunchIsBookedAsOneThatEndedWhenItWasS
         else
             EXPECT_TRUE(state.dates()->nextDue.isDistantFuture());
         EXPECT_FALSE(second.state(name).contains("served"));
+    }
+}
+
+// Killed in the closing fade of a break whose window gave no count of its own: its Activity entry
+// lasts what the next launch counts, to the second, also when the break began and was served part
+// way into a second (State.json keeps whole seconds, and the launch counts from them).
+TEST(ServedAcrossLaunches, TheActivityEntryOfABreakKilledInItsFadeLastsWhatTheLaunchCounts) {
+    for (const double into : {0.0, 0.3, 0.6, 0.9}) {
+        SCOPED_TRACE(into);
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString name = QStringLiteral("Walk");
+        const QString id = QStringLiteral("WALK-ID");
+        QString shown;
+        Date ended;
+        {
+            Launch first(QString(), std::nullopt);
+            first.h.addBreak(name, [&](Break& b) {
+                b.schedule()->setDurationInterval(std::make_shared<Interval>(60, Interval::Units::second));
+                b.state()->dates()->nextDue = first.h.now();
+            });
+            first.advance(into);
+            first.advance(1);
+            ASSERT_FALSE(first.connector->helpers.empty());
+            auto helper = first.connector->helper();
+            helper->report(ipc::StartingBreak{id});
+            helper->report(ipc::BeginningBreak{id});
+            first.h.settle();
+            first.advance(60.5);
+            helper->report(ipc::EndingBreak{id, true});
+            first.h.settle();
+            const QStringList recorded = first.h.calls->filter(QStringLiteral("shown "));
+            ASSERT_FALSE(recorded.isEmpty());
+            shown = recorded.last();
+            ended = first.h.now();
+            first.killInto(disk.path() + "/1");
+        }
+        Launch second(disk.path() + "/1", ended.addingTimeInterval(600));
+        second.advance(1);
+        ASSERT_EQ(second.launchCounts(), 1);
+        EXPECT_EQ(shown, QStringLiteral("shown %1").arg(second.counts(name).value("todayDuration").toInt()));
     }
 }
 

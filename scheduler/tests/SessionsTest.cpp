@@ -7,6 +7,7 @@
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
+#include "model/settings/Activity.h"
 #include "model/settings/Advanced.h"
 #include "model/settings/Rule.h"
 #include "model/settings/Rules.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -1060,6 +1062,48 @@ TEST_F(Sessions, ABreakWhoseWindowWasLostKeepsItsDueDateAndIsGivenAgainAfterTheW
     advance(SchedulerSessions::firstLostHelperBackoffSeconds);
     EXPECT_EQ(connector->opens, opens + 1) << "tried again by itself";
     EXPECT_EQ(lifecycle().currentBreak(), b);
+}
+
+// The window program dies while it shows the break; a fresh one shows it again from its beginning.
+// It is still the one break: started once, one Activity range that lasts what the counters count.
+// Counted in between (postponed from the command line), the next start is a break of its own.
+TEST_F(Sessions, ABreakShownAgainAfterItsWindowDiedIsStillOneBreak) {
+    h.settings().activity()->setTrackBreaks(true);
+    for (const bool countedMeanwhile : {false, true}) {
+        SCOPED_TRACE(countedMeanwhile ? "postponed while its window was gone" : "given to a fresh window");
+        auto b = dueBreak(countedMeanwhile ? "Stretch" : "Walk");
+        const QString id = b->info()->identifier();
+        const qint64 startsBefore = b->state()->counts()->totalStart;
+        h.calls->clear();
+        auto helper = startByDueCheck();
+        ASSERT_TRUE(helper);
+        report(helper, b, {"starting", "beginning"});
+        advance(14);
+        const qsizetype before = h.calls->size();
+        helper->vanish();
+        settle();
+        EXPECT_TRUE(h.calls->mid(before).filter(QRegularExpression("^(app|idle)")).isEmpty())
+            << "the break's range is left open: " << h.calls->mid(before).join(", ").toStdString();
+        if (countedMeanwhile) {
+            h.scheduler->postponeBreakForMinutes(b, 5);
+            settle();
+            b->state()->dates()->nextDue = h.now();
+        }
+        advance(SchedulerSessions::firstLostHelperBackoffSeconds);
+        helper = connector->helper();
+        ASSERT_EQ(lifecycle().currentBreak(), b);
+        report(helper, b, {"starting", "beginning"});
+        advance(20);
+        helper->report(ipc::EndingBreak{id, true});
+        helper->report(ipc::EndedBreak{id, 0, 20.0});
+        settle();
+        const auto& counts = *b->state()->counts();
+        EXPECT_EQ(counts.totalStart - startsBefore, countedMeanwhile ? 2 : 1);
+        EXPECT_EQ(h.calls->filter(QRegularExpression("^break")),
+                  countedMeanwhile ? QStringList({"break", "break"}) : QStringList({"break", "break resumed"}));
+        EXPECT_EQ(counts.todayDuration, 20);
+        EXPECT_EQ(h.calls->filter("shown").last(), "shown 20");
+    }
 }
 
 TEST_F(Sessions, ABreakDueJustAfterAnotherEndedStartsInsteadOfBeingSkipped) {

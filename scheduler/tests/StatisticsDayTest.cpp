@@ -8,10 +8,12 @@
 #include "scheduler/SchedulerSessions.h"
 #include "scheduler/testing/FakeHelper.h"
 #include "scheduler/testing/SchedulerHarness.h"
+#include "scheduler/tests/LaunchesOnDisk.h"
 
 #include "platform/testing/Printers.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,11 @@ class StoreRecorder final : public StatisticsRecorder {
 public:
     void prepare(const QUrl& folder) override { store->prepareWithFolderURL(folder); }
     void recordBreakStatistics(const Break& breakModel) override { store->recordBreakStatistics(breakModel); }
+    std::optional<DayCounts> countsOfDay(const QString& identifier, QDate day) const override {
+        const auto counts = store->countsOfDay(identifier, day);
+        if (!counts) return std::nullopt;
+        return DayCounts{counts->started, counts->postponed, counts->skipped, counts->done, counts->duration};
+    }
     std::shared_ptr<StatisticsManager> store;
 };
 
@@ -199,6 +206,103 @@ TEST_F(StatisticsDay, AClockSetOverMidnightDuringABreakStartsTheNewDayFromNone) 
     EXPECT_EQ(record(secondDay).started, 0);
     EXPECT_EQ(record(secondDay).postponed, 0);
     EXPECT_EQ(record(secondDay).done, 1);
+}
+
+// lumivex stood still (stopped) while the window ended the break just before midnight, and heard
+// of the end after it: the break ended, and counts, on the day the window ended it.
+TEST_F(StatisticsDay, ABreakEndedBeforeMidnightAndHeardOfAfterItCountsOnItsDay) {
+    auto walk = h.addBreak("Walk");
+    const QString id = walk->info()->identifier();
+    h.sleep(SchedulerHarness::local(2025, 1, 6, 23, 59, 18).timeIntervalSince(h.now()));
+    advance(1);
+    walk->state()->dates()->nextDue = h.now();
+    advance(1);
+    auto helper = connector->helper();
+    helper->report(ipc::StartingBreak{id});
+    helper->report(ipc::BeginningBreak{id});
+    settle();
+    const Date started = walk->state()->dates()->lastStarted;
+    // Stopped from here: the reports of the end wait until it goes on, past midnight.
+    h.clock->advance(50);
+    helper->report(ipc::EndingBreak{id, true});
+    helper->report(ipc::EndedBreak{id, 0, 10.0});
+    settle();
+    advance(1);
+    const auto& state = *walk->state();
+    EXPECT_NEAR(state.dates()->lastDone.timeIntervalSince(started), 10, 1);
+    const auto dayOne = recorder->store->countsOfDay(id, QDate(2025, 1, 6));
+    ASSERT_TRUE(dayOne);
+    EXPECT_EQ(dayOne->done, 1);
+    EXPECT_EQ(dayOne->duration, 10);
+    const auto dayTwo = recorder->store->countsOfDay(id, QDate(2025, 1, 7));
+    EXPECT_TRUE(!dayTwo || dayTwo->done == 0);
+    EXPECT_EQ(state.counts()->todayDone, 0) << "the new day has none of it";
+    EXPECT_EQ(state.counts()->totalDone, 1);
+}
+
+// Whichever way a date begins, is met again or is left (the clock set back across midnight and on
+// again, a zone round trip across the date line, the later date first), its record holds every
+// postpone made on it, and the break's counters for the day go on from it: none is taken as the
+// larger of two parts of one day.
+TEST(StatisticsDates, ADateMetAgainGoesOnFromItsRecord) {
+    struct Step {
+        const char* zone;
+        int day, hour, minute;
+        int postpones;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"the clock set back across midnight, then on again",
+         {{"Europe/Berlin", 6, 23, 50, 2}, {"Europe/Berlin", 7, 0, 10, 1}, {"Europe/Berlin", 6, 23, 55, 3},
+          {"Europe/Berlin", 7, 0, 20, 1}}},
+        {"a zone round trip across the date line",
+         {{"Europe/Berlin", 6, 23, 40, 2}, {"Asia/Kolkata", 7, 4, 11, 1}, {"Europe/Berlin", 6, 23, 42, 2}}},
+        {"the later date first", {{"Europe/Berlin", 7, 0, 10, 1}, {"Europe/Berlin", 6, 23, 50, 2}, {"Europe/Berlin", 7, 0, 30, 1}}},
+        {"left and met again twice",
+         {{"Europe/Berlin", 6, 23, 50, 1}, {"Europe/Berlin", 7, 0, 5, 1}, {"Europe/Berlin", 6, 23, 52, 1},
+          {"Europe/Berlin", 7, 0, 6, 1}, {"Europe/Berlin", 6, 23, 53, 1}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        lumivex::testkit::Launch launch(QString(), SchedulerHarness::local(2025, 1, 6, 9));
+        const auto walk = launch.h.addBreak("Walk");
+        const QString id = walk->info()->identifier();
+        std::vector<std::unique_ptr<CalendarContext::Pin>> zones;
+        QMap<int, qint64> made;
+        int total = 0;
+        for (const Step& step : row.steps) {
+            zones.push_back(std::make_unique<CalendarContext::Pin>(QByteArray(step.zone)));
+            launch.h.clock->setNow(*CalendarContext::current().date(QDate(2025, 1, step.day), QTime(step.hour, step.minute)));
+            // Never due meanwhile: only the postpones count.
+            walk->state()->dates()->setNextDueAsSpan(launch.h.now().addingTimeInterval(6 * 3600));
+            launch.advance(2);
+            for (int i = 0; i < step.postpones; ++i) {
+                launch.h.scheduler->postponeBreakForMinutes(walk, 5);
+                launch.h.settle();
+            }
+            made[step.day] += step.postpones;
+            total += step.postpones;
+            EXPECT_EQ(walk->state()->counts()->todayPostpone, made[step.day]) << "the day goes on from what it held";
+        }
+        launch.advance(1);
+        const auto& store = *launch.recorder->store;
+        // And in the file, as the next launch reads it.
+        const auto reread = std::make_shared<StatisticsManager>(launch.h.clock, launch.h.queue);
+        reread->prepareWithFolderURL(QUrl::fromLocalFile(launch.h.groupPath() + "/Library"));
+        for (auto it = made.begin(); it != made.end(); ++it) {
+            SCOPED_TRACE(QStringLiteral("%1 January").arg(it.key()).toStdString());
+            for (const StatisticsManager* read : {&store, static_cast<const StatisticsManager*>(reread.get())}) {
+                const auto held = read->countsOfDay(id, QDate(2025, 1, it.key()));
+                ASSERT_TRUE(held);
+                EXPECT_EQ(held->postponed, it.value());
+            }
+        }
+        EXPECT_EQ(store.days().size(), static_cast<std::size_t>(made.size())) << "one record a date";
+        EXPECT_EQ(walk->state()->counts()->totalPostpone, total);
+        while (!zones.empty()) zones.pop_back();
+    }
 }
 
 }  // namespace statistics_day_test

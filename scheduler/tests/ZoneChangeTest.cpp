@@ -167,6 +167,10 @@ struct Program {
     QString storedDue() const {
         return QJsonDocument::fromJson(h.storedState("Hourly")).object().value("dates").toObject().value("nextDue").toString();
     }
+    // The zone its dates are stored under, which the next launch moves them from.
+    QByteArray storedZone() const {
+        return QJsonDocument::fromJson(h.storedState("Hourly")).object().value("dates").toObject().value("timeZone").toString().toUtf8();
+    }
 
     SystemTimeZone zone;
     SystemTimeZone::Use use;
@@ -201,6 +205,7 @@ TEST(ZoneChange, ABreakAtMinutesPastTheHourFollowsAZoneChangeOfAnyOffset) {
             ASSERT_TRUE(p.follow(row.to));
             EXPECT_EQ(p.due(), at(row.expected));
             EXPECT_EQ(p.storedDue(), at(row.expected).toISOString());
+            EXPECT_EQ(p.storedZone(), row.to);
 
             ASSERT_TRUE(way.change(machine, row.from));
             ASSERT_TRUE(p.follow(row.from));
@@ -229,6 +234,7 @@ TEST(ZoneChange, AtLaunchABreakSavedUnderAnotherZoneIsDueAtItsSlotInThisOne) {
             ASSERT_TRUE(p.prepare());
             EXPECT_EQ(p.due(), at(row.expected));
             EXPECT_EQ(p.storedDue(), at(row.expected).toISOString());
+            EXPECT_EQ(p.storedZone(), row.to);
             p.h.advance(1);
             EXPECT_EQ(p.due(), at(row.expected));
             EXPECT_TRUE(p.h.starter->requests.isEmpty());

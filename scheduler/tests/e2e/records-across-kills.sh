@@ -27,8 +27,17 @@ rm -rf "$OUT"; mkdir -p "$OUT"
 #   closing-fade      the break's length shown, killed in its closing fade (counted done at launch)
 #   window-stopped    the break window program stopped (SIGSTOP) for a while in the break, which then ends
 #   lumivex-stopped   lumivex stopped in the break until a while after the window ended it
+#   window-killed     the break window program killed (SIGKILL) in the break, which a fresh one shows
+#                     again from its beginning to its end: one break, started once
 #   large-file        beside the break, a break whose Config.json is 50 MB (valid, with a 50 MB comment):
 #                     it is left as it is, lumivexctl gets its answers and SIGTERM ends lumivex
+# Rows of a date met again, with both programs on libfaketime (the row sets their clock through a file):
+#   clock-back-midnight   a break at 22:00, the clock set on past midnight and a postpone there, then set
+#                         back to 23:56 and a second break, killed in its closing fade, the next launch
+#                         after midnight: the earlier date's Activity file and statistics record hold
+#                         both breaks
+#   zone-round-trip       a break in Berlin at 23:40, a postpone after a launch in Kolkata (the next date
+#                         there), a break after a launch in Berlin again: Berlin's date holds both breaks
 # Every row with a break: its Activity entry lasts what the counters count.
 TABLE="
 during-break
@@ -39,16 +48,21 @@ panel-postpone
 closing-fade
 window-stopped
 lumivex-stopped
+window-killed
 large-file
+clock-back-midnight
+zone-round-trip
 "
 # The break's length: long where the kill or the click must land inside it however slow the machine,
 # short where it is waited out.
 declare -A BREAK_SECONDS=([during-break]=120 [after-end]=10 [panel-postpone]=120 [after-postpone]=120 [after-skip]=120
-                          [closing-fade]=10 [window-stopped]=15 [lumivex-stopped]=15 [large-file]=120)
+                          [closing-fade]=10 [window-stopped]=15 [lumivex-stopped]=15 [window-killed]=8 [large-file]=120
+                          [clock-back-midnight]=3 [zone-round-trip]=3)
 # The closing fade outlasts the kill however slow the machine, and ends within the wait for the break
 # window program to follow lumivex; a stop lasts a third of the break or more.
-declare -A ENDING_SECONDS=([closing-fade]=12)
+declare -A ENDING_SECONDS=([closing-fade]=12 [clock-back-midnight]=12)
 STOP_SECONDS=6
+FAKETIME_LIBRARY=$(find /usr/lib /usr/lib64 -name libfaketime.so.1 2>/dev/null | head -1)
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 row_wait() { # <condition> <seconds> <what>
@@ -61,7 +75,7 @@ row_wait() { # <condition> <seconds> <what>
 row_seen() {
   echo "counts: $(jq -c '.counts | {todayStart, todayPostpone, todaySkip, todayDone}' "$STATE" 2>&1 | head -c 300);" \
        "statistics: $(jq -c '.[-1].breaks.Micro' "$STATISTICS" 2>&1 | head -c 200);" \
-       "activity breaks: $(activity_breaks 2>&1 | head -c 300)"
+       "activity breaks: $(activity_breaks 2>&1 | head -c 300)${DATE_DAY:+; $(date_seen "$DATE_DAY")}"
 }
 row_fail() {
   echo "FAILED [$ROW]: expected $1"; echo "  seen: $2"
@@ -104,13 +118,13 @@ row_home() {
   fi
 }
 start_lumivex_row() {
-  "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
+  env $FAKE_CLOCK "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
   row_wait 'gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner com.zarvo.lumivex | grep -q true' \
     40 "lumivex to own its name on the session bus"
   row_wait '"$CTL" status Micro' 20 "lumivexctl to reach lumivex"
 }
 start_window_program() {
-  "$WINDOW_PROGRAM" >>"$R/window.log" 2>&1 & WINDOW_PID=$!
+  env $FAKE_CLOCK "$WINDOW_PROGRAM" >>"$R/window.log" 2>&1 & WINDOW_PID=$!
   row_wait '[ -S "$XDG_RUNTIME_DIR/lumivex/break.sock" ]' 20 "the break window program to listen"
 }
 kill_lumivex() {
@@ -145,16 +159,17 @@ run_row() {
          XDG_DATA_HOME=$R/home/.local/share
   LOG=$R/lumivex.log GROUP=$XDG_DATA_HOME/com.zarvo.lumivex
   STATE=$GROUP/Items/Micro.lumivexbreak/State.json STATISTICS=$GROUP/Library/Statistics.lvstats
-  LUMIVEX_PID= WINDOW_PID=
+  LUMIVEX_PID= WINDOW_PID= FAKE_CLOCK= DATE_DAY=
   trap 'for pid in $LUMIVEX_PID $(window_program_pids); do kill "$pid" 2>/dev/null || true; done
         mkdir -p "$OUT/$ROW" && cp "$R"/*.log "$OUT/$ROW/" 2>/dev/null || true' EXIT
   row_home
+  case $ROW in *midnight|zone-round-trip) run_date_row; return ;; esac
   start_lumivex_row
   # The break comes only when asked for.
   ctl make-due Micro 60
   local started=0 postponed=0 skipped=0 done=0 breaks=0
   case $ROW in
-    during-break|after-end|panel-postpone|closing-fade|window-stopped|lumivex-stopped)
+    during-break|after-end|panel-postpone|closing-fade|window-stopped|lumivex-stopped|window-killed)
       start_window_program
       user_at_work
       ctl make-due Micro 0
@@ -186,6 +201,13 @@ run_row() {
           row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break to end by its clock"
           done=1
           row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
+        window-killed)
+          sleep 2
+          kill -KILL "$WINDOW_PID"
+          row_wait 'grep -q "Lost the break window" "$LOG"' 20 "lumivex to lose the break window"
+          # lumivex starts a fresh one after a wait.
+          row_wait '[ "$(state_count todayDone)" = 1 ]' $((BREAK_SECONDS[$ROW] + 60)) "the break shown again to its end"
+          done=1 ;;
         panel-postpone)
           row_wait 'break_shown_by $(window_program_pids)' 20 "the break windows and panels"
           press_panel_button
@@ -244,6 +266,98 @@ run_row() {
   # And what came before it in the killed run, which its start wrote.
   [ "$breaks" = 0 ] || jq -e '[.activity[] | select(.type == "scheduler" and .kind == "launch")] | length == 2' "$(activity_file)" >/dev/null ||
     row_fail "both launches in the Activity log" "$(jq -c '[.activity[] | .kind // .type]' "$(activity_file)")"
+  echo "$ROW: ok"
+}
+
+# The programs' clock (libfaketime): set to a local time of the zone TZ names, then running on.
+set_clock() { # <time, as date -d reads it>
+  CLOCK_AT=$(date -d "$1" +%s)
+  printf '%+d\n' $((CLOCK_AT - $(date +%s))) >"$R/faketime"
+}
+# The date of the programs' clock in the zone TZ names, as the Activity folder's path and as the
+# statistics record's key (local noon in UTC).
+clock_date() { date -d "@$(($(date +%s) + $(cat "$R/faketime")))" +%F; }
+day_file() { echo "$GROUP/Activity/${1//-//}.lvactivity"; }
+day_breaks() { jq '[.activity[] | select(.type == "break" and .name == "Micro")] | length' "$(day_file "$1")"; }
+record_of() { # <date> <key>
+  jq -e --arg day "$(date -u -d "@$(date -d "$1 12:00" +%s)" +%FT%TZ)" \
+    '[.[] | select(.date == $day)] | if length == 1 then .[0].breaks.Micro.'"$2"' else "\(length) records" end' "$STATISTICS"
+}
+date_seen() { # <date>
+  echo "$1: Activity file $(day_breaks "$1" 2>&1 | head -c 100) Micro break(s);" \
+       "statistics $(jq -c --arg day "$(date -u -d "@$(date -d "$1 12:00" +%s)" +%FT%TZ)" '.[] | select(.date == $day) | .breaks.Micro' "$STATISTICS" 2>&1 | head -c 300)"
+}
+# A break taken to its end; lumivex starts the break window program when none is running.
+take_break() { # <what>
+  TAKEN=$(jq .counts.totalDone "$STATE")
+  user_at_work
+  ctl make-due Micro 0
+  row_wait '[ "$(jq .counts.totalDone "$STATE")" -gt "$TAKEN" ]' $((BREAK_SECONDS[$ROW] + 60)) "$1 to end by its clock"
+}
+expect_date() { # <date> <breaks> <done> <what>
+  DATE_DAY=$1 DATE_BREAKS=$2 DATE_DONE=$3
+  row_wait '[ "$(day_breaks "$DATE_DAY")" = "$DATE_BREAKS" ] && [ "$(record_of "$DATE_DAY" done)" = "$DATE_DONE" ]' 20 \
+    "$4: $1's Activity file with $2 Micro break(s) and its statistics record with $3 done"
+}
+
+# A date met again: the records of the date first met keep all it held.
+run_date_row() {
+  [ -n "$FAKETIME_LIBRARY" ] || { echo "$ROW: SKIP (libfaketime is not installed)"; return; }
+  FAKE_CLOCK="LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME_TIMESTAMP_FILE=$R/faketime FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1"
+  local first next
+  case $ROW in
+    clock-back-midnight)
+      set_clock "22:00"; first=$(clock_date)
+      start_lumivex_row; ctl make-due Micro 60
+      take_break "the break at 22:00"
+      expect_date "$first" 1 1 "after the break at 22:00"
+      # Past midnight, where the new date is begun and written.
+      set_clock "@$(($(date -d "$first 23:59:59" +%s) + 41))"; next=$(clock_date)
+      row_wait 'grep -q "The clock was set forward" "$LOG"' 30 "lumivex to see the clock set on"
+      ctl postpone Micro 1
+      row_wait '[ "$(record_of "$next" postponed)" = 1 ]' 30 "the postpone counted on $next"
+      # Back before midnight (room for a slow break before it), a break killed in its closing fade.
+      set_clock "$first 23:56"
+      row_wait 'grep -q "The clock was set back" "$LOG"' 30 "lumivex to see the clock set back"
+      row_wait '[ -z "$(window_program_pids)" ]' 20 "the first break's window program to quit"
+      start_window_program
+      user_at_work
+      ctl make-due Micro 0
+      row_wait 'jq -e .served "$STATE"' $((BREAK_SECONDS[$ROW] + 60)) "lumivex to mark the break served in State.json"
+      [ "$(jq .counts.totalDone "$STATE")" = 1 ] || row_fail "the kill to land in the closing fade" "the break had ended"
+      kill_lumivex
+      [ "$(clock_date)" = "$first" ] || row_fail "the kill before midnight" "it was $(clock_date)"
+      # Started again after midnight: the break is counted at the launch, on the date it was served.
+      set_clock "@$(($(date -d "$first 23:59:59" +%s) + 31))"
+      start_lumivex_row
+      row_wait 'grep -q "counted done at launch" "$LOG"' 30 "the break counted done at launch"
+      ctl postpone Micro 1
+      row_wait '[ "$(record_of "$next" postponed)" = 2 ]' 30 "the postpone counted on $next"
+      end_lumivex
+      expect_date "$first" 2 2 "after the launch on $next"
+      [ "$(record_of "$next" done)" = 0 ] || row_fail "nothing done on $next" "$(date_seen "$next")" ;;
+    zone-round-trip)
+      export TZ=Europe/Berlin
+      set_clock "23:40"; first=$(clock_date)
+      start_lumivex_row; ctl make-due Micro 60
+      take_break "the break in Berlin"
+      expect_date "$first" 1 1 "after the break in Berlin"
+      end_lumivex
+      row_wait '[ -z "$(window_program_pids)" ]' 20 "the break window program to quit with lumivex"
+      TZ=Asia/Kolkata; next=$(clock_date)
+      [ "$next" != "$first" ] || row_fail "a later date in Kolkata than $first" "$next"
+      start_lumivex_row
+      ctl postpone Micro 1
+      row_wait '[ "$(record_of "$next" postponed)" = 1 ]' 30 "the postpone counted on $next in Kolkata"
+      end_lumivex
+      row_wait '[ -z "$(window_program_pids)" ]' 20 "the break window program to quit with lumivex"
+      TZ=Europe/Berlin
+      [ "$(clock_date)" = "$first" ] || row_fail "Berlin's date still $first" "$(clock_date)"
+      start_lumivex_row
+      take_break "the break in Berlin again"
+      expect_date "$first" 2 2 "after the break in Berlin again"
+      end_lumivex ;;
+  esac
   echo "$ROW: ok"
 }
 
