@@ -298,6 +298,8 @@ void SchedulerLifecycle::deferBreak(const std::shared_ptr<Break>& breakModel, qu
         stopBreak(choice);
         return;
     }
+    // A switched-off break has no due date to move: a skip or postpone of it would only be counted.
+    if (!breakModel->state()->isEnabled() && !isRunning(breakModel, running)) return;
     const qint64 minutes = deferMinutesForChoice(choice, *breakModel);
     if (minutes == 0) return;
     const Date now = scheduler_.now();
@@ -317,6 +319,7 @@ void SchedulerLifecycle::deferBreak(const std::shared_ptr<Break>& breakModel, qu
 void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel, qint64 minutes, Running running) {
     if (!breakModel || minutes < 1 || !breakModel->canPostpone()) return;
     const bool runningBreak = isRunning(breakModel, running);
+    if (!breakModel->state()->isEnabled() && !runningBreak) return;
     const auto& starter = scheduler_.services().starter;
     if (starter && starter->hasSession() && runningBreak) {
         starter->sendStop(minutes);

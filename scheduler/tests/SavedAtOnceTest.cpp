@@ -177,15 +177,26 @@ TEST(SavedAtOnce, APostponeOrSkipOfABreakThatIsNotRunningReachesTheStatistics) {
         {"skip", [](Scheduler& s, const auto& b) { s.deferBreak(b, 0); }, "Walk postponed 0 skipped 1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto statistics = std::make_shared<CountsRecorder>();
-        SchedulerHarness h(nullptr, nullptr, {}, statistics);
-        auto walk = h.addBreak("Walk");
-        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
-        statistics->recorded.clear();
-        c.act(*h.scheduler, h.scheduler->bridgeBreakForBreak(walk));
-        EXPECT_EQ(statistics->recorded.value(statistics->recorded.size() - 1), c.recorded)
-            << statistics->recorded.join(", ").toStdString();
+        // A switched-off break has no due date to move: nothing is counted or moved.
+        for (const bool enabled : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (enabled ? "" : ", switched off"));
+            auto statistics = std::make_shared<CountsRecorder>();
+            SchedulerHarness h(nullptr, nullptr, {}, statistics);
+            auto walk = h.addBreak("Walk");
+            ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+            walk->state()->setIsEnabled(enabled);
+            const Date due = walk->state()->dates()->nextDue;
+            statistics->recorded.clear();
+            c.act(*h.scheduler, h.scheduler->bridgeBreakForBreak(walk));
+            if (enabled) {
+                EXPECT_EQ(statistics->recorded.value(statistics->recorded.size() - 1), c.recorded)
+                    << statistics->recorded.join(", ").toStdString();
+            } else {
+                EXPECT_TRUE(statistics->recorded.isEmpty()) << statistics->recorded.join(", ").toStdString();
+                EXPECT_EQ(walk->state()->counts()->totalPostpone + walk->state()->counts()->totalSkip, 0);
+                EXPECT_EQ(walk->state()->dates()->nextDue, due);
+            }
+        }
     }
 }
 
