@@ -506,12 +506,12 @@ TEST_F(BreakStore, SavingWritesOnlyWhatChangedAndNothingWhenNothingDid) {
     EXPECT_EQ(parsed(read(state("a-b-c"))).value("statusString"), QJsonValue("later"));
 }
 
-TEST_F(BreakStore, TheOriginalConfigIsKeptBeforeFallenBackPartsAreWritten) {
+TEST_F(BreakStore, TheOriginalConfigIsKeptBeforeValuesReadAsDefaultsAreWritten) {
     Break saved;
     saved.info()->setName("Walk");
     QJsonObject object = parsed(*saved.json());
     QJsonObject info = object.value("info").toObject();
-    info.remove("labelAsPie");
+    info.insert("labelAsPie", "yes");  // read as its default, its neighbours as stored
     object.insert("info", info);
     write(state("Walk"), *saved.state()->json());
 
@@ -523,8 +523,10 @@ TEST_F(BreakStore, TheOriginalConfigIsKeptBeforeFallenBackPartsAreWritten) {
             manager->breaks()[0]->info()->setComments("more");
             manager->save(manager->breaks()[0]);
         });
-    EXPECT_TRUE(logs.contains("Unable to decode the info of a break"));
-    EXPECT_TRUE(logs.contains("its info fell back to defaults"));
+    EXPECT_TRUE(logs.contains("The info of a break held values that could not be read, read as their defaults: "
+                              "info.labelAsPie"));
+    EXPECT_TRUE(logs.contains("its values info.labelAsPie could not be read and took their defaults"));
+    EXPECT_EQ(manager->breaks()[0]->info()->name(), "Walk");
 }
 
 TEST_F(BreakStore, DeletingRemovesThePackageAndEveryBreakWithTheIdentifier) {
@@ -835,7 +837,7 @@ TEST_F(BreakStore, ABackupThatCannotBeMadeLeavesTheConfigAsItWas) {
     saved.info()->setName("Walk");
     QJsonObject object = parsed(*saved.json());
     QJsonObject info = object.value("info").toObject();
-    info.remove("labelAsPie");
+    info.insert("labelAsPie", "yes");  // read as its default, its neighbours as stored
     object.insert("info", info);
     // Padded so that only the copy of the original outgrows the limit.
     const QByteArray original = QJsonDocument(object).toJson() + QByteArray(64 * 1024, ' ');

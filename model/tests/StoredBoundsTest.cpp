@@ -67,9 +67,9 @@ QJsonValue valueIn(const QJsonObject& document, const QString& part, const QStri
     return holder.toObject().value(key);
 }
 
-// How a part was read: as stored, brought within its bounds, or (a wrong type) at its defaults.
-// Either of the last two keeps the original before a save, for its own reason.
-enum class Read { asStored, clamped, fellBack };
+// How a part was read: as stored, brought within its bounds, or with a value (of a wrong type) at
+// its default. Either of the last two keeps the original before a save, for its own reason.
+enum class Read { asStored, clamped, defaulted };
 
 TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
     struct Case {
@@ -83,7 +83,7 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
     };
     const Read stored = Read::asStored;
     const Read clamped = Read::clamped;
-    const Read fellBack = Read::fellBack;
+    const Read defaulted = Read::defaulted;
     const Case cases[] = {
         // Schedule: each interval's amount within its field, the frequency no shorter than the break.
         {"a frequency of 2000 years", "schedule", {{"frequencyInterval", interval(2000, "year")}}, "frequencyInterval",
@@ -97,7 +97,9 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
         {"a frequency of 999 years", "schedule", {{"frequencyInterval", interval(999, "year")}}, "frequencyInterval",
          interval(999, "year"), stored},
         {"a frequency as a text", "schedule", {{"frequencyInterval", QJsonObject{{"amount", "2000"}, {"units", "year"}}}},
-         "frequencyInterval", interval(1, "hour"), fellBack},
+         "frequencyInterval", interval(1, "hour"), defaulted},
+        {"a frequency of 15.5 minutes", "schedule", {{"frequencyInterval", interval(15.5, "minute")}}, "frequencyInterval",
+         interval(16, "minute"), clamped},
         {"a break of no length", "schedule", {{"durationInterval", interval(0, "minute")}}, "durationInterval",
          interval(1, "minute"), clamped},
         {"a break of 5000 hours", "schedule", {{"durationInterval", interval(5000, "hour")}}, "durationInterval",
@@ -180,14 +182,14 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
         {"a postpone of minus three minutes", "controls", {{"postponeMinutes2", -3}}, "postponeMinutes2", 1, clamped},
         {"a postpone of 1e12 minutes", "controls", {{"postponeMinutes2", 1e12}}, "postponeMinutes2", 999, clamped},
         {"a postpone of 999 minutes", "controls", {{"postponeMinutes1", 999}}, "postponeMinutes1", 999, stored},
-        {"a postpone as a text", "controls", {{"postponeMinutes1", "7"}, {"postponeMinutes2", 3}}, "postponeMinutes2", 10, fellBack},
+        {"a postpone as a text", "controls", {{"postponeMinutes1", "7"}, {"postponeMinutes2", 3}}, "postponeMinutes2", 3, defaulted},
         {"a fade in of minus ten seconds", "controls", {{"beginningSeconds", -10}}, "beginningSeconds", 0, clamped},
         {"a fade out of 99999999999 seconds", "controls", {{"endingSeconds", 99999999999.0}}, "endingSeconds", 99, clamped},
         {"a fade out of 99 seconds", "controls", {{"endingSeconds", 99}}, "endingSeconds", 99, stored},
         {"a delay of no seconds", "controls", {{"deferDelaySeconds", 0}}, "deferDelaySeconds", 1, clamped},
         {"a postpone limit of -1", "controls", {{"postponeLimit", -1}}, "postponeLimit", 1, clamped},
         {"a skip limit of 1e12", "controls", {{"skipLimit", 1e12}}, "skipLimit", 999, clamped},
-        {"a limit past any integer", "controls", {{"skipLimit", 1e300}, {"postponeLimit", 3}}, "postponeLimit", 10, fellBack},
+        {"a limit past any integer", "controls", {{"skipLimit", 1e300}, {"postponeLimit", 3}}, "skipLimit", 999, clamped},
         {"an end-early of no length", "controls", {{"endEarlyInterval", interval(0, "minute")}}, "endEarlyInterval",
          interval(1, "minute"), clamped},
         {"an end-early of 2 days", "controls", {{"endEarlyInterval", interval(2, "day")}}, "endEarlyInterval",
@@ -231,7 +233,9 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
         const QByteArray written = *read->json();
         EXPECT_EQ(valueIn(parsed(written), QLatin1String(c.part), QLatin1String(c.key)), c.read);
         EXPECT_EQ(read->partsClamped().contains(QLatin1String(c.part)), c.how == Read::clamped);
-        EXPECT_EQ(read->partsFellBack().contains(QLatin1String(c.part)), c.how == Read::fellBack);
+        EXPECT_TRUE(read->partsFellBack().isEmpty());
+        EXPECT_EQ(!read->valuesReadAsDefaults().isEmpty(), c.how == Read::defaulted);
+        EXPECT_EQ(read->readOtherwiseThanStored(), c.how != Read::asStored);
         // What is written is read back as it is: the next save writes the same bytes.
         const auto again = Break::decodeDocument(written);
         EXPECT_EQ(*again->json(), written);
