@@ -455,6 +455,29 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
     std::optional<QByteArray> configBytes, stateBytes;
     if (writeConfig && !(configBytes = breakModel->json())) return;
     if (writeState && !(stateBytes = breakModel->state()->json())) return;
+    // A document larger than any the program reads would lose the break at the next launch: it is
+    // not written, and the user is told (once for each size it is refused at). The file keeps the
+    // break as it was last saved, and the document stays changed for a save once it is smaller.
+    const auto tooLarge = [&](const std::optional<QByteArray>& bytes, const QString& fileName) {
+        if (!bytes || bytes->size() <= AbstractJSON::maximumSize) return false;
+        const RefusedSave refused{breakModel->info()->name(), fileName, bytes->size()};
+        const QString key = breakModel->info()->identifier() + QLatin1Char('/') + fileName;
+        if (refusedSizes_.value(key) != bytes->size()) {
+            refusedSizes_.insert(key, bytes->size());
+            log::error(refusedSaveMessage(refused));
+            if (refusedReport_) refusedReport_(refused);
+        }
+        return true;
+    };
+    if (tooLarge(configBytes, configFileName) || tooLarge(stateBytes, stateFileName)) {
+        // A package written for the first time or moving needs both documents.
+        if (moving) return;
+        if (configBytes && configBytes->size() > AbstractJSON::maximumSize) configBytes.reset();
+        if (stateBytes && stateBytes->size() > AbstractJSON::maximumSize) stateBytes.reset();
+    }
+    const bool writeConfigNow = configBytes.has_value();
+    const bool writeStateNow = stateBytes.has_value();
+    if (!writeConfigNow && !writeStateNow) return;
 
     const bool created = !QFileInfo::exists(path);
     QDir().mkpath(path);
@@ -472,8 +495,8 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
         return std::nullopt;
     };
     std::optional<QString> failure;
-    if (writeConfig) failure = writeDocument(*breakModel, configFileName, *configBytes);
-    if (!failure && writeState) failure = writeDocument(*breakModel->state(), stateFileName, *stateBytes);
+    if (writeConfigNow) failure = writeDocument(*breakModel, configFileName, *configBytes);
+    if (!failure && writeStateNow) failure = writeDocument(*breakModel->state(), stateFileName, *stateBytes);
 
     if (failure) {
         if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
@@ -485,6 +508,14 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
         breakModel->setLastSavedName(packageName);
     }
     rebuild();
+}
+
+QString BreakManager::refusedSaveMessage(const RefusedSave& refused) {
+    return QStringLiteral("The break \u201c%1\u201d was not saved: its %2 would be %3 bytes, more than the %4 MiB a break "
+                          "can be read from. Shorten its comments to save it.")
+        .arg(refused.breakName, refused.fileName)
+        .arg(refused.size)
+        .arg(AbstractJSON::maximumSize / (1024 * 1024));
 }
 
 // ---- The list ----

@@ -4,6 +4,7 @@
 #include "model/break/FileMenuHook.h"
 #include "platform/Observation.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -106,6 +107,18 @@ public:
     }
     QString packagePath(const QString& packageName) const;
 
+    // A document not written because it would be larger than any the program reads (a comment of
+    // megabytes): the break stays on disk as last saved.
+    struct RefusedSave {
+        QString breakName;
+        QString fileName;  // "Config.json" or "State.json"
+        qsizetype size = 0;
+    };
+    // Called when a save is refused so, once for each size a document is refused at: the user is
+    // told, with refusedSaveMessage, that the break was not saved and why.
+    void reportRefusedSaves(std::function<void(const RefusedSave&)> report) { refusedReport_ = std::move(report); }
+    static QString refusedSaveMessage(const RefusedSave& refused);
+
     // Called after every change of the list and every save that wrote something, before the File
     // menu is rebuilt: the bridge list follows through this.
     [[nodiscard]] ObservationRegistrar::Token observeRebuilds(std::function<void()> callback) const;
@@ -131,6 +144,8 @@ private:
     QStringList heldPackageNames_;
     std::vector<HeldPackage> heldPackages_;
     std::function<void(const std::vector<HeldPackage>&)> heldReport_;
+    std::function<void(const RefusedSave&)> refusedReport_;
+    QHash<QString, qsizetype> refusedSizes_;
     mutable ObservationRegistrar rebuildObservers_;
 };
 

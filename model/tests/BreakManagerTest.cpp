@@ -924,3 +924,67 @@ TEST(BreakStoreWiring, TheSharedStoreFollowsTheSharedSettingsBreakPriorities) {
     store->sort();
     EXPECT_EQ(order(), (QStringList{"B", "C", "A"}));
 }
+
+// Nothing is written that the next launch would refuse to read: a comment pasted past the size a
+// break can be read from is not saved (the user is told, once), the break stays on disk as it was,
+// and its run state is still written.
+TEST_F(BreakStore, ADocumentLargerThanTheProgramReadsIsNotWritten) {
+    auto walk = std::make_shared<Break>();
+    walk->info()->setName("Walk");
+    manager->add(walk);
+    manager->save(walk);
+    const QByteArray saved = read(config("Walk"));
+    ASSERT_FALSE(saved.isEmpty());
+
+    std::vector<BreakManager::RefusedSave> refused;
+    manager->reportRefusedSaves([&](const BreakManager::RefusedSave& r) { refused.push_back(r); });
+    LogCapture logs;
+    walk->info()->setComments(QString(AbstractJSON::maximumSize, QLatin1Char('x')));
+    walk->state()->setStatusString("later");
+    manager->save(walk);
+    manager->save(walk);
+    EXPECT_EQ(read(config("Walk")), saved);
+    EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("later"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].breakName, "Walk");
+    EXPECT_EQ(refused[0].fileName, "Config.json");
+    EXPECT_GT(refused[0].size, AbstractJSON::maximumSize);
+    EXPECT_TRUE(logs.contains("The break \u201cWalk\u201d was not saved"));
+
+    // Shortened, it is saved; the next launch finds it.
+    walk->info()->setComments("short");
+    manager->save(walk);
+    auto next = makeManager();
+    next->load();
+    ASSERT_EQ(next->breaks().size(), 1u);
+    EXPECT_EQ(next->breaks()[0]->info()->comments(), "short");
+}
+
+// A file read at the very limit that the program's own formatting makes larger is left as it was,
+// so the break is still there at the next launch.
+TEST_F(BreakStore, AFileAtTheLimitThatFormattingWouldGrowIsKept) {
+    Break walk;
+    walk.info()->setName("Walk");
+    QJsonObject document = parsed(*walk.json());
+    QJsonObject info = document.value("info").toObject();
+    info.insert("comments", "");
+    document.insert("info", info);
+    QByteArray compact = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    // Slashes are written escaped, so the comment grows by one byte for each.
+    info.insert("comments", QString(AbstractJSON::maximumSize - compact.size(), QLatin1Char('/')));
+    document.insert("info", info);
+    compact = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    ASSERT_EQ(compact.size(), AbstractJSON::maximumSize);
+    write(config("Walk"), compact);
+    write(state("Walk"), *walk.state()->json());
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        auto store = makeManager();
+        store->load();
+        ASSERT_EQ(store->breaks().size(), 1u);
+        EXPECT_EQ(store->breaks()[0]->info()->name(), "Walk");
+        EXPECT_TRUE(store->heldPackages().empty());
+        EXPECT_EQ(read(config("Walk")), compact);
+    }
+}
