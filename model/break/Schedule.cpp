@@ -132,6 +132,11 @@ bool Break::Schedule::keepInBounds() {
     setAdjustmentMinutes(FieldBounds::adjustmentMinutes.clamped(adjustmentMinutes_));
     setFromTime(FieldBounds::clampedTime(fromTime_));
     setToTime(FieldBounds::clampedTime(toTime_));
+    // A break kept off every day of the week is never due: in the window's terms a break started by
+    // hand (the boxes always leave one day), as a frequency of never is.
+    if (availability_ != Availability::everyDay && FieldBounds::exceptsEveryWeekday(exceptWeekdays_) &&
+        kind_ != Kind::manually)
+        setKind(Kind::manually);
     setExceptWeekdays(FieldBounds::weekdaysShown(exceptWeekdays_));
 
     const auto seconds = [](const std::shared_ptr<Interval>& value) { return value->timeInterval(); };
