@@ -133,6 +133,7 @@ private:
     bool isHeld(const QString& path) const;
     void removePackage(const QString& packageName, const Break* except, const QString& identifierLeaving = {});
     QString version2MarkerPath() const;
+    QString version2PendingMarkerPath() const;
 
     QUrl groupContainerURL_;
     QUrl itemsFolderURL_;
