@@ -93,8 +93,10 @@ public:
 
     // Imports the "Breaks/*.lvbreak" files, unless they were imported before, or an earlier import
     // stopped while reading one of them (a crash): that is logged with the file's name, not retried.
+    // A file it cannot take is logged by its break's name and tried again at the next launch (also
+    // once breaks exist); the import counts as done only when none is left.
     void loadVersion2Breaks();
-    // Imports one version-2 file; the error text when it cannot be read or parsed.
+    // Imports one version-2 file; the error text when it cannot be read, parsed or written.
     std::optional<QString> importVersion2Break(const QString& path);
 
     // Package names of folders that are left as they are because their break could not be read.
