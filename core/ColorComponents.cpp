@@ -14,6 +14,17 @@ ColorComponents::ColorComponents(const JsonReader& reader)
       brightness_(reader.number(QStringLiteral("brightness"))),
       alpha_(reader.number(QStringLiteral("alpha"))) {}
 
+ColorComponents ColorComponents::readOr(const JsonReader& parent, const QString& key,
+                                        const ColorComponents& fallback) {
+    const auto reader = parent.objectOr(key);
+    if (!reader) return fallback;
+    const auto component = [&](const char* name, double value) {
+        return std::clamp(reader->numberOr(QLatin1String(name), value), 0.0, 1.0);
+    };
+    return ColorComponents(component("hue", fallback.hue()), component("saturation", fallback.saturation()),
+                           component("brightness", fallback.brightness()), component("alpha", fallback.alpha()));
+}
+
 void ColorComponents::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("hue"), hue_);
     object.insert(QStringLiteral("saturation"), saturation_);

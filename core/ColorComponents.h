@@ -17,6 +17,9 @@ public:
         : hue_(hue), saturation_(saturation), brightness_(brightness), alpha_(alpha) {}
     // All four numbers are required.
     explicit ColorComponents(const JsonReader& reader);
+    // The colour under `key`, read leniently: each component that cannot be read is the fallback's
+    // (noted), and each is kept within 0-1, the range every colour control and QColor take.
+    static ColorComponents readOr(const JsonReader& parent, const QString& key, const ColorComponents& fallback);
     void encode(QJsonObject& object) const;
 
     // Hue, saturation and brightness of an RGB colour, computed in double precision (grey has hue 0).

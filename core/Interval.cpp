@@ -75,6 +75,21 @@ Interval::Interval(const JsonReader& reader) {
     units_ = *units;
 }
 
+std::shared_ptr<Interval> Interval::readOr(const JsonReader& parent, const QString& key,
+                                          const std::shared_ptr<Interval>& fallback) {
+    const auto reader = parent.objectOr(key);
+    if (!reader) return fallback;
+    const QJsonValue amount = reader->object().value(QStringLiteral("amount"));
+    const QJsonValue units = reader->object().value(QStringLiteral("units"));
+    const auto unit = units.isString() ? unitsFromRawValue(units.toString()) : std::nullopt;
+    // An amount without its unit (or a unit without its amount) is no length at all.
+    if (!unit || !amount.isDouble()) {
+        parent.noteReadAsDefault(key);
+        return fallback;
+    }
+    return std::make_shared<Interval>(reader->integerOr(QStringLiteral("amount"), fallback->amount()), *unit);
+}
+
 void Interval::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("amount"), amount_);
     object.insert(QStringLiteral("units"), rawValue(units_));

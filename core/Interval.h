@@ -39,6 +39,10 @@ public:
     explicit Interval(qint64 minutes) : Interval(minutes, Units::minute) {}
     // Both "amount" and "units" are required; an unknown unit text fails the whole value.
     explicit Interval(const JsonReader& reader);
+    // The interval under `key`, read leniently: one whose amount or unit cannot be read is the
+    // fallback (noted); an amount that is not whole is the nearest whole one.
+    static std::shared_ptr<Interval> readOr(const JsonReader& parent, const QString& key,
+                                            const std::shared_ptr<Interval>& fallback);
     void encode(QJsonObject& object) const;
 
     qint64 amount() const { return amount_; }

@@ -1,10 +1,15 @@
 #include "core/JsonReader.h"
 
 #include <cmath>
+#include <limits>
 
 namespace lumivex {
 
-JsonReader::JsonReader(QJsonObject object, QString path) : object_(std::move(object)), path_(std::move(path)) {}
+JsonReader::JsonReader(QJsonObject object, QString path)
+    : JsonReader(std::move(object), std::move(path), std::make_shared<QStringList>()) {}
+
+JsonReader::JsonReader(QJsonObject object, QString path, std::shared_ptr<QStringList> notes)
+    : object_(std::move(object)), path_(std::move(path)), notes_(std::move(notes)) {}
 
 QString JsonReader::pathOf(const QString& key) const {
     return path_.isEmpty() ? key : path_ + QLatin1Char('.') + key;
@@ -72,7 +77,7 @@ QJsonArray JsonReader::array(const QString& key) const {
 JsonReader JsonReader::object(const QString& key) const {
     const QJsonValue v = value(key);
     if (!v.isObject()) fail(key, QStringLiteral("expected an object"));
-    return JsonReader(v.toObject(), pathOf(key));
+    return JsonReader(v.toObject(), pathOf(key), notes_);
 }
 
 std::optional<QString> JsonReader::optionalString(const QString& key) const {
@@ -108,7 +113,78 @@ JsonReader JsonReader::element(const QString& key, const QJsonArray& array, int 
     const QString path = pathOf(key) + QStringLiteral("[%1]").arg(index);
     const QJsonValue v = array.at(index);
     if (!v.isObject()) throw DecodingError(path, QStringLiteral("expected an object"));
-    return JsonReader(v.toObject(), path);
+    return JsonReader(v.toObject(), path, notes_);
+}
+
+// ---- Lenient reads ----
+
+void JsonReader::noteReadAsDefault(const QString& key) const {
+    const QString path = pathOf(key);
+    if (!notes_->contains(path)) notes_->append(path);
+}
+
+bool JsonReader::booleanOr(const QString& key, bool fallback) const {
+    if (!contains(key)) return fallback;
+    const QJsonValue v = object_.value(key);
+    if (v.isBool()) return v.toBool();
+    noteReadAsDefault(key);
+    return fallback;
+}
+
+QString JsonReader::stringOr(const QString& key, const QString& fallback) const {
+    if (!contains(key)) return fallback;
+    const QJsonValue v = object_.value(key);
+    if (v.isString()) return v.toString();
+    noteReadAsDefault(key);
+    return fallback;
+}
+
+std::optional<QString> JsonReader::optionalStringOr(const QString& key, const std::optional<QString>& fallback) const {
+    if (!contains(key)) return fallback;
+    const QJsonValue v = object_.value(key);
+    if (v.isString()) return v.toString();
+    noteReadAsDefault(key);
+    return fallback;
+}
+
+double JsonReader::numberOr(const QString& key, double fallback) const {
+    if (!contains(key)) return fallback;
+    const QJsonValue v = object_.value(key);
+    if (v.isDouble() && std::isfinite(v.toDouble())) return v.toDouble();
+    noteReadAsDefault(key);
+    return fallback;
+}
+
+qint64 JsonReader::integerOr(const QString& key, qint64 fallback) const {
+    if (!contains(key)) return fallback;
+    const QJsonValue v = object_.value(key);
+    if (!v.isDouble() || !std::isfinite(v.toDouble())) {
+        noteReadAsDefault(key);
+        return fallback;
+    }
+    // Integers the parser kept exact are read exactly; others as the nearest whole number.
+    const qint64 exact = v.toInteger(0);
+    if (exact == v.toInteger(1)) return exact;
+    const double rounded = std::round(v.toDouble());
+    if (rounded >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+    if (rounded <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(rounded);
+}
+
+std::optional<JsonReader> JsonReader::objectOr(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    const QJsonValue v = object_.value(key);
+    if (v.isObject()) return JsonReader(v.toObject(), pathOf(key), notes_);
+    noteReadAsDefault(key);
+    return std::nullopt;
+}
+
+std::optional<QString> JsonReader::choiceText(const QString& key) const {
+    if (!contains(key)) return std::nullopt;
+    const QJsonValue v = object_.value(key);
+    if (v.isString()) return v.toString();
+    noteReadAsDefault(key);
+    return std::nullopt;
 }
 
 }  // namespace lumivex

@@ -6,6 +6,13 @@ ShortcutInfo::ShortcutInfo(const JsonReader& reader)
     : keyCode_(reader.integer(QStringLiteral("keyCode"))),
       modifierFlags_(reader.integer(QStringLiteral("modifierFlags"))) {}
 
+ShortcutInfo ShortcutInfo::readOr(const JsonReader& parent, const QString& key, const ShortcutInfo& fallback) {
+    const auto reader = parent.objectOr(key);
+    if (!reader) return ShortcutInfo(fallback.keyCode(), fallback.modifierFlags());
+    return ShortcutInfo(reader->integerOr(QStringLiteral("keyCode"), fallback.keyCode()),
+                        reader->integerOr(QStringLiteral("modifierFlags"), fallback.modifierFlags()));
+}
+
 void ShortcutInfo::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("keyCode"), keyCode_);
     object.insert(QStringLiteral("modifierFlags"), modifierFlags_);

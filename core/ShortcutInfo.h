@@ -19,6 +19,9 @@ public:
     ShortcutInfo(qint64 keyCode, qint64 modifierFlags) : keyCode_(keyCode), modifierFlags_(modifierFlags) {}
     // "keyCode" and "modifierFlags" are both required.
     explicit ShortcutInfo(const JsonReader& reader);
+    // The shortcut under `key`, read leniently: a key code or flags that cannot be read is the
+    // fallback's (noted); anything but an object is the fallback.
+    static ShortcutInfo readOr(const JsonReader& parent, const QString& key, const ShortcutInfo& fallback);
     // An empty shortcut is written like any other.
     void encode(QJsonObject& object) const;
 

@@ -16,6 +16,14 @@ Time::Time(const JsonReader& reader)
       minute_(reader.integer(QStringLiteral("minute"))),
       second_(reader.integer(QStringLiteral("second"))) {}
 
+Time Time::readOr(const JsonReader& parent, const QString& key, const Time& fallback) {
+    const auto reader = parent.objectOr(key);
+    if (!reader) return fallback;
+    return Time(reader->integerOr(QStringLiteral("hour"), fallback.hour()),
+                reader->integerOr(QStringLiteral("minute"), fallback.minute()),
+                reader->integerOr(QStringLiteral("second"), fallback.second()));
+}
+
 void Time::encode(QJsonObject& object) const {
     object.insert(QStringLiteral("hour"), hour_);
     object.insert(QStringLiteral("minute"), minute_);

@@ -19,6 +19,9 @@ public:
     explicit Time(Date date);
     // "hour", "minute" and "second" are all required.
     explicit Time(const JsonReader& reader);
+    // The time under `key`, read leniently: each of hour, minute and second that cannot be read is
+    // the fallback's (noted); a time that is no object at all is the fallback.
+    static Time readOr(const JsonReader& parent, const QString& key, const Time& fallback);
     void encode(QJsonObject& object) const;
 
     qint64 hour() const { return hour_; }

@@ -113,15 +113,14 @@ Break::Action::Action(QString identifier, std::shared_ptr<Interval> offsetInterv
     : identifier_(std::move(identifier)), offsetInterval_(std::move(offsetInterval)), stage_(stage) {}
 
 Break::Action::Action(const JsonReader& reader) {
+    // The kind and the identifier make the action what it is: without them it is not read (and is
+    // kept as stored). Every other value is read on its own, from the default of a new action.
     decodedKind_ = requiredKind(reader);
     identifier_ = reader.string(QStringLiteral("identifier"));
-    offsetInterval_ = std::make_shared<Interval>(reader.object(QStringLiteral("offsetInterval")));
-    const QString stageKey = QStringLiteral("stage");
-    const QString stageText = reader.string(stageKey);
-    const auto stage = stageFromRawValue(stageText);
-    if (!stage) reader.fail(stageKey, QStringLiteral("Cannot initialize Stage from invalid String value %1").arg(stageText));
-    stage_ = *stage;
-    buttonTitle_ = reader.optionalString(QStringLiteral("buttonTitle")).value_or(QString());
+    offsetInterval_ = Interval::readOr(reader, QStringLiteral("offsetInterval"),
+                                       std::make_shared<Interval>(0, Interval::Units::second));
+    stage_ = EnumText::readOr(reader, QStringLiteral("stage"), stageNames, Stage::afterStart);
+    buttonTitle_ = reader.stringOr(QStringLiteral("buttonTitle"), QString());
 }
 
 QString Break::Action::buttonDisplayTitle() const {
@@ -228,43 +227,39 @@ Break::Action::Box::List Break::Action::Box::decodeList(const JsonReader& breakR
         return list;
     }
     const QJsonArray array = entries.toArray();
-    Break::ActionList actions;
-    bool failed = false;
-    bool outOfBounds = false;
     for (int i = 0; i < array.size(); ++i) {
         try {
             Box box(breakReader.element(key, array, i), variant);
-            outOfBounds = outOfBounds || box.clampedWhenRead;
-            actions.push_back(std::move(box.value));
+            list.clampedWhenRead = list.clampedWhenRead || box.clampedWhenRead;
+            list.actions.push_back(std::move(box.value));
         } catch (const DecodingError& error) {
-            failed = true;
             const QJsonValue identifier = array.at(i).toObject().value(QStringLiteral("identifier"));
             const QString name = identifier.isString() ? identifier.toString() : QStringLiteral("#%1").arg(i);
             log::error(QStringLiteral("Unable to decode action %1 of %2: %3").arg(name, owner, error.message()));
+            list.undecoded.entries.append(array.at(i));
+            list.undecoded.positions.append(i);
         }
     }
-    if (failed) {
-        // As before, one bad entry leaves the break without actions; unlike before, every entry is
-        // kept and written back, so nothing the user set up is lost by the next save.
-        list.undecoded = array;
-        log::line(QStringLiteral("Keeping %1 undecoded actions of %2 unchanged").arg(array.size()).arg(owner));
-    } else {
-        list.actions = std::move(actions);
-        list.clampedWhenRead = outOfBounds;
-        if (outOfBounds)
-            log::line(QStringLiteral("The actions of %1 held values out of range, read as the nearest ones allowed")
-                          .arg(owner));
-    }
+    if (!list.undecoded.entries.isEmpty())
+        log::line(QStringLiteral("Keeping %1 undecoded actions of %2 unchanged").arg(list.undecoded.entries.size()).arg(owner));
     return list;
 }
 
-QJsonArray Break::Action::Box::encodeList(const Break::ActionList& actions, const QJsonArray& undecoded) {
-    QJsonArray array = undecoded;
+QJsonArray Break::Action::Box::encodeList(const Break::ActionList& actions, const Undecoded& undecoded) {
+    QJsonArray array;
+    qsizetype kept = 0;
+    const auto keepDueEntries = [&] {
+        while (kept < undecoded.entries.size() && undecoded.positions.value(kept) <= array.size())
+            array.append(undecoded.entries.at(kept++));
+    };
     for (const auto& action : actions) {
+        keepDueEntries();
         QJsonObject object;
         Box(action).encode(object);
         array.append(object);
     }
+    keepDueEntries();
+    while (kept < undecoded.entries.size()) array.append(undecoded.entries.at(kept++));
     return array;
 }
 

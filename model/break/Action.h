@@ -143,22 +143,22 @@ public:
     // Whether the entry held numbers out of their bounds, read as the nearest ones allowed.
     bool clampedWhenRead = false;
 
+    using Undecoded = Break::UndecodedActions;
     struct List {
         Break::ActionList actions;
-        // The entries as read when any of them could not be decoded, else empty.
-        QJsonArray undecoded;
+        Undecoded undecoded;
         // Whether some entry held numbers out of their bounds (see Action::keepInBounds).
         bool clampedWhenRead = false;
     };
 
-    // Reads the array under `key` of a break. One entry that cannot be decoded leaves the break
-    // with no actions in memory, as before; but then all the entries are kept as they were read,
-    // for encodeList to write back, so a save never drops the user's actions. Each entry that
-    // failed is logged with its reason.
+    // Reads the array under `key` of a break, entry by entry: an entry that cannot be read is
+    // logged with its reason and kept as it was, for encodeList to write back in its place, and
+    // costs none of the other actions.
     static List decodeList(const JsonReader& breakReader, const QString& key, const QString& owner,
                            Variant variant = Variant::kinds);
-    // The kept entries first, unchanged, then the actions in memory.
-    static QJsonArray encodeList(const Break::ActionList& actions, const QJsonArray& undecoded);
+    // The actions in memory, with each kept entry back at its place (or at the end of a list that
+    // became shorter).
+    static QJsonArray encodeList(const Break::ActionList& actions, const Undecoded& undecoded);
 };
 
 }  // namespace lumivex

@@ -1,5 +1,6 @@
 #include "model/break/Break.h"
 
+#include "core/JsonKeyPaths.h"
 #include "model/break/Action.h"
 #include "model/break/Controls.h"
 #include "model/break/Display.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -33,23 +35,36 @@ bool sameIdentifiers(const Break::ActionList& a, const Break::ActionList& b) {
     return true;
 }
 
-void logFallBack(const QString& part, const DecodingError& error) {
+void logFallBack(const QString& part, const QString& reason) {
     log::error(QStringLiteral("Unable to decode the %1 of %2, which fell back to its defaults: %3")
-                   .arg(part, ownerLabel, error.message()));
+                   .arg(part, ownerLabel, reason));
 }
 
-// A part read the way a break reads its parts: absent gives the default quietly, a part that does
-// not decode gives the default and is listed as fallen back.
+// A part read field by field. Absent, it is the default quietly; anything but an object is the
+// default and listed as fallen back.
 template <typename Part>
 std::shared_ptr<Part> decodePart(const JsonReader& reader, const QString& key, QStringList& fellBack) {
     if (!reader.contains(key)) return std::make_shared<Part>();
     try {
-        return std::make_shared<Part>(reader.object(key));
+        if (const auto object = reader.objectOr(key)) return std::make_shared<Part>(*object);
+        logFallBack(key, QStringLiteral("%1 is not an object").arg(reader.pathOf(key)));
     } catch (const DecodingError& error) {
-        logFallBack(key, error);
-        fellBack.append(key);
-        return std::make_shared<Part>();
+        logFallBack(key, error.message());
     }
+    fellBack.append(key);
+    return std::make_shared<Part>();
+}
+
+// The part a key path lies in: "schedule" of "schedule.kind", "actions" of "actions[2].stage".
+QString partOf(const QString& path) {
+    const qsizetype end = path.indexOf(QRegularExpression(QStringLiteral("[.\\[]")));
+    return end < 0 ? path : path.left(end);
+}
+
+// Whether `path` is `under` or lies inside it ("a.b" and "a.b[1].c" are under "a.b").
+bool isUnder(const QString& path, const QString& under) {
+    return path == under ||
+           (path.startsWith(under) && (path.at(under.size()) == QLatin1Char('.') || path.at(under.size()) == QLatin1Char('[')));
 }
 
 Break::DisplayList defaultDisplays() {
@@ -123,21 +138,27 @@ Break::Break(const JsonReader& reader, bool plainActions) : Break() {
     setLoadedVersion(reader.integer(QStringLiteral("version")));
 
     setInfo(decodePart<Info>(reader, QStringLiteral("info"), partsFellBack_));
-    setSchedule(Schedule::decodePart(reader, ownerLabel, partsFellBack_, partsClamped_));
-    setControls(Controls::decodePart(reader, ownerLabel, partsFellBack_, partsClamped_));
+    setSchedule(decodePart<Schedule>(reader, QStringLiteral("schedule"), partsFellBack_));
+    setControls(decodePart<Controls>(reader, QStringLiteral("controls"), partsFellBack_));
     setLocal(decodePart<Local>(reader, QStringLiteral("local"), partsFellBack_));
 
     const QString displaysKey = QStringLiteral("displays");
     if (reader.contains(displaysKey)) {
-        try {
-            const QJsonArray array = reader.array(displaysKey);
-            DisplayList displays;
-            for (int i = 0; i < array.size(); ++i)
-                displays.push_back(std::make_shared<Display>(reader.element(displaysKey, array, i)));
-            setDisplays(std::move(displays));
-        } catch (const DecodingError& error) {
-            logFallBack(displaysKey, error);
+        const QJsonValue entries = reader.object().value(displaysKey);
+        if (!entries.isArray()) {
+            logFallBack(displaysKey, QStringLiteral("%1 is not a list").arg(displaysKey));
             partsFellBack_.append(displaysKey);
+        } else {
+            // Entry by entry; one that is no object at all is left out.
+            const QJsonArray array = entries.toArray();
+            DisplayList displays;
+            for (int i = 0; i < array.size(); ++i) {
+                if (array.at(i).isObject())
+                    displays.push_back(std::make_shared<Display>(reader.element(displaysKey, array, i)));
+                else
+                    reader.noteReadAsDefault(displaysKey + QStringLiteral("[%1]").arg(i));
+            }
+            setDisplays(std::move(displays));
         }
     }
 
@@ -145,12 +166,12 @@ Break::Break(const JsonReader& reader, bool plainActions) : Break() {
     auto list = Action::Box::decodeList(reader, actionsKey, ownerLabel,
                                         plainActions ? Action::Box::Variant::plain : Action::Box::Variant::kinds);
     setActions(std::move(list.actions));
-    if (list.clampedWhenRead) partsClamped_.append(actionsKey);
     undecodedActions_ = std::move(list.undecoded);
     // Entries that did not decode are written back as they are; a value that is no list at all
     // cannot be, so the stored document is the only copy of it.
     if (reader.contains(actionsKey) && !reader.object().value(actionsKey).isArray()) partsFellBack_.append(actionsKey);
 
+    noteValuesReadOtherwise(reader);
     setScriptActionSessionIdentifier(QUuid::createUuid());
     setRemainingActions(withoutButtonActions(actions_));
 }
@@ -459,17 +480,71 @@ void Break::clearManualDueDate() {
 
 // ---- Reading back what could not be read ----
 
+void Break::noteValuesReadOtherwise(const JsonReader& reader) {
+    // What the break writes now, against what the file held: every value that differs was read
+    // otherwise. Those the readers noted could not be read and took their defaults; the others were
+    // brought within their ranges (or to a whole number). Keys the file lacked are no loss, and keys
+    // this version does not know are the store's to tell.
+    QJsonObject stored = reader.object();
+    QJsonObject written;
+    encode(written);
+    for (const QString& key : {QStringLiteral("format"), QStringLiteral("version")}) {
+        stored.remove(key);
+        written.remove(key);
+    }
+    for (const QString& part : partsFellBack_) stored.remove(part);
+    const QStringList unknown = droppedKeyPaths(stored, written, false);
+    const QStringList noted = reader.readAsDefault();
+    for (const QString& path : droppedKeyPaths(stored, written, true)) {
+        if (unknown.contains(path)) continue;
+        const bool unread = std::any_of(noted.begin(), noted.end(), [&](const QString& n) {
+            return isUnder(path, n) || isUnder(n, path);
+        });
+        if (!unread) valuesReadAsNearest_.append(path);
+    }
+    for (const QString& path : noted)
+        if (!partsFellBack_.contains(partOf(path))) valuesReadAsDefaults_.append(path);
+
+    QStringList parts;
+    for (const QString& path : valuesReadAsNearest_ + valuesReadAsDefaults_)
+        if (!parts.contains(partOf(path))) parts.append(partOf(path));
+    const QString comma = QStringLiteral(", ");
+    for (const QString& part : parts) {
+        const auto inPart = [&](const QStringList& paths) {
+            QStringList result;
+            for (const QString& path : paths)
+                if (partOf(path) == part) result.append(path);
+            return result;
+        };
+        const QStringList nearest = inPart(valuesReadAsNearest_);
+        const QStringList defaults = inPart(valuesReadAsDefaults_);
+        if (!nearest.isEmpty()) {
+            log::line(QStringLiteral("The %1 of %2 held values out of range, read as the nearest ones allowed: %3")
+                          .arg(part, ownerLabel, nearest.join(comma)));
+            partsClamped_.append(part);
+        }
+        if (!defaults.isEmpty())
+            log::line(QStringLiteral("The %1 of %2 held values that could not be read, read as their defaults: %3")
+                          .arg(part, ownerLabel, defaults.join(comma)));
+    }
+}
+
 bool Break::keepOriginalAsBackup(const QString& path) {
-    if (partsFellBack_.isEmpty() && partsClamped_.isEmpty()) return true;
+    if (!readOtherwiseThanStored()) return true;
     const QString both = QStringLiteral(" and ");
     QStringList why;
     if (!partsFellBack_.isEmpty()) why << QStringLiteral("its %1 fell back to defaults").arg(partsFellBack_.join(both));
-    if (!partsClamped_.isEmpty())
+    if (!valuesReadAsNearest_.isEmpty())
         why << QStringLiteral("its %1 held values out of range, read as the nearest ones allowed")
                    .arg(partsClamped_.join(both));
+    if (!valuesReadAsDefaults_.isEmpty())
+        why << QStringLiteral("its values %1 could not be read and took their defaults")
+                   .arg(valuesReadAsDefaults_.join(QStringLiteral(", ")));
     if (!keepBackup(path, why.join(QStringLiteral("; ")))) return false;
     partsFellBack_.clear();
     partsClamped_.clear();
+    valuesReadAsNearest_.clear();
+    valuesReadAsDefaults_.clear();
     return true;
 }
 

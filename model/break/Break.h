@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -180,10 +181,16 @@ public:
 
     // ---- Reading back what could not be read ----
 
+    // Action entries that could not be read (a kind this program does not know, no identifier),
+    // kept as they were with the place each had in the list.
+    struct UndecodedActions {
+        QJsonArray entries;
+        QList<qsizetype> positions;  // ascending, one per entry
+    };
     // The "actions" entries that could not be read when the break was decoded. They are written
-    // back unchanged (ahead of the actions in memory), so an action this program cannot read, say
+    // back unchanged in their places, so an action this program cannot read, say
     // one of a newer version, is never lost by a save.
-    const QJsonArray& undecodedActions() const { return undecodedActions_; }
+    const QJsonArray& undecodedActions() const { return undecodedActions_.entries; }
 
     // The parts ("info", "schedule", ...) that fell back to their defaults when the break was
     // decoded. While any is listed the stored document still holds the user's values, so the store
@@ -195,8 +202,15 @@ public:
     // The parts read otherwise than stored because values were out of their range (each read as
     // the nearest allowed). The stored document is kept as a backup for these too.
     const QStringList& partsClamped() const { return partsClamped_; }
+    // Key paths ("controls.postponeMinutes2", "actions[1].duration") of the values read as the
+    // nearest allowed, and of those that could not be read (a text for a number, a choice this
+    // program does not know) and took their defaults, each without touching its neighbours.
+    const QStringList& valuesReadAsNearest() const { return valuesReadAsNearest_; }
+    const QStringList& valuesReadAsDefaults() const { return valuesReadAsDefaults_; }
     // Whether the stored document holds anything the break was not read as.
-    bool readOtherwiseThanStored() const { return !partsFellBack_.isEmpty() || !partsClamped_.isEmpty(); }
+    bool readOtherwiseThanStored() const {
+        return !partsFellBack_.isEmpty() || !valuesReadAsNearest_.isEmpty() || !valuesReadAsDefaults_.isEmpty();
+    }
 
     // Before the first overwrite of a document some part of which fell back or was clamped: copies the file at
     // `path` beside it as "<path>.backup" (numbered when that exists already) and forgets the
@@ -214,6 +228,8 @@ protected:
 private:
     Break(const JsonReader& reader, bool plainActions);
     static ActionList withoutButtonActions(const ActionList& actions);
+    // Compares what was read with what the break writes, notes the values read otherwise and logs them.
+    void noteValuesReadOtherwise(const JsonReader& reader);
 
     qint64 loadedFormat_ = currentFormat;
     qint64 loadedVersion_ = 0;
@@ -227,9 +243,11 @@ private:
     ActionList actions_;
     ActionList remainingActions_;
     QUuid scriptActionSessionIdentifier_;
-    QJsonArray undecodedActions_;
+    UndecodedActions undecodedActions_;
     QStringList partsFellBack_;
     QStringList partsClamped_;
+    QStringList valuesReadAsNearest_;
+    QStringList valuesReadAsDefaults_;
 };
 
 }  // namespace lumivex

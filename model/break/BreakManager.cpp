@@ -47,6 +47,9 @@ const QString unwrittenImportError = QStringLiteral("Version2ImportError");
 // Written before each version-2 file is read, naming it: found without the marker above, it tells
 // that a crash stopped the import, which is then not tried again at every launch.
 const QString version2BegunMarkerName = QStringLiteral(".version2-breaks-import-begun");
+// Names, one a line, the version-2 files an import could not take: the next launch tries these
+// again, although breaks exist by then, and marks the import done once none is left.
+const QString version2PendingMarkerName = QStringLiteral(".version2-breaks-import-pending");
 
 // Whether the stored document holds something its model was not read as, so it is kept first.
 bool readOtherwise(const Break& document) { return document.readOtherwiseThanStored(); }
@@ -205,6 +208,10 @@ QString BreakManager::version2MarkerPath() const {
     return QDir(itemsFolderURL_.toLocalFile()).filePath(version2MarkerName);
 }
 
+QString BreakManager::version2PendingMarkerPath() const {
+    return QDir(itemsFolderURL_.toLocalFile()).filePath(version2PendingMarkerName);
+}
+
 ObservationRegistrar::Token BreakManager::observeRebuilds(std::function<void()> callback) const {
     return rebuildObservers_.observe([callback = std::move(callback)](const QString&) { callback(); });
 }
@@ -255,7 +262,7 @@ void BreakManager::loadPackages() {
         if (hasExtension(name, Break::packageExtension))
             loadPackage(QDir(itemsFolderURL_.toLocalFile()).filePath(name));
     sort();
-    if (breaks_.empty()) loadVersion2Breaks();
+    if (breaks_.empty() || AtomicFile::entryExists(version2PendingMarkerPath())) loadVersion2Breaks();
 }
 
 void BreakManager::loadPackage(const QString& path) {
@@ -345,7 +352,8 @@ void BreakManager::loadPackage(const QString& path) {
 
 void BreakManager::adopt(std::shared_ptr<Break> breakModel, const QString& path, const QString& extension) {
     const QString packageName = withoutExtension(QFileInfo(path).fileName(), extension);
-    breakModel->setLastSavedName(packageName);
+    // An imported break has no package yet: its first save makes one whole, or leaves none behind.
+    if (extension == Break::packageExtension) breakModel->setLastSavedName(packageName);
     if (breakModel->info()->name() != packageName) breakModel->info()->setName(packageName);
 
     const QString identifier = breakModel->info()->identifier();
@@ -455,6 +463,29 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
     std::optional<QByteArray> configBytes, stateBytes;
     if (writeConfig && !(configBytes = breakModel->json())) return;
     if (writeState && !(stateBytes = breakModel->state()->json())) return;
+    // A document larger than any the program reads would lose the break at the next launch: it is
+    // not written, and the user is told (once for each size it is refused at). The file keeps the
+    // break as it was last saved, and the document stays changed for a save once it is smaller.
+    const auto tooLarge = [&](const std::optional<QByteArray>& bytes, const QString& fileName) {
+        if (!bytes || bytes->size() <= AbstractJSON::maximumSize) return false;
+        const RefusedSave refused{breakModel->info()->name(), fileName, bytes->size()};
+        const QString key = breakModel->info()->identifier() + QLatin1Char('/') + fileName;
+        if (refusedSizes_.value(key) != bytes->size()) {
+            refusedSizes_.insert(key, bytes->size());
+            log::error(refusedSaveMessage(refused));
+            if (refusedReport_) refusedReport_(refused);
+        }
+        return true;
+    };
+    if (tooLarge(configBytes, configFileName) || tooLarge(stateBytes, stateFileName)) {
+        // A package written for the first time or moving needs both documents.
+        if (moving) return;
+        if (configBytes && configBytes->size() > AbstractJSON::maximumSize) configBytes.reset();
+        if (stateBytes && stateBytes->size() > AbstractJSON::maximumSize) stateBytes.reset();
+    }
+    const bool writeConfigNow = configBytes.has_value();
+    const bool writeStateNow = stateBytes.has_value();
+    if (!writeConfigNow && !writeStateNow) return;
 
     const bool created = !QFileInfo::exists(path);
     QDir().mkpath(path);
@@ -472,8 +503,8 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
         return std::nullopt;
     };
     std::optional<QString> failure;
-    if (writeConfig) failure = writeDocument(*breakModel, configFileName, *configBytes);
-    if (!failure && writeState) failure = writeDocument(*breakModel->state(), stateFileName, *stateBytes);
+    if (writeConfigNow) failure = writeDocument(*breakModel, configFileName, *configBytes);
+    if (!failure && writeStateNow) failure = writeDocument(*breakModel->state(), stateFileName, *stateBytes);
 
     if (failure) {
         if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
@@ -485,6 +516,14 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
         breakModel->setLastSavedName(packageName);
     }
     rebuild();
+}
+
+QString BreakManager::refusedSaveMessage(const RefusedSave& refused) {
+    return QStringLiteral("The break \u201c%1\u201d was not saved: its %2 would be %3 bytes, more than the %4 MiB a break "
+                          "can be read from. Shorten its comments to save it.")
+        .arg(refused.breakName, refused.fileName)
+        .arg(refused.size)
+        .arg(AbstractJSON::maximumSize / (1024 * 1024));
 }
 
 // ---- The list ----
@@ -564,9 +603,18 @@ void BreakManager::loadVersion2Breaks() {
         return;
     }
     QDir().mkpath(itemsFolderURL_.toLocalFile());
-    bool unwritten = false;
+    // After an import that could not take every file, only those are tried again.
+    const QString pending = version2PendingMarkerPath();
+    StoreFolder::openFile(pending);
+    std::optional<QStringList> retrying;
+    if (AtomicFile::entryExists(pending)) {
+        QString error;
+        retrying = QString::fromUtf8(Files::readAll(pending, &error).value_or(QByteArray())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList left;
     for (const QString& name : listing.names) {
         if (!hasExtension(name, version2Extension)) continue;
+        if (retrying && !retrying->contains(name)) continue;
         const QString file = QDir(folder).filePath(name);
         // Without the record of what is being read, a file that stops the program would be read
         // again at every launch: nothing more is imported until it can be written.
@@ -577,15 +625,21 @@ void BreakManager::loadVersion2Breaks() {
         }
         if (const auto error = importVersion2Break(file)) {
             log::dump(*error);
-            unwritten = unwritten || error->startsWith(unwrittenImportError);
+            log::error(QStringLiteral("The version 2 break \"%1\" could not be imported; it will be tried again at "
+                                      "the next launch")
+                           .arg(withoutExtension(name, version2Extension)));
+            left.append(name);
         }
     }
-    // A break read but not written is not imported: without the record the next launch tries again
-    // (while no break package exists, nothing else imports).
-    if (unwritten)
-        log::error(QStringLiteral("Not every version 2 break could be written; they will be imported again"));
-    else if (const auto error = AtomicFile::write(done, QByteArray("Version 2 breaks imported\n")))
+    // The import is done only when no file is left to try again; until then the files left are
+    // named for the next launch.
+    if (!left.isEmpty()) {
+        if (const auto error = AtomicFile::write(pending, left.join(QLatin1Char('\n')).toUtf8() + '\n')) log::dump(*error);
+    } else if (const auto error = AtomicFile::write(done, QByteArray("Version 2 breaks imported\n"))) {
         log::dump(*error);
+    } else {
+        QFile::remove(pending);
+    }
     QFile::remove(begun);
     sort();
 }
@@ -598,11 +652,11 @@ std::optional<QString> BreakManager::importVersion2Break(const QString& path) {
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return QStringLiteral("JSONParseError: %1: %2 at offset %3").arg(path, parseError.errorString()).arg(parseError.offset);
-    if (!document.isObject()) return std::nullopt;
+    if (!document.isObject()) return QStringLiteral("%1: %2 is not a break").arg(unwrittenImportError, path);
     const QJsonObject top = document.object();
     const QJsonValue config = top.value(QStringLiteral("config"));
+    // A break without its run state (none, null or of another form) comes in with a new one.
     const QJsonValue state = top.value(QStringLiteral("state"));
-    if (!config.isObject() || !state.isObject()) return std::nullopt;
 
     log::line(QStringLiteral("Loaded old break file: ") + QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
     auto breakModel = std::make_shared<Break>();
@@ -617,6 +671,13 @@ std::optional<QString> BreakManager::importVersion2Break(const QString& path) {
     Break::Action::importVersion2Actions(actions, top);
     breakModel->setActions(std::move(actions));
     breakModel->state()->importVersion2(state);
+    // Counts only count up: one below 0 is none, as the reader of run states takes it.
+    auto& counts = *breakModel->state()->counts();
+    for (qint64* count : {&counts.todayStart, &counts.totalStart, &counts.breakPostpone, &counts.hourPostpone,
+                          &counts.todayPostpone, &counts.totalPostpone, &counts.breakSkip, &counts.hourSkip,
+                          &counts.todaySkip, &counts.totalSkip, &counts.todayDone, &counts.totalDone,
+                          &counts.todayDuration, &counts.totalDuration})
+        *count = std::max<qint64>(*count, 0);
     adopt(breakModel, path, version2Extension);
     if (breakModel->lastSavedJSON().isEmpty())
         return QStringLiteral("%1: %2 was not written").arg(unwrittenImportError, path);

@@ -4,6 +4,7 @@
 #include "model/break/FileMenuHook.h"
 #include "platform/Observation.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -92,8 +93,10 @@ public:
 
     // Imports the "Breaks/*.lvbreak" files, unless they were imported before, or an earlier import
     // stopped while reading one of them (a crash): that is logged with the file's name, not retried.
+    // A file it cannot take is logged by its break's name and tried again at the next launch (also
+    // once breaks exist); the import counts as done only when none is left.
     void loadVersion2Breaks();
-    // Imports one version-2 file; the error text when it cannot be read or parsed.
+    // Imports one version-2 file; the error text when it cannot be read, parsed or written.
     std::optional<QString> importVersion2Break(const QString& path);
 
     // Package names of folders that are left as they are because their break could not be read.
@@ -105,6 +108,18 @@ public:
         heldReport_ = std::move(report);
     }
     QString packagePath(const QString& packageName) const;
+
+    // A document not written because it would be larger than any the program reads (a comment of
+    // megabytes): the break stays on disk as last saved.
+    struct RefusedSave {
+        QString breakName;
+        QString fileName;  // "Config.json" or "State.json"
+        qsizetype size = 0;
+    };
+    // Called when a save is refused so, once for each size a document is refused at: the user is
+    // told, with refusedSaveMessage, that the break was not saved and why.
+    void reportRefusedSaves(std::function<void(const RefusedSave&)> report) { refusedReport_ = std::move(report); }
+    static QString refusedSaveMessage(const RefusedSave& refused);
 
     // Called after every change of the list and every save that wrote something, before the File
     // menu is rebuilt: the bridge list follows through this.
@@ -120,6 +135,7 @@ private:
     bool isHeld(const QString& path) const;
     void removePackage(const QString& packageName, const Break* except, const QString& identifierLeaving = {});
     QString version2MarkerPath() const;
+    QString version2PendingMarkerPath() const;
 
     QUrl groupContainerURL_;
     QUrl itemsFolderURL_;
@@ -131,6 +147,8 @@ private:
     QStringList heldPackageNames_;
     std::vector<HeldPackage> heldPackages_;
     std::function<void(const std::vector<HeldPackage>&)> heldReport_;
+    std::function<void(const RefusedSave&)> refusedReport_;
+    QHash<QString, qsizetype> refusedSizes_;
     mutable ObservationRegistrar rebuildObservers_;
 };
 

@@ -12,13 +12,6 @@ namespace {
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-template <typename E, std::size_t N>
-E lenientEnum(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names, E fallback) {
-    const QJsonValue value = reader.object().value(key);
-    if (!value.isString()) return fallback;
-    return EnumText::fromRaw<E>(value.toString(), names).value_or(fallback);
-}
-
 }  // namespace
 
 QString Break::Controls::rawValue(PanelVisibility value) { return EnumText::raw(value, panelVisibilityNames); }
@@ -27,29 +20,32 @@ QString Break::Controls::rawValue(LimitKind value) { return EnumText::raw(value,
 Break::Controls::Controls() : endEarlyInterval_(std::make_shared<Interval>(30, Interval::Units::minute)) {}
 
 Break::Controls::Controls(const JsonReader& reader) : Controls() {
-    setPanelVisibility(lenientEnum(reader, QStringLiteral("panelVisibility"), panelVisibilityNames,
-                                   PanelVisibility::always));
-    setBeginningSeconds(reader.integer(QStringLiteral("beginningSeconds")));
-    setEndingSeconds(reader.integer(QStringLiteral("endingSeconds")));
-    setShowPostpone1(reader.boolean(QStringLiteral("showPostpone1")));
-    setShowPostpone2(reader.boolean(QStringLiteral("showPostpone2")));
-    setShowSkip(reader.boolean(QStringLiteral("showSkip")));
-    setShowEndEarly(reader.boolean(QStringLiteral("showEndEarly")));
-    const QJsonValue endWhenDone = reader.object().value(QStringLiteral("showEndWhenDone"));
-    setShowEndWhenDone(endWhenDone.isBool() && endWhenDone.toBool());
-    setPostponeMinutes1(reader.integer(QStringLiteral("postponeMinutes1")));
-    setPostponeMinutes2(reader.integer(QStringLiteral("postponeMinutes2")));
-    setEndEarlyInterval(std::make_shared<Interval>(reader.object(QStringLiteral("endEarlyInterval"))));
-    setDeferDelay(reader.boolean(QStringLiteral("deferDelay")));
-    setDeferDelaySeconds(reader.integer(QStringLiteral("deferDelaySeconds")));
-    setShowDeferCounters(reader.boolean(QStringLiteral("showDeferCounters")));
-    setShareToHealthKit(reader.boolean(QStringLiteral("shareToHealthKit")));
-    setLimitPostpone(reader.boolean(QStringLiteral("limitPostpone")));
-    setLimitSkip(reader.boolean(QStringLiteral("limitSkip")));
-    setPostponeLimit(reader.integer(QStringLiteral("postponeLimit")));
-    setSkipLimit(reader.integer(QStringLiteral("skipLimit")));
-    setPostponeLimitKind(lenientEnum(reader, QStringLiteral("postponeLimitKind"), limitKindNames, LimitKind::day));
-    setSkipLimitKind(lenientEnum(reader, QStringLiteral("skipLimitKind"), limitKindNames, LimitKind::day));
+    // Field by field, each from the default it already holds, so one value that cannot be read
+    // never costs the others.
+    const auto readOr = [&reader](const QString& key, const auto& names, auto fallback) {
+        return EnumText::readOr(reader, key, names, fallback);
+    };
+    setPanelVisibility(readOr(QStringLiteral("panelVisibility"), panelVisibilityNames, panelVisibility_));
+    setBeginningSeconds(reader.integerOr(QStringLiteral("beginningSeconds"), beginningSeconds_));
+    setEndingSeconds(reader.integerOr(QStringLiteral("endingSeconds"), endingSeconds_));
+    setShowPostpone1(reader.booleanOr(QStringLiteral("showPostpone1"), showPostpone1_));
+    setShowPostpone2(reader.booleanOr(QStringLiteral("showPostpone2"), showPostpone2_));
+    setShowSkip(reader.booleanOr(QStringLiteral("showSkip"), showSkip_));
+    setShowEndEarly(reader.booleanOr(QStringLiteral("showEndEarly"), showEndEarly_));
+    setShowEndWhenDone(reader.booleanOr(QStringLiteral("showEndWhenDone"), showEndWhenDone_));
+    setPostponeMinutes1(reader.integerOr(QStringLiteral("postponeMinutes1"), postponeMinutes1_));
+    setPostponeMinutes2(reader.integerOr(QStringLiteral("postponeMinutes2"), postponeMinutes2_));
+    setEndEarlyInterval(Interval::readOr(reader, QStringLiteral("endEarlyInterval"), endEarlyInterval_));
+    setDeferDelay(reader.booleanOr(QStringLiteral("deferDelay"), deferDelay_));
+    setDeferDelaySeconds(reader.integerOr(QStringLiteral("deferDelaySeconds"), deferDelaySeconds_));
+    setShowDeferCounters(reader.booleanOr(QStringLiteral("showDeferCounters"), showDeferCounters_));
+    setShareToHealthKit(reader.booleanOr(QStringLiteral("shareToHealthKit"), shareToHealthKit_));
+    setLimitPostpone(reader.booleanOr(QStringLiteral("limitPostpone"), limitPostpone_));
+    setLimitSkip(reader.booleanOr(QStringLiteral("limitSkip"), limitSkip_));
+    setPostponeLimit(reader.integerOr(QStringLiteral("postponeLimit"), postponeLimit_));
+    setSkipLimit(reader.integerOr(QStringLiteral("skipLimit"), skipLimit_));
+    setPostponeLimitKind(readOr(QStringLiteral("postponeLimitKind"), limitKindNames, postponeLimitKind_));
+    setSkipLimitKind(readOr(QStringLiteral("skipLimitKind"), limitKindNames, skipLimitKind_));
     clampedWhenRead_ = keepInBounds();
 }
 
@@ -119,26 +115,6 @@ QString Break::Controls::description() const {
         rawValue(skipLimitKind_),
     };
     return QStringLiteral("Controls: ") + parts.join(QLatin1Char(' '));
-}
-
-std::shared_ptr<Break::Controls> Break::Controls::decodePart(const JsonReader& breakReader, const QString& owner,
-                                                             QStringList& fellBack, QStringList& clamped) {
-    const QString key = QStringLiteral("controls");
-    if (!breakReader.contains(key)) return std::make_shared<Controls>();
-    try {
-        auto controls = std::make_shared<Controls>(breakReader.object(key));
-        if (controls->clampedWhenRead()) {
-            log::line(QStringLiteral("The controls of %1 held values out of range, read as the nearest ones allowed")
-                          .arg(owner));
-            clamped.append(key);
-        }
-        return controls;
-    } catch (const DecodingError& error) {
-        log::error(QStringLiteral("Unable to decode the controls of %1, which fell back to their defaults: %2")
-                       .arg(owner, error.message()));
-        fellBack.append(key);
-        return std::make_shared<Controls>();
-    }
 }
 
 void Break::Controls::importVersion2(const QJsonValue& config) {

@@ -45,10 +45,6 @@ public:
     // "Controls: always 0 0 true ..."
     QString description() const;
 
-    // The break's "controls" entry read the way a break reads it (see Schedule::decodePart).
-    static std::shared_ptr<Controls> decodePart(const JsonReader& breakReader, const QString& owner,
-                                                QStringList& fellBack, QStringList& clamped);
-
     // Fills the fields found in a version-2 "config" dictionary; anything else leaves them.
     void importVersion2(const QJsonValue& config);
 

@@ -26,26 +26,33 @@ QString Break::Display::rawValue(Effect effect) { return displayEffectRawValue(e
 Break::Display::Display(QString themeName) : themeName_(std::move(themeName)) {}
 
 Break::Display::Display(const JsonReader& reader) {
-    setScreenID(reader.integer(QStringLiteral("screenID")));
-    setScreenName(reader.optionalString(QStringLiteral("screenName")));
-    setScreenUUID(reader.optionalString(QStringLiteral("screenUUID")));
-    setThemeName(reader.string(QStringLiteral("themeName")));
+    // Field by field from a new entry's values, so a theme list keeps its screen and colour.
+    setScreenID(reader.integerOr(QStringLiteral("screenID"), screenID_));
+    setScreenName(reader.optionalStringOr(QStringLiteral("screenName"), std::nullopt));
+    setScreenUUID(reader.optionalStringOr(QStringLiteral("screenUUID"), std::nullopt));
+    setThemeName(reader.stringOr(QStringLiteral("themeName"), themeName_));
     const QString namesKey = QStringLiteral("themeNames");
-    if (const auto array = reader.optionalArray(namesKey)) {
+    if (reader.contains(namesKey)) {
+        const QJsonValue value = reader.object().value(namesKey);
         QStringList names;
-        for (int i = 0; i < array->size(); ++i)
-            names.append(JsonReader::toString(array->at(i), reader.pathOf(namesKey) + QStringLiteral("[%1]").arg(i)));
+        // Names that are no text are left out; the others are the list.
+        for (const QJsonValue& name : value.toArray()) {
+            if (name.isString()) names.append(name.toString());
+            else reader.noteReadAsDefault(namesKey);
+        }
+        if (!value.isArray()) reader.noteReadAsDefault(namesKey);
         setThemeNames(std::move(names));
     }
-    setRotationStartCount(reader.optionalInteger(QStringLiteral("rotationStartCount")).value_or(0));
+    setRotationStartCount(reader.integerOr(QStringLiteral("rotationStartCount"), rotationStartCount_));
     const QString effectKey = QStringLiteral("effect");
-    const QString effectText = reader.string(effectKey);
-    const auto effect = displayEffectFromRawValue(effectText);
-    if (!effect)
-        reader.fail(effectKey, QStringLiteral("Cannot initialize Effect from invalid String value %1").arg(effectText));
-    setEffect(*effect);
-    setBackground(ColorComponents(reader.object(QStringLiteral("background"))));
-    setUsage(EnumText::required<Usage>(reader, QStringLiteral("usage"), usageNames, "Usage"));
+    if (const auto text = reader.choiceText(effectKey)) {
+        if (const auto effect = displayEffectFromRawValue(*text))
+            setEffect(*effect);
+        else
+            reader.noteReadAsDefault(effectKey);
+    }
+    setBackground(ColorComponents::readOr(reader, QStringLiteral("background"), background_));
+    setUsage(EnumText::readOr(reader, QStringLiteral("usage"), usageNames, usage_));
 }
 
 void Break::Display::encode(QJsonObject& object) const {

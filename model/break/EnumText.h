@@ -43,6 +43,17 @@ struct EnumText {
     template <typename E>
     static qint64 index(E value) { return static_cast<qint64>(value); }
 
+    // A stored choice read leniently: a missing key gives the fallback quietly; a text that names no
+    // case, or a value of another type, gives it too and is noted as read as its default.
+    template <typename E, std::size_t N>
+    static E readOr(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names, E fallback) {
+        const auto text = reader.choiceText(key);
+        if (!text) return fallback;
+        if (const auto value = fromRaw<E>(*text, names)) return *value;
+        reader.noteReadAsDefault(key);
+        return fallback;
+    }
+
     // A required enumeration key: a text that names no case fails the value.
     template <typename E, std::size_t N>
     static E required(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names,

@@ -5,8 +5,9 @@
 
 namespace lumivex {
 
-Break::FadeAction::FadeAction(const JsonReader& reader)
-    : Action(reader), duration(reader.integer(QStringLiteral("duration"))) {}
+Break::FadeAction::FadeAction(const JsonReader& reader) : Action(reader) {
+    duration = reader.integerOr(QStringLiteral("duration"), duration);
+}
 
 void Break::FadeAction::encode(QJsonObject& object) const {
     Action::encode(object);

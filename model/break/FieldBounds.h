@@ -101,8 +101,20 @@ inline Time clampedTime(const Time& value) {
                 std::clamp<qint64>(value.second(), 0, 59));
 }
 
+// Whether the "|"-joined weekdays name all seven days.
+inline bool exceptsEveryWeekday(const QString& value) {
+    std::array<bool, 8> excepted{};
+    for (const QStringView item : QStringView(value).split(QLatin1Char('|'))) {
+        bool ok = false;
+        const int day = item.toInt(&ok);
+        if (ok && day >= 1 && day <= 7) excepted[std::size_t(day)] = true;
+    }
+    return std::count(excepted.begin() + 1, excepted.end(), true) == 7;
+}
+
 // The excepted weekdays as the weekday boxes write them: the numbers 1-7 among the "|"-joined
-// items, ascending, each once. The boxes always leave one day, so all seven excepted is none.
+// items, ascending, each once. The boxes always leave one day, so all seven excepted is none (the
+// schedule then makes the break one started by hand, so it stays never due).
 inline QString weekdaysShown(const QString& value) {
     std::array<bool, 8> excepted{};
     for (const QStringView item : QStringView(value).split(QLatin1Char('|'))) {

@@ -10,15 +10,15 @@
 
 namespace lumivex {
 
-Break::FlashScreenAction::FlashScreenAction(const JsonReader& reader)
-    : Action(reader),
-      flash(reader.object(QStringLiteral("flash"))),
-      milliseconds(reader.integer(QStringLiteral("milliseconds"))) {
+Break::FlashScreenAction::FlashScreenAction(const JsonReader& reader) : Action(reader) {
+    flash = ColorComponents::readOr(reader, QStringLiteral("flash"), flash);
+    milliseconds = reader.integerOr(QStringLiteral("milliseconds"), milliseconds);
     const QString key = QStringLiteral("effect");
-    if (const auto text = reader.optionalString(key)) {
-        const auto value = displayEffectFromRawValue(*text);
-        if (!value) reader.fail(key, QStringLiteral("Cannot initialize Effect from invalid String value %1").arg(*text));
-        effect = *value;
+    if (const auto text = reader.choiceText(key)) {
+        if (const auto value = displayEffectFromRawValue(*text))
+            effect = *value;
+        else
+            reader.noteReadAsDefault(key);
     }
 }
 

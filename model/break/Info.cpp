@@ -15,11 +15,13 @@ Break::Info::Info()
       label_(QRandomGenerator::global()->generateDouble(), 1.0, 0.75, 1.0) {}
 
 Break::Info::Info(const JsonReader& reader) : Info() {
-    setIdentifier(reader.string(QStringLiteral("identifier")));
-    setName(reader.string(QStringLiteral("name")));
-    setComments(reader.string(QStringLiteral("comments")));
-    setLabel(ColorComponents(reader.object(QStringLiteral("label"))));
-    setLabelAsPie(reader.boolean(QStringLiteral("labelAsPie")));
+    // Field by field from a new info's values: a break whose identifier cannot be read gets a new
+    // one, and keeps its name and comments.
+    setIdentifier(reader.stringOr(QStringLiteral("identifier"), identifier_));
+    setName(reader.stringOr(QStringLiteral("name"), name_));
+    setComments(reader.stringOr(QStringLiteral("comments"), comments_));
+    setLabel(ColorComponents::readOr(reader, QStringLiteral("label"), label_));
+    setLabelAsPie(reader.booleanOr(QStringLiteral("labelAsPie"), labelAsPie_));
 }
 
 void Break::Info::encode(QJsonObject& object) const {

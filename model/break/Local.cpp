@@ -7,8 +7,8 @@ namespace lumivex {
 Break::Local::Local() : startShortcut_(std::make_shared<ShortcutInfo>()) {}
 
 Break::Local::Local(const JsonReader& reader) : Local() {
-    const auto shortcut = reader.optionalObject(QStringLiteral("startShortcut"));
-    setStartShortcut(shortcut ? std::make_shared<ShortcutInfo>(*shortcut) : std::make_shared<ShortcutInfo>());
+    setStartShortcut(std::make_shared<ShortcutInfo>(
+        ShortcutInfo::readOr(reader, QStringLiteral("startShortcut"), ShortcutInfo())));
 }
 
 void Break::Local::encode(QJsonObject& object) const {

@@ -4,11 +4,11 @@
 
 namespace lumivex {
 
-Break::NotificationAction::NotificationAction(const JsonReader& reader)
-    : Action(reader),
-      title(reader.string(QStringLiteral("title"))),
-      message(reader.string(QStringLiteral("message"))),
-      soundName(reader.optionalString(QStringLiteral("soundName"))) {}
+Break::NotificationAction::NotificationAction(const JsonReader& reader) : Action(reader) {
+    title = reader.stringOr(QStringLiteral("title"), title);
+    message = reader.stringOr(QStringLiteral("message"), message);
+    soundName = reader.optionalStringOr(QStringLiteral("soundName"), soundName);
+}
 
 void Break::NotificationAction::encode(QJsonObject& object) const {
     Action::encode(object);

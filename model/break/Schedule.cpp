@@ -30,14 +30,6 @@ QJsonObject encoded(const Time& value) {
     return object;
 }
 
-// An enumeration key that never fails the schedule: anything but a known raw text is the fallback.
-template <typename E, std::size_t N>
-E lenientEnum(const JsonReader& reader, const QString& key, const std::array<const char*, N>& names, E fallback) {
-    const QJsonValue value = reader.object().value(key);
-    if (!value.isString()) return fallback;
-    return EnumText::fromRaw<E>(value.toString(), names).value_or(fallback);
-}
-
 // A version-2 enumeration entry: an integer index within the cases; anything else leaves the field.
 template <typename E, std::size_t N>
 std::optional<E> version2Enum(const QJsonObject& config, const QString& key, const std::array<const char*, N>& names) {
@@ -69,41 +61,41 @@ Break::Schedule::Schedule()
       dueAskInterval_(interval(5, Interval::Units::minute)) {}
 
 Break::Schedule::Schedule(const JsonReader& reader) : Schedule() {
-    // The order matters: the fallbacks of the random-range keys depend on the kind, duration and
-    // frequency read before them.
-    setDurationInterval(std::make_shared<Interval>(reader.object(QStringLiteral("durationInterval"))));
-    setFrequencyInterval(std::make_shared<Interval>(reader.object(QStringLiteral("frequencyInterval"))));
-    setKind(lenientEnum(reader, QStringLiteral("kind"), kindNames, Kind::every));
-    setDeleteWhenDone(reader.optionalBoolean(QStringLiteral("deleteWhenDone")).value_or(false));
-    setHasConfiguredRandomRanges(
-        reader.optionalBoolean(QStringLiteral("hasConfiguredRandomRanges")).value_or(kind_ == Kind::randomly));
-    if (auto r = reader.optionalObject(QStringLiteral("maximumDurationInterval")))
-        setMaximumDurationInterval(std::make_shared<Interval>(*r));
-    else
-        setMaximumDurationInterval(copyOf(durationInterval_));
-    if (auto r = reader.optionalObject(QStringLiteral("maximumFrequencyInterval")))
-        setMaximumFrequencyInterval(std::make_shared<Interval>(*r));
-    else
-        setMaximumFrequencyInterval(copyOf(frequencyInterval_));
-    setAdjustment(lenientEnum(reader, QStringLiteral("adjustment"), adjustmentNames, Adjustment::lastDue));
-    setAdjustmentMinutes(reader.integer(QStringLiteral("adjustmentMinutes")));
-    setCalendarIdentifier(reader.string(QStringLiteral("calendarIdentifier")));
-    setCalendarTitle(reader.optionalString(QStringLiteral("calendarTitle")).value_or(QString()));
-    setCalendarSourceTitle(reader.optionalString(QStringLiteral("calendarSourceTitle")).value_or(QString()));
-    setCalendarEventFilter(reader.string(QStringLiteral("calendarEventFilter")));
-    setAvailability(lenientEnum(reader, QStringLiteral("availability"), availabilityNames, Availability::everyDay));
-    setFromTime(Time(reader.object(QStringLiteral("fromTime"))));
-    setToTime(Time(reader.object(QStringLiteral("toTime"))));
-    setExceptWeekdays(reader.string(QStringLiteral("exceptWeekdays")));
-    setIdle(lenientEnum(reader, QStringLiteral("idle"), idleNames, Idle::countBackwards));
-    setResetWhenIdle(reader.boolean(QStringLiteral("resetWhenIdle")));
-    setResetWhenIdleInterval(std::make_shared<Interval>(reader.object(QStringLiteral("resetWhenIdleInterval"))));
-    setResetWhenFinishingHigherPriority(reader.boolean(QStringLiteral("resetWhenFinishingHigherPriority")));
-    setSkipForHigherPriority(reader.boolean(QStringLiteral("skipForHigherPriority")));
+    // Field by field, each from the default it already holds: one value that cannot be read takes
+    // its default and leaves its neighbours as stored. The order matters: the fallbacks of the
+    // random-range keys depend on the kind, duration and frequency read before them.
+    const auto readOr = [&reader](const QString& key, const auto& names, auto fallback) {
+        return EnumText::readOr(reader, key, names, fallback);
+    };
+    setDurationInterval(Interval::readOr(reader, QStringLiteral("durationInterval"), durationInterval_));
+    setFrequencyInterval(Interval::readOr(reader, QStringLiteral("frequencyInterval"), frequencyInterval_));
+    setKind(readOr(QStringLiteral("kind"), kindNames, kind_));
+    setDeleteWhenDone(reader.booleanOr(QStringLiteral("deleteWhenDone"), deleteWhenDone_));
+    setHasConfiguredRandomRanges(reader.booleanOr(QStringLiteral("hasConfiguredRandomRanges"), kind_ == Kind::randomly));
+    setMaximumDurationInterval(
+        Interval::readOr(reader, QStringLiteral("maximumDurationInterval"), copyOf(durationInterval_)));
+    setMaximumFrequencyInterval(
+        Interval::readOr(reader, QStringLiteral("maximumFrequencyInterval"), copyOf(frequencyInterval_)));
+    setAdjustment(readOr(QStringLiteral("adjustment"), adjustmentNames, adjustment_));
+    setAdjustmentMinutes(reader.integerOr(QStringLiteral("adjustmentMinutes"), adjustmentMinutes_));
+    setCalendarIdentifier(reader.stringOr(QStringLiteral("calendarIdentifier"), calendarIdentifier_));
+    setCalendarTitle(reader.stringOr(QStringLiteral("calendarTitle"), calendarTitle_));
+    setCalendarSourceTitle(reader.stringOr(QStringLiteral("calendarSourceTitle"), calendarSourceTitle_));
+    setCalendarEventFilter(reader.stringOr(QStringLiteral("calendarEventFilter"), calendarEventFilter_));
+    setAvailability(readOr(QStringLiteral("availability"), availabilityNames, availability_));
+    setFromTime(Time::readOr(reader, QStringLiteral("fromTime"), fromTime_));
+    setToTime(Time::readOr(reader, QStringLiteral("toTime"), toTime_));
+    setExceptWeekdays(reader.stringOr(QStringLiteral("exceptWeekdays"), exceptWeekdays_));
+    setIdle(readOr(QStringLiteral("idle"), idleNames, idle_));
+    setResetWhenIdle(reader.booleanOr(QStringLiteral("resetWhenIdle"), resetWhenIdle_));
+    setResetWhenIdleInterval(Interval::readOr(reader, QStringLiteral("resetWhenIdleInterval"), resetWhenIdleInterval_));
+    setResetWhenFinishingHigherPriority(
+        reader.booleanOr(QStringLiteral("resetWhenFinishingHigherPriority"), resetWhenFinishingHigherPriority_));
+    setSkipForHigherPriority(reader.booleanOr(QStringLiteral("skipForHigherPriority"), skipForHigherPriority_));
     setSkipForHigherPriorityInterval(
-        std::make_shared<Interval>(reader.object(QStringLiteral("skipForHigherPriorityInterval"))));
-    setDue(lenientEnum(reader, QStringLiteral("due"), dueNames, Due::startImmediately));
-    setDueAskInterval(std::make_shared<Interval>(reader.object(QStringLiteral("dueAskInterval"))));
+        Interval::readOr(reader, QStringLiteral("skipForHigherPriorityInterval"), skipForHigherPriorityInterval_));
+    setDue(readOr(QStringLiteral("due"), dueNames, due_));
+    setDueAskInterval(Interval::readOr(reader, QStringLiteral("dueAskInterval"), dueAskInterval_));
     clampedWhenRead_ = keepInBounds();
 }
 
@@ -140,6 +132,11 @@ bool Break::Schedule::keepInBounds() {
     setAdjustmentMinutes(FieldBounds::adjustmentMinutes.clamped(adjustmentMinutes_));
     setFromTime(FieldBounds::clampedTime(fromTime_));
     setToTime(FieldBounds::clampedTime(toTime_));
+    // A break kept off every day of the week is never due: in the window's terms a break started by
+    // hand (the boxes always leave one day), as a frequency of never is.
+    if (availability_ != Availability::everyDay && FieldBounds::exceptsEveryWeekday(exceptWeekdays_) &&
+        kind_ != Kind::manually)
+        setKind(Kind::manually);
     setExceptWeekdays(FieldBounds::weekdaysShown(exceptWeekdays_));
 
     const auto seconds = [](const std::shared_ptr<Interval>& value) { return value->timeInterval(); };
@@ -214,26 +211,6 @@ QString Break::Schedule::description() const {
         dueAskInterval_->description(),
     };
     return QStringLiteral("Info: ") + parts.join(QLatin1Char(' '));
-}
-
-std::shared_ptr<Break::Schedule> Break::Schedule::decodePart(const JsonReader& breakReader, const QString& owner,
-                                                             QStringList& fellBack, QStringList& clamped) {
-    const QString key = QStringLiteral("schedule");
-    if (!breakReader.contains(key)) return std::make_shared<Schedule>();
-    try {
-        auto schedule = std::make_shared<Schedule>(breakReader.object(key));
-        if (schedule->clampedWhenRead()) {
-            log::line(QStringLiteral("The schedule of %1 held values out of range, read as the nearest ones allowed")
-                          .arg(owner));
-            clamped.append(key);
-        }
-        return schedule;
-    } catch (const DecodingError& error) {
-        log::error(QStringLiteral("Unable to decode the schedule of %1, which fell back to its defaults: %2")
-                       .arg(owner, error.message()));
-        fellBack.append(key);
-        return std::make_shared<Schedule>();
-    }
 }
 
 bool Break::Schedule::isRepeating() const { return kind() == Kind::every || kind() == Kind::randomly; }

@@ -64,13 +64,6 @@ public:
     // "Info: every false Interval ..." (used in the break's log lines).
     QString description() const;
 
-    // The break's "schedule" entry read the way a break reads it: a missing entry or one that does
-    // not decode gives a default schedule. A schedule that failed is logged naming the owner, and
-    // "schedule" is added to `fellBack`; one read within its bounds (clampedWhenRead) is logged and
-    // added to `clamped`. Either way the stored original can be kept before it is overwritten.
-    static std::shared_ptr<Schedule> decodePart(const JsonReader& breakReader, const QString& owner,
-                                                QStringList& fellBack, QStringList& clamped);
-
     // ---- Rules computed from the fields ----
 
     // every and randomly repeat; manually and once do not.

@@ -8,8 +8,9 @@
 
 namespace lumivex {
 
-Break::ScriptAction::ScriptAction(const JsonReader& reader)
-    : Action(reader), scriptFilename(reader.string(QStringLiteral("scriptFilename"))) {}
+Break::ScriptAction::ScriptAction(const JsonReader& reader) : Action(reader) {
+    scriptFilename = reader.stringOr(QStringLiteral("scriptFilename"), scriptFilename);
+}
 
 void Break::ScriptAction::encode(QJsonObject& object) const {
     Action::encode(object);

@@ -4,9 +4,9 @@ namespace lumivex {
 
 Break::ShortcutAction::ShortcutAction(const JsonReader& reader)
     : Action(reader),
-      shortcutIdentifier(reader.optionalString(QStringLiteral("shortcutIdentifier")).value_or(QString())),
-      shortcutName(reader.optionalString(QStringLiteral("shortcutName")).value_or(QString())),
-      input(reader.optionalString(QStringLiteral("input")).value_or(QString())) {}
+      shortcutIdentifier(reader.stringOr(QStringLiteral("shortcutIdentifier"), QString())),
+      shortcutName(reader.stringOr(QStringLiteral("shortcutName"), QString())),
+      input(reader.stringOr(QStringLiteral("input"), QString())) {}
 
 void Break::ShortcutAction::encode(QJsonObject& object) const {
     Action::encode(object);

@@ -157,22 +157,19 @@ void Break::SoundAction::setGroupFolderProvider(std::function<std::optional<QStr
 }
 
 Break::SoundAction::SoundAction(const JsonReader& reader) : Action(reader) {
-    const QString sourceKey = QStringLiteral("source");
-    const QString sourceText = reader.string(sourceKey);
-    const auto value = EnumText::fromRaw<Source>(sourceText, sourceNames);
-    if (!value)
-        reader.fail(sourceKey, QStringLiteral("Cannot initialize Source from invalid String value %1").arg(sourceText));
-    source = *value;
-    filename = reader.optionalString(QStringLiteral("filename"));
-    musicName = reader.optionalString(QStringLiteral("musicName"));
+    source = EnumText::readOr(reader, QStringLiteral("source"), sourceNames, source);
+    filename = reader.optionalStringOr(QStringLiteral("filename"), filename);
+    musicName = reader.optionalStringOr(QStringLiteral("musicName"), musicName);
     const QString bookmarkKey = QStringLiteral("musicBookmark");
-    if (const auto text = reader.optionalString(bookmarkKey)) {
+    if (const auto text = reader.optionalStringOr(bookmarkKey, std::nullopt)) {
         const auto bytes = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!bytes) reader.fail(bookmarkKey, QStringLiteral("Encountered Data is not valid Base64."));
-        musicBookmark = *bytes;
+        if (bytes)
+            musicBookmark = *bytes;
+        else
+            reader.noteReadAsDefault(bookmarkKey);
     }
-    volume = reader.number(QStringLiteral("volume"));
-    loops = reader.boolean(QStringLiteral("loops"));
+    volume = reader.numberOr(QStringLiteral("volume"), volume);
+    loops = reader.booleanOr(QStringLiteral("loops"), loops);
 }
 
 void Break::SoundAction::encode(QJsonObject& object) const {

@@ -11,16 +11,10 @@ namespace lumivex {
 QString Break::SoundVolumeAction::rawValue(Operation operation) { return EnumText::raw(operation, operationNames); }
 
 Break::SoundVolumeAction::SoundVolumeAction(const JsonReader& reader) : Action(reader) {
-    const QString key = QStringLiteral("operation");
-    if (const auto text = reader.optionalString(key)) {
-        const auto value = EnumText::fromRaw<Operation>(*text, operationNames);
-        if (!value)
-            reader.fail(key, QStringLiteral("Cannot initialize Operation from invalid String value %1").arg(*text));
-        operation = *value;
-    }
-    amount = reader.optionalNumber(QStringLiteral("amount")).value_or(amount);
-    duration = reader.optionalNumber(QStringLiteral("duration")).value_or(duration);
-    rememberVolume = reader.optionalBoolean(QStringLiteral("rememberVolume")).value_or(rememberVolume);
+    operation = EnumText::readOr(reader, QStringLiteral("operation"), operationNames, operation);
+    amount = reader.numberOr(QStringLiteral("amount"), amount);
+    duration = reader.numberOr(QStringLiteral("duration"), duration);
+    rememberVolume = reader.booleanOr(QStringLiteral("rememberVolume"), rememberVolume);
 }
 
 void Break::SoundVolumeAction::encode(QJsonObject& object) const {

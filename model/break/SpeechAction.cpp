@@ -9,15 +9,15 @@
 
 namespace lumivex {
 
-Break::SpeechAction::SpeechAction(const JsonReader& reader)
-    : Action(reader),
-      voiceName(reader.string(QStringLiteral("voiceName"))),
-      voiceIdentifier(reader.string(QStringLiteral("voiceIdentifier"))),
-      rate(reader.number(QStringLiteral("rate"))),
-      pitch(reader.number(QStringLiteral("pitch"))),
-      inflection(reader.number(QStringLiteral("inflection"))),
-      volume(reader.number(QStringLiteral("volume"))),
-      message(reader.string(QStringLiteral("message"))) {}
+Break::SpeechAction::SpeechAction(const JsonReader& reader) : Action(reader) {
+    voiceName = reader.stringOr(QStringLiteral("voiceName"), voiceName);
+    voiceIdentifier = reader.stringOr(QStringLiteral("voiceIdentifier"), voiceIdentifier);
+    rate = reader.numberOr(QStringLiteral("rate"), rate);
+    pitch = reader.numberOr(QStringLiteral("pitch"), pitch);
+    inflection = reader.numberOr(QStringLiteral("inflection"), inflection);
+    volume = reader.numberOr(QStringLiteral("volume"), volume);
+    message = reader.stringOr(QStringLiteral("message"), message);
+}
 
 void Break::SpeechAction::encode(QJsonObject& object) const {
     Action::encode(object);

@@ -57,19 +57,23 @@ Settings::Advanced::IdleDetector Settings::Advanced::idleDetectorForCode(qint64 
 Settings::Advanced::Advanced(const JsonReader& reader) {
     const auto detector = idleDetectorFromRawValue(reader.object().value(QStringLiteral("idleDetector")).toString());
     setIdleDetector(detector.value_or(IdleDetector::pendingSetup));
-    const qint64 idleSeconds = reader.integer(QStringLiteral("idleSeconds"));
-    setIdleSeconds(std::clamp(idleSeconds, leastIdleSeconds, mostIdleSeconds));
-    idleSecondsClampedWhenRead_ = idleSeconds != idleSeconds_;
-    setHidePause(reader.boolean(QStringLiteral("hidePause")));
+    // Value by value, so an idle time that cannot be read costs neither the detector nor the flags:
+    // a text is the default, a number the nearest whole one within the range.
+    const QJsonValue storedIdle = reader.object().value(QStringLiteral("idleSeconds"));
+    setIdleSeconds(std::clamp(reader.integerOr(QStringLiteral("idleSeconds"), idleSeconds_), leastIdleSeconds,
+                              mostIdleSeconds));
+    idleSecondsClampedWhenRead_ = storedIdle.isDouble() && storedIdle.toDouble() != double(idleSeconds_);
+    setHidePause(reader.booleanOr(QStringLiteral("hidePause"), hidePause_));
     setHideMakeDue(optionalFlag(reader, "hideMakeDue", false));
     setHideReset(optionalFlag(reader, "hideReset", false));
     setHideDisable(optionalFlag(reader, "hideDisable", false));
     setHideDelete(optionalFlag(reader, "hideDelete", false));
     setHideQuit(optionalFlag(reader, "hideQuit", false));
-    setAlertOfAnotherApp(reader.boolean(QStringLiteral("alertOfAnotherApp")));
-    setDisableTermination(reader.boolean(QStringLiteral("disableTermination")));
-    setAnimateStatusToSettings(reader.boolean(QStringLiteral("animateStatusToSettings")));
-    setResetPositionStatusToSettings(reader.boolean(QStringLiteral("resetPositionStatusToSettings")));
+    setAlertOfAnotherApp(reader.booleanOr(QStringLiteral("alertOfAnotherApp"), alertOfAnotherApp_));
+    setDisableTermination(reader.booleanOr(QStringLiteral("disableTermination"), disableTermination_));
+    setAnimateStatusToSettings(reader.booleanOr(QStringLiteral("animateStatusToSettings"), animateStatusToSettings_));
+    setResetPositionStatusToSettings(
+        reader.booleanOr(QStringLiteral("resetPositionStatusToSettings"), resetPositionStatusToSettings_));
     // A missing consent is no consent.
     setShareAnalytics(optionalFlag(reader, "shareAnalytics", false));
 }

@@ -233,6 +233,16 @@ void SettingsManager::save() {
     if (!settings_->hasChanges() && AtomicFile::entryExists(path)) return;
     const auto bytes = settings_->json();
     if (!bytes) return;
+    // Settings larger than the program reads would be set aside at the next launch: they are not
+    // written, and the user is told once for each size.
+    if (bytes->size() > AbstractJSON::maximumSize) {
+        if (refusedSize_ != bytes->size()) {
+            refusedSize_ = bytes->size();
+            log::error(refusedSaveMessage(bytes->size()));
+            if (refusedReport_) refusedReport_(bytes->size());
+        }
+        return;
+    }
     if (!keepBackupBeforeOverwrite()) return;
 
     // Nothing makes the group folder for us here, so the first save makes its Library folder.
@@ -242,6 +252,12 @@ void SettingsManager::save() {
         return;
     }
     settings_->markSaved(*bytes);
+}
+
+QString SettingsManager::refusedSaveMessage(qsizetype size) {
+    return QStringLiteral("The settings were not saved: they would be %1 bytes, more than the %2 MiB they can be read from.")
+        .arg(size)
+        .arg(AbstractJSON::maximumSize / (1024 * 1024));
 }
 
 std::optional<SettingsManager::FileError> SettingsManager::importVersion2Prefs() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,8 +51,11 @@ public:
 
     // Reads or imports the settings and writes them when needed. Handles every error itself.
     void load();
-    // Writes the document when it has changes; a failed write is dumped and retried next time.
+    // Writes the document when it has changes; a failed write is dumped and retried next time. A
+    // document larger than the program reads is not written: logged, and reported once for each size.
     void save();
+    void reportRefusedSaves(std::function<void(qsizetype size)> report) { refusedReport_ = std::move(report); }
+    static QString refusedSaveMessage(qsizetype size);
     // The import step of load: the old preferences into the current document, then a save. While
     // it runs a hidden marker beside the old file names it; load finds the marker only when a crash
     // stopped the import, and then does not try it again.
@@ -73,6 +77,8 @@ private:
     std::shared_ptr<Clock> clock_;
     bool writeProtected_ = false;
     bool backupPending_ = false;
+    std::function<void(qsizetype)> refusedReport_;
+    qsizetype refusedSize_ = 0;
 };
 
 }  // namespace lumivex

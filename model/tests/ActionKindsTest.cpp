@@ -83,7 +83,7 @@ TEST(ActionKindsTest, NewActionsHaveTheirKindsDefaults) {
     }
 }
 
-TEST(ActionKindsTest, OptionalKindKeysFallBackAndRequiredOnesFail) {
+TEST(ActionKindsTest, EachKindKeyIsReadOnItsOwnFromItsDefault) {
     // Only the base keys: the volume kind takes all its defaults, the shortcut kind too.
     const Action::Box volume{JsonReader(baseKeys(Kind::soundVolume))};
     EXPECT_EQ(encoded(*volume.value), encoded(*newAction(Kind::soundVolume)));
@@ -95,10 +95,12 @@ TEST(ActionKindsTest, OptionalKindKeysFallBackAndRequiredOnesFail) {
     EXPECT_EQ(std::static_pointer_cast<Break::FlashScreenAction>(Action::Box{JsonReader(flash)}.value)->effect,
               DisplayEffect::fixed);
 
-    const std::vector<std::tuple<Kind, const char*, QJsonValue>> failing{
+    // A key missing, of another type or naming no case is that key's default alone, and only a
+    // value that was there is noted as not read.
+    const std::vector<std::tuple<Kind, const char*, QJsonValue>> cases{
         {Kind::flashScreen, "milliseconds", QJsonValue::Undefined},
         {Kind::flashScreen, "effect", "sparkle"},
-        {Kind::flashScreen, "flash", QJsonObject{{"hue", 0.5}}},
+        {Kind::flashScreen, "flash", "red"},
         {Kind::fade, "duration", "3"},
         {Kind::notification, "title", QJsonValue::Undefined},
         {Kind::notification, "soundName", 3},
@@ -112,17 +114,30 @@ TEST(ActionKindsTest, OptionalKindKeysFallBackAndRequiredOnesFail) {
         {Kind::soundVolume, "amount", "50"},
         {Kind::speech, "message", QJsonValue::Undefined},
         {Kind::speech, "rate", QJsonValue::Undefined},
+        {Kind::speech, "voiceName", false},
     };
-    for (const auto& [kind, key, value] : failing) {
+    for (const auto& [kind, key, value] : cases) {
         SCOPED_TRACE(Action::rawValue(kind).toStdString() + "." + key);
         QJsonObject json = encoded(*newAction(kind));
+        json["buttonTitle"] = "Kept";
         if (value.isUndefined())
             json.remove(QLatin1String(key));
         else
             json[QLatin1String(key)] = value;
-        EXPECT_THROW(Action::Box{JsonReader(json)}, DecodingError);
+        const JsonReader reader(json);
+        const Action::Box box{reader};
+        QJsonObject expected = encoded(*newAction(kind));
+        expected["buttonTitle"] = "Kept";
+        EXPECT_EQ(encoded(*box.value), expected);
+        EXPECT_EQ(reader.readAsDefault(), value.isUndefined() ? QStringList() : QStringList{QLatin1String(key)});
     }
+    // A colour that lacks components keeps the ones it has.
+    QJsonObject partial = encoded(*newAction(Kind::flashScreen));
+    partial["flash"] = QJsonObject{{"hue", 0.5}};
+    EXPECT_EQ(std::static_pointer_cast<Break::FlashScreenAction>(Action::Box{JsonReader(partial)}.value)->flash,
+              ColorComponents(0.5, 1, 1, 1));
 }
+
 
 TEST(ActionKindsTest, KindsDescribeTheirOwnFields) {
     auto fade = newAction(Kind::fade);

@@ -116,23 +116,18 @@ TEST(ActionTest, VersionIsWrittenAsOneAndIgnoredOnReading) {
     EXPECT_EQ(encoded(*box.value)["version"], QJsonValue(1));
 }
 
-TEST(ActionTest, BaseKeysAreRequiredExceptTheButtonTitle) {
+TEST(ActionTest, OnlyTheKindAndIdentifierAreRequired) {
     const QJsonObject base = encoded(*Action::make(Kind::fade, QStringLiteral("a"), seconds(5), Stage::afterDone));
     QJsonObject withoutTitle = base;
     withoutTitle.remove("buttonTitle");
     EXPECT_EQ(Action::Box{JsonReader(withoutTitle)}.value->buttonTitle(), QString());
 
+    // Without its kind or identifier an entry is no action of ours.
     const std::vector<std::pair<const char*, QJsonValue>> bad{
         {"kind", QJsonValue::Undefined},
         {"kind", "beep"},
         {"identifier", QJsonValue::Undefined},
         {"identifier", 12},
-        {"offsetInterval", QJsonValue::Undefined},
-        {"offsetInterval", QJsonObject{{"amount", 1}, {"units", "moment"}}},
-        {"stage", QJsonValue::Undefined},
-        {"stage", "duringBreak"},
-        {"buttonTitle", 3},
-        {"duration", QJsonValue::Undefined},  // the fade kind's own required key
     };
     for (const auto& [key, value] : bad) {
         SCOPED_TRACE(std::string(key) + " " + QJsonDocument(QJsonObject{{"v", value}}).toJson(QJsonDocument::Compact).toStdString());
@@ -142,6 +137,36 @@ TEST(ActionTest, BaseKeysAreRequiredExceptTheButtonTitle) {
         else
             json[QLatin1String(key)] = value;
         EXPECT_THROW(Action::Box{JsonReader(json)}, DecodingError);
+    }
+
+    // Every other base key is read on its own: what cannot be read is a new action's value.
+    struct Case {
+        const char* key;
+        QJsonValue value;
+        QJsonValue read;
+    };
+    const Case lenient[] = {
+        {"offsetInterval", QJsonValue::Undefined, QJsonObject{{"amount", 0}, {"units", "second"}}},
+        {"offsetInterval", QJsonObject{{"amount", 1}, {"units", "moment"}}, QJsonObject{{"amount", 0}, {"units", "second"}}},
+        {"offsetInterval", QJsonObject{{"amount", 2.6}, {"units", "minute"}}, QJsonObject{{"amount", 3}, {"units", "minute"}}},
+        {"stage", QJsonValue::Undefined, "afterStart"},
+        {"stage", "duringBreak", "afterStart"},
+        {"buttonTitle", 3, ""},
+        {"duration", QJsonValue::Undefined, 3},  // the fade kind's own key
+    };
+    for (const Case& c : lenient) {
+        SCOPED_TRACE(c.key);
+        QJsonObject json = base;
+        if (c.value.isUndefined())
+            json.remove(QLatin1String(c.key));
+        else
+            json[QLatin1String(c.key)] = c.value;
+        const QJsonObject read = encoded(*Action::Box{JsonReader(json)}.value);
+        EXPECT_EQ(read[QLatin1String(c.key)], c.read);
+        for (auto it = base.begin(); it != base.end(); ++it)
+            if (it.key() != QLatin1String(c.key)) {
+                EXPECT_EQ(read[it.key()], it.value()) << it.key().toStdString();
+            }
     }
 }
 
@@ -336,8 +361,9 @@ TEST(ActionTest, ABreakReadsAllItsActionsInOrder) {
     EXPECT_TRUE(breakModel.undecodedActions().isEmpty());
 }
 
-TEST(ActionTest, OneUndecodableActionEmptiesTheListButEveryEntryIsWrittenBack) {
-    QJsonArray entries = entriesOf(customisedActions());
+TEST(ActionTest, AnUndecodableActionCostsNoOtherAndIsWrittenBackInItsPlace) {
+    const auto actions = customisedActions();
+    QJsonArray entries = entriesOf(actions);
     QJsonObject newer = encoded(*Action::make(Kind::fade, QStringLiteral("NEWER-1"), seconds(0), Stage::afterStart));
     newer["kind"] = "lightShow";  // a kind from a newer version
     newer["colors"] = QJsonArray{"red", "blue"};
@@ -345,20 +371,27 @@ TEST(ActionTest, OneUndecodableActionEmptiesTheListButEveryEntryIsWrittenBack) {
 
     testkit::LogCapture logs;
     auto breakModel = AbstractJSON::decode<Break>(QJsonDocument(QJsonObject{{"format", 1}, {"version", 1}, {"actions", entries}}).toJson());
-    EXPECT_TRUE(breakModel->actions().empty());
+    ASSERT_EQ(breakModel->actions().size(), actions.size());
+    for (std::size_t i = 0; i < actions.size(); ++i) EXPECT_EQ(*breakModel->actions()[i], *actions[i]);
     EXPECT_TRUE(logs.contains(QStringLiteral("Unable to decode action NEWER-1")));
     EXPECT_TRUE(logs.contains(QStringLiteral("lightShow")));
 
     // The next save keeps every entry, the unreadable one included, unchanged and in order.
     QJsonObject saved = AbstractJSON::parseObject(*breakModel->json());
     EXPECT_EQ(saved["actions"].toArray(), entries);
+    EXPECT_FALSE(breakModel->readOtherwiseThanStored());
 
     // An action added meanwhile is written after them.
     breakModel->addAction(Action::make(Kind::speech, QStringLiteral("added"), seconds(0), Stage::afterStart));
     saved = AbstractJSON::parseObject(*breakModel->json());
     const QJsonArray written = saved["actions"].toArray();
     ASSERT_EQ(written.size(), entries.size() + 1);
+    EXPECT_EQ(written.at(2), QJsonValue(newer));
     EXPECT_EQ(written.last().toObject()["identifier"], QJsonValue("added"));
+
+    // With every action removed, the kept entry stays.
+    breakModel->setActions({});
+    EXPECT_EQ(AbstractJSON::parseObject(*breakModel->json())["actions"].toArray(), QJsonArray{newer});
 }
 
 TEST(ActionTest, EachFailingEntryIsLoggedWithItsReason) {
@@ -367,11 +400,11 @@ TEST(ActionTest, EachFailingEntryIsLoggedWithItsReason) {
     const QJsonArray entries{QJsonObject{{"kind", "beep"}}, missingStage, 5};
     testkit::LogCapture logs;
     const Break breakModel{JsonReader(QJsonObject{{"format", 1}, {"version", 1}, {"actions", entries}})};
-    EXPECT_TRUE(breakModel.actions().empty());
-    EXPECT_EQ(breakModel.undecodedActions(), entries);
+    ASSERT_EQ(breakModel.actions().size(), 1u);
+    EXPECT_EQ(breakModel.actions()[0]->stage(), Stage::afterStart);
+    EXPECT_EQ(breakModel.undecodedActions(), (QJsonArray{entries[0], entries[2]}));
     EXPECT_TRUE(logs.contains(QStringLiteral("Unable to decode action #0")));
-    EXPECT_TRUE(logs.contains(QStringLiteral("Unable to decode action F")));
-    EXPECT_TRUE(logs.contains(QStringLiteral("actions[1].stage")));
+    EXPECT_FALSE(logs.contains(QStringLiteral("Unable to decode action F")));
     EXPECT_TRUE(logs.contains(QStringLiteral("Unable to decode action #2")));
 }
 
@@ -388,7 +421,7 @@ TEST(ActionTest, PlainActionsKeepOnlyTheBaseKeysAndTheirKind) {
     EXPECT_FALSE(written.contains("source"));
     EXPECT_EQ(written.size(), 6);
 
-    json["stage"] = "sometime";
+    json["kind"] = "sometime";
     EXPECT_THROW((Action::Box{JsonReader(json), Action::Box::Variant::plain}), DecodingError);
 }
 

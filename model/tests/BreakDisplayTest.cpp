@@ -54,7 +54,7 @@ TEST(BreakDisplay, NewEntryWritesItsDefaultsAndDescribesItself) {
     EXPECT_EQ(Display(QStringLiteral("[BLANK]")).themeName(), "[BLANK]");
 }
 
-TEST(BreakDisplay, DecodingNeedsTheRequiredKeysAndKnownCases) {
+TEST(BreakDisplay, EachKeyIsReadOnItsOwn) {
     Display display{JsonReader(validDisplay())};
     EXPECT_EQ(display.screenID(), 7);
     EXPECT_EQ(display.themeNames(), QStringList());
@@ -72,23 +72,43 @@ TEST(BreakDisplay, DecodingNeedsTheRequiredKeysAndKnownCases) {
     full.insert("rotationStartCount", 3);
     EXPECT_EQ(encoded(Display(JsonReader(full))), full);
 
+    // Each key on its own: what is missing or cannot be read is a new entry's value, and the
+    // others are read as stored.
     struct Case {
         const char* key;
         QJsonValue value;  // Undefined removes the key
+        QJsonValue read;   // Undefined: not written
     };
-    const Case failures[] = {
-        {"screenID", QJsonValue::Undefined}, {"screenID", QJsonValue("7")},  {"themeName", QJsonValue::Undefined},
-        {"effect", QJsonValue("sparkle")},   {"effect", QJsonValue::Undefined}, {"background", QJsonValue::Undefined},
-        {"usage", QJsonValue("shuffle")},    {"usage", QJsonValue::Undefined},  {"themeNames", QJsonValue(QJsonArray{1})},
-        {"screenName", QJsonValue(1)},       {"rotationStartCount", QJsonValue("2")},
+    const QJsonObject defaultBackground{{"hue", 0.0}, {"saturation", 0.5}, {"brightness", 1.0}, {"alpha", 0.75}};
+    const Case cases[] = {
+        {"screenID", QJsonValue::Undefined, 0},
+        {"screenID", "7", 0},
+        {"screenID", 7.4, 7},
+        {"themeName", QJsonValue::Undefined, "Icon"},
+        {"effect", "sparkle", "fixed"},
+        {"effect", QJsonValue::Undefined, "fixed"},
+        {"background", QJsonValue::Undefined, defaultBackground},
+        {"background", QJsonObject{{"hue", 3.0}, {"saturation", -1}, {"brightness", "x"}, {"alpha", 0.4}},
+         QJsonObject{{"hue", 1.0}, {"saturation", 0.0}, {"brightness", 1.0}, {"alpha", 0.4}}},
+        {"usage", "shuffle", "single"},
+        {"usage", QJsonValue::Undefined, "single"},
+        {"themeNames", QJsonArray{1, "Sun"}, QJsonArray{"Sun"}},
+        {"screenName", 1, QJsonValue::Undefined},
+        {"rotationStartCount", "2", 0},
     };
-    for (const Case& c : failures) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
         QJsonObject object = validDisplay();
         if (c.value.isUndefined())
             object.remove(c.key);
         else
             object.insert(c.key, c.value);
-        EXPECT_THROW(Display{JsonReader(object)}, DecodingError) << c.key;
+        QJsonObject expected = encoded(Display(JsonReader(validDisplay())));
+        if (c.read.isUndefined())
+            expected.remove(c.key);
+        else
+            expected.insert(c.key, c.read);
+        EXPECT_EQ(encoded(Display(JsonReader(object))), expected);
     }
 }
 

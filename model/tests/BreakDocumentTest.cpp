@@ -189,31 +189,71 @@ TEST(BreakDocument, APartThatDoesNotDecodeFallsBackAloneAndIsReported) {
     controlsWithTextFlag["showPostpone1"] = false;
     controlsWithTextFlag["showSkip"] = "no";
 
+    // A part that is no object falls back whole; inside a part each value is read on its own, so
+    // the good value beside a bad one stays.
+    using Check = std::function<void(const Break&)>;
+    const Check defaultsOnly = [](const Break&) {};
     struct Case {
         const char* part;
         QJsonValue value;
         bool fellBack;
+        Check check;
     };
     const Case cases[] = {
-        {"info", infoWithoutComments, true},
-        {"info", QJsonValue(5), true},
-        {"info", QJsonValue::Null, false},
-        {"local", QJsonObject{{"startShortcut", QJsonObject{{"keyCode", "12"}, {"modifierFlags", 0}}}}, true},
-        {"local", QJsonObject{}, false},
-        {"displays", QJsonArray{goodDisplay, badDisplay}, true},
-        {"displays", QJsonValue("Moon"), true},
+        {"info", infoWithoutComments, false,
+         [&](const Break& b) {
+             EXPECT_EQ(b.info()->name(), "Micro");
+             EXPECT_EQ(b.info()->identifier(), savedInfo.value("identifier").toString());
+             EXPECT_EQ(b.info()->comments(), "");
+         }},
+        {"info", QJsonValue(5), true,
+         [&](const Break& b) {
+             // A new info: a new identifier and the name "Untitled".
+             EXPECT_EQ(b.info()->name(), "Untitled");
+             EXPECT_NE(b.info()->identifier(), savedInfo.value("identifier").toString());
+         }},
+        {"info", QJsonValue::Null, false, defaultsOnly},
+        {"local", QJsonObject{{"startShortcut", QJsonObject{{"keyCode", "12"}, {"modifierFlags", 256}}}}, false,
+         [](const Break& b) {
+             EXPECT_EQ(b.local()->startShortcut()->keyCode(), 0);
+             EXPECT_EQ(b.local()->startShortcut()->modifierFlags(), 256);
+         }},
+        {"local", QJsonObject{}, false, [](const Break& b) { EXPECT_TRUE(b.local()->startShortcut()->isEmpty()); }},
+        {"displays", QJsonArray{goodDisplay, badDisplay}, false,
+         [](const Break& b) {
+             ASSERT_EQ(b.displays().size(), 2u);
+             EXPECT_EQ(b.displays()[1]->themeName(), "Moon");
+             EXPECT_EQ(b.displays()[1]->effect(), Display::Effect::fixed);
+         }},
+        {"displays", QJsonValue("Moon"), true,
+         [](const Break& b) {
+             ASSERT_EQ(b.displays().size(), 2u);
+             EXPECT_EQ(b.displays()[0]->themeName(), "Icon");
+             EXPECT_EQ(b.displays()[1]->themeName(), "[BLANK]");
+         }},
         // A list with an entry that does not decode is written back as it was: nothing to keep.
-        {"actions", QJsonArray{QJsonObject{{"kind", "teleport"}, {"identifier", "T"}}}, false},
-        {"actions", QJsonValue("speech"), true},
+        {"actions", QJsonArray{QJsonObject{{"kind", "teleport"}, {"identifier", "T"}}}, false,
+         [](const Break& b) { EXPECT_TRUE(b.actions().empty()); }},
+        {"actions", QJsonValue("speech"), true, [](const Break& b) { EXPECT_TRUE(b.actions().empty()); }},
         // Absent and null take the defaults without a word.
-        {"schedule", QJsonValue(QJsonValue::Undefined), false},
-        {"schedule", QJsonValue::Null, false},
-        {"schedule", QJsonValue("every hour"), true},
-        {"schedule", scheduleWithoutDueAsk, true},
-        {"controls", QJsonValue(QJsonValue::Undefined), false},
-        {"controls", QJsonValue::Null, false},
-        {"controls", controlsWithoutDelay, true},
-        {"controls", controlsWithTextFlag, true},
+        {"schedule", QJsonValue(QJsonValue::Undefined), false, defaultsOnly},
+        {"schedule", QJsonValue::Null, false, defaultsOnly},
+        {"schedule", QJsonValue("every hour"), true,
+         [](const Break& b) { EXPECT_EQ(encodedPart(*b.schedule()), encodedPart(Break::Schedule())); }},
+        {"schedule", scheduleWithoutDueAsk, false,
+         [](const Break& b) { EXPECT_EQ(b.schedule()->kind(), Break::Schedule::Kind::once); }},
+        {"controls", QJsonValue(QJsonValue::Undefined), false, defaultsOnly},
+        {"controls", QJsonValue::Null, false, defaultsOnly},
+        {"controls", controlsWithoutDelay, false,
+         [](const Break& b) {
+             EXPECT_FALSE(b.controls()->showPostpone1());
+             EXPECT_EQ(b.controls()->deferDelaySeconds(), 15);
+         }},
+        {"controls", controlsWithTextFlag, false,
+         [](const Break& b) {
+             EXPECT_FALSE(b.controls()->showPostpone1());
+             EXPECT_TRUE(b.controls()->showSkip());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " " + bytesOf(QJsonObject{{"v", c.value}}).toStdString());
@@ -223,51 +263,37 @@ TEST(BreakDocument, APartThatDoesNotDecodeFallsBackAloneAndIsReported) {
         const auto decoded = AbstractJSON::decode<Break>(bytesOf(object));
         EXPECT_EQ(decoded->partsFellBack().contains(c.part), c.fellBack);
         EXPECT_EQ(logs.contains(QStringLiteral("Unable to decode the %1").arg(c.part)), c.fellBack);
-        if (QString(c.part) == "info") {
-            // A new info: a new identifier and the name "Untitled".
-            EXPECT_EQ(decoded->info()->name(), "Untitled");
-            EXPECT_NE(decoded->info()->identifier(), savedInfo.value("identifier").toString());
-        } else {
+        if (QString(c.part) != "info") {
             EXPECT_EQ(decoded->info()->name(), "Micro");
         }
-        if (QString(c.part) == "displays") {
-            ASSERT_EQ(decoded->displays().size(), 2u);
-            EXPECT_EQ(decoded->displays()[0]->themeName(), "Icon");
-            EXPECT_EQ(decoded->displays()[1]->themeName(), "[BLANK]");
-        }
-        if (QString(c.part) == "local") {
-            EXPECT_TRUE(decoded->local()->startShortcut()->isEmpty());
-        }
-        if (QString(c.part) == "actions") {
-            EXPECT_TRUE(decoded->actions().empty());
-        }
-        if (QString(c.part) == "schedule") {
-            EXPECT_EQ(encodedPart(*decoded->schedule()), encodedPart(Break::Schedule()));
-        }
-        if (QString(c.part) == "controls") {
-            EXPECT_EQ(encodedPart(*decoded->controls()), encodedPart(Break::Controls()));
-        }
+        c.check(*decoded);
     }
 }
 
 TEST(BreakDocument, TheOriginalIsKeptOnceBeforeAFallenBackPartIsWritten) {
     QJsonObject randomSchedule = encodedPart(Break::Schedule());
     randomSchedule["kind"] = "randomly";
-    randomSchedule["deleteWhenDone"] = "sometimes";  // malformed: the whole schedule falls back
-    QJsonObject controlsWithoutSkipLimit = encodedPart(Break::Controls());
-    controlsWithoutSkipLimit["postponeMinutes1"] = 3;
-    controlsWithoutSkipLimit.remove("skipLimit");
+    randomSchedule["deleteWhenDone"] = "sometimes";  // malformed: that value takes its default
 
     struct Case {
         const char* part;
-        QJsonObject value;
+        QJsonValue value;
         std::function<void(const Break&)> fellBack;
         const char* logged;
     };
     const Case cases[] = {
         {"schedule", randomSchedule,
-         [](const Break& b) { EXPECT_EQ(b.schedule()->kind(), Break::Schedule::Kind::every); }, "Config.json.backup"},
-        {"controls", controlsWithoutSkipLimit, [](const Break& b) { EXPECT_EQ(b.controls()->postponeMinutes1(), 5); },
+         [](const Break& b) {
+             EXPECT_EQ(b.schedule()->kind(), Break::Schedule::Kind::randomly);
+             EXPECT_FALSE(b.schedule()->deleteWhenDone());
+             EXPECT_EQ(b.valuesReadAsDefaults(), QStringList{"schedule.deleteWhenDone"});
+         },
+         "its values schedule.deleteWhenDone could not be read and took their defaults"},
+        {"controls", "no controls",
+         [](const Break& b) {
+             EXPECT_EQ(b.controls()->postponeMinutes1(), 5);
+             EXPECT_EQ(b.partsFellBack(), QStringList{"controls"});
+         },
          "its controls fell back to defaults"},
     };
     for (const Case& c : cases) {
@@ -288,10 +314,10 @@ TEST(BreakDocument, TheOriginalIsKeptOnceBeforeAFallenBackPartIsWritten) {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::ReadOnly));
                 breakModel = AbstractJSON::decode<Break>(file.readAll());
-                ASSERT_EQ(breakModel->partsFellBack(), QStringList{c.part});
+                ASSERT_TRUE(breakModel->readOtherwiseThanStored());
                 c.fellBack(*breakModel);
                 ASSERT_TRUE(breakModel->keepOriginalAsBackup(path));
-                EXPECT_TRUE(breakModel->partsFellBack().isEmpty());
+                EXPECT_FALSE(breakModel->readOtherwiseThanStored());
                 save(*breakModel);
             },
             [&] {

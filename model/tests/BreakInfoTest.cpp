@@ -62,7 +62,7 @@ TEST(BreakInfo, NewInfosHaveTheirOwnIdentifierAndARandomHue) {
     EXPECT_NE(a.label().hue(), b.label().hue());
 }
 
-TEST(BreakInfo, CodingWritesFiveKeysAndNeedsAllOfThem) {
+TEST(BreakInfo, CodingWritesFiveKeysAndReadsEachOnItsOwn) {
     Info info{JsonReader(validInfo())};
     EXPECT_EQ(info.identifier(), "ID-1");
     EXPECT_EQ(info.label(), ColorComponents(0.5, 0.2, 0.3, 0.4));
@@ -73,13 +73,27 @@ TEST(BreakInfo, CodingWritesFiveKeysAndNeedsAllOfThem) {
     EXPECT_EQ(info.description(),
               "Info: ID-1 Micro eyes ColorComponents: hue: 0.5, saturation: 0.2, brightness: 0.3, alpha: 0.4 false");
 
+    // A key missing or of another type is a new info's value; the others are read as stored.
+    const Info fresh;
     for (const QString& key : validInfo().keys()) {
+        SCOPED_TRACE(key.toStdString());
         QJsonObject missing = validInfo();
         missing.remove(key);
-        EXPECT_THROW(Info{JsonReader(missing)}, DecodingError) << key.toStdString();
         QJsonObject wrong = validInfo();
         wrong.insert(key, key == "labelAsPie" ? QJsonValue("true") : QJsonValue(true));
-        EXPECT_THROW(Info{JsonReader(wrong)}, DecodingError) << key.toStdString();
+        for (const QJsonObject& stored : {missing, wrong}) {
+            const QJsonObject read = encoded(Info(JsonReader(stored)));
+            for (const QString& other : validInfo().keys()) {
+                if (other != key) {
+                    EXPECT_EQ(read.value(other), validInfo().value(other)) << other.toStdString();
+                }
+            }
+            if (key == "identifier") {
+                EXPECT_NE(read.value(key), validInfo().value(key));
+            } else if (key != "label") {  // a new label is a random hue
+                EXPECT_EQ(read.value(key), encoded(fresh).value(key));
+            }
+        }
     }
 }
 
@@ -142,8 +156,14 @@ TEST(BreakLocal, StartShortcutIsSharedAndAlwaysWritten) {
     const Local set{JsonReader(QJsonObject{{"startShortcut", QJsonObject{{"keyCode", 12}, {"modifierFlags", 256}}}})};
     EXPECT_EQ(*set.startShortcut(), ShortcutInfo(12, 256));
 
-    for (const QJsonValue& bad : {QJsonValue(QJsonObject{{"keyCode", "12"}, {"modifierFlags", 0}}), QJsonValue(7)})
-        EXPECT_THROW(Local{JsonReader(QJsonObject{{"startShortcut", bad}})}, DecodingError);
+    // What cannot be read is no shortcut, or that half of it.
+    const std::pair<QJsonValue, ShortcutInfo> bad[] = {
+        {QJsonObject{{"keyCode", "12"}, {"modifierFlags", 256}}, ShortcutInfo(0, 256)},
+        {QJsonObject{{"keyCode", 12.2}, {"modifierFlags", true}}, ShortcutInfo(12, 0)},
+        {7, ShortcutInfo()},
+    };
+    for (const auto& [stored, read] : bad)
+        EXPECT_EQ(*Local(JsonReader(QJsonObject{{"startShortcut", stored}})).startShortcut(), read);
 }
 
 TEST(BreakLocal, InPlaceEditsAreSilentAndADifferentShortcutNotifies) {

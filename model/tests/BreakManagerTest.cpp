@@ -506,12 +506,12 @@ TEST_F(BreakStore, SavingWritesOnlyWhatChangedAndNothingWhenNothingDid) {
     EXPECT_EQ(parsed(read(state("a-b-c"))).value("statusString"), QJsonValue("later"));
 }
 
-TEST_F(BreakStore, TheOriginalConfigIsKeptBeforeFallenBackPartsAreWritten) {
+TEST_F(BreakStore, TheOriginalConfigIsKeptBeforeValuesReadAsDefaultsAreWritten) {
     Break saved;
     saved.info()->setName("Walk");
     QJsonObject object = parsed(*saved.json());
     QJsonObject info = object.value("info").toObject();
-    info.remove("labelAsPie");
+    info.insert("labelAsPie", "yes");  // read as its default, its neighbours as stored
     object.insert("info", info);
     write(state("Walk"), *saved.state()->json());
 
@@ -523,8 +523,10 @@ TEST_F(BreakStore, TheOriginalConfigIsKeptBeforeFallenBackPartsAreWritten) {
             manager->breaks()[0]->info()->setComments("more");
             manager->save(manager->breaks()[0]);
         });
-    EXPECT_TRUE(logs.contains("Unable to decode the info of a break"));
-    EXPECT_TRUE(logs.contains("its info fell back to defaults"));
+    EXPECT_TRUE(logs.contains("The info of a break held values that could not be read, read as their defaults: "
+                              "info.labelAsPie"));
+    EXPECT_TRUE(logs.contains("its values info.labelAsPie could not be read and took their defaults"));
+    EXPECT_EQ(manager->breaks()[0]->info()->name(), "Walk");
 }
 
 TEST_F(BreakStore, DeletingRemovesThePackageAndEveryBreakWithTheIdentifier) {
@@ -574,12 +576,15 @@ TEST_F(BreakStore, AnItemsFolderThatCannotBeListedLeavesTheListAsItWas) {
 TEST_F(BreakStore, Version2BreaksAreImportedOnceIntoPackages) {
     const QJsonObject walk{
         {"config", QJsonObject{{"name", "Old name"}, {"comments", "from version 2"}, {"themeName", "Moon"}}},
-        {"state", QJsonObject{{"todayStartCount", 2}, {"statusString", "imported"}}},
+        {"state", QJsonObject{{"todayStartCount", 2}, {"totalDoneCount", -7}, {"statusString", "imported"}}},
         {"actions", QJsonArray{QJsonObject{{"representedClassName", "SpeechAction"}, {"identifier", "S1"}}}},
     };
     write(group.filePath("Breaks/Walk.lvbreak"), QJsonDocument(walk).toJson());
     write(group.filePath("Breaks/Broken.lvbreak"), "{ not json");
-    write(group.filePath("Breaks/NoState.lvbreak"), R"({"config":{}})");
+    // A break without a usable run state comes in with a new one.
+    write(group.filePath("Breaks/NoState.lvbreak"), R"({"config":{"comments":"no state"}})");
+    write(group.filePath("Breaks/NullState.lvbreak"), R"({"config":{},"state":null})");
+    write(group.filePath("Breaks/ListState.lvbreak"), R"({"config":{},"state":[1,2]})");
     write(group.filePath("Breaks/Other.txt"), R"({"config":{},"state":{}})");
 
     LogCapture logs;
@@ -587,19 +592,42 @@ TEST_F(BreakStore, Version2BreaksAreImportedOnceIntoPackages) {
     EXPECT_TRUE(logs.contains("No Items folder yet; trying version 2 breaks"));
     EXPECT_TRUE(logs.contains("Loaded old break file: " + QJsonDocument(walk).toJson(QJsonDocument::Compact)));
     EXPECT_TRUE(logs.contains("JSONParseError"));
-    ASSERT_EQ(names(), QStringList{"Walk"});
-    const auto imported = manager->breaks()[0];
+    EXPECT_TRUE(logs.contains("The version 2 break \"Broken\" could not be imported"));
+    ASSERT_EQ(names(), (QStringList{"ListState", "NoState", "NullState", "Walk"}));
+    const auto imported = manager->breaks()[3];
     EXPECT_EQ(imported->info()->comments(), "from version 2");
     EXPECT_EQ(imported->displays()[0]->themeName(), "Moon");
     EXPECT_EQ(identifiers(imported->actions()), QStringList{"S1"});
     EXPECT_EQ(imported->state()->counts()->todayStart, 2);
+    EXPECT_EQ(imported->state()->counts()->totalDone, 0);
+    EXPECT_EQ(manager->breaks()[1]->info()->comments(), "no state");
     EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("imported"));
     EXPECT_EQ(parsed(read(config("Walk"))).value("info").toObject().value("name"), QJsonValue("Walk"));
+    for (const QString& name : names()) EXPECT_TRUE(QFileInfo::exists(state(name))) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(group.filePath("Breaks/Walk.lvbreak")));
     EXPECT_FALSE(QFileInfo::exists(items() + "/.version2-breaks-import-begun"));
+    // The one it could not take is tried again: the import is not marked done.
+    EXPECT_FALSE(QFileInfo::exists(items() + "/.version2-breaks-imported"));
 
-    // The user deletes the imported break: it does not come back at the next launch.
-    manager->deleteBreak(imported);
+    // The next launch tries that file again, and only that one, although breaks exist by now.
+    manager = makeManager();
+    LogCapture retry;
+    manager->load();
+    EXPECT_EQ(names().size(), 4);
+    EXPECT_TRUE(retry.contains("The version 2 break \"Broken\" could not be imported"));
+    EXPECT_FALSE(retry.contains("Loaded old break file: " + QJsonDocument(walk).toJson(QJsonDocument::Compact)));
+
+    // Mended, it comes in, and the import is done.
+    write(group.filePath("Breaks/Broken.lvbreak"), R"({"config":{"comments":"mended"},"state":{}})");
+    manager = makeManager();
+    manager->load();
+    ASSERT_EQ(names().size(), 5);
+    ASSERT_TRUE(names().contains("Broken"));
+    EXPECT_EQ(manager->breaks()[std::size_t(names().indexOf("Broken"))]->info()->comments(), "mended");
+    EXPECT_TRUE(QFileInfo::exists(items() + "/.version2-breaks-imported"));
+
+    // The user deletes the imported breaks: they do not come back at the next launch.
+    for (const auto& breakModel : std::vector(manager->breaks())) manager->deleteBreak(breakModel);
     EXPECT_TRUE(packages().isEmpty());
     manager = makeManager();
     LogCapture again;
@@ -835,7 +863,7 @@ TEST_F(BreakStore, ABackupThatCannotBeMadeLeavesTheConfigAsItWas) {
     saved.info()->setName("Walk");
     QJsonObject object = parsed(*saved.json());
     QJsonObject info = object.value("info").toObject();
-    info.remove("labelAsPie");
+    info.insert("labelAsPie", "yes");  // read as its default, its neighbours as stored
     object.insert("info", info);
     // Padded so that only the copy of the original outgrows the limit.
     const QByteArray original = QJsonDocument(object).toJson() + QByteArray(64 * 1024, ' ');
@@ -921,4 +949,116 @@ TEST(BreakStoreWiring, TheSharedStoreFollowsTheSharedSettingsBreakPriorities) {
     settings->setSettings(replaced);
     store->sort();
     EXPECT_EQ(order(), (QStringList{"B", "C", "A"}));
+}
+
+// Nothing is written that the next launch would refuse to read: a comment pasted past the size a
+// break can be read from is not saved (the user is told, once), the break stays on disk as it was,
+// and its run state is still written.
+TEST_F(BreakStore, ADocumentLargerThanTheProgramReadsIsNotWritten) {
+    auto walk = std::make_shared<Break>();
+    walk->info()->setName("Walk");
+    manager->add(walk);
+    manager->save(walk);
+    const QByteArray saved = read(config("Walk"));
+    ASSERT_FALSE(saved.isEmpty());
+
+    std::vector<BreakManager::RefusedSave> refused;
+    manager->reportRefusedSaves([&](const BreakManager::RefusedSave& r) { refused.push_back(r); });
+    LogCapture logs;
+    walk->info()->setComments(QString(AbstractJSON::maximumSize, QLatin1Char('x')));
+    walk->state()->setStatusString("later");
+    manager->save(walk);
+    manager->save(walk);
+    EXPECT_EQ(read(config("Walk")), saved);
+    EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("later"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].breakName, "Walk");
+    EXPECT_EQ(refused[0].fileName, "Config.json");
+    EXPECT_GT(refused[0].size, AbstractJSON::maximumSize);
+    EXPECT_TRUE(logs.contains("The break \u201cWalk\u201d was not saved"));
+
+    // Shortened, it is saved; the next launch finds it.
+    walk->info()->setComments("short");
+    manager->save(walk);
+    auto next = makeManager();
+    next->load();
+    ASSERT_EQ(next->breaks().size(), 1u);
+    EXPECT_EQ(next->breaks()[0]->info()->comments(), "short");
+}
+
+// A file read at the very limit that the program's own formatting makes larger is left as it was,
+// so the break is still there at the next launch.
+TEST_F(BreakStore, AFileAtTheLimitThatFormattingWouldGrowIsKept) {
+    Break walk;
+    walk.info()->setName("Walk");
+    QJsonObject document = parsed(*walk.json());
+    QJsonObject info = document.value("info").toObject();
+    info.insert("comments", "");
+    document.insert("info", info);
+    QByteArray compact = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    // Slashes are written escaped, so the comment grows by one byte for each.
+    info.insert("comments", QString(AbstractJSON::maximumSize - compact.size(), QLatin1Char('/')));
+    document.insert("info", info);
+    compact = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    ASSERT_EQ(compact.size(), AbstractJSON::maximumSize);
+    write(config("Walk"), compact);
+    write(state("Walk"), *walk.state()->json());
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        auto store = makeManager();
+        store->load();
+        ASSERT_EQ(store->breaks().size(), 1u);
+        EXPECT_EQ(store->breaks()[0]->info()->name(), "Walk");
+        EXPECT_TRUE(store->heldPackages().empty());
+        EXPECT_EQ(read(config("Walk")), compact);
+    }
+}
+
+// A version-2 break read but not written (a full disk) leaves the import open: it is not marked
+// done, and the next launch, with room again, writes it.
+TEST_F(BreakStore, AVersion2BreakThatCannotBeWrittenIsImportedAgain) {
+    write(group.filePath("Breaks/Walk.lvbreak"), R"({"config":{"comments":"old"},"state":{}})");
+    QDir().mkpath(items());
+    const ChildRun run = lumivex::testkit::runWithFileSizeLimit(200, [&] {
+        QStringList problems;
+        manager->load();
+        if (QFileInfo::exists(items() + "/.version2-breaks-imported")) problems << "marked done with a break unwritten";
+        if (QFileInfo::exists(config("Walk"))) problems << "the break was written";
+        if (QFileInfo::exists(package("Walk"))) problems << "an empty package was left";
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("The version 2 break \"Walk\" could not be imported"));
+
+    manager = makeManager();
+    manager->load();
+    ASSERT_EQ(names(), QStringList{"Walk"});
+    EXPECT_EQ(manager->breaks()[0]->info()->comments(), "old");
+    EXPECT_TRUE(QFileInfo::exists(items() + "/.version2-breaks-imported"));
+}
+
+// A break whose only repair was a value brought within its range and that moves at its first save
+// (its name is taken, ignoring case) takes its original along as the backup in its new package.
+TEST_F(BreakStore, ABreakReadWithinItsBoundsKeepsItsOriginalWhenItMoves) {
+    Break first;
+    first.info()->setName("Walk");
+    write(config("Walk"), *first.json());
+    write(state("Walk"), *first.state()->json());
+    Break second;
+    second.info()->setName("walk");
+    QJsonObject document = parsed(*second.json());
+    QJsonObject controls = document.value("controls").toObject();
+    controls.insert("postponeMinutes1", 5000);
+    document.insert("controls", controls);
+    const QByteArray original = QJsonDocument(document).toJson();
+    write(config("walk"), original);
+    write(state("walk"), *second.state()->json());
+
+    manager->load();
+    ASSERT_EQ(names(), (QStringList{"Walk", "walk 2"}));
+    EXPECT_FALSE(QFileInfo::exists(package("walk")));
+    EXPECT_EQ(read(config("walk 2") + ".backup"), original);
+    EXPECT_EQ(parsed(read(config("walk 2"))).value("controls").toObject().value("postponeMinutes1"), QJsonValue(999));
 }

@@ -119,25 +119,6 @@ TEST(ControlsTest, OptionalKeysFallBackWhateverTheyHold) {
     }
 }
 
-TEST(ControlsTest, RequiredKeysMustBePresentAndWellTyped) {
-    const QStringList required{"beginningSeconds", "endingSeconds", "showPostpone1", "showPostpone2", "showSkip",
-                               "showEndEarly", "postponeMinutes1", "postponeMinutes2", "endEarlyInterval",
-                               "deferDelay", "deferDelaySeconds", "showDeferCounters", "shareToHealthKit",
-                               "limitPostpone", "limitSkip", "postponeLimit", "skipLimit"};
-    for (const QString& key : required) {
-        SCOPED_TRACE(key.toStdString());
-        QJsonObject missing = defaultJson();
-        missing.remove(key);
-        EXPECT_THROW(Controls{JsonReader(missing)}, DecodingError);
-        QJsonObject wrongType = defaultJson();
-        wrongType[key] = QStringLiteral("yes");
-        EXPECT_THROW(Controls{JsonReader(wrongType)}, DecodingError);
-    }
-    QJsonObject badUnits = defaultJson();
-    badUnits["endEarlyInterval"] = QJsonObject{{"amount", 30}, {"units", "fortnight"}};
-    EXPECT_THROW(Controls{JsonReader(badUnits)}, DecodingError);
-}
-
 TEST(ControlsTest, Version2ImportReadsTheKnownEntries) {
     const QJsonObject config{
         {"beginningSeconds", 5},       {"endingSeconds", 6},        {"showPostpone1", false},

@@ -145,41 +145,6 @@ TEST(ScheduleTest, EnumerationsThatNameNoCaseFallBackToTheirDefaults) {
     }
 }
 
-TEST(ScheduleTest, MissingOrMalformedRequiredKeysFailTheWholeSchedule) {
-    const QStringList required{"durationInterval", "frequencyInterval", "adjustmentMinutes", "calendarIdentifier",
-                               "calendarEventFilter", "fromTime", "toTime", "exceptWeekdays", "resetWhenIdle",
-                               "resetWhenIdleInterval", "resetWhenFinishingHigherPriority", "skipForHigherPriority",
-                               "skipForHigherPriorityInterval", "dueAskInterval"};
-    for (const QString& key : required) {
-        SCOPED_TRACE(key.toStdString());
-        QJsonObject missing = defaultJson();
-        missing.remove(key);
-        EXPECT_THROW(Schedule{JsonReader(missing)}, DecodingError);
-        QJsonObject null = defaultJson();
-        null[key] = QJsonValue::Null;
-        EXPECT_THROW(Schedule{JsonReader(null)}, DecodingError);
-    }
-
-    // Optional keys other than the enumerations still fail on a value of the wrong form.
-    const std::vector<std::pair<const char*, QJsonValue>> malformed{
-        {"deleteWhenDone", "yes"},
-        {"hasConfiguredRandomRanges", 1},
-        {"calendarTitle", 7},
-        {"calendarSourceTitle", false},
-        {"maximumDurationInterval", interval(5, "fortnight")},
-        {"maximumFrequencyInterval", "1 hour"},
-        {"durationInterval", interval(5, "fortnight")},
-        {"fromTime", QJsonObject{{"hour", 8}, {"minute", 0}}},
-        {"adjustmentMinutes", 2.5},
-    };
-    for (const auto& [key, value] : malformed) {
-        SCOPED_TRACE(key);
-        QJsonObject json = defaultJson();
-        json[QLatin1String(key)] = value;
-        EXPECT_THROW(Schedule{JsonReader(json)}, DecodingError);
-    }
-}
-
 TEST(ScheduleTest, OptionalKeysTakeFallbacksFromWhatWasDecodedBefore) {
     struct Case {
         const char* kind;

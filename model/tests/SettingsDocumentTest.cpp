@@ -124,7 +124,7 @@ TEST(SettingsDocument, EachGroupFallsBackOnItsOwn) {
         {"changes", QJsonObject{{"logChanges", true}, {"showSchedule", true}, {"showBreaks", true}}},
         {"shortcuts", QJsonObject{{"reset", "cmd-R"}, {"resume", QJsonObject{{"keyCode", 5}, {"modifierFlags", 0}}}}},
         {"rules", QJsonObject{{"items", QJsonArray{QJsonObject{{"identifier", "X"}, {"isEnabled", true}, {"location", ""}}}}}},
-        {"advanced", QJsonObject{{"idleDetector", "eventSource"}, {"hidePause", false}}},
+        {"advanced", 17},
         {"other", QJsonObject{{"scriptsBookmark", "not base64!"}}},
     };
     for (const Case& c : cases) {

@@ -106,7 +106,7 @@ TEST(SettingsGroups, DecodingAndFallbacks) {
          R"({"start":{"keyCode":1,"modifierFlags":393216},"stopSound":{"keyCode":0,"modifierFlags":256}})", false},
         {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"reset":"cmd-R"})", "{}", true},
         {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"skip":{"keyCode":2}})", "{}", true},
-        // Advanced: six required keys; the optional ones fall back one by one.
+        // Advanced: every key on its own.
         {"advanced", "{" + adv + "}", "{" + adv + "}", false},
         {"advanced", R"({"idleDetector":"eventSourcex","hideQuit":true,"shareAnalytics":true,)" + adv + "}",
          R"({"hideQuit":true,"shareAnalytics":true,)" + adv + "}", false},
@@ -115,9 +115,13 @@ TEST(SettingsGroups, DecodingAndFallbacks) {
         {"advanced", R"({"idleDetector":"eventSource","hideMakeDue":true,)" + adv + "}",
          R"({"idleDetector":"eventSource","hideMakeDue":true,)" + adv + "}", false},
         {"advanced", R"({"idleDetector":"eventSource","hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,"animateStatusToSettings":false,"resetPositionStatusToSettings":false})",
-         "{}", true},
-        {"advanced", R"({"idleDetector":"off","idleSeconds":"45","hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,"animateStatusToSettings":false,"resetPositionStatusToSettings":false})",
-         "{}", true},
+         R"({"idleDetector":"eventSource","hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,"animateStatusToSettings":false,"resetPositionStatusToSettings":false})", false},
+        {"advanced", R"({"idleDetector":"off","idleSeconds":"45","hideQuit":true,"hidePause":"yes"})",
+         R"({"idleDetector":"off","hideQuit":true})", false},
+        {"advanced", R"({"idleDetector":"off","idleSeconds":30.5,"hideQuit":true})",
+         R"({"idleDetector":"off","idleSeconds":31,"hideQuit":true})", false},
+        {"advanced", R"({"idleDetector":"off","idleSeconds":1e308,"hideQuit":true})",
+         R"({"idleDetector":"off","idleSeconds":600,"hideQuit":true})", false},
         // Other: Base64 text or nothing.
         {"other", R"({})", "{}", false},
         {"other", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", false},
@@ -224,6 +228,11 @@ TEST(SettingsGroups, Version2ImportOfActivityStatisticsAdvanced) {
     EXPECT_FALSE(advanced->shareAnalytics());
     EXPECT_FALSE(advanced->disableTermination());
     EXPECT_TRUE(heardAdvanced.properties.contains("resetPositionStatusToSettings"));
+    // The old idle time within the range the pane keeps it in.
+    for (const auto& [stored, read] : {std::pair{QJsonValue(1e15), 600}, {QJsonValue(-5), 15}, {QJsonValue(601), 600}}) {
+        advanced->importVersion2(QJsonObject{{"idleSeconds", stored}});
+        EXPECT_EQ(advanced->idleSeconds(), read);
+    }
     advanced->importVersion2(QJsonObject{{"idleDetector", 4}});
     EXPECT_EQ(advanced->idleDetector(), Settings::Advanced::IdleDetector::eventSource);
     advanced->importVersion2(QJsonObject{{"idleDetector", 3}});

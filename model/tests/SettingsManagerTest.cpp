@@ -761,3 +761,26 @@ TEST_F(SettingsStore, ABackupThatCannotBeMadeHoldsTheSaveBack) {
     EXPECT_EQ(run.problems, QStringList());
     EXPECT_TRUE(run.logged("File too large")) << run.log.join('\n').toStdString();
 }
+
+// Settings the next launch would set aside as unreadable are never written: the file keeps the last
+// settings saved, and the user is told once.
+TEST_F(SettingsStore, SettingsLargerThanTheProgramReadsAreNotWritten) {
+    auto store = makeStore();
+    store->load();
+    const QByteArray saved = read(settingsFile());
+    ASSERT_FALSE(saved.isEmpty());
+    QList<qsizetype> refused;
+    store->reportRefusedSaves([&](qsizetype size) { refused.append(size); });
+    LogCapture logs;
+    store->settings()->synced()->setBreakPriorities({QString(AbstractJSON::maximumSize, QLatin1Char('x'))});
+    store->save();
+    store->save();
+    EXPECT_EQ(read(settingsFile()), saved);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_GT(refused[0], AbstractJSON::maximumSize);
+    EXPECT_TRUE(logs.contains("The settings were not saved"));
+
+    store->settings()->synced()->setBreakPriorities({QStringLiteral("B1")});
+    store->save();
+    EXPECT_NE(read(settingsFile()), saved);
+}

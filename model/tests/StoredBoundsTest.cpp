@@ -67,9 +67,9 @@ QJsonValue valueIn(const QJsonObject& document, const QString& part, const QStri
     return holder.toObject().value(key);
 }
 
-// How a part was read: as stored, brought within its bounds, or (a wrong type) at its defaults.
-// Either of the last two keeps the original before a save, for its own reason.
-enum class Read { asStored, clamped, fellBack };
+// How a part was read: as stored, brought within its bounds, or with a value (of a wrong type) at
+// its default. Either of the last two keeps the original before a save, for its own reason.
+enum class Read { asStored, clamped, defaulted };
 
 TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
     struct Case {
@@ -83,7 +83,7 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
     };
     const Read stored = Read::asStored;
     const Read clamped = Read::clamped;
-    const Read fellBack = Read::fellBack;
+    const Read defaulted = Read::defaulted;
     const Case cases[] = {
         // Schedule: each interval's amount within its field, the frequency no shorter than the break.
         {"a frequency of 2000 years", "schedule", {{"frequencyInterval", interval(2000, "year")}}, "frequencyInterval",
@@ -97,7 +97,9 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
         {"a frequency of 999 years", "schedule", {{"frequencyInterval", interval(999, "year")}}, "frequencyInterval",
          interval(999, "year"), stored},
         {"a frequency as a text", "schedule", {{"frequencyInterval", QJsonObject{{"amount", "2000"}, {"units", "year"}}}},
-         "frequencyInterval", interval(1, "hour"), fellBack},
+         "frequencyInterval", interval(1, "hour"), defaulted},
+        {"a frequency of 15.5 minutes", "schedule", {{"frequencyInterval", interval(15.5, "minute")}}, "frequencyInterval",
+         interval(16, "minute"), clamped},
         {"a break of no length", "schedule", {{"durationInterval", interval(0, "minute")}}, "durationInterval",
          interval(1, "minute"), clamped},
         {"a break of 5000 hours", "schedule", {{"durationInterval", interval(5000, "hour")}}, "durationInterval",
@@ -146,6 +148,15 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
         {"to minute 60", "schedule", {{"toTime", QJsonObject{{"hour", 17}, {"minute", 60}, {"second", -1}}}}, "toTime",
          QJsonObject{{"hour", 17}, {"minute", 59}, {"second", 0}}, clamped},
         {"every weekday excepted", "schedule", {{"exceptWeekdays", "1|2|3|4|5|6|7"}}, "exceptWeekdays", "", clamped},
+        {"every weekday excepted on every day", "schedule", {{"exceptWeekdays", "1|2|3|4|5|6|7"}}, "kind", "every", clamped},
+        // Kept off every day it is never due, as the boxes can show it: a break started by hand.
+        {"every weekday excepted is due never", "schedule",
+         {{"availability", "allDayOnWeekdays"}, {"exceptWeekdays", "7|6|5|4|3|2|1"}}, "kind", "manually", clamped},
+        {"every weekday excepted between times is due never", "schedule",
+         {{"kind", "randomly"}, {"availability", "betweenTimesOnWeekdays"}, {"exceptWeekdays", "1|2|3|4|5|6|7|1"}}, "kind",
+         "manually", clamped},
+        {"six weekdays excepted stay due", "schedule", {{"availability", "allDayOnWeekdays"}, {"exceptWeekdays", "1|2|3|4|5|6"}},
+         "kind", "every", stored},
         {"weekdays out of order", "schedule", {{"exceptWeekdays", "7|1|1|9|x"}}, "exceptWeekdays", "1|7", clamped},
         {"weekdays as the boxes write them", "schedule", {{"exceptWeekdays", "1|7"}}, "exceptWeekdays", "1|7", stored},
         {"minutes past the hour below 0", "schedule", {{"adjustmentMinutes", -5}}, "adjustmentMinutes", 0, clamped},
@@ -180,14 +191,14 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
         {"a postpone of minus three minutes", "controls", {{"postponeMinutes2", -3}}, "postponeMinutes2", 1, clamped},
         {"a postpone of 1e12 minutes", "controls", {{"postponeMinutes2", 1e12}}, "postponeMinutes2", 999, clamped},
         {"a postpone of 999 minutes", "controls", {{"postponeMinutes1", 999}}, "postponeMinutes1", 999, stored},
-        {"a postpone as a text", "controls", {{"postponeMinutes1", "7"}, {"postponeMinutes2", 3}}, "postponeMinutes2", 10, fellBack},
+        {"a postpone as a text", "controls", {{"postponeMinutes1", "7"}, {"postponeMinutes2", 3}}, "postponeMinutes2", 3, defaulted},
         {"a fade in of minus ten seconds", "controls", {{"beginningSeconds", -10}}, "beginningSeconds", 0, clamped},
         {"a fade out of 99999999999 seconds", "controls", {{"endingSeconds", 99999999999.0}}, "endingSeconds", 99, clamped},
         {"a fade out of 99 seconds", "controls", {{"endingSeconds", 99}}, "endingSeconds", 99, stored},
         {"a delay of no seconds", "controls", {{"deferDelaySeconds", 0}}, "deferDelaySeconds", 1, clamped},
         {"a postpone limit of -1", "controls", {{"postponeLimit", -1}}, "postponeLimit", 1, clamped},
         {"a skip limit of 1e12", "controls", {{"skipLimit", 1e12}}, "skipLimit", 999, clamped},
-        {"a limit past any integer", "controls", {{"skipLimit", 1e300}, {"postponeLimit", 3}}, "postponeLimit", 10, fellBack},
+        {"a limit past any integer", "controls", {{"skipLimit", 1e300}, {"postponeLimit", 3}}, "skipLimit", 999, clamped},
         {"an end-early of no length", "controls", {{"endEarlyInterval", interval(0, "minute")}}, "endEarlyInterval",
          interval(1, "minute"), clamped},
         {"an end-early of 2 days", "controls", {{"endEarlyInterval", interval(2, "day")}}, "endEarlyInterval",
@@ -231,11 +242,190 @@ TEST(StoredBounds, EachValueIsReadAsTheNearestTheSettingsWindowAllows) {
         const QByteArray written = *read->json();
         EXPECT_EQ(valueIn(parsed(written), QLatin1String(c.part), QLatin1String(c.key)), c.read);
         EXPECT_EQ(read->partsClamped().contains(QLatin1String(c.part)), c.how == Read::clamped);
-        EXPECT_EQ(read->partsFellBack().contains(QLatin1String(c.part)), c.how == Read::fellBack);
+        EXPECT_TRUE(read->partsFellBack().isEmpty());
+        EXPECT_EQ(!read->valuesReadAsDefaults().isEmpty(), c.how == Read::defaulted);
+        EXPECT_EQ(read->readOtherwiseThanStored(), c.how != Read::asStored);
         // What is written is read back as it is: the next save writes the same bytes.
         const auto again = Break::decodeDocument(written);
         EXPECT_EQ(*again->json(), written);
         EXPECT_TRUE(again->partsFellBack().isEmpty());
+    }
+}
+
+// A break with every value set otherwise than a new break's, as the settings window writes them.
+QJsonObject customisedBreak() {
+    Break breakModel;
+    QJsonObject document = parsed(*breakModel.json());
+    const auto time = [](int hour, int minute) { return QJsonObject{{"hour", hour}, {"minute", minute}, {"second", 0}}; };
+    document.insert("schedule", QJsonObject{
+        {"kind", "once"}, {"deleteWhenDone", true}, {"hasConfiguredRandomRanges", true},
+        {"durationInterval", interval(6, "second")}, {"maximumDurationInterval", interval(7, "second")},
+        {"frequencyInterval", interval(15, "minute")}, {"maximumFrequencyInterval", interval(20, "minute")},
+        {"adjustment", "lastDone"}, {"adjustmentMinutes", 15}, {"calendarIdentifier", "C1"}, {"calendarTitle", "Work"},
+        {"calendarSourceTitle", "Home"}, {"calendarEventFilter", "gym"}, {"availability", "allDayOnWeekdays"},
+        {"fromTime", time(9, 30)}, {"toTime", time(18, 0)}, {"exceptWeekdays", "1|7"}, {"idle", "pauseCountdown"},
+        {"resetWhenIdle", true}, {"resetWhenIdleInterval", interval(20, "minute")},
+        {"resetWhenFinishingHigherPriority", true}, {"skipForHigherPriority", false},
+        {"skipForHigherPriorityInterval", interval(7, "minute")}, {"due", "ask"}, {"dueAskInterval", interval(3, "minute")}});
+    document.insert("controls", QJsonObject{
+        {"panelVisibility", "hideInitially"}, {"beginningSeconds", 5}, {"endingSeconds", 7}, {"showPostpone1", false},
+        {"showPostpone2", false}, {"showSkip", false}, {"showEndEarly", true}, {"showEndWhenDone", true},
+        {"postponeMinutes1", 3}, {"postponeMinutes2", 20}, {"endEarlyInterval", interval(2, "minute")},
+        {"deferDelay", true}, {"deferDelaySeconds", 30}, {"showDeferCounters", true}, {"shareToHealthKit", true},
+        {"limitPostpone", true}, {"limitSkip", true}, {"postponeLimit", 4}, {"skipLimit", 2},
+        {"postponeLimitKind", "hour"}, {"skipLimitKind", "break"}});
+    QJsonObject fade = actionJson(Kind::fade);
+    fade.insert("duration", 12);
+    fade.insert("stage", "beforeFinish");
+    QJsonObject speech = actionJson(Kind::speech);
+    speech.insert("identifier", "A2");
+    speech.insert("rate", 180);
+    speech.insert("pitch", 50);
+    speech.insert("message", "Stand up");
+    QJsonObject flash = actionJson(Kind::flashScreen);
+    flash.insert("identifier", "A3");
+    flash.insert("flash", QJsonObject{{"hue", 0.5}, {"saturation", 0.25}, {"brightness", 1.0}, {"alpha", 1.0}});
+    document.insert("actions", QJsonArray{fade, speech, flash});
+    return document;
+}
+
+// Every stored value, one at a time: missing, of another type, huge, not a whole number or naming
+// no case, it is read as its default or the nearest value allowed, and nothing else of the break
+// changes: not the rest of its part, not the other actions.
+TEST(StoredBounds, EveryValueIsReadOnItsOwnWithoutItsNeighbours) {
+    const QJsonObject stored = customisedBreak();
+    {
+        const auto asStored = Break::decodeDocument(QJsonDocument(stored).toJson());
+        ASSERT_FALSE(asStored->readOtherwiseThanStored());
+        ASSERT_EQ(parsed(*asStored->json()), stored);
+    }
+    const QJsonValue missing = QJsonValue::Undefined;
+    const Read kept = Read::asStored;  // a missing key is no loss: nothing to keep
+    const Read nearest = Read::clamped;
+    const Read defaulted = Read::defaulted;
+    struct Case {
+        const char* part;
+        int action;  // -1 for the schedule or controls
+        const char* key;
+        QJsonValue value;
+        QJsonValue read;
+        Read how;
+    };
+    const Case cases[] = {
+        {"schedule", -1, "kind", "sometimes", "every", defaulted},
+        {"schedule", -1, "kind", 2, "every", defaulted},
+        {"schedule", -1, "kind", missing, "every", kept},
+        {"schedule", -1, "deleteWhenDone", "yes", false, defaulted},
+        {"schedule", -1, "hasConfiguredRandomRanges", missing, false, kept},
+        {"schedule", -1, "durationInterval", interval(1e308, "second"), interval(999, "second"), nearest},
+        {"schedule", -1, "durationInterval", interval(6.4, "second"), interval(6, "second"), nearest},
+        {"schedule", -1, "durationInterval", QJsonObject{{"amount", "15"}, {"units", "second"}}, interval(10, "minute"), defaulted},
+        {"schedule", -1, "durationInterval", missing, interval(10, "minute"), kept},
+        {"schedule", -1, "frequencyInterval", interval(1e19, "minute"), interval(999, "minute"), nearest},
+        {"schedule", -1, "frequencyInterval", interval(15.5, "minute"), interval(16, "minute"), nearest},
+        {"schedule", -1, "frequencyInterval", interval(15, "fortnight"), interval(1, "hour"), defaulted},
+        {"schedule", -1, "frequencyInterval", "15", interval(1, "hour"), defaulted},
+        {"schedule", -1, "maximumDurationInterval", missing, interval(6, "second"), kept},
+        {"schedule", -1, "maximumFrequencyInterval", true, interval(15, "minute"), defaulted},
+        {"schedule", -1, "adjustment", "nextFullMoon", "lastDue", defaulted},
+        {"schedule", -1, "adjustmentMinutes", 1e308, 59, nearest},
+        {"schedule", -1, "adjustmentMinutes", "15", 0, defaulted},
+        {"schedule", -1, "adjustmentMinutes", 14.5, 15, nearest},
+        {"schedule", -1, "calendarIdentifier", 5, "", defaulted},
+        {"schedule", -1, "calendarTitle", missing, "", kept},
+        {"schedule", -1, "calendarEventFilter", missing, "", kept},
+        {"schedule", -1, "availability", "weekendsOnly", "everyDay", defaulted},
+        {"schedule", -1, "fromTime", QJsonObject{{"hour", "9"}, {"minute", 30}, {"second", 0}},
+         QJsonObject{{"hour", 8}, {"minute", 30}, {"second", 0}}, defaulted},
+        {"schedule", -1, "toTime", "evening", QJsonObject{{"hour", 17}, {"minute", 0}, {"second", 0}}, defaulted},
+        {"schedule", -1, "exceptWeekdays", QJsonArray{1, 7}, "", defaulted},
+        {"schedule", -1, "idle", "sleep", "countBackwards", defaulted},
+        {"schedule", -1, "resetWhenIdle", 1, false, defaulted},
+        {"schedule", -1, "resetWhenIdleInterval", interval(1e308, "minute"), interval(99, "minute"), nearest},
+        {"schedule", -1, "resetWhenFinishingHigherPriority", missing, false, kept},
+        {"schedule", -1, "skipForHigherPriority", "no", true, defaulted},
+        {"schedule", -1, "skipForHigherPriorityInterval", missing, interval(5, "minute"), kept},
+        {"schedule", -1, "due", "later", "startImmediately", defaulted},
+        {"schedule", -1, "dueAskInterval", missing, interval(5, "minute"), kept},
+
+        {"controls", -1, "panelVisibility", "sometimes", "always", defaulted},
+        {"controls", -1, "beginningSeconds", 1e308, 99, nearest},
+        {"controls", -1, "beginningSeconds", 2.5, 3, nearest},
+        {"controls", -1, "endingSeconds", "7", 0, defaulted},
+        {"controls", -1, "showPostpone1", missing, true, kept},
+        {"controls", -1, "showPostpone2", "false", true, defaulted},
+        {"controls", -1, "showSkip", 0, true, defaulted},
+        {"controls", -1, "showEndEarly", QJsonValue::Null, false, kept},
+        {"controls", -1, "showEndWhenDone", "yes", false, defaulted},
+        {"controls", -1, "postponeMinutes1", 1e19, 999, nearest},
+        {"controls", -1, "postponeMinutes2", 15.5, 16, nearest},
+        {"controls", -1, "endEarlyInterval", interval(2, "eon"), interval(30, "minute"), defaulted},
+        {"controls", -1, "deferDelay", missing, false, kept},
+        {"controls", -1, "deferDelaySeconds", "30", 15, defaulted},
+        {"controls", -1, "showDeferCounters", "on", false, defaulted},
+        {"controls", -1, "shareToHealthKit", missing, false, kept},
+        {"controls", -1, "limitPostpone", 1, false, defaulted},
+        {"controls", -1, "limitSkip", missing, false, kept},
+        {"controls", -1, "postponeLimit", -1e308, 1, nearest},
+        {"controls", -1, "skipLimit", "2", 10, defaulted},
+        {"controls", -1, "postponeLimitKind", "week", "day", defaulted},
+        {"controls", -1, "skipLimitKind", 2, "day", defaulted},
+
+        // One action's bad value costs neither that action nor the others.
+        {"actions", 0, "duration", 1e308, 3600, nearest},
+        {"actions", 0, "duration", "12", 3, defaulted},
+        {"actions", 0, "stage", "duringBreak", "afterStart", defaulted},
+        {"actions", 0, "offsetInterval", interval(0, "eon"), interval(0, "second"), defaulted},
+        {"actions", 0, "buttonTitle", 4, "", defaulted},
+        {"actions", 1, "rate", "fast", 0, defaulted},
+        {"actions", 1, "pitch", 1e308, 80, nearest},
+        {"actions", 1, "message", missing, "Prepare for a break!", kept},
+        {"actions", 1, "voiceName", QJsonArray{}, "Victoria", defaulted},
+        {"actions", 2, "flash", QJsonObject{{"hue", 7.0}, {"saturation", 0.25}, {"brightness", -1.0}, {"alpha", 1.0}},
+         QJsonObject{{"hue", 1.0}, {"saturation", 0.25}, {"brightness", 0.0}, {"alpha", 1.0}}, nearest},
+        {"actions", 2, "milliseconds", 1e308, 60000, nearest},
+        {"actions", 2, "effect", "sparkle", "fixed", defaulted},
+    };
+    for (const Case& c : cases) {
+        const QString part = QLatin1String(c.part);
+        const QString key = QLatin1String(c.key);
+        const QString path = c.action < 0 ? part + '.' + key : QStringLiteral("actions[%1].%2").arg(c.action).arg(key);
+        SCOPED_TRACE(path.toStdString() + " " + QJsonDocument(QJsonArray{c.value}).toJson(QJsonDocument::Compact).toStdString());
+        const auto edited = [&](const QJsonValue& value) {
+            QJsonObject document = stored;
+            const auto put = [&](QJsonObject holder) {
+                if (value.isUndefined())
+                    holder.remove(key);
+                else
+                    holder.insert(key, value);
+                return holder;
+            };
+            if (c.action < 0) {
+                document.insert(part, put(document.value(part).toObject()));
+            } else {
+                QJsonArray actions = document.value(part).toArray();
+                actions[c.action] = put(actions.at(c.action).toObject());
+                document.insert(part, actions);
+            }
+            return document;
+        };
+        LogCapture logs;
+        const auto read = Break::decodeDocument(QJsonDocument(edited(c.value)).toJson());
+        ASSERT_EQ(read->actions().size(), 3u);
+        EXPECT_EQ(parsed(*read->json()), edited(c.read));
+        EXPECT_TRUE(read->partsFellBack().isEmpty());
+        // Named as the value, or the part of it (an hour of a time) that could not be read.
+        const QStringList defaults = read->valuesReadAsDefaults();
+        EXPECT_EQ(defaults.size(), c.how == Read::defaulted ? 1 : 0);
+        if (!defaults.isEmpty()) {
+            EXPECT_TRUE(defaults[0] == path || defaults[0].startsWith(path + '.')) << defaults[0].toStdString();
+        }
+        EXPECT_EQ(read->valuesReadAsNearest().isEmpty(), c.how != Read::clamped);
+        EXPECT_EQ(read->readOtherwiseThanStored(), c.how != Read::asStored);
+        // The log names the value, never what it held.
+        if (c.how != Read::asStored) {
+            EXPECT_TRUE(logs.contains(path)) << logs.lines().join("\n").toStdString();
+        }
     }
 }
 
