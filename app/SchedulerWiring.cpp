@@ -145,6 +145,23 @@ std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const Sched
             if (reachable) reachable(std::move(tell));
             else tell();
         });
+        // A break too large to be read again is kept on disk as last saved; the log alone would
+        // leave the user typing into a break that is no longer saved.
+        services.breakManager->reportRefusedSaves([notifications = subsystems.notifications,
+                                                   reachable = subsystems.whenNotificationsReachable](const auto& refused) {
+            const auto shown = notifications ? notifications : UserNotifications::system();
+            UserNotificationRequest request;
+            request.identifier = QStringLiteral("refused-save-") + refused.breakName;
+            request.title = QStringLiteral("The break \u201c%1\u201d was not saved").arg(refused.breakName);
+            request.body = BreakManager::refusedSaveMessage(refused);
+            auto tell = [shown, request] {
+                shown->add(request, [](std::optional<QString> error) {
+                    if (error) log::line(QStringLiteral("A break not saved could not be told: %1").arg(*error));
+                });
+            };
+            if (reachable) reachable(std::move(tell));
+            else tell();
+        });
     }
     auto scheduler = std::make_shared<Scheduler>(std::move(services));
     *self = scheduler;

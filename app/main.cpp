@@ -525,6 +525,19 @@ int main(int argc, char** argv) {
     schedulerServices.timers = TimerFactory::system();
     schedulerServices.notifications = center;
     schedulerServices.settingsManager = settingsStore;
+    // Settings too large to be read again stay on disk as last saved: the user is told.
+    settingsStore->reportRefusedSaves([notifications = subsystems.notifications,
+                                       reachable = subsystems.whenNotificationsReachable](qsizetype size) {
+        UserNotificationRequest request;
+        request.identifier = QStringLiteral("refused-settings-save");
+        request.title = QStringLiteral("The settings were not saved");
+        request.body = SettingsManager::refusedSaveMessage(size);
+        reachable([notifications, request] {
+            notifications->add(request, [](std::optional<QString> error) {
+                if (error) log::line(QStringLiteral("Settings not saved could not be told: %1").arg(*error));
+            });
+        });
+    });
     schedulerServices.breakManager = BreakManager::shared();
     schedulerServices.random = RandomSource::system();
     schedulerServices.uuids = UuidSource::system();
