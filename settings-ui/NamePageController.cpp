@@ -54,9 +54,8 @@ void NamePageController::viewDidLoad() {
     if (const auto label = info.label()) showColor(label->color());
     labelColorWell_->setEnabled(true);
     labelShowPieCheck_->setChecked(info.labelAsPie());
-    const auto shortcut = item->local()->startShortcut();
-    if (shortcut && !shortcut->isEmpty())
-        startShortcutView_->setKeySequence(keySequenceForShortcut(shortcut->keyCode(), shortcut->modifierFlags()));
+    if (const auto shortcut = item->local()->startShortcut(); shortcut && !shortcut->isEmpty())
+        startShortcutView_->showStored(shortcut->keyCode(), shortcut->modifierFlags());
     nameField_->setText(info.name());
     commentsTextView_->setPlainText(info.comments());
 
