@@ -23,7 +23,8 @@ void NamePageController::buildView(QWidget* view) {
     nameField_ = new QLineEdit(view);
     nameField_->setObjectName(QStringLiteral("nameField"));
     form->addRow(QStringLiteral("Name:"), nameField_);
-    commentsTextView_ = new QPlainTextEdit(view);
+    // Comments of any length, a megabyte in one word too, open and take each key at once.
+    commentsTextView_ = new LongTextEdit(view);
     commentsTextView_->setObjectName(QStringLiteral("commentsTextView"));
     commentsTextView_->setMaximumHeight(90);
     letTabLeave(commentsTextView_, TabAsText::ctrlTab);
@@ -54,11 +55,10 @@ void NamePageController::viewDidLoad() {
     if (const auto label = info.label()) showColor(label->color());
     labelColorWell_->setEnabled(true);
     labelShowPieCheck_->setChecked(info.labelAsPie());
-    const auto shortcut = item->local()->startShortcut();
-    if (shortcut && !shortcut->isEmpty())
-        startShortcutView_->setKeySequence(keySequenceForShortcut(shortcut->keyCode(), shortcut->modifierFlags()));
+    if (const auto shortcut = item->local()->startShortcut(); shortcut && !shortcut->isEmpty())
+        startShortcutView_->showStored(shortcut->keyCode(), shortcut->modifierFlags());
     nameField_->setText(info.name());
-    commentsTextView_->setPlainText(info.comments());
+    commentsTextView_->setText(info.comments());
 
     QPointer<NamePageController> self = this;
     connect(nameField_, &QLineEdit::textEdited, this, &NamePageController::controlTextDidChange);
@@ -88,8 +88,10 @@ void NamePageController::controlTextDidChange() {
 }
 
 void NamePageController::textDidChange() {
-    if (const auto item = breakItem(); item && item->info()->comments() != commentsTextView_->toPlainText())
-        item->info()->setComments(commentsTextView_->toPlainText());
+    if (const auto item = breakItem()) {
+        QString comments = commentsTextView_->text();
+        if (item->info()->comments() != comments) item->info()->setComments(std::move(comments));
+    }
     maintainControls();
 }
 

@@ -2,10 +2,11 @@
 
 #include "settings-ui/base/AbstractPageController.h"
 
-#include <QCheckBox>
 #include "settings-ui/ShortcutRecorder.h"
+#include "settings-ui/base/LongTextEdit.h"
+
+#include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QToolButton>
 
 namespace lumivex {
@@ -20,7 +21,7 @@ public:
     using AbstractPageController::AbstractPageController;
 
     QLineEdit* nameField() const { return nameField_; }
-    QPlainTextEdit* commentsTextView() const { return commentsTextView_; }
+    LongTextEdit* commentsTextView() const { return commentsTextView_; }
     QToolButton* labelColorWell() const { return labelColorWell_; }
     QCheckBox* labelShowPieCheck() const { return labelShowPieCheck_; }
     ShortcutRecorder* startShortcutView() const { return startShortcutView_; }
@@ -42,7 +43,7 @@ private:
     void showColor(const QColor& color);
 
     QLineEdit* nameField_ = nullptr;
-    QPlainTextEdit* commentsTextView_ = nullptr;
+    LongTextEdit* commentsTextView_ = nullptr;
     QToolButton* labelColorWell_ = nullptr;
     QCheckBox* labelShowPieCheck_ = nullptr;
     ShortcutRecorder* startShortcutView_ = nullptr;

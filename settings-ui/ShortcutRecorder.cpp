@@ -1,5 +1,8 @@
 #include "settings-ui/ShortcutRecorder.h"
 
+#include "platform/gui/ShortcutKeys.h"
+
+#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -29,11 +32,45 @@ protected:
 
 }  // namespace
 
-ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QKeySequenceEdit(parent), ring_(new RecordingRing(this)) {
+ShortcutRecorder::ShortcutRecorder(QWidget* parent)
+    : QKeySequenceEdit(parent), ring_(new RecordingRing(this)), line_(findChild<QLineEdit*>()) {
     setClearButtonEnabled(true);
     connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& keys) {
         if (keys.isEmpty()) emit shortcutRecorded(keys);
     });
+    // A shortcut shown by its text alone holds no key sequence: emptying the field (the clear
+    // button, a new recording) is what clears it.
+    if (line_)
+        connect(line_, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (!text.isEmpty() || !showsUnknownKey_) return;
+            showsUnknownKey_ = false;
+            emit shortcutRecorded(QKeySequence());
+        });
+}
+
+QString ShortcutRecorder::storedText(qint64 keyCode, qint64 modifierFlags) {
+    if (keyCode == 0) return {};
+    const QKeySequence keys = keySequenceForShortcut(keyCode, modifierFlags);
+    if (!keys.isEmpty()) return keys.toString(QKeySequence::NativeText);
+    // The modifiers as Qt names them (those of a known key), then the key by its code.
+    const QKeyCombination known = keySequenceForShortcut(1, modifierFlags)[0];
+    QString modifiers = QKeySequence(known).toString(QKeySequence::NativeText);
+    modifiers.chop(QKeySequence(known.key()).toString(QKeySequence::NativeText).size());
+    return modifiers + QStringLiteral("Key %1").arg(keyCode);
+}
+
+void ShortcutRecorder::showStored(qint64 keyCode, qint64 modifierFlags) {
+    const QKeySequence keys = keyCode == 0 ? QKeySequence() : keySequenceForShortcut(keyCode, modifierFlags);
+    showsUnknownKey_ = false;
+    {
+        // Showing is no recording: what the field showed before is not cleared from the settings.
+        const QSignalBlocker blocker(this);
+        setKeySequence(keys);
+    }
+    if (keys.isEmpty() && keyCode != 0 && line_) {
+        line_->setText(storedText(keyCode, modifierFlags));
+        showsUnknownKey_ = true;
+    }
 }
 
 void ShortcutRecorder::focusInEvent(QFocusEvent* event) {
@@ -63,6 +100,10 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
     if (keys.count() > 1) setKeySequence(first);
     // Only a combination with a key ends the recording, not a modifier alone.
     if (first[0].key() == Qt::Key_unknown || first[0].key() == 0) return;
+    // The recording is over: the field shows the chord alone, not as the start of a sequence
+    // ("Ctrl+Alt+P, ..."), and the next press records anew.
+    setKeySequence(first);
+    if (line_) line_->setText(first.toString(QKeySequence::NativeText));
     clearFocus();
     emit shortcutRecorded(first);
 }

@@ -28,8 +28,7 @@ ShortcutsCellView::ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidge
     auto* layout = new QHBoxLayout;
     promptLabel_->setText(row_.name + QLatin1Char(':'));
     shortcutView_->setMaximumWidth(180);
-    if (row_.shortcut && !row_.shortcut->isEmpty())
-        shortcutView_->setKeySequence(keySequenceForShortcut(row_.shortcut->keyCode(), row_.shortcut->modifierFlags()));
+    if (row_.shortcut && !row_.shortcut->isEmpty()) shortcutView_->showStored(row_.shortcut->keyCode(), row_.shortcut->modifierFlags());
     layout->addWidget(promptLabel_, 1);
     layout->addWidget(shortcutView_);
     column->addLayout(layout);
@@ -68,9 +67,7 @@ void ShortcutsCellView::shortcutChanged(const QKeySequence& keys) {
             noteLabel_->setText(QStringLiteral("%1 is already the shortcut of \u201c%2\u201d.")
                                     .arg(keys.toString(QKeySequence::NativeText), other->name));
             noteLabel_->show();
-            shortcutView_->setKeySequence(
-                row_.shortcut->isEmpty() ? QKeySequence()
-                                         : keySequenceForShortcut(row_.shortcut->keyCode(), row_.shortcut->modifierFlags()));
+            shortcutView_->showStored(row_.shortcut->keyCode(), row_.shortcut->modifierFlags());
             return;
         }
     }

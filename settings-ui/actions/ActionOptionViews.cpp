@@ -267,6 +267,9 @@ SoundOptions::SoundOptions(ActionsPageModel* model, std::shared_ptr<BreakAction>
         model_->setSoundChoice(modelOf<Break::SoundAction>(action_), choice);
         apply();
     });
+    // A stored source the menu has no entry for (none, or a file still to be chosen) plays nothing:
+    // it is shown as such and kept until the user picks a sound.
+    sound_->setPlaceholderText(QStringLiteral("None"));
     // Long sound names shorten rather than widen the row.
     sound_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     sound_->setMinimumContentsLength(14);
@@ -291,16 +294,6 @@ SoundOptions::SoundOptions(ActionsPageModel* model, std::shared_ptr<BreakAction>
     });
     row->addWidget(loops_);
     fillMenu();
-}
-
-void SoundOptions::showEvent(QShowEvent* event) {
-    ActionOptions::showEvent(event);
-    // A source the menu cannot show becomes the beep.
-    auto& sound = modelOf<Break::SoundAction>(action_);
-    if (sound.source == Break::SoundAction::Source::none || sound.source == Break::SoundAction::Source::chooseFile) {
-        sound.source = Break::SoundAction::Source::beep;
-        model_->maintainControls();
-    }
 }
 
 void SoundOptions::fillMenu() {
@@ -328,7 +321,10 @@ void SoundOptions::apply() {
     if ((sound_->itemText(1) == QStringLiteral("Choose Sound or Music File…")) == bool(musicRows)) fillMenu();
     const SoundActionChoice choice = ActionsPageModel::soundChoice(sound);
     int selected = -1;
-    for (int i = 0; i < sound_->count(); ++i) {
+    // "Choose Sound or Music File…" is a command, never the sound shown.
+    const bool silent = choice.source == Break::SoundAction::Source::none ||
+                        choice.source == Break::SoundAction::Source::chooseFile;
+    for (int i = 0; i < sound_->count() && !silent; ++i) {
         const QVariantMap data = sound_->itemData(i).toMap();
         if (data.isEmpty() || Break::SoundAction::Source(data.value(QStringLiteral("source")).toInt()) != choice.source) continue;
         const std::optional<QString> filename = data.contains(QStringLiteral("filename"))
@@ -681,13 +677,20 @@ void SpeechOptions::apply() {
     // Until the engine has listed its voices, a row added here has no voice of the user's yet: the
     // model's stand-in name may be no voice of this computer at all.
     const bool unchosen = speech.voiceName().isEmpty() || (!listed && model_->wasAddedHere(action_->identifier()));
-    if (listing_ && unchosen) voice_->setText(QStringLiteral("Default"));
+    // An action with no voice speaks in the desktop's default one.
+    if ((listing_ && unchosen) || speech.voiceName().isEmpty()) voice_->setText(QStringLiteral("Default"));
     else voice_->setText(listed || !loaded_ || listing_ ? speech.voiceName() : speech.voiceName() + QStringLiteral(" (unavailable)"));
     fillMenu();
     if (attributes_) {
-        const double values[] = {speech.rate(), speech.pitch(), speech.inflection(), speech.volume() * 100};
+        // A rate or pitch of 0 is the voice's own, which the performer speaks at its defaults: the
+        // sliders stand there, and the stored 0 stays until one is moved.
+        const double rate = speech.rate() == 0 ? SpeechActionPerformer::defaultRate : speech.rate();
+        const double pitch = speech.pitch() == 0 ? SpeechActionPerformer::defaultPitch : speech.pitch();
+        const double values[] = {rate, pitch, speech.inflection(), speech.volume() * 100};
         for (int i = 0; i < sliders_.size(); ++i) sliders_[i]->setValue(int(std::lround(values[i])));
-        reset_->setEnabled(model_->host() && !SpeechActionPerformer::isDefaultsForAction(speech));
+        const bool atDefaults = rate == SpeechActionPerformer::defaultRate && pitch == SpeechActionPerformer::defaultPitch &&
+                                speech.inflection() == SpeechActionPerformer::defaultInflection;
+        reset_->setEnabled(model_->host() && !atDefaults);
     }
     applying_ = false;
 }

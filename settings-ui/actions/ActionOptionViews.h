@@ -60,9 +60,6 @@ public:
     SoundOptions(ActionsPageModel* model, std::shared_ptr<BreakAction> action, QWidget* parent);
     void apply() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void fillMenu();
     QComboBox* sound_;

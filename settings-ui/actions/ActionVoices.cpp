@@ -177,8 +177,11 @@ bool isListed(const QString& voiceName, const QList<QVariantMap>& voices) {
 }
 
 bool applyListing(BreakSpeechAction& action, const QList<QVariantMap>& voices, bool justAdded) {
+    // A stored action is shown as it is: no voice speaks in the desktop's default voice, a rate or
+    // pitch of 0 at the voice's own, and only the user's choice changes that.
+    if (!justAdded) return false;
     const bool listed = isListed(action.voiceName(), voices);
-    if (!listed && !voices.isEmpty() && (action.voiceName().isEmpty() || justAdded)) {
+    if (!listed && !voices.isEmpty()) {
         QVariantMap first = voices.last();
         for (const QVariantMap& voice : voices)
             if (voice.value(SpeechActionPerformer::isDefaultKey).toBool()) first = voice;

@@ -49,10 +49,9 @@ QList<VoiceMenuEntry> menuEntries(const QList<ActionVoiceGroup>& groups, bool in
 // Sets the voice of the attribute dictionary (both name and identifier must be texts) and resets
 // rate, pitch and inflection; false when the dictionary cannot be chosen.
 bool choose(BreakSpeechAction& action, const QVariantMap& voice);
-// What a listing does to an action, before it is shown: only an action without a voice, or one
-// just added whose voice is not listed, takes the voice marked for new actions (else the last
-// voice); an unset rate gets the defaults.
-// A voice that is not listed otherwise stays. True when the action changed.
+// What a listing does to an action just added on the page, before it is shown: a voice that is not
+// listed gives way to the voice marked for new actions (else the last voice), and an unset rate
+// gets the defaults. A stored action is left as it is. True when the action changed.
 bool applyListing(BreakSpeechAction& action, const QList<QVariantMap>& voices, bool justAdded);
 // Whether the action's voice is among the listed ones.
 bool isListed(const QString& voiceName, const QList<QVariantMap>& voices);

@@ -22,7 +22,6 @@ ControlsPageController::~ControlsPageController() {
 }
 
 void ControlsPageController::buildView(QWidget* view) {
-    fitEndEarly();
     model_ = new ControlsPageModel(this, context()->defaults);
     model_->setParent(this);
     auto* layout = new QVBoxLayout(view);
@@ -56,25 +55,10 @@ void ControlsPageController::buildView(QWidget* view) {
     maintainPageControls();
 }
 
-void ControlsPageController::fitEndEarly() {
-    const auto item = breakItem();
-    if (!item || item == fittedBreak_.lock()) return;
-    fittedBreak_ = item;
-    Break::Controls& controls = *item->document()->controls();
-    if (const auto fitted = ControlsPageModel::fittedEndEarlyInterval(item->durationTimeInterval(),
-                                                                      *controls.endEarlyInterval()))
-        controls.setEndEarlyInterval(std::make_shared<Interval>(*fitted));
-}
-
+// Showing the page writes nothing into the break: what follows from an edit (the counters going
+// off with the last button, the end-early interval fitted into the break) is the edit's own.
 bool ControlsPageController::maintainPageControls() {
     const auto item = breakItem();
-    if (item) {
-        fitEndEarly();
-        Break::Controls& controls = *item->document()->controls();
-        // The counters show below the buttons, so they go off with the last button.
-        if (!controls.showPostpone1() && !controls.showPostpone2() && !controls.showSkip())
-            controls.setShowDeferCounters(false);
-    }
     if (model_) {
         model_->setBreakItem(item);
         model_->bumpRevision();

@@ -30,12 +30,8 @@ protected:
     void viewDidLayout() override;
 
 private:
-    // A break whose end-early button would come after its end gets it at half its duration.
-    void fitEndEarly();
-
     ControlsPageModel* model_ = nullptr;
     QPointer<ControlsView> contentView_;
-    std::weak_ptr<BreakBridge> fittedBreak_;
     Subscription highlightRequests_;
     QList<QMetaObject::Connection> applicationConnections_;
 };

@@ -51,6 +51,27 @@ Break::Controls* ControlsPageModel::controls() const {
     return breakItem_ ? breakItem_->document()->controls().get() : nullptr;
 }
 
+void ControlsPageModel::setButtonShown(Button button, bool shown) {
+    edit([button, shown](Break::Controls& c) {
+        switch (button) {
+        case Button::postpone1: c.setShowPostpone1(shown); break;
+        case Button::postpone2: c.setShowPostpone2(shown); break;
+        case Button::skip: c.setShowSkip(shown); break;
+        }
+        if (!c.showPostpone1() && !c.showPostpone2() && !c.showSkip()) c.setShowDeferCounters(false);
+    });
+}
+
+void ControlsPageModel::setShowEndEarly(bool shown) {
+    const double duration = breakItem_ ? breakItem_->durationTimeInterval() : 0;
+    edit([shown, duration](Break::Controls& c) {
+        c.setShowEndEarly(shown);
+        if (!shown) return;
+        if (const auto fitted = fittedEndEarlyInterval(duration, *c.endEarlyInterval()))
+            c.setEndEarlyInterval(std::make_shared<Interval>(*fitted));
+    });
+}
+
 void ControlsPageModel::maintain() {
     // Through the pane when the page is in one (it refreshes the page and saves the break).
     if (controller_ && controller_->maintainControls()) return;

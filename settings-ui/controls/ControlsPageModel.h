@@ -51,6 +51,13 @@ public:
             maintain();
         }
     }
+    // The user's switch of a postpone or skip button: turning off the last of the three also turns
+    // off the counters, which show below the buttons.
+    enum class Button { postpone1, postpone2, skip };
+    void setButtonShown(Button button, bool shown);
+    // The user's switch of the end-early button: turned on, an interval that would come at or after
+    // the break's end is fitted into the break (fittedEndEarlyInterval).
+    void setShowEndEarly(bool shown);
     // Stores the number clamped into the range (lower and upper bound included).
     static qint64 clamped(qint64 value, qint64 lowest, qint64 highest) { return std::clamp(value, lowest, highest); }
 

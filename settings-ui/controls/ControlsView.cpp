@@ -105,13 +105,13 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
         "Optionally show a button to postpone the break; a global shortcut can be set in the Shortcuts Options.");
     const QString minutesHelp = QStringLiteral("How many minutes to postpone the break when this button is clicked.");
     auto* show1 = checkBox(QStringLiteral("showPostpone1"), QStringLiteral("Show button to postpone"), postponeHelp,
-                           [this](bool v) { model_->edit([v](Controls& c) { c.setShowPostpone1(v); }); });
+                           [this](bool v) { model_->setButtonShown(ControlsPageModel::Button::postpone1, v); });
     auto* minutes1 = numberField(QStringLiteral("postponeMinutes1"), FieldBounds::postponeMinutes, minutesHelp,
                                  QStringLiteral("minutes"),
                                  [this](qint64 v) { model_->edit([v](Controls& c) { c.setPostponeMinutes1(v); }); });
     column->addWidget(row(buttons, {show1, fieldWithSuffix(minutes1, QStringLiteral("minutes"))}));
     auto* show2 = checkBox(QStringLiteral("showPostpone2"), QStringLiteral("Show button to postpone"), postponeHelp,
-                           [this](bool v) { model_->edit([v](Controls& c) { c.setShowPostpone2(v); }); });
+                           [this](bool v) { model_->setButtonShown(ControlsPageModel::Button::postpone2, v); });
     auto* minutes2 = numberField(QStringLiteral("postponeMinutes2"), FieldBounds::postponeMinutes, minutesHelp,
                                  QStringLiteral("minutes"),
                                  [this](qint64 v) { model_->edit([v](Controls& c) { c.setPostponeMinutes2(v); }); });
@@ -119,7 +119,7 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     column->addWidget(checkBox(
         QStringLiteral("showSkip"), QStringLiteral("Show button to skip break"),
         QStringLiteral("Optionally show a button to skip the break; a global shortcut can be set in the Shortcuts Options."),
-        [this](bool v) { model_->edit([v](Controls& c) { c.setShowSkip(v); }); }));
+        [this](bool v) { model_->setButtonShown(ControlsPageModel::Button::skip, v); }));
     addRow(QStringLiteral("Break controls:"), buttons, false, {postponeSkipPath});
     divider(QStringLiteral("divider2"));
 
@@ -150,7 +150,7 @@ ControlsView::ControlsView(ControlsPageModel* model, std::shared_ptr<SettingsHig
     auto* endEarly = checkBox(QStringLiteral("showEndEarly"), QStringLiteral("Show button to end early"),
                               QStringLiteral("Optionally show a button to finish a break earlier than its duration, if "
                                              "you feel you've had enough of a break."),
-                              [this](bool v) { model_->edit([v](Controls& c) { c.setShowEndEarly(v); }); });
+                              [this](bool v) { model_->setShowEndEarly(v); });
     endEarlySlot_ = new QWidget(content_);
     endEarlySlot_->setObjectName(QStringLiteral("endEarlyIntervalSlot"));
     auto* slotLayout = new QHBoxLayout(endEarlySlot_);

@@ -147,6 +147,11 @@ IntervalPickerField::IntervalPickerField(IntervalBinding interval, IntervalPicke
 IntervalPickerField::~IntervalPickerField() {
     state_->changed = nullptr;
     state_->moveFocus = nullptr;
+    // Gone before the field: a cell that holds the focus would otherwise be told it lost it from
+    // the field's base destructor, and ask the field (by then a bare widget, its state gone).
+    setFocusProxy(nullptr);
+    delete amount_;
+    delete units_;
 }
 
 QWidget* IntervalPickerField::amountCell() const { return amount_; }

@@ -32,6 +32,7 @@
 #include "settings-ui/tests/SettingsFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -235,6 +236,50 @@ TEST(ShortcutsPane, aCombinationAnotherRowHasIsSaidAndNotTaken) {
     micro->shortcutChanged(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
     EXPECT_FALSE(microShortcut->isEmpty());
     EXPECT_TRUE(micro->noteLabel()->isHidden());
+    EXPECT_EQ(f.host->count(QStringLiteral("saveBreak Micro")), 1);
+}
+
+// A recorded combination is shown alone, not as the start of a sequence, and the next one is
+// recorded anew. A stored combination whose key has no Qt equivalent shows its modifiers and key
+// code, stays stored until the user records another or clears the field.
+TEST(ShortcutsPane, aRecordedCombinationShowsAloneAndOneNoKeyStandsForShowsItsCode) {
+    SettingsFixture f({QStringLiteral("Normal"), QStringLiteral("Micro")});
+    const auto microShortcut = f.bridge(QStringLiteral("Micro"))->local()->startShortcut();
+    // Command and Option, with a key code no Qt key stands for.
+    microShortcut->setKeyCode(200);
+    microShortcut->setModifierFlags((1 << 20) | (1 << 19));
+    auto* pane = show<ShortcutsDetailController>(f, QStringLiteral("shortcutsDetail"));
+    ASSERT_NE(pane, nullptr);
+    ShortcutRecorder* normal = pane->cells().at(0)->shortcutView();
+    ShortcutRecorder* micro = pane->cells().at(1)->shortcutView();
+    auto* microText = micro->findChild<QLineEdit*>();
+    ASSERT_NE(microText, nullptr);
+    const QString ctrlAlt = QKeySequence(QStringLiteral("Ctrl+Alt+S")).toString(QKeySequence::NativeText).chopped(1);
+    EXPECT_EQ(microText->text(), ctrlAlt + QStringLiteral("Key 200"));
+    EXPECT_EQ(microShortcut->keyCode(), 200) << "shown, not cleared";
+    EXPECT_EQ(f.host->count(QStringLiteral("saveBreak Micro")), 0);
+
+    // Keys reach the field of a window the desktop has not made active (no window manager, or one
+    // that gives the keyboard without saying so): the field cannot lose a focus it never had.
+    QApplication::setActiveWindow(nullptr);
+    const auto record = [&](ShortcutRecorder* field, Qt::Key key) {
+        QTest::keyPress(field, key, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyRelease(field, key, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::processEvents();
+    };
+    record(normal, Qt::Key_P);
+    const QString ctrlAltP = QKeySequence(QStringLiteral("Ctrl+Alt+P")).toString(QKeySequence::NativeText);
+    EXPECT_EQ(normal->findChild<QLineEdit*>()->text(), ctrlAltP);
+    EXPECT_EQ(normal->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+    record(normal, Qt::Key_O);
+    EXPECT_EQ(normal->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+O"))) << "recorded anew";
+    EXPECT_EQ(normal->findChild<QLineEdit*>()->text(), QKeySequence(QStringLiteral("Ctrl+Alt+O")).toString(QKeySequence::NativeText));
+    const auto normalShortcut = f.bridge(QStringLiteral("Normal"))->local()->startShortcut();
+    EXPECT_EQ(normalShortcut->keyCode(), 31) << "O";
+
+    // Cleared by the user, the unknown one goes.
+    microText->clear();
+    EXPECT_EQ(microShortcut->keyCode(), 0);
     EXPECT_EQ(f.host->count(QStringLiteral("saveBreak Micro")), 1);
 }
 

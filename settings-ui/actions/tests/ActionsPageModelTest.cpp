@@ -215,7 +215,7 @@ TEST(SoundPathsCache, ListsSoundFilesDeepInFinderOrderWithoutFollowingFolderLink
     EXPECT_TRUE(cache.paths(root.filePath("missing")).isEmpty());
 }
 
-TEST(ActionVoices, GroupsByLocaleAndGenderAndKeepsAnUnlistedVoiceUnlessNew) {
+TEST(ActionVoices, GroupsByLocaleAndGenderAndChangesOnlyAnActionJustAdded) {
     const auto voice = [](const char* name, const char* locale, const char* gender) {
         return QVariantMap{{"VoiceName", name}, {"VoiceIdentifier", QString("id.") + name},
                            {"VoiceLocaleIdentifier", locale}, {"VoiceGender", gender}};
@@ -246,18 +246,25 @@ TEST(ActionVoices, GroupsByLocaleAndGenderAndKeepsAnUnlistedVoiceUnlessNew) {
         double expectedRate;
         bool changed;
     } cases[] = {
-        {"listed, rate unset", "Ava", 0, false, "Ava", 200, true},
-        {"listed, rate set", "Ava", 120, false, "Ava", 120, false},
-        {"unlisted stays", "Victoria", 120, false, "Victoria", 120, false},
-        {"unlisted and new takes the last", "Victoria", 0, true, "Robo", 200, true},
-        {"no voice takes the last", "", 150, false, "Robo", 200, true},
+        // A stored action is never rewritten by a listing: the voice's own rate (0) and the
+        // desktop's voice (no name) stay what they are.
+        {"stored, listed, voice's own rate", "Ava", 0, false, "Ava", 0, false},
+        {"stored, listed, rate set", "Ava", 120, false, "Ava", 120, false},
+        {"stored, unlisted", "Victoria", 120, false, "Victoria", 120, false},
+        {"stored, no voice", "", 0, false, "", 0, false},
+        // One the user just added takes a voice of this computer and the defaults.
+        {"new, listed", "Ava", 0, true, "Ava", 200, true},
+        {"new, unlisted takes the last", "Victoria", 0, true, "Robo", 200, true},
+        {"new, no voice takes the last", "", 0, true, "Robo", 200, true},
     };
     for (const Case& c : cases) {
         auto item = BreakBridge::makeBreak();
         auto speech = std::static_pointer_cast<BreakSpeechAction>(addAction(*item, Break::Action::Kind::speech, "V"));
         speech->setVoiceName(c.voiceName);
         speech->setRate(c.rate);
+        speech->setPitch(0);
         EXPECT_EQ(ActionVoices::applyListing(*speech, voices, c.justAdded), c.changed) << c.what;
+        EXPECT_EQ(speech->pitch(), c.changed ? 40 : 0) << c.what;
         EXPECT_EQ(speech->voiceName(), c.expectedVoice) << c.what;
         EXPECT_EQ(speech->rate(), c.expectedRate) << c.what;
     }

@@ -8,6 +8,8 @@
 #include "model/break/BreakState.h"
 #include "model/break/FadeAction.h"
 #include "model/break/FlashScreenAction.h"
+#include "model/break/SoundAction.h"
+#include "model/break/SpeechAction.h"
 #include "platform/testing/SequentialUuidSource.h"
 #include "settings-ui/actions/ActionOptionViews.h"
 #include "settings-ui/actions/ActionRow.h"
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -160,6 +163,74 @@ TEST(ActionsPage, RowsEditTheirActionsAndOptionsClamp) {
     f.row(0)->findChild<QToolButton*>("removeButton")->click();
     ASSERT_EQ(f.item->actions().size(), 1u);
     EXPECT_EQ(f.item->actions()[0]->action()->kind(), Break::Action::Kind::fade);
+}
+
+// A stored action with a value its controls have no place for is shown as near as they come, and
+// kept as stored until the user changes that control: showing the page, listing the voices and
+// opening the attributes write nothing.
+TEST(ActionsPage, StoredValuesTheControlsCannotShowAreShownNearAndKeptUntilChanged) {
+    ActionsFixture f;
+    f.services->voices = [](bool) {
+        return QList<QVariantMap>{{{"VoiceName", "Ava"}, {"VoiceIdentifier", "id.Ava"}, {"VoiceLocaleIdentifier", "en_US"},
+                                   {"VoiceGender", "VoiceGenderFemale"}, {"VoiceIsDefault", true}}};
+    };
+    f.services->voicesListed = [] { return true; };
+    const auto add = [&](Break::Action::Kind kind, const char* identifier) {
+        auto action = BreakAction::makeBridge(
+            f.item->document(), Break::Action::make(kind, QLatin1String(identifier),
+                                                    std::make_shared<Interval>(0, Interval::Units::second),
+                                                    Break::Action::Stage::afterStart));
+        f.item->addAction(action);
+        return action->action();
+    };
+    // The voice's own rate and pitch (0), with no voice, and with a voice of this computer.
+    for (const char* identifier : {"NO-VOICE", "OWN-RATE"}) {
+        auto& speech = static_cast<Break::SpeechAction&>(*add(Break::Action::Kind::speech, identifier));
+        speech.voiceName = QLatin1String(identifier) == QLatin1String("NO-VOICE") ? QString() : QStringLiteral("Ava");
+        speech.voiceIdentifier.clear();
+        speech.rate = speech.pitch = 0;
+        speech.inflection = 120;
+    }
+    // A sound that plays nothing, and one whose file was never chosen.
+    static_cast<Break::SoundAction&>(*add(Break::Action::Kind::sound, "NONE")).source = Break::SoundAction::Source::none;
+    static_cast<Break::SoundAction&>(*add(Break::Action::Kind::sound, "UNCHOSEN")).source =
+        Break::SoundAction::Source::chooseFile;
+    const auto stored = f.item->document()->json();
+    ASSERT_TRUE(stored);
+
+    f.page->reload();
+    f.window.resize(820, 1600);
+    QApplication::processEvents();
+    ASSERT_EQ(f.page->actionsView()->rows().size(), 4);
+    EXPECT_EQ(f.row(0)->findChild<QToolButton*>("voice")->text(), "Default") << "the desktop's voice speaks it";
+    EXPECT_EQ(f.row(1)->findChild<QToolButton*>("voice")->text(), "Ava");
+    for (int row : {2, 3}) {
+        auto* sound = f.row(row)->findChild<QComboBox*>("sound");
+        EXPECT_EQ(sound->currentIndex(), -1) << row;
+        EXPECT_EQ(sound->placeholderText(), "None") << row;
+    }
+    // The attributes stand at what is spoken for 0, the defaults.
+    f.row(1)->findChild<QPushButton*>("attributesButton")->click();
+    QApplication::processEvents();
+    auto* rate = f.row(1)->findChild<QSlider*>("rate");
+    auto* pitch = f.row(1)->findChild<QSlider*>("pitch");
+    ASSERT_TRUE(rate && pitch);
+    EXPECT_EQ(rate->value(), 200);
+    EXPECT_EQ(pitch->value(), 40);
+    EXPECT_EQ(f.row(1)->findChild<QSlider*>("inflection")->value(), 120);
+    EXPECT_EQ(f.item->document()->json(), stored) << "nothing written by showing, listing or opening";
+
+    // Only the control the user moves is written.
+    pitch->setValue(50);
+    const auto& ownRate = static_cast<const Break::SpeechAction&>(*f.item->actions()[1]->action());
+    EXPECT_EQ(ownRate.pitch, 50);
+    EXPECT_EQ(ownRate.rate, 0);
+    auto* sound = f.row(2)->findChild<QComboBox*>("sound");
+    sound->activated(0);
+    EXPECT_EQ(static_cast<const Break::SoundAction&>(*f.item->actions()[2]->action()).source,
+              Break::SoundAction::Source::beep);
+    EXPECT_EQ(static_cast<const Break::SoundAction&>(*f.item->actions()[3]->action()).source,
+              Break::SoundAction::Source::chooseFile);
 }
 
 TEST(ActionsPage, AHeaderTooNarrowForOneLinePutsTheOffsetAndStageUnderTheTitle) {

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,9 +70,12 @@ struct ControlsFixture {
     ControlsPageController page{t.context};
     ControlsView* view = nullptr;
 
-    explicit ControlsFixture(const QString& theme = QStringLiteral("Clouds")) {
+    // `stored` sets the break up as a file held it, before the page is first shown.
+    explicit ControlsFixture(const QString& theme = QStringLiteral("Clouds"),
+                             const std::function<void(Break&)>& stored = nullptr) {
         item->document()->schedule()->setDurationInterval(std::make_shared<Interval>(5, Interval::Units::minute));
         item->document()->setDisplays({std::make_shared<Break::Display>(theme)});
+        if (stored) stored(*item->document());
         page.setBreakItem(item);
         page.view()->resize(720, 640);
         page.view()->show();
@@ -124,6 +128,54 @@ TEST(ControlsPage, FieldsClampAndControlsFollowTheirSwitches) {
     EXPECT_FALSE(f.find<LocaleNumberField>("skipLimit")->isEnabled()) << "until the limit is on";
     EXPECT_FALSE(f.find<QComboBox>("skipLimitKind")->isEnabled());
     EXPECT_EQ(f.find<QComboBox>("skipLimitKind")->itemText(2), "Break");
+}
+
+// Showing the page writes nothing into the break, with More Options open too: an end-early button
+// set for after the break's end and counters kept on with every button off stay as stored. What
+// follows from them happens only when the user changes the control it belongs to.
+TEST(ControlsPage, ShowingABreakWritesNothingAndEachRuleWaitsForItsControl) {
+    // A 6-second break, as the starter breaks and a hand-edited file may have it.
+    ControlsFixture f(QStringLiteral("Clouds"), [](Break& b) {
+        b.schedule()->setDurationInterval(std::make_shared<Interval>(6, Interval::Units::second));
+        Break::Controls& c = *b.controls();
+        c.setEndEarlyInterval(std::make_shared<Interval>(30, Interval::Units::minute));
+        c.setShowPostpone1(false);
+        c.setShowPostpone2(false);
+        c.setShowSkip(false);
+        c.setShowDeferCounters(true);
+    });
+    const auto encoded = [&] {
+        QJsonObject object;
+        f.controls().encode(object);
+        return object;
+    };
+    f.page.model()->setShowsMoreOptions(true);
+    QApplication::processEvents();
+    f.page.maintainPageControls();
+    f.page.reload();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.find<QWidget>("endEarlyInterval")->isVisible());
+    EXPECT_EQ(f.controls().endEarlyInterval()->amount(), 30);
+    EXPECT_EQ(f.controls().endEarlyInterval()->units(), Interval::Units::minute);
+    EXPECT_TRUE(f.controls().showDeferCounters());
+    EXPECT_FALSE(f.find<QCheckBox>("showDeferCounters")->isEnabled()) << "no button to count under";
+    const QJsonObject shown = encoded();
+
+    // Another control changed: only its own value moves.
+    f.type("endingSeconds", "7");
+    QJsonObject expected = shown;
+    expected.insert(QStringLiteral("endingSeconds"), 7);
+    EXPECT_EQ(encoded(), expected);
+
+    // The end-early button turned on comes within the break; the last button turned off again
+    // takes the counters with it.
+    f.find<QCheckBox>("showEndEarly")->click();
+    EXPECT_EQ(f.controls().endEarlyInterval()->amount(), 3);
+    EXPECT_EQ(f.controls().endEarlyInterval()->units(), Interval::Units::second);
+    f.find<QCheckBox>("showSkip")->click();
+    EXPECT_TRUE(f.controls().showDeferCounters());
+    f.find<QCheckBox>("showSkip")->click();
+    EXPECT_FALSE(f.controls().showDeferCounters());
 }
 
 TEST(ControlsPage, FadesNeedAThemeAndMoreOptionsShowTheLowerRows) {

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# A number still being typed in the settings window of the real program is kept however the program
-# ends: Ctrl+Q in the window, and SIGTERM. "Fade out over" on the Micro break's Appearance page is
-# reached as a user does (its segment clicked, then the field), "45" typed and the program ended at once;
-# what the break's file holds then is what the next launch reads.
+# What the settings window of the real program writes into a break: what the user typed, and nothing else.
+# A number still being typed is kept however the program ends: Ctrl+Q in the window, and SIGTERM. "Fade
+# out over" on the Micro break's Appearance page is reached as a user does (its segment clicked, then the
+# field), "45" typed and the program ended at once; what the break's file holds then is what the next
+# launch reads. A break holding values its controls cannot show (an end-early button set for after the
+# break's end, counters with no button, Speak Texts at the voice's own rate and with no voice, Play
+# Sounds of no sound) is shown on every page and then saved by another change: its file differs in that
+# change alone. A comment of about a megabyte, in one word and in words, opens on the Name page and takes
+# typed keys while the program answers lumivexctl within a second, and SIGTERM ends it at once.
 # usage: e2e-env.sh typed-value-at-quit.sh <lumivex> <lumivex_app_tests> <lumivexctl> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 TESTS=$2 CTL=$3 OUT=$4
@@ -45,4 +50,128 @@ for way in ${WAYS:-ctrl+q sigterm}; do
   [ "$(ending)" = "$value" ] || fail "\"Fade out over\" typed as $value and $way to keep $value" \
     "the file holds $(ending) (it held $before)"
   echo "ok: $value typed, then $way: kept"
+done
+
+stop_lumivex() {
+  kill -TERM "$LUMIVEX_PID"
+  wait_for '! kill -0 "$LUMIVEX_PID"' "${1:-600}" || fail "lumivex to end within $(( ${1:-600} / 20 )) s of SIGTERM" "still running"
+  wait "$LUMIVEX_PID" 2>/dev/null || true
+}
+# The page segments of the break's pane, clicked as a user does.
+NAME_X=${NAME_X:-366} SCHEDULE_X=${SCHEDULE_X:-434} ACTIONS_X=${ACTIONS_X:-670}
+page() { xdotool mousemove --window "$WIN" "$1" "$SEGMENT_Y" click 1; sleep "${2:-2}"; }
+# What differs between two JSON files, as "path: before -> after" items.
+json_changes() {
+  python3 - "$1" "$2" <<'PY'
+import json, sys
+before, after = json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))
+def walk(a, b, path=""):
+    if isinstance(a, dict) and isinstance(b, dict):
+        for key in sorted(set(a) | set(b)):
+            yield from walk(a.get(key), b.get(key), f"{path}.{key}")
+    elif isinstance(a, list) and isinstance(b, list) and len(a) == len(b):
+        for n, (x, y) in enumerate(zip(a, b)):
+            yield from walk(x, y, f"{path}[{n}]")
+    elif a != b:
+        yield f"{path}: {json.dumps(a)[:60]} -> {json.dumps(b)[:60]}"
+print("; ".join(walk(before, after)))
+PY
+}
+
+# Values the controls cannot show are kept as stored: the window writes only the change the user made.
+micro_home_with_actions unshowable-home 6 <<'ACTIONS'
+[action("speech", "NO-VOICE", voiceName="", voiceIdentifier="", rate=0, pitch=0, inflection=120, volume=1, message="Look away"),
+ action("speech", "OWN-RATE", voiceName="Nobody Here", voiceIdentifier="", rate=0, pitch=0, inflection=0, volume=0.5, message="Stretch"),
+ action("sound", "NO-SOUND", source="none", volume=1, loops=False),
+ action("sound", "UNCHOSEN", source="chooseFile", volume=1, loops=False)]
+ACTIONS
+python3 - "$E2E_HOME_FIXTURE/Items/Micro.lumivexbreak/Config.json" "$XDG_CONFIG_HOME" <<'PY'
+import json, os, sys
+path, config_home = sys.argv[1], sys.argv[2]
+config = json.load(open(path))
+config["controls"].update(endEarlyInterval={"amount": 30, "units": "minute"}, showPostpone1=False, showPostpone2=False,
+                          showSkip=False, showDeferCounters=True, beginningSeconds=3, endingSeconds=2)
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+# The Appearance page with its more options open, where the end-early interval is.
+defaults = os.path.join(config_home, "lumivex", "com.zarvo.lumivex.json")
+os.makedirs(os.path.dirname(defaults), exist_ok=True)
+values = json.load(open(defaults)) if os.path.exists(defaults) else {}
+values["ControlsShowsMoreOptions"] = True
+json.dump(values, open(defaults, "w"))
+PY
+start_lumivex
+cp "$CONFIG" "$E2E_ENV_DIR/stored-config.json"
+open_settings_window
+xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+page "$NAME_X"; page "$SCHEDULE_X"; page "$APPEARANCE_X"; screenshots unshowable-appearance
+# The Speak Text rows list the speech server's voices.
+page "$ACTIONS_X" 4; screenshots unshowable-actions
+page "$APPEARANCE_X"
+xdotool mousemove --window "$WIN" "$FADE_OUT_X" "$FADE_OUT_Y" click 1; sleep 0.5
+xdotool key ctrl+a; sleep 0.3
+xdotool type --delay 150 7; xdotool key Tab
+wait_for '[ "$(ending)" = 7 ]' 200 || fail "\"Fade out over\" typed as 7 to be saved" "the file holds $(ending)"
+stop_lumivex
+changes=$(json_changes "$E2E_ENV_DIR/stored-config.json" "$CONFIG")
+[ "$changes" = ".controls.endingSeconds: 2 -> 7" ] ||
+  fail "the break saved by typing 7 into \"Fade out over\" to differ in that alone" "$changes"
+echo "ok: every page shown and another change saved: values the controls cannot show kept as stored"
+
+# A comment of about a megabyte (the file stays within the size a break may have) opens on the Name page
+# and takes typed keys; the program answers lumivexctl within a second all along (see ANSWER_LIMIT_MS),
+# and SIGTERM at once.
+COMMENTS_X=${COMMENTS_X:-560} COMMENTS_Y=${COMMENTS_Y:-235}
+comments() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['info']['comments'][-12:])" "$CONFIG"; }
+# A sanitizer build does all its work several times slower: there, the saves of a break of a megabyte
+# (its text made, written and synced on the main thread) may take a second of a loaded machine, while a
+# comment laid out whole at every key stalls for many.
+ANSWER_LIMIT_MS=1000
+ldd "$LUMIVEX" 2>/dev/null | grep -q libasan && ANSWER_LIMIT_MS=3000
+# Polls lumivexctl every 0.2 s until stopped; each answer slower than the limit is written to $1, with
+# the step of the script it came in (the file $2 holds it).
+watch_answers() {
+  local start took
+  # Until stopped, or the environment is gone (a failure ended the script).
+  while [ -d "$E2E_ENV_DIR" ]; do
+    start=${EPOCHREALTIME/./}
+    "$CTL" status Micro >/dev/null 2>&1 || echo "no answer while $(cat "$2")" >>"$1"
+    took=$(( (${EPOCHREALTIME/./} - start) / 1000 ))
+    [ "$took" -lt "$ANSWER_LIMIT_MS" ] || echo "${took} ms while $(cat "$2")" >>"$1"
+    sleep 0.2
+  done
+}
+for shape in word words; do
+  what=$([ "$shape" = word ] && echo "in one word" || echo "of words")
+  micro_home_with_actions "comment-$shape-home" 6 <<<"[]"
+  python3 - "$E2E_HOME_FIXTURE/Items/Micro.lumivexbreak/Config.json" "$shape" <<'PY'
+import json, sys
+path, shape = sys.argv[1], sys.argv[2]
+config = json.load(open(path))
+length = 1_000_000
+text = "x" * length if shape == "word" else ("sit back and look around the room " * (length // 34 + 1))[:length]
+config["info"]["comments"] = text
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+PY
+  start_lumivex
+  SLOW=$E2E_ENV_DIR/slow-answers-$shape STEP=$E2E_ENV_DIR/step
+  : >"$SLOW"
+  echo "the settings window opened" >"$STEP"
+  watch_answers "$SLOW" "$STEP" & WATCH_PID=$!
+  open_settings_window
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+  echo "the Name page opened" >"$STEP"
+  page "$NAME_X" 3
+  echo "keys typed" >"$STEP"
+  xdotool mousemove --window "$WIN" "$COMMENTS_X" "$COMMENTS_Y" click 1; sleep 0.5
+  xdotool key ctrl+End; sleep 0.3
+  xdotool type --delay 100 " Stretch now"
+  echo "the break saved" >"$STEP"
+  sleep 2
+  screenshots "long-comment-$shape"
+  wait_for '[ "$(comments)" = " Stretch now" ]' 200 || fail "the typed words at the end of the comment $what" "$(comments)"
+  kill "$WATCH_PID"; wait "$WATCH_PID" 2>/dev/null || true
+  [ ! -s "$SLOW" ] || fail "lumivexctl to answer within $ANSWER_LIMIT_MS ms while a comment $what was opened and typed into" \
+    "$(head -5 "$SLOW" | paste -sd ';')"
+  stop_lumivex 40
+  echo "ok: a comment of a megabyte $what opened and typed into, the program answering all along"
 done
