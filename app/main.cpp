@@ -526,8 +526,8 @@ int main(int argc, char** argv) {
     schedulerServices.notifications = center;
     schedulerServices.settingsManager = settingsStore;
     // Settings too large to be read again stay on disk as last saved: the user is told.
-    settingsStore->reportRefusedSaves([notifications = subsystems.notifications,
-                                       reachable = subsystems.whenNotificationsReachable](qsizetype size) {
+    settingsStore->reportRefusedSaves([notifications = subsystems.scheduler.notifications,
+                                       reachable = subsystems.scheduler.whenNotificationsReachable](qsizetype size) {
         UserNotificationRequest request;
         request.identifier = QStringLiteral("refused-settings-save");
         request.title = QStringLiteral("The settings were not saved");

@@ -384,20 +384,22 @@ void SidebarListController::deferBreak(QObject* sender) {
     for (QAction* action : deferMenu_->actions())
         if (action->text() == QStringLiteral("Make Due In")) makeDue = action;
     if (makeDue) makeDue->setVisible(!(advanced.hideMakeDue() || manual));
+    // A switched-off break has no due date to move, unless it runs, started by hand.
+    const bool inProgress = services_.scheduler->currentBreak() == b;
+    const bool movable = enabled || inProgress;
     if (QAction* p1 = find("deferPostpone1:")) {
         p1->setText(QStringLiteral("Postpone %1 Minutes").arg(controls.postponeMinutes1()));
         p1->setVisible(!manual);
-        p1->setEnabled(controls.showPostpone1() && b->canPostpone());
+        p1->setEnabled(controls.showPostpone1() && b->canPostpone() && movable);
     }
     if (QAction* p2 = find("deferPostpone2:")) {
         p2->setText(QStringLiteral("Postpone %1 Minutes").arg(controls.postponeMinutes2()));
         p2->setVisible(!manual);
-        p2->setEnabled(controls.showPostpone2() && b->canPostpone());
+        p2->setEnabled(controls.showPostpone2() && b->canPostpone() && movable);
     }
     if (QAction* skip = find("deferSkipBreak:")) {
         skip->setText(QStringLiteral("Skip Break"));
-        const bool inProgress = services_.scheduler->currentBreak() == b;
-        skip->setEnabled(controls.showSkip() && b->canSkip() && (!manual || inProgress));
+        skip->setEnabled(controls.showSkip() && b->canSkip() && (!manual || inProgress) && movable);
     }
     if (QAction* pause = find("deferPauseBreak:")) pause->setVisible(!(paused || advanced.hidePause()));
     if (QAction* resume = find("deferResumeBreak:")) resume->setVisible(!(!paused || advanced.hidePause()));

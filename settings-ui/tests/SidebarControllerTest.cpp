@@ -279,6 +279,13 @@ TEST(SidebarCommands, theDeferMenuFollowsTheBreaksKindStateAndSettings) {
     item("deferToggleEnabledBreak:")->trigger();
     EXPECT_FALSE(every->state()->isEnabled());
     EXPECT_EQ(every->state()->statusString(), QStringLiteral("disabled"));
+
+    // A switched-off break offers no postpone or skip: it has no due date to move.
+    every->state()->setPausedUntilDate(Date::distantPast());
+    sidebar.deferBreak(&button);
+    EXPECT_EQ(item("deferToggleEnabledBreak:")->text(), QStringLiteral("Enable Break"));
+    for (const char* command : {"deferPostpone1:", "deferPostpone2:", "deferSkipBreak:"})
+        EXPECT_FALSE(item(command)->isEnabled()) << command;
 }
 
 TEST(SidebarCommands, theActionsMenuHidesQuitAndResetAsTheSettingsSay) {
