@@ -353,7 +353,8 @@ row_window_program_ends() {
           waiting) row_wait 'row_waiting_shown && [ "$(row_window_pids)" != "$old" ]' 40 "the break given again, waiting for the user, by a fresh break window program" ;;
         esac
         row_wait row_nothing_shown 40 "the break given again to end by itself"
-        if [ "$STAGE" = countdown ]; then expect_counts 2 1 "once given again"; else expect_counts 1 1 "once given again"; fi
+        # Given again, it is still one break: one start, whichever stage the window was lost in.
+        expect_counts 1 1 "once given again"
         [ "$(grep -cE "$GIVEN_AGAIN" "$LOG")" = 1 ] || row_fail "the break given again once" "$(grep -E "$GIVEN_AGAIN" "$LOG")"
       fi ;;
   esac
