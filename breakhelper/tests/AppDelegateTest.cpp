@@ -296,15 +296,6 @@ TEST_F(AppDelegateTest, ABreakThatCannotBeDecodedIsRefused) {
         EXPECT_FALSE(delegate->session());
         EXPECT_TRUE(log.contains(QStringLiteral("Refused startBreak: break Normal-id cannot be decoded")));
     }
-    {
-        SCOPED_TRACE("with a part that fell back, so its identifier would be a new one");
-        const auto main = connect();
-        StartBreak start = request(makeBreak());
-        start.breakDocument = R"({"format":1,"version":1,"info":{"identifier":"Normal-id","name":7}})";
-        main->connection->send(start);
-        pump();
-        EXPECT_EQ(main->seen, (QStringList{"ending Normal-id no", "ended Normal-id -1"}));
-    }
     for (const auto& bytes : {std::optional<QByteArray>("not json"), std::optional<QByteArray>()}) {
         SCOPED_TRACE("with nothing to report it under");
         const auto main = connect();
@@ -314,6 +305,18 @@ TEST_F(AppDelegateTest, ABreakThatCannotBeDecodedIsRefused) {
         ASSERT_TRUE(runEventLoopUntil([&] { return main->closed; }));
         EXPECT_TRUE(main->seen.isEmpty());
         EXPECT_FALSE(delegate->session());
+    }
+    {
+        // Each value is read on its own: a name that cannot be read is read as the default one and
+        // the break keeps its identifier, so it is the main program's break and is shown.
+        SCOPED_TRACE("with a part that cannot be read, its identifier kept");
+        const auto main = connect();
+        StartBreak start = request(makeBreak());
+        start.breakDocument = R"({"format":1,"version":1,"info":{"identifier":"Normal-id","name":7}})";
+        main->connection->send(start);
+        pump();
+        EXPECT_TRUE(main->seen.value(0).startsWith(QStringLiteral("starting Normal-id"))) << main->seen.join(", ").toStdString();
+        EXPECT_TRUE(delegate->session());
     }
 }
 

@@ -42,13 +42,14 @@ echo "next break $WAITED s after the kill: ok"
 expect_nothing_shown "the next break to end by itself within 40 s" 800
 expect_state '["counts"]["totalDone"]' 1
 
-# Nothing on disk is damaged, and the counts are what happened: two starts, one break done.
+# Nothing on disk is damaged, and the counts are what happened: the break given again by a fresh
+# program is the one break whose window was lost, started once and done once.
 expect_files_complete "after the kill"
 counts=$(state '["counts"]')
-python3 - "$GROUP/Items/Micro.lumivexbreak/State.json" <<'PY' || fail "sane counts (2 started, 1 done, none skipped or postponed, none negative)" "$counts"
+python3 - "$GROUP/Items/Micro.lumivexbreak/State.json" <<'PY' || fail "sane counts (1 started, 1 done, none skipped or postponed, none negative)" "$counts"
 import json, sys
 c = json.load(open(sys.argv[1]))["counts"]
-sys.exit(0 if c["totalStart"] == 2 and c["totalDone"] == 1 and c["totalSkip"] == 0 and c["totalPostpone"] == 0
+sys.exit(0 if c["totalStart"] == 1 and c["totalDone"] == 1 and c["totalSkip"] == 0 and c["totalPostpone"] == 0
          and min(c.values()) >= 0 else 1)
 PY
 kill -TERM "$LUMIVEX_PID"
