@@ -24,7 +24,8 @@ rm -rf "$OUT"; mkdir -p "$OUT"
 #   after-postpone    two postpones of the break made outside it (lumivexctl)
 #   after-skip        two skips of the break made outside it (lumivex://break/micro/skip)
 #   panel-postpone    the first postpone button pressed in the break's panel
-#   closing-fade      the break's length shown, killed in its closing fade (counted done at launch)
+#   closing-fade      the break's length shown, killed as it waits for the user to end it (counted done at
+#                     launch); without a compositor its windows go at once, with no closing fade to land in
 #   window-stopped    the break window program stopped (SIGSTOP) for a while in the break, which then ends
 #   lumivex-stopped   lumivex stopped in the break until a while after the window ended it
 #   window-killed     the break window program killed (SIGKILL) in the break, which a fresh one shows
@@ -107,7 +108,8 @@ row_home() {
   jq --argjson length "${BREAK_SECONDS[$ROW]}" --arg row "$ROW" --arg ending "${ENDING_SECONDS[$ROW]:-0}" '
     .schedule.durationInterval = {amount: $length, units: "second"}
     | .controls.beginningSeconds = 0 | .controls.endingSeconds = ($ending | tonumber)
-    | if $row == "panel-postpone" then .controls.showSkip = false | .controls.showPostpone2 = false else . end' \
+    | if $row == "panel-postpone" then .controls.showSkip = false | .controls.showPostpone2 = false else . end
+    | if $row == "closing-fade" or $row == "clock-back-midnight" then .controls.showEndWhenDone = true else . end' \
     "$config" >"$config.new" && mv "$config.new" "$config"
   if [ "$ROW" = large-file ]; then
     mkdir -p "$GROUP/Items/Huge.lumivexbreak"
@@ -183,9 +185,9 @@ run_row() {
           done=1
           row_wait '[ "$(state_count todayDone)" = 1 ]' 20 "the break counted done" ;;
         closing-fade)
-          # The window says the end as its closing fade begins; lumivex has counted nothing yet.
-          row_wait 'said "Ending Micro break; finished: yes"' $((BREAK_SECONDS[$ROW] + 30)) "the break's closing fade"
-          row_wait 'jq -e .served "$STATE"' 20 "lumivex to mark the break served in State.json"
+          # Where no compositor runs the windows go at once, with no closing fade to land in: the
+          # break waits for the user instead, its length served; lumivex has counted nothing yet.
+          row_wait 'jq -e .served "$STATE"' $((BREAK_SECONDS[$ROW] + 30)) "lumivex to mark the break served in State.json"
           said "Ended Micro break" && row_fail "the kill to land in the closing fade" "the break had ended"
           done=1 ;;
         window-stopped)
@@ -292,7 +294,13 @@ take_break() { # <what>
   TAKEN=$(jq .counts.totalDone "$STATE")
   user_at_work
   ctl make-due Micro 0
-  row_wait '[ "$(jq .counts.totalDone "$STATE")" -gt "$TAKEN" ]' $((BREAK_SECONDS[$ROW] + 60)) "$1 to end by its clock"
+  row_wait '[ "$(jq .counts.totalDone "$STATE")" -gt "$TAKEN" ] || jq -e .served "$STATE" >/dev/null' \
+    $((BREAK_SECONDS[$ROW] + 60)) "$1 to be served"
+  # One that waits for the user to end it ends with its window program, served, so counted done.
+  if [ "$(jq .counts.totalDone "$STATE")" -le "$TAKEN" ]; then
+    for pid in $(window_program_pids); do kill -TERM "$pid" 2>/dev/null || true; done
+  fi
+  row_wait '[ "$(jq .counts.totalDone "$STATE")" -gt "$TAKEN" ]' 30 "$1 to be counted done"
 }
 expect_date() { # <date> <breaks> <done> <what>
   DATE_DAY=$1 DATE_BREAKS=$2 DATE_DONE=$3
