@@ -333,7 +333,10 @@ run_date_row() {
       ctl make-due Micro 0
       row_wait 'jq -e .served "$STATE"' $((BREAK_SECONDS[$ROW] + 60)) "lumivex to mark the break served in State.json"
       [ "$(jq .counts.totalDone "$STATE")" = 1 ] || row_fail "the kill to land in the closing fade" "the break had ended"
-      kill_lumivex
+      # Both programs end with the served break: only the mark on disk is left to count it.
+      kill -KILL "$LUMIVEX_PID"; wait "$LUMIVEX_PID" 2>/dev/null || true
+      for pid in $(window_program_pids); do kill -KILL "$pid" 2>/dev/null || true; done
+      row_wait '[ -z "$(window_program_pids)" ]' 20 "the break window program to be gone"
       [ "$(clock_date)" = "$first" ] || row_fail "the kill before midnight" "it was $(clock_date)"
       # Started again after midnight: the break is counted at the launch, on the date it was served.
       set_clock "@$(($(date -d "$first 23:59:59" +%s) + 31))"
