@@ -110,6 +110,19 @@ void whenNotificationServiceReachable(SessionBus& bus, std::function<void()> wor
     });
 }
 
+void tellWhenReachable(std::shared_ptr<UserNotifications> notifications,
+                       const std::function<void(std::function<void()>)>& reachable, UserNotificationRequest request,
+                       QString what) {
+    const auto shown = notifications ? std::move(notifications) : UserNotifications::system();
+    auto tell = [shown, request = std::move(request), what = std::move(what)] {
+        shown->add(request, [what](std::optional<QString> error) {
+            if (error) log::line(QStringLiteral("%1: %2").arg(what, *error));
+        });
+    };
+    if (reachable) reachable(std::move(tell));
+    else tell();
+}
+
 std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const SchedulerSubsystems& subsystems) {
     if (subsystems.activity) services.activity = std::make_shared<SchedulerActivityAdapter>(subsystems.activity);
     if (subsystems.statistics)
@@ -136,31 +149,18 @@ std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const Sched
     if (services.breakManager) {
         services.breakManager->reportHeldPackages([notifications = subsystems.notifications,
                                                    reachable = subsystems.whenNotificationsReachable](const auto& held) {
-            const auto shown = notifications ? notifications : UserNotifications::system();
-            auto tell = [shown, request = unreadableBreaksNotice(held)] {
-                shown->add(request, [](std::optional<QString> error) {
-                    if (error) log::line(QStringLiteral("The breaks that cannot be read could not be told: %1").arg(*error));
-                });
-            };
-            if (reachable) reachable(std::move(tell));
-            else tell();
+            tellWhenReachable(notifications, reachable, unreadableBreaksNotice(held),
+                              QStringLiteral("The breaks that cannot be read could not be told"));
         });
         // A break too large to be read again is kept on disk as last saved; the log alone would
         // leave the user typing into a break that is no longer saved.
         services.breakManager->reportRefusedSaves([notifications = subsystems.notifications,
                                                    reachable = subsystems.whenNotificationsReachable](const auto& refused) {
-            const auto shown = notifications ? notifications : UserNotifications::system();
             UserNotificationRequest request;
             request.identifier = QStringLiteral("refused-save-") + refused.breakName;
             request.title = QStringLiteral("The break \u201c%1\u201d was not saved").arg(refused.breakName);
             request.body = BreakManager::refusedSaveMessage(refused);
-            auto tell = [shown, request] {
-                shown->add(request, [](std::optional<QString> error) {
-                    if (error) log::line(QStringLiteral("A break not saved could not be told: %1").arg(*error));
-                });
-            };
-            if (reachable) reachable(std::move(tell));
-            else tell();
+            tellWhenReachable(notifications, reachable, request, QStringLiteral("A break not saved could not be told"));
         });
     }
     auto scheduler = std::make_shared<Scheduler>(std::move(services));

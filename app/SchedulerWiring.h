@@ -48,6 +48,11 @@ std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const Sched
 // session bus: the bus is up, and the service has an owner or the bus can start one. Waits for as
 // long as it takes (the bus, or a notification server started after the program).
 void whenNotificationServiceReachable(SessionBus& bus, std::function<void()> work);
+// Shows the notification once the service can be reached (at once where `reachable` is empty), on
+// `notifications` or else the system's; a failure is logged after `what`.
+void tellWhenReachable(std::shared_ptr<UserNotifications> notifications,
+                       const std::function<void(std::function<void()>)>& reachable, UserNotificationRequest request,
+                       QString what);
 
 // The notification naming the breaks that could not be read and the folder their files are kept in.
 UserNotificationRequest unreadableBreaksNotice(const std::vector<BreakManager::HeldPackage>& held);

@@ -532,11 +532,7 @@ int main(int argc, char** argv) {
         request.identifier = QStringLiteral("refused-settings-save");
         request.title = QStringLiteral("The settings were not saved");
         request.body = SettingsManager::refusedSaveMessage(size);
-        reachable([notifications, request] {
-            notifications->add(request, [](std::optional<QString> error) {
-                if (error) log::line(QStringLiteral("Settings not saved could not be told: %1").arg(*error));
-            });
-        });
+        tellWhenReachable(notifications, reachable, request, QStringLiteral("Settings not saved could not be told"));
     });
     schedulerServices.breakManager = BreakManager::shared();
     schedulerServices.random = RandomSource::system();
