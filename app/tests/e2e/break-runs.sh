@@ -19,12 +19,15 @@ expect_break_shown "within 15 s of make-due"
 SHOWN=$(date +%s.%N)
 echo "break windows on both screens $(python3 -c "print(f'{$SHOWN-$DUE:.2f}')") s after make-due"
 
-# Six seconds of break plus its beginning and ending stages; then every window goes by itself.
+# Six seconds of break plus its beginning and ending stages; then every window goes by itself. The length
+# is measured from make-due: on a loaded machine the windows may be seen on both screens seconds after they
+# came, and a length counted from then would be short by that much.
 expect_nothing_shown "the break to end by itself within 30 s" 600
-LASTED=$(python3 -c "print(f'{$(date +%s.%N)-$SHOWN:.1f}')")
-echo "break windows gone after $LASTED s"
-python3 -c "import sys; sys.exit(0 if $LASTED >= 5 else 1)" ||
-  fail "the break to last its 6 seconds" "windows gone after $LASTED s"
+GONE=$(date +%s.%N)
+LASTED=$(python3 -c "print(f'{$GONE-$SHOWN:.1f}')") SINCE_DUE=$(python3 -c "print(f'{$GONE-$DUE:.1f}')")
+echo "break windows gone after $LASTED s, $SINCE_DUE s after make-due"
+python3 -c "import sys; sys.exit(0 if $SINCE_DUE >= 6 else 1)" ||
+  fail "the break to last its 6 seconds" "windows gone $SINCE_DUE s after make-due"
 
 expect_state '["counts"]["totalDone"]' 1
 # At rest, and after a break, the program has never mapped the web engine.

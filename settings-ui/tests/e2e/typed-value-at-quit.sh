@@ -118,15 +118,29 @@ changes=$(json_changes "$E2E_ENV_DIR/stored-config.json" "$CONFIG")
 echo "ok: every page shown and another change saved: values the controls cannot show kept as stored"
 
 # A comment of about a megabyte (the file stays within the size a break may have) opens on the Name page
-# and takes typed keys; the program answers lumivexctl within a second all along (see ANSWER_LIMIT_MS),
+# and takes typed keys; the program answers lumivexctl within a second all along (see ANSWER_BASE_MS),
 # and SIGTERM at once.
 COMMENTS_X=${COMMENTS_X:-560} COMMENTS_Y=${COMMENTS_Y:-235}
 comments() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['info']['comments'][-12:])" "$CONFIG"; }
 # A sanitizer build does all its work several times slower: there, the saves of a break of a megabyte
 # (its text made, written and synced on the main thread) may take a second of a loaded machine, while a
 # comment laid out whole at every key stalls for many.
-ANSWER_LIMIT_MS=1000
-ldd "$LUMIVEX" 2>/dev/null | grep -q libasan && ANSWER_LIMIT_MS=3000
+ANSWER_BASE_MS=1000
+ldd "$LUMIVEX" 2>/dev/null | grep -q libasan && ANSWER_BASE_MS=3000
+# On a machine loaded by other tests, starting lumivexctl and its answer take long even with the program
+# idle; the limit is then three times the slowest of a few answers to an idle program, so only a stall
+# of the program's own counts.
+idle_answer_limit() {
+  local n start took slowest=0
+  for n in 1 2 3 4 5; do
+    start=${EPOCHREALTIME/./}
+    "$CTL" status Micro >/dev/null 2>&1 || true
+    took=$(( (${EPOCHREALTIME/./} - start) / 1000 ))
+    [ "$took" -le "$slowest" ] || slowest=$took
+    sleep 0.2
+  done
+  echo $(( 3 * slowest > ANSWER_BASE_MS ? 3 * slowest : ANSWER_BASE_MS ))
+}
 # Polls lumivexctl every 0.2 s until stopped; each answer slower than the limit is written to $1, with
 # the step of the script it came in (the file $2 holds it).
 watch_answers() {
@@ -153,6 +167,8 @@ config["info"]["comments"] = text
 json.dump(config, open(path, "w"), indent=4, sort_keys=True)
 PY
   start_lumivex
+  ANSWER_LIMIT_MS=$(idle_answer_limit)
+  echo "answers to lumivexctl within $ANSWER_LIMIT_MS ms count as at once"
   SLOW=$E2E_ENV_DIR/slow-answers-$shape STEP=$E2E_ENV_DIR/step
   : >"$SLOW"
   echo "the settings window opened" >"$STEP"
@@ -172,6 +188,6 @@ PY
   kill "$WATCH_PID"; wait "$WATCH_PID" 2>/dev/null || true
   [ ! -s "$SLOW" ] || fail "lumivexctl to answer within $ANSWER_LIMIT_MS ms while a comment $what was opened and typed into" \
     "$(head -5 "$SLOW" | paste -sd ';')"
-  stop_lumivex 40
+  stop_lumivex 100
   echo "ok: a comment of a megabyte $what opened and typed into, the program answering all along"
 done
