@@ -57,8 +57,12 @@ constexpr int maximumNameBytes = 255;
 
 ThemeFeedback errorFeedback(const QString& message) { return {ThemeFeedbackKind::error, message}; }
 
-QString cycleIntervalBoundMessage() {
-    return QStringLiteral("Enter a cycle interval between 0 and %1 seconds.").arg(qint64(ThemeInfo::maximumCycleInterval));
+// Empty when the interval can be saved. The upper bound is the timer's range (a little under 25 days),
+// told in days, as a number of seconds that size means nothing to a reader.
+QString cycleIntervalProblem(double interval) {
+    if (!(interval >= 0)) return QStringLiteral("Enter a valid cycle interval.");
+    if (interval > ThemeInfo::maximumCycleInterval) return QStringLiteral("Enter a cycle interval of 24 days or less.");
+    return {};
 }
 ThemeFeedback infoFeedback(const QString& message) { return {ThemeFeedbackKind::info, message}; }
 ThemeFeedback successFeedback(const QString& message) { return {ThemeFeedbackKind::success, message}; }
@@ -323,8 +327,8 @@ std::variant<ThemeValidationResult, ThemeFeedback> ThemeEditorController::valida
     }
     case ThemeKind::image:
         if (draft.imageNames.isEmpty()) return errorFeedback(QStringLiteral("Add at least one image."));
-        if (!(draft.cycleInterval >= 0 && draft.cycleInterval <= ThemeInfo::maximumCycleInterval))
-            return errorFeedback(cycleIntervalBoundMessage());
+        if (const QString problem = cycleIntervalProblem(draft.cycleInterval); !problem.isEmpty())
+            return errorFeedback(problem);
         if (draft.scaleMode == ThemeScaleMode::percent && !(draft.scalePercent >= 10 && draft.scalePercent <= 100))
             return errorFeedback(QStringLiteral("Enter an image scale percentage between 10 and 100."));
         break;
@@ -332,8 +336,8 @@ std::variant<ThemeValidationResult, ThemeFeedback> ThemeEditorController::valida
         const bool anyText = std::any_of(draft.texts.begin(), draft.texts.end(),
                                          [](const QString& text) { return !text.trimmed().isEmpty(); });
         if (!anyText) return errorFeedback(QStringLiteral("Add at least one text item."));
-        if (!(draft.cycleInterval >= 0 && draft.cycleInterval <= ThemeInfo::maximumCycleInterval))
-            return errorFeedback(cycleIntervalBoundMessage());
+        if (const QString problem = cycleIntervalProblem(draft.cycleInterval); !problem.isEmpty())
+            return errorFeedback(problem);
         if (!(draft.scalePercent >= 10 && draft.scalePercent <= 100))
             return errorFeedback(QStringLiteral("Enter a text scale percentage between 10 and 100."));
         break;
