@@ -138,9 +138,11 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
     // sway takes the window in a moment after it is mapped: asked again until it knows it.
     if (attempt >= 10) return log::line(QStringLiteral("sway did not move a break window: %1").arg(command));
     QPointer<AlphaWindow> guarded(&window);
-    QTimer::singleShot(100, &window, [guarded, screen, fullScreen, at, then = std::move(then), pointerOutput = std::move(pointerOutput), attempt] {
-        if (guarded && guarded->isVisible()) placeOnSwayOutput(*guarded, screen, fullScreen, at, then, pointerOutput, attempt + 1);
-    });
+    QTimer::singleShot(100, &window,
+                       [guarded, screen, fullScreen, at, then = std::move(then), pointerOutput = std::move(pointerOutput), attempt] {
+                           if (guarded && guarded->isVisible())
+                               placeOnSwayOutput(*guarded, screen, fullScreen, at, then, pointerOutput, attempt + 1);
+                       });
 }
 
 }  // namespace
