@@ -24,6 +24,7 @@ BreakScreenWindowController::BreakScreenWindowController(const WindowServices& s
     if (display_->effect() == Break::Display::Effect::random && services_.randomHue) hue = services_.randomHue();
     tint_ = tintColor(display_->background(), hue);
     window_ = std::make_unique<BreakWindow>(tint_, services_.animatesOpacity);
+    window_->setAsksNoFocus(services_.focusUnderPointerOnly);
     window_->placeOn(screen.screen, screen.frame);
 
     if (display_->themeName() != Break::Display::blankTheme && services_.themes) {

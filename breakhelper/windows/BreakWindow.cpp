@@ -168,7 +168,7 @@ void AlphaWindow::stayAbove(AlphaWindow& owner) {
     handle->setTransientParent(ownerHandle);
     if (shown) {
         show();
-        if (platformStacksWindows()) raise();
+        raiseOnServer();
         if (mapped) mapped();
     }
 }
@@ -187,7 +187,7 @@ void AlphaWindow::restackAbove(AlphaWindow& owner) {
                             XCB_ATOM_WINDOW, 32, 1, &ownerId);
         xcb_flush(connection);
     }
-    if (platformStacksWindows()) raise();
+    raiseOnServer();
 }
 
 bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
@@ -310,7 +310,7 @@ void AlphaWindow::remapAbove(AlphaWindow& owner) {
     hide();
     if (windowHandle()) windowHandle()->setTransientParent(owner.windowHandle());
     show();
-    if (platformStacksWindows()) raise();
+    raiseOnServer();
     if (mapped) mapped();
 }
 
@@ -439,7 +439,7 @@ void AlphaWindow::changeEvent(QEvent* event) {
             if (!orderedIn_ || !(windowState() & Qt::WindowMinimized)) return;
             setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
-            raise();
+            raiseOnServer();
             if (mapped) mapped();
         });
 }
@@ -448,7 +448,7 @@ void AlphaWindow::orderFront() {
     orderedIn_ = true;
     closed_ = false;
     updateVisibility();
-    if (isVisible() && platformStacksWindows()) raise();
+    if (isVisible()) raiseOnServer();
 }
 
 void AlphaWindow::orderOut() {
@@ -487,11 +487,30 @@ void AlphaWindow::setIgnoresMouseEvents(bool ignores) {
 
 void AlphaWindow::present() { show(); }
 
+void AlphaWindow::raiseOnServer() {
+    if (platformStacksWindows() && !asksNoFocus_) raise();
+}
+
+void AlphaWindow::setAsksNoFocus(bool asksNoFocus) {
+    asksNoFocus_ = asksNoFocus;
+    // Mapped with a user time of 0, which tells the window manager not to focus it.
+    setAttribute(Qt::WA_ShowWithoutActivating, asksNoFocus);
+}
+
+bool AlphaWindow::takeFocusOnServer() {
+    xcb_connection_t* connection = x11Connection();
+    // The X server refuses the focus to a window that is not viewable.
+    if (!connection || !isVisible() || isWithdrawnOnServer()) return false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return true;
+}
+
 void AlphaWindow::updateVisibility() {
     const bool wanted = orderedIn_ && (animatesOpacity_ || alpha_ > 0.0);
     if (wanted && !isVisible()) {
         present();
-        if (platformStacksWindows()) raise();
+        raiseOnServer();
         if (mapped) mapped();
     } else if (!wanted && isVisible()) {
         hide();
@@ -557,6 +576,10 @@ void BreakWindow::paintEvent(QPaintEvent*) {
 }
 
 void BreakWindow::present() {
+    // A window mapped full screen is focused by the window manager whatever it asks; where it
+    // asks for no focus, the window manager is told over its own commands to float it over its
+    // monitor (see the coordinator).
+    if (asksNoFocus()) return show();
     showFullScreen();
     activateWindow();
 }

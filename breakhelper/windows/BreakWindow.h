@@ -70,6 +70,14 @@ public:
     // Called each time the window is put on screen (mapped): windows that must stay above it
     // follow it there.
     std::function<void()> mapped;
+    // Never raised or activated, and mapped without the focus: for a window manager that takes
+    // either for a request to focus the window and moves the pointer to it on another monitor
+    // (see WindowServices::focusUnderPointerOnly). Set before the window is first shown.
+    void setAsksNoFocus(bool asksNoFocus);
+    bool asksNoFocus() const { return asksNoFocus_; }
+    // The keyboard given to the window by the X server itself, which window managers take for no
+    // request of the window's; false where it cannot be (off X, not mapped yet).
+    bool takeFocusOnServer();
 
 protected:
     virtual void present();
@@ -102,6 +110,8 @@ public:
     };
 
 private:
+    // Raised, unless it asks for no focus.
+    void raiseOnServer();
     void updateVisibility();
     void showIfLost();
     // The states the window holds and the window manager took off (those it keeps, as its
@@ -114,6 +124,7 @@ private:
     bool closed_ = false;
     bool closingItself_ = false;
     bool ignoresMouse_ = false;
+    bool asksNoFocus_ = false;
     double alpha_ = 0.0;
     Insistence workspaceRequests_;
     Insistence stateRequests_;

@@ -97,30 +97,40 @@ bool sameMonitor(const ScreenDescription& a, const ScreenDescription& b) {
 // a panel to its place there. sway draws and gives clicks over a full-screen window only to
 // floating windows that belong to it, and stacks X windows as it focuses them: a panel floats and
 // is focused once placed (`then` runs once sway did what was asked).
+// i3 moves the pointer to an output it focuses: a window sent to another output takes the focus
+// there and gives it back to the output focused before, where the pointer then goes. The output
+// under the pointer (`pointerOutput`, empty when unknown) is focused first, and no panel is
+// focused by a command.
 void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, bool fullScreen, QPoint at = {},
-                       std::function<void()> then = {}, int attempt = 0) {
+                       std::function<void()> then = {}, std::function<QString()> pointerOutput = {}, int attempt = 0) {
     if (!SwayIpc::isAvailable() || screen.name.isEmpty()) return;
     const QString target = QStringLiteral("[id=%1] ").arg(window.winId());
     QString command;
-    if (fullScreen && SwayIpc::isI3()) {
+    if (SwayIpc::isI3()) {
+        if (const QString under = pointerOutput ? pointerOutput() : QString(); !under.isEmpty())
+            command = QStringLiteral("focus output \"%1\"; ").arg(under);
         // i3 ends a window's full screen as soon as another window of its workspace takes the
         // focus (the panel does): a break window floats over its whole output there instead.
+        if (fullScreen) command += target + QStringLiteral("fullscreen disable; ");
+        command += target + QStringLiteral("floating enable; ");
+        if (fullScreen) command += target + QStringLiteral("border none; ");
+        command += target + QStringLiteral("move container to output \"%1\"; ").arg(screen.name);
         const QRect& r = screen.geometry;
-        command = target + QStringLiteral("fullscreen disable; ") + target + QStringLiteral("floating enable; ") + target +
-                  QStringLiteral("border none; ") + target + QStringLiteral("move container to output \"%1\"; ").arg(screen.name) +
-                  target + QStringLiteral("resize set %1 px %2 px; ").arg(r.width()).arg(r.height()) + target +
-                  QStringLiteral("move absolute position %1 %2").arg(r.x()).arg(r.y());
-    } else if (fullScreen)
+        if (fullScreen) command += target + QStringLiteral("resize set %1 px %2 px; ").arg(r.width()).arg(r.height());
+        const QPoint to = fullScreen ? r.topLeft() : at;
+        command += target + QStringLiteral("move absolute position %1 %2").arg(to.x()).arg(to.y());
+        // i3 keeps a floating window on the workspace it was moved to unless it is sticky.
+        command += QStringLiteral("; ") + target + QStringLiteral("sticky enable");
+    } else if (fullScreen) {
         command = target + QStringLiteral("fullscreen disable; ") + target +
                   QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
                   QStringLiteral("fullscreen enable");
-    else
+    } else {
         command = target + QStringLiteral("floating enable; ") + target +
                   QStringLiteral("move container to output \"%1\"; ").arg(screen.name) + target +
                   QStringLiteral("move absolute position %1 %2; ").arg(at.x()).arg(at.y()) + target +
                   QStringLiteral("focus");
-    // i3 keeps a floating window on the workspace it was moved to unless it is sticky.
-    if (SwayIpc::isI3()) command += QStringLiteral("; ") + target + QStringLiteral("sticky enable");
+    }
     if (SwayIpc::run(command.toUtf8())) {
         if (then) then();
         return;
@@ -128,9 +138,11 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
     // sway takes the window in a moment after it is mapped: asked again until it knows it.
     if (attempt >= 10) return log::line(QStringLiteral("sway did not move a break window: %1").arg(command));
     QPointer<AlphaWindow> guarded(&window);
-    QTimer::singleShot(100, &window, [guarded, screen, fullScreen, at, then = std::move(then), attempt] {
-        if (guarded && guarded->isVisible()) placeOnSwayOutput(*guarded, screen, fullScreen, at, then, attempt + 1);
-    });
+    QTimer::singleShot(100, &window,
+                       [guarded, screen, fullScreen, at, then = std::move(then), pointerOutput = std::move(pointerOutput), attempt] {
+                           if (guarded && guarded->isVisible())
+                               placeOnSwayOutput(*guarded, screen, fullScreen, at, then, pointerOutput, attempt + 1);
+                       });
 }
 
 }  // namespace
@@ -178,7 +190,10 @@ void ControlPanelWindow::present() {
 
 void ControlPanelWindow::takeKeyboard() {
     if (!isVisible()) return;
-    activateWindow();
+    if (asksNoFocus())
+        takeFocusOnServer();
+    else
+        activateWindow();
     view_->focusFirstButton();
 }
 
@@ -302,7 +317,7 @@ void WidgetWindowCoordinator::reclaimWindows() {
     // The keyboard goes back to the break; and a window manager that hides a program's windows
     // while another program has the focus (KWin) shows them again. Asked as a pager asks, which
     // is granted where the program's own request is not.
-    if (shown) X11WindowManager::activate(shown->winId());
+    if (shown && !services_.focusUnderPointerOnly) X11WindowManager::activate(shown->winId());
     if (!hidden.empty() && remaps_ < 6) {
         ++remaps_;
         // Still hidden a moment later: mapped again, which every window manager shows.
@@ -371,6 +386,13 @@ std::optional<ScreenDescription> WidgetWindowCoordinator::screenUnderPointer() c
     return std::nullopt;
 }
 
+std::function<QString()> WidgetWindowCoordinator::outputUnderPointer() const {
+    return [this] {
+        const auto under = screenUnderPointer();
+        return under ? under->name : QString();
+    };
+}
+
 ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
     if (controlWindows_.empty()) return nullptr;
     const auto onScreen = [&](const auto& matches) -> ControlPanelWindow* {
@@ -386,6 +408,8 @@ ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
 }
 
 void WidgetWindowCoordinator::focusKeyboardPanelOnSway() {
+    // Focused by a command, i3 would move the pointer to a panel on another monitor.
+    if (services_.focusUnderPointerOnly) return giveKeyboardToPanel();
     // sway lets no window take the focus itself: the keyboard panel is focused last.
     for (const auto& panel : controlWindows_)
         if (panel->takesKeyboard && panel->isVisible())
@@ -393,6 +417,12 @@ void WidgetWindowCoordinator::focusKeyboardPanelOnSway() {
 }
 
 void WidgetWindowCoordinator::giveKeyboardToPanel() {
+    // The window manager's focus follows the pointer there: so does the keyboard, never handed to
+    // a panel of a monitor the pointer has left.
+    if (services_.focusUnderPointerOnly) {
+        ControlPanelWindow* under = keyboardPanel();
+        for (const auto& panel : controlWindows_) panel->takesKeyboard = panel.get() == under;
+    }
     for (const auto& panel : controlWindows_)
         if (panel->takesKeyboard) panel->takeKeyboard();
 }
@@ -451,8 +481,9 @@ void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
         placeOnSwayOutput(window, now, true, {}, [this, now] {
             ControlPanelWindow* panel = panelOn(now);
             if (panel && panel->isVisible())
-                placeOnSwayOutput(*panel, now, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
-        });
+                placeOnSwayOutput(*panel, now, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); },
+                                  outputUnderPointer());
+        }, outputUnderPointer());
         ControlPanelWindow* panel = panelOn(now);
         if (!panel || !panel->isVisible()) return;
         panel->restackAbove(window);
@@ -680,6 +711,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     const int width = static_cast<int>(narrowest);
     // The view measures its content at the panel's width as it is made: the height comes after.
     auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity, width, services_.opaquePanels);
+    window->setAsksNoFocus(services_.focusUnderPointerOnly);
     if (screen) window->screen = screen->description;
     const QSize size(width, static_cast<int>(std::ceil(session_->controlPanelHeight())));
     const QString variant = controlPanelVariant(session_->hadMessage());
@@ -732,7 +764,8 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
         panel->home = ControlPanelWindow::Home{description.name, description.occurrence,
                                                panel->placedBottomLeft - screen->frame.topLeft()};
         panel->mapped = [this, panel, description] {
-            placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); });
+            placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); },
+                              outputUnderPointer());
             // Some window managers put a window elsewhere than asked as they map it.
             panel->homeCorrections = 0;
             for (const int delay : {100, 600}) keepPanelsHomeSoon(delay);
@@ -845,7 +878,7 @@ void WidgetWindowCoordinator::keepPanelsHome() {
                       .arg(frame.x()).arg(frame.y()).arg(target.x()).arg(target.y()).arg(on->description.name));
         panel.moveOnServer(target);
         if (own != screens.end()) panel.lastPlaceOnScreen = target;
-        placeOnSwayOutput(panel, on->description, false, target);
+        placeOnSwayOutput(panel, on->description, false, target, {}, outputUnderPointer());
         // A window manager may take the move up late or not at all: looked at again.
         keepPanelsHomeSoon(500);
     }

@@ -156,6 +156,8 @@ private:
     ControlPanelWindow* panelOn(const ScreenDescription& screen) const;
     // The screen the pointer is on; none where no screen has it.
     std::optional<ScreenDescription> screenUnderPointer() const;
+    // The name of the screen under the pointer, asked when called; empty where none has it.
+    std::function<QString()> outputUnderPointer() const;
     // The panel of the screen under the pointer, else of the main screen, else the first.
     ControlPanelWindow* keyboardPanel() const;
     void giveKeyboardToPanel();

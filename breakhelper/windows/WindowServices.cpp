@@ -128,6 +128,7 @@ WindowServices WindowServices::system(HelperServices helper) {
     services.keepFullScreen = !windowManager.isEmpty() && !SwayIpc::isAvailable();
     services.fullScreenIgnoresMoves = fluxbox;
     services.reduceMotion = [] { return false; };
+    services.focusUnderPointerOnly = SwayIpc::isI3();
     return services;
 }
 

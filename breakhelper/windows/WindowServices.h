@@ -49,6 +49,11 @@ struct WindowServices {
     // monitor after a change is taken out of full screen, moved and made full screen again.
     bool fullScreenIgnoresMoves = false;
     std::function<bool()> reduceMotion;
+    // A window manager that takes a request to raise or to activate a window for one to focus it,
+    // and moves the pointer to a window it focuses on another monitor (i3): the windows ask it for
+    // neither, and the keyboard goes to the panel of the monitor under the pointer, handed over by
+    // the X server itself.
+    bool focusUnderPointerOnly = false;
 
     // The program's own: Qt screens, QCursor, the standard defaults, the system random source, and
     // opacity as the display server allows it.

@@ -856,13 +856,14 @@ public:
             testkit::runEventLoopFor(500);
         }
         // i3 moves the pointer to a window it focuses on another output: the break begins with
-        // the pointer on the second monitor (kind normal) or the first, and a real click on the
-        // other monitor's panel must still reach its button.
-        const bool pointerElsewhere = desktop_ == QLatin1String("i3") && (kind == Kind::normal || kind == Kind::closedByWindowManager);
-        if (pointerElsewhere) {
-            const QPoint at = screens[kind == Kind::normal ? 1 : 0]->geometry().center() + QPoint(0, -150);
-            runTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-            EXPECT_TRUE(runEventLoopUntil([&] { return pointerAt() == at; }, 5000));
+        // the pointer on the first monitor (kind normal) or the second, and leaves it there, the
+        // keyboard on that monitor's panel, whose button then takes a real click.
+        const bool pointerKept = desktop_ == QLatin1String("i3") && (kind == Kind::normal || kind == Kind::closedByWindowManager);
+        const int pointerMonitor = kind == Kind::normal ? 0 : 1;
+        const QPoint pointerBefore = screens[pointerMonitor]->geometry().center() + QPoint(0, -150);
+        if (pointerKept) {
+            runTool({QStringLiteral("mousemove"), QString::number(pointerBefore.x()), QString::number(pointerBefore.y())});
+            EXPECT_TRUE(runEventLoopUntil([&] { return pointerAt() == pointerBefore; }, 5000));
         }
         // A compositor busy as the break comes (a loaded machine) answers the program's questions
         // about its outputs late: the break is still drawn with its displays' settings.
@@ -953,6 +954,13 @@ public:
         // Skip taskbar and skip pager, where the window manager keeps them.
         QString listed;
         EXPECT_TRUE(runEventLoopUntil([&] { return (listed = windowsInTaskbars(pid)).isEmpty(); }, 20000)) << listed.toStdString();
+        if (pointerKept) {
+            EXPECT_EQ(pointerStaysFor(2000), pointerBefore) << "the pointer was moved as the break began";
+            QString active;
+            for (const auto& panel : panels(helper))
+                if (panel.toObject().value("active").toBool()) active = panel.toObject().value("screen").toString();
+            EXPECT_EQ(active, screens[pointerMonitor]->name()) << "the keyboard is not on the panel under the pointer";
+        }
         if (kind == Kind::clickedAndDragged) clickDragAndCheck(helper, pid);
         if (kind == Kind::monitorsChanged) changeMonitorsAndCheck(helper, pid);
         // Each panel on its own monitor, the new one's too, and staying there (on a Wayland
@@ -1019,8 +1027,8 @@ public:
                 if (list[i].toObject().value("screen").toString() == screens.last()->name()) index = i;
             ASSERT_GE(index, 0) << "no panel for " << screens.last()->name().toStdString();
             press(helper, index, QStringLiteral("Skip Break"));
-        } else if (pointerElsewhere && kind == Kind::normal) {
-            // On the panel of the monitor the pointer is not on.
+        } else if (pointerKept && kind == Kind::normal) {
+            // On the panel of the monitor the pointer is on.
             press(helper, 0, QStringLiteral("Skip Break"));
         } else {
             // On the other monitor's panel: the one a window manager was seen to hide.
@@ -1630,8 +1638,26 @@ private:
         };
         EXPECT_TRUE(runEventLoopUntil(panelOnTop, 20000))
             << "the panel " << id.toStdString() << " is not the top window at " << at.x() << ", " << at.y() << ": " << order.toStdString();
+        if (desktop_ == QLatin1String("i3")) {
+            // As a hand moves it, with time to spare before the click: nothing the program does
+            // makes i3 take the pointer to another monitor's panel meanwhile.
+            runTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+            EXPECT_TRUE(runEventLoopUntil([&] { return pointerAt() == at; }, 5000));
+            const QPoint kept = pointerStaysFor(1000);
+            EXPECT_EQ(kept, at) << "the pointer was taken off the panel's " << text.toStdString() << " button";
+            if (kept != at) runTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+            runTool({QStringLiteral("click"), QStringLiteral("1")});
+            return;
+        }
         runTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                  QStringLiteral("1")});
+    }
+    // Where the pointer is after `ms` milliseconds, or where it first went from where it was.
+    static QPoint pointerStaysFor(int ms) {
+        const QPoint start = pointerAt();
+        QPoint now = start;
+        runEventLoopUntil([&] { return (now = pointerAt()) != start; }, ms);
+        return now;
     }
     void type(HelperUnderTest& helper, const QString& key) {
         if (!realInput_) {

@@ -28,7 +28,7 @@ case $SERVER in
   mutter-x11) tools+=(Xorg xrandr xprop mutter dbus-daemon) ;;
   kwin-x11) tools+=(Xorg xrandr xprop kwin_x11 dbus-daemon) ;;
   fluxbox) tools+=(Xorg xrandr xprop fluxbox) ;;
-  i3) tools+=(Xorg xrandr xprop i3 i3-msg) ;;
+  i3) tools+=(Xorg xrandr xprop i3 i3-msg i3bar) ;;
   icewm) tools+=(Xorg xrandr xprop icewm) ;;
   xfwm4) tools+=(Xorg xrandr xprop xfwm4 dbus-daemon) ;;
   marco) tools+=(Xorg xrandr xprop marco dbus-daemon) ;;
@@ -151,8 +151,9 @@ if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|mar
       fluxbox >"$T/wm.log" 2>&1 & PIDS+=($!)
       wait_for wm_running || skip_with "fluxbox did not start" wm.log ;;
     i3)
-      # No bar, no wizard; the programs find its socket on the root window, as i3-msg does.
-      printf 'font pango:DejaVu Sans 8\nipc-socket %s\n' "$T/i3.sock" > "$T/i3.conf"
+      # Its own bar along the top of each monitor (a dock, tray left to the panel below), no
+      # wizard; the programs find its socket on the root window, as i3-msg does.
+      printf 'font pango:DejaVu Sans 8\nipc-socket %s\nbar {\n  position top\n  tray_output none\n}\n' "$T/i3.sock" > "$T/i3.conf"
       i3 -c "$T/i3.conf" >"$T/wm.log" 2>&1 & PIDS+=($!)
       wait_for '[ -S "$T/i3.sock" ] && wm_running' || skip_with "i3 did not start" wm.log ;;
     icewm)

@@ -440,4 +440,42 @@ TEST_F(WindowsTest, TheKeyboardGoesToThePanelOfTheXScreenWithThePointer) {
     }
 }
 
+// A window manager that moves the pointer to what it focuses on another monitor (i3) focuses
+// what the pointer enters: the keyboard goes to the panel of the monitor the pointer is on when it
+// is handed over again (here as the break windows of a break that waited come up), never back to
+// a panel of the monitor it left; no window asks that window manager for the focus.
+TEST_F(WindowsTest, WhereFocusingMovesThePointerTheKeyboardFollowsItsMonitor) {
+    services.focusUnderPointerOnly = true;
+    struct Case {
+        const char* name;
+        QPoint atStart, atBegin;
+        size_t panelAtStart, panelAtBegin;
+    };
+    const Case cases[] = {
+        {"the pointer moved to the right-hand monitor", QPoint(100, 100), QPoint(1500, 300), 0, 1},
+        {"the pointer moved to the left-hand monitor", QPoint(1500, 300), QPoint(100, 100), 1, 0},
+        {"the pointer stayed", QPoint(1500, 300), QPoint(1600, 400), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointer = c.atStart;
+        auto item = makeBreak();
+        item->schedule()->setDue(Break::Schedule::Due::ask);
+        makeSession(item);
+        windows().show();
+        session->start();
+        time.advance(1);
+        ASSERT_EQ(windows().controlWindows().size(), 2u);
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(windows().controlWindows()[i]->takesKeyboard, i == c.panelAtStart) << "panel " << i;
+        pointer = c.atBegin;
+        session->startBreak();
+        time.advance(1);
+        ASSERT_EQ(windows().breakWindows().size(), 2u);
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(windows().controlWindows()[i]->takesKeyboard, i == c.panelAtBegin) << "panel " << i;
+        for (const auto& panel : windows().controlWindows()) EXPECT_TRUE(panel->asksNoFocus());
+        for (const auto& controller : windows().breakWindows()) EXPECT_TRUE(controller->window().asksNoFocus());
+        windows().tearDown();
+    }
+}
+
 }  // namespace panelPlaceAndKeysTest
