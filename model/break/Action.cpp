@@ -1,6 +1,7 @@
 #include "model/break/Action.h"
 
 #include "core/Version2Import.h"
+#include "model/break/DescriptionText.h"
 #include "model/break/EnumText.h"
 #include "model/break/FadeAction.h"
 #include "model/break/FieldBounds.h"
@@ -149,7 +150,8 @@ void Break::Action::encode(QJsonObject& object) const {
 
 QString Break::Action::description() const {
     return QStringLiteral("%1 (%2) action (%3) at %4 %5")
-        .arg(displayName(), rawValue(kind()), identifier_, offsetInterval_->amountWithBriefUnitsName(),
+        .arg(descriptionText(displayName()), rawValue(kind()), descriptionText(identifier_),
+             offsetInterval_->amountWithBriefUnitsName(),
              stageDescription(stage_));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ArrayHelpers.h"
 #include "core/Version2Import.h"
+#include "model/break/DescriptionText.h"
 #include "model/break/EnumText.h"
 
 #include <QJsonArray>
@@ -71,7 +72,8 @@ void Break::Display::encode(QJsonObject& object) const {
 
 QString Break::Display::description() const {
     return QStringLiteral("Display %1: %2 %3 %4 %5")
-        .arg(QString::number(screenID_), themeName_, rawValue(effect_), background_.description(), rawValue(usage_));
+        .arg(QString::number(screenID_), descriptionText(themeName_), rawValue(effect_), background_.description(),
+             rawValue(usage_));
 }
 
 QStringList Break::Display::allThemeNames() const {

@@ -1,6 +1,7 @@
 #include "model/break/Info.h"
 
 #include "core/Version2Import.h"
+#include "model/break/DescriptionText.h"
 
 #include <QRandomGenerator>
 #include <QUuid>
@@ -36,7 +37,7 @@ void Break::Info::encode(QJsonObject& object) const {
 
 QString Break::Info::description() const {
     return QStringLiteral("Info: %1 %2 %3 %4 %5")
-        .arg(identifier_, name_, comments_, label_.description(),
+        .arg(descriptionText(identifier_), descriptionText(name_), descriptionText(comments_), label_.description(),
              labelAsPie_ ? QStringLiteral("true") : QStringLiteral("false"));
 }
 

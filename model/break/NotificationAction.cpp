@@ -1,6 +1,7 @@
 #include "model/break/NotificationAction.h"
 
 #include "core/Version2Import.h"
+#include "model/break/DescriptionText.h"
 
 namespace lumivex {
 
@@ -19,7 +20,9 @@ void Break::NotificationAction::encode(QJsonObject& object) const {
 
 QString Break::NotificationAction::description() const {
     return Action::description() +
-           QStringLiteral(" '%1'; '%2', playing %3").arg(title, message, soundName.value_or(QStringLiteral("beep")));
+           QStringLiteral(" '%1'; '%2', playing %3")
+               .arg(descriptionText(title), descriptionText(message),
+                    descriptionText(soundName.value_or(QStringLiteral("beep"))));
 }
 
 void Break::NotificationAction::importVersion2(const QJsonObject& entry) {

@@ -1,6 +1,7 @@
 #include "model/break/Schedule.h"
 
 #include "core/Version2Import.h"
+#include "model/break/DescriptionText.h"
 #include "model/break/EnumText.h"
 #include "model/break/FieldBounds.h"
 #include "platform/Log.h"
@@ -195,12 +196,12 @@ QString Break::Schedule::description() const {
         frequencyInterval_->description(),
         rawValue(adjustment_),
         QString::number(adjustmentMinutes_),
-        calendarIdentifier_,
-        calendarEventFilter_,
+        descriptionText(calendarIdentifier_),
+        descriptionText(calendarEventFilter_),
         rawValue(availability_),
         fromTime_.description(),
         toTime_.description(),
-        exceptWeekdays_,
+        descriptionText(exceptWeekdays_),
         rawValue(idle_),
         boolText(resetWhenIdle_),
         resetWhenIdleInterval_->description(),

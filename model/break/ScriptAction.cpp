@@ -2,6 +2,7 @@
 
 #include "core/PathHelpers.h"
 #include "core/Version2Import.h"
+#include "model/break/DescriptionText.h"
 
 #include <QDir>
 #include <QMimeDatabase>
@@ -18,7 +19,7 @@ void Break::ScriptAction::encode(QJsonObject& object) const {
 }
 
 QString Break::ScriptAction::description() const {
-    return Action::description() + QStringLiteral(" '%1'").arg(scriptFilename);
+    return Action::description() + QStringLiteral(" '%1'").arg(descriptionText(scriptFilename));
 }
 
 void Break::ScriptAction::importVersion2(const QJsonObject& entry) {

@@ -2,8 +2,9 @@
 
 #include "core/GroupContainer.h"
 #include "core/Version2Import.h"
-#include "model/break/FieldBounds.h"
+#include "model/break/DescriptionText.h"
 #include "model/break/EnumText.h"
+#include "model/break/FieldBounds.h"
 #include "platform/Installation.h"
 #include "platform/Log.h"
 
@@ -183,7 +184,7 @@ void Break::SoundAction::encode(QJsonObject& object) const {
 }
 
 QString Break::SoundAction::description() const {
-    return Action::description() + QStringLiteral(" %1 %2").arg(rawValue(source), filename.value_or(QStringLiteral("none")));
+    return Action::description() + QStringLiteral(" %1 %2").arg(rawValue(source), descriptionText(filename.value_or(QStringLiteral("none"))));
 }
 
 bool Break::SoundAction::keepInBounds() {

@@ -1,7 +1,8 @@
 #include "model/break/SpeechAction.h"
 
-#include "core/Version2Import.h"
 #include "core/Interval.h"
+#include "core/Version2Import.h"
+#include "model/break/DescriptionText.h"
 #include "model/break/FieldBounds.h"
 
 #include <algorithm>
@@ -33,8 +34,9 @@ void Break::SpeechAction::encode(QJsonObject& object) const {
 QString Break::SpeechAction::description() const {
     return Action::description() +
            QStringLiteral(" %1 (%2), rate: %3, pitch: %4, inflection: %5, volume: %6, message: '%7'")
-               .arg(voiceName, voiceIdentifier, shortestDecimalText(rate), shortestDecimalText(pitch),
-                    shortestDecimalText(inflection), shortestDecimalText(volume), message);
+               .arg(descriptionText(voiceName), descriptionText(voiceIdentifier), shortestDecimalText(rate),
+                    shortestDecimalText(pitch), shortestDecimalText(inflection), shortestDecimalText(volume),
+                    descriptionText(message));
 }
 
 void Break::SpeechAction::importVersion2(const QJsonObject& entry) {

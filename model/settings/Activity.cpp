@@ -1,6 +1,7 @@
 #include "model/settings/Activity.h"
 
 #include "core/Version2Import.h"
+#include "model/settings/CaseNames.h"
 #include "model/settings/Version2Integer.h"
 
 #include <QJsonObject>
@@ -51,10 +52,9 @@ QString Settings::Activity::scaleDescription(Scale scale) {
 }
 
 Settings::Activity::Activity(const JsonReader& reader) {
-    setTrackBreaks(reader.boolean(QStringLiteral("trackBreaks")));
-    setTrackApps(reader.boolean(QStringLiteral("trackApps")));
-    // Any other type reads as an empty text, which names no case.
-    setScale(scaleFromRawValue(reader.object().value(QStringLiteral("scale")).toString()).value_or(Scale::fifteenMinutes));
+    setTrackBreaks(reader.booleanOr(QStringLiteral("trackBreaks"), trackBreaks_));
+    setTrackApps(reader.booleanOr(QStringLiteral("trackApps"), trackApps_));
+    setScale(caseReadOr(reader, QStringLiteral("scale"), &scaleFromRawValue, scale_));
 }
 
 void Settings::Activity::encode(QJsonObject& object) const {

@@ -34,7 +34,8 @@ public:
     static QString scaleDescription(Scale scale);
 
     Activity() = default;
-    // The two flags are required; a scale that does not decode reads as fifteenMinutes.
+    // Value by value: a missing value is its default; one that cannot be read (another type, a
+    // text that names no case) is its default too, noted on the reader.
     explicit Activity(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

@@ -1,6 +1,7 @@
 #include "model/settings/Advanced.h"
 
 #include "core/Version2Import.h"
+#include "model/settings/CaseNames.h"
 #include "model/settings/Version2Integer.h"
 
 #include <QJsonObject>
@@ -23,12 +24,6 @@ constexpr std::array<DetectorText, 4> detectorTexts{{
     {"eventSource", "event source", 1},
     {"eventMonitor", "event monitor", 2},
 }};
-
-// An optional Boolean that never fails the group: anything but a Boolean gives the fallback.
-bool optionalFlag(const JsonReader& reader, const char* key, bool fallback) {
-    const QJsonValue value = reader.object().value(QLatin1String(key));
-    return value.isBool() ? value.toBool() : fallback;
-}
 
 }  // namespace
 
@@ -55,27 +50,24 @@ Settings::Advanced::IdleDetector Settings::Advanced::idleDetectorForCode(qint64 
 }
 
 Settings::Advanced::Advanced(const JsonReader& reader) {
-    const auto detector = idleDetectorFromRawValue(reader.object().value(QStringLiteral("idleDetector")).toString());
-    setIdleDetector(detector.value_or(IdleDetector::pendingSetup));
+    setIdleDetector(caseReadOr(reader, QStringLiteral("idleDetector"), &idleDetectorFromRawValue, idleDetector_));
     // Value by value, so an idle time that cannot be read costs neither the detector nor the flags:
     // a text is the default, a number the nearest whole one within the range.
-    const QJsonValue storedIdle = reader.object().value(QStringLiteral("idleSeconds"));
     setIdleSeconds(std::clamp(reader.integerOr(QStringLiteral("idleSeconds"), idleSeconds_), leastIdleSeconds,
                               mostIdleSeconds));
-    idleSecondsClampedWhenRead_ = storedIdle.isDouble() && storedIdle.toDouble() != double(idleSeconds_);
     setHidePause(reader.booleanOr(QStringLiteral("hidePause"), hidePause_));
-    setHideMakeDue(optionalFlag(reader, "hideMakeDue", false));
-    setHideReset(optionalFlag(reader, "hideReset", false));
-    setHideDisable(optionalFlag(reader, "hideDisable", false));
-    setHideDelete(optionalFlag(reader, "hideDelete", false));
-    setHideQuit(optionalFlag(reader, "hideQuit", false));
+    setHideMakeDue(reader.booleanOr(QStringLiteral("hideMakeDue"), hideMakeDue_));
+    setHideReset(reader.booleanOr(QStringLiteral("hideReset"), hideReset_));
+    setHideDisable(reader.booleanOr(QStringLiteral("hideDisable"), hideDisable_));
+    setHideDelete(reader.booleanOr(QStringLiteral("hideDelete"), hideDelete_));
+    setHideQuit(reader.booleanOr(QStringLiteral("hideQuit"), hideQuit_));
     setAlertOfAnotherApp(reader.booleanOr(QStringLiteral("alertOfAnotherApp"), alertOfAnotherApp_));
     setDisableTermination(reader.booleanOr(QStringLiteral("disableTermination"), disableTermination_));
     setAnimateStatusToSettings(reader.booleanOr(QStringLiteral("animateStatusToSettings"), animateStatusToSettings_));
     setResetPositionStatusToSettings(
         reader.booleanOr(QStringLiteral("resetPositionStatusToSettings"), resetPositionStatusToSettings_));
     // A missing consent is no consent.
-    setShareAnalytics(optionalFlag(reader, "shareAnalytics", false));
+    setShareAnalytics(reader.booleanOr(QStringLiteral("shareAnalytics"), false));
 }
 
 void Settings::Advanced::encode(QJsonObject& object) const {

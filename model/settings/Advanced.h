@@ -24,7 +24,9 @@ public:
     static IdleDetector idleDetectorForCode(qint64 code);
 
     Advanced() = default;
-    // idleSeconds, hidePause and the four window/alert flags are required; the rest fall back.
+    // Value by value: a missing value is its default; one that cannot be read (another type, a
+    // text that names no case) is its default too, noted on the reader.
+    // The idle time is read as the nearest whole number within its range.
     explicit Advanced(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;
@@ -37,8 +39,6 @@ public:
     // within it (no idle time at all would make every moment a natural break).
     static constexpr qint64 leastIdleSeconds = 15;
     static constexpr qint64 mostIdleSeconds = 600;
-    // Whether the reader brought idleSeconds within that range.
-    bool idleSecondsClampedWhenRead() const { return idleSecondsClampedWhenRead_; }
 
     IdleDetector idleDetector() const { return idleDetector_; }
     void setIdleDetector(IdleDetector detector) { setAndNotify(idleDetector_, detector, QStringLiteral("idleDetector")); }
@@ -75,7 +75,6 @@ public:
 private:
     IdleDetector idleDetector_ = IdleDetector::pendingSetup;
     qint64 idleSeconds_ = 60;
-    bool idleSecondsClampedWhenRead_ = false;
     bool hidePause_ = false;
     bool hideMakeDue_ = false;
     bool hideReset_ = false;

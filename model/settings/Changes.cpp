@@ -3,10 +3,10 @@
 namespace lumivex {
 
 Settings::Changes::Changes(const JsonReader& reader) {
-    setLogChanges(reader.boolean(QStringLiteral("logChanges")));
-    setShowSchedule(reader.boolean(QStringLiteral("showSchedule")));
-    setShowBreaks(reader.boolean(QStringLiteral("showBreaks")));
-    setShowOther(reader.boolean(QStringLiteral("showOther")));
+    setLogChanges(reader.booleanOr(QStringLiteral("logChanges"), logChanges_));
+    setShowSchedule(reader.booleanOr(QStringLiteral("showSchedule"), showSchedule_));
+    setShowBreaks(reader.booleanOr(QStringLiteral("showBreaks"), showBreaks_));
+    setShowOther(reader.booleanOr(QStringLiteral("showOther"), showOther_));
 }
 
 void Settings::Changes::encode(QJsonObject& object) const {

@@ -9,7 +9,8 @@ namespace lumivex {
 class Settings::Changes : public Observable {
 public:
     Changes() = default;
-    // Every key is required; a missing or mistyped one fails the whole group.
+    // Value by value: a missing value is its default; one that cannot be read (another type, a
+    // text that names no case) is its default too, noted on the reader.
     explicit Changes(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

@@ -46,12 +46,6 @@ std::optional<Enum> caseWithCode(const std::array<qint64, N>& codes, qint64 code
     return std::nullopt;
 }
 
-// The case a JSON value names, or none for a missing key, a null, another type or an unknown text.
-template <typename Enum, std::size_t N>
-std::optional<Enum> caseIn(const JsonReader& reader, const char* key, const std::array<const char*, N>& names) {
-    return caseNamed<Enum>(names, reader.object().value(QLatin1String(key)).toString());
-}
-
 }  // namespace
 
 const std::array<qint64, 21> Settings::Options::statusIconCodes{0,  5,  6,  10, 11, 12, 13, 20, 21, 22, 23,
@@ -100,13 +94,12 @@ std::optional<Settings::Options::SidebarFormat> Settings::Options::sidebarFormat
 }
 
 Settings::Options::Options(const JsonReader& reader) {
-    setShowDockIcon(reader.boolean(QStringLiteral("showDockIcon")));
-    setShowStatusMenu(reader.boolean(QStringLiteral("showStatusMenu")));
-    setStatusIcon(caseIn<StatusIcon>(reader, "statusIcon", statusIconNames).value_or(StatusIcon::breakLabel));
-    setStatusTitle(caseIn<StatusTitle>(reader, "statusTitle", statusTitleNames).value_or(StatusTitle::fullCountdown));
-    setStatusOnlyLong(reader.boolean(QStringLiteral("statusOnlyLong")));
-    setSidebarFormat(
-        caseIn<SidebarFormat>(reader, "sidebarFormat", sidebarFormatNames).value_or(SidebarFormat::relative));
+    setShowDockIcon(reader.booleanOr(QStringLiteral("showDockIcon"), showDockIcon_));
+    setShowStatusMenu(reader.booleanOr(QStringLiteral("showStatusMenu"), showStatusMenu_));
+    setStatusIcon(caseReadOr(reader, QStringLiteral("statusIcon"), statusIconNames, statusIcon_));
+    setStatusTitle(caseReadOr(reader, QStringLiteral("statusTitle"), statusTitleNames, statusTitle_));
+    setStatusOnlyLong(reader.booleanOr(QStringLiteral("statusOnlyLong"), statusOnlyLong_));
+    setSidebarFormat(caseReadOr(reader, QStringLiteral("sidebarFormat"), sidebarFormatNames, sidebarFormat_));
 }
 
 void Settings::Options::encode(QJsonObject& object) const {

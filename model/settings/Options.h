@@ -74,7 +74,8 @@ public:
     static std::optional<SidebarFormat> sidebarFormatForCode(qint64 code);
 
     Options() = default;
-    // The three flags are required; an enumeration that does not decode keeps its default.
+    // Value by value: a missing value is its default; one that cannot be read (another type, a
+    // text that names no case) is its default too, noted on the reader.
     explicit Options(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

@@ -10,14 +10,16 @@
 namespace lumivex {
 
 Settings::Other::Other(const JsonReader& reader) {
-    if (const auto text = reader.optionalString(QStringLiteral("scriptsBookmark"))) {
+    const QString key = QStringLiteral("scriptsBookmark");
+    if (const auto text = reader.optionalStringOr(key, std::nullopt)) {
         // Strict like the document's data decoding: padded Base64 alphabet only (a character
         // outside Latin-1 becomes '?', which is refused too).
         const QByteArray ascii = text->toLatin1();
         const auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || ascii.size() % 4 != 0)
-            reader.fail(QStringLiteral("scriptsBookmark"), QStringLiteral("Encountered Data is not valid Base64."));
-        setScriptsBookmark(*decoded);
+        if (decoded && ascii.size() % 4 == 0)
+            setScriptsBookmark(*decoded);
+        else
+            reader.noteReadAsDefault(key);
     }
 }
 

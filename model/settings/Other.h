@@ -15,7 +15,7 @@ namespace lumivex {
 class Settings::Other : public Observable {
 public:
     Other() = default;
-    // A "scriptsBookmark" that is not Base64 text fails the whole group.
+    // A "scriptsBookmark" that is not Base64 text is no bookmark, noted on the reader.
     explicit Other(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

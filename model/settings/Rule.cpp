@@ -52,16 +52,16 @@ QString Rule::newIdentifier() { return QUuid::createUuid().toString(QUuid::Witho
 Rule::Rule() : identifier(newIdentifier()) {}
 
 Rule::Rule(const JsonReader& reader) : Rule() {
-    // Any other type than a text reads as an empty text, which names no case.
-    const auto text = [&](const char* key) { return reader.object().value(QLatin1String(key)).toString(); };
+    // The identifier says which rule this is: without one the rule is not read at all (its list
+    // keeps it as stored). Every other value is read on its own, as its default when it cannot be.
     identifier = reader.string(QStringLiteral("identifier"));
-    kind = kindFromRawValue(text("kind")).value_or(Kind::app);
-    isEnabled = reader.boolean(QStringLiteral("isEnabled"));
-    location = reader.string(QStringLiteral("location"));
-    condition = conditionFromRawValue(text("condition")).value_or(Condition::conditionIs);
-    filter = reader.string(QStringLiteral("filter"));
-    state = stateFromRawValue(text("state")).value_or(State::front);
-    action = actionFromRawValue(text("action")).value_or(Action::skip);
+    kind = caseReadOr(reader, QStringLiteral("kind"), kindNames, kind);
+    isEnabled = reader.booleanOr(QStringLiteral("isEnabled"), isEnabled);
+    location = reader.stringOr(QStringLiteral("location"), location);
+    condition = caseReadOr(reader, QStringLiteral("condition"), conditionNames, condition);
+    filter = reader.stringOr(QStringLiteral("filter"), filter);
+    state = caseReadOr(reader, QStringLiteral("state"), stateNames, state);
+    action = caseReadOr(reader, QStringLiteral("action"), actionNames, action);
 }
 
 void Rule::encode(QJsonObject& object) const {

@@ -37,8 +37,8 @@ public:
 
     // Every field at its default, with a fresh identifier.
     Rule();
-    // identifier, isEnabled, location and filter are required; the enumerations fall back to
-    // their first case.
+    // "identifier" is required (DecodingError); every other value that is missing or cannot be read
+    // is its default (noted on the reader when it was there).
     explicit Rule(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

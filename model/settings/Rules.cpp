@@ -74,10 +74,24 @@ Settings::Rules::RuleList Settings::Rules::defaultRules() {
 
 Settings::Rules::Rules(const JsonReader& reader) {
     const QString key = QStringLiteral("items");
-    const QJsonArray array = reader.array(key);
+    const QJsonValue value = reader.object().value(key);
+    if (!value.isArray()) {
+        if (reader.contains(key)) reader.noteReadAsDefault(key);
+        setItems(defaultRules());
+        return;
+    }
+    const QJsonArray array = value.toArray();
     RuleList items;
     items.reserve(array.size());
-    for (int i = 0; i < array.size(); ++i) items.append(std::make_shared<Rule>(reader.element(key, array, i)));
+    for (int i = 0; i < array.size(); ++i) {
+        try {
+            items.append(std::make_shared<Rule>(reader.element(key, array, i)));
+        } catch (const DecodingError& error) {
+            undecoded_.entries.append(array.at(i));
+            undecoded_.positions.append(i);
+            undecoded_.reasons.append(error.message());
+        }
+    }
     setItems(std::move(items));
 }
 
@@ -108,11 +122,20 @@ bool Settings::Rules::itemValuesDiffer() const {
 
 void Settings::Rules::encode(QJsonObject& object) const {
     QJsonArray array;
+    qsizetype kept = 0;
+    // Each rule that could not be read goes back at its old place, or last once the list is shorter.
+    const auto keepDueEntries = [&] {
+        while (kept < undecoded_.entries.size() && undecoded_.positions.value(kept) <= array.size())
+            array.append(undecoded_.entries.at(kept++));
+    };
     for (const auto& rule : items_) {
+        keepDueEntries();
         QJsonObject element;
         rule->encode(element);
         array.append(element);
     }
+    keepDueEntries();
+    while (kept < undecoded_.entries.size()) array.append(undecoded_.entries.at(kept++));
     object.insert(QStringLiteral("items"), array);
 }
 

@@ -2,8 +2,10 @@
 
 #include "model/settings/Settings.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -19,7 +21,8 @@ public:
 
     // The default rules, each with a fresh identifier.
     Rules();
-    // "items" is required and every element must decode, or the whole group fails.
+    // Rule by rule: without "items" the group has the default rules; an "items" that is not a list
+    // gives them too (noted). A rule that cannot be read is kept as stored, in its place.
     explicit Rules(const JsonReader& reader);
     ~Rules();
 
@@ -46,8 +49,19 @@ public:
 
     static RuleList defaultRules();
 
+    // The "items" entries that could not be read as rules (not an object, no identifier), with
+    // the place each had in the list and why. They are written back unchanged in their places,
+    // so a rule this program cannot read, say one of a newer version, is never lost by a save.
+    struct UndecodedRules {
+        QJsonArray entries;
+        QList<qsizetype> positions;  // ascending, one per entry
+        QStringList reasons;         // key paths and what was wrong, never the values
+    };
+    const UndecodedRules& undecodedRules() const { return undecoded_; }
+
 private:
     RuleList items_;
+    UndecodedRules undecoded_;
     std::optional<std::vector<Rule>> rememberedItems_;
 };
 

@@ -36,8 +36,9 @@ Settings::~Settings() = default;
 
 template <typename Group>
 std::shared_ptr<Group> Settings::decodeGroup(const JsonReader& reader, const QString& key) {
-    // A missing or null group is simply new; one that is there but unreadable is remembered,
-    // so the store can keep the original file before writing the defaults over it.
+    // A missing or null group is simply new; one that is there but no object at all is
+    // remembered, so the store can keep the original file before writing the defaults over it.
+    // Inside an object the group reads value by value.
     try {
         if (const auto object = reader.optionalObject(key)) return std::make_shared<Group>(*object);
     } catch (const DecodingError& error) {
@@ -60,6 +61,13 @@ Settings::Settings(const JsonReader& reader) : AbstractJSON(reader) {
     setRules(decodeGroup<Rules>(reader, QStringLiteral("rules")));
     setAdvanced(decodeGroup<Advanced>(reader, QStringLiteral("advanced")));
     setOther(decodeGroup<Other>(reader, QStringLiteral("other")));
+    // Values noted inside a group that then fell back whole are told with their group.
+    for (const QString& path : reader.readAsDefault()) {
+        const bool inFallenBackGroup = std::any_of(groupFallbacks_.cbegin(), groupFallbacks_.cend(), [&](const auto& f) {
+            return path.startsWith(f.group + QLatin1Char('.')) || path.startsWith(f.group + QLatin1Char('['));
+        });
+        if (!inFallenBackGroup) valuesReadAsDefaults_.append(path);
+    }
 }
 
 void Settings::setSynced(std::shared_ptr<Synced> group) { setAndNotify(synced_, std::move(group), QStringLiteral("synced")); }

@@ -8,13 +8,14 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 namespace lumivex {
 
 // The settings document: every setting that is not kept per break, in nine groups that each
-// decode on their own, so one damaged group never costs the others.
+// decode on their own, value by value, so one damaged value never costs the others.
 class Settings : public AbstractJSON, public Observable {
 public:
     class Synced;
@@ -88,6 +89,10 @@ public:
     // The groups that were present in the decoded JSON but fell back to their defaults, in
     // document order. Empty for a new document. Not part of the JSON.
     const QList<GroupFallback>& groupFallbacks() const { return groupFallbacks_; }
+    // Key paths ("options.statusIcon", "rules.items[2].isEnabled") of the values that were there
+    // but could not be read and took their defaults, each without touching its neighbours.
+    // Empty for a new document. Not part of the JSON.
+    const QStringList& valuesReadAsDefaults() const { return valuesReadAsDefaults_; }
 
     QString description() const;
     // One coded line without spaces that summarises a few chosen settings for the usage ping.
@@ -113,6 +118,7 @@ private:
     std::shared_ptr<Advanced> advanced_;
     std::shared_ptr<Other> other_;
     QList<GroupFallback> groupFallbacks_;
+    QStringList valuesReadAsDefaults_;
 };
 
 }  // namespace lumivex

@@ -24,6 +24,7 @@
 #include <QJsonParseError>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -58,7 +59,25 @@ QString keySummary(const QJsonObject& dictionary) {
     return QStringLiteral("%1 keys: %2").arg(dictionary.size()).arg(keys.join(QStringLiteral(", ")));
 }
 
-QStringList droppedValues(const QByteArray& fileBytes, const Settings& document) {
+// Whether one key path lies inside the other ("a.b" and "a.b[1].c"), or they are the same.
+bool related(const QString& one, const QString& other) {
+    const auto under = [](const QString& path, const QString& holder) {
+        return path == holder || (path.startsWith(holder) && (path.at(holder.size()) == QLatin1Char('.') ||
+                                                              path.at(holder.size()) == QLatin1Char('[')));
+    };
+    return under(one, other) || under(other, one);
+}
+
+// The values of the file the document was not read as: those that took their defaults (they could
+// not be read, or this program does not know their keys) and those read as the nearest allowed
+// (out of range, not a whole number).
+struct ValuesReadOtherwise {
+    QStringList defaults;
+    QStringList nearest;
+    bool isEmpty() const { return defaults.isEmpty() && nearest.isEmpty(); }
+};
+
+ValuesReadOtherwise valuesReadOtherwise(const QByteArray& fileBytes, const Settings& document) {
     const auto bytes = document.json();
     if (!bytes) return {};
     QJsonObject read = QJsonDocument::fromJson(fileBytes).object();
@@ -67,8 +86,19 @@ QStringList droppedValues(const QByteArray& fileBytes, const Settings& document)
     read.remove(QStringLiteral("version"));
     // Groups that fell back whole are reported on their own.
     for (const auto& fallback : document.groupFallbacks()) read.remove(fallback.group);
-    // A value that named no case or had the wrong form took its default: that is a loss too.
-    return droppedKeyPaths(read, QJsonDocument::fromJson(*bytes).object(), true);
+    const QJsonObject written = QJsonDocument::fromJson(*bytes).object();
+    ValuesReadOtherwise result;
+    const QStringList unknown = droppedKeyPaths(read, written, false);
+    result.defaults = document.valuesReadAsDefaults();
+    for (const QString& path : unknown)
+        if (!result.defaults.contains(path)) result.defaults.append(path);
+    // Any other value written otherwise than it was read was brought within its range.
+    for (const QString& path : droppedKeyPaths(read, written, true)) {
+        const bool toldAlready = std::any_of(result.defaults.cbegin(), result.defaults.cend(),
+                                             [&](const QString& told) { return related(path, told); });
+        if (!toldAlready) result.nearest.append(path);
+    }
+    return result;
 }
 
 QString decodingErrorDump(const DecodingError& error) {
@@ -156,19 +186,20 @@ void SettingsManager::load() {
                 for (const auto& fallback : document->groupFallbacks())
                     log::line(QStringLiteral("Settings group \"%1\" could not be read and fell back to its defaults: %2")
                                   .arg(fallback.group, fallback.reason));
-                QStringList dropped = droppedValues(bytes, *document);
-                // A value brought within its range was read, not lost: it is said so.
-                QStringList clamped;
-                if (document->advanced()->idleSecondsClampedWhenRead()) clamped << QStringLiteral("advanced.idleSeconds");
-                for (const QString& path : clamped) dropped.removeAll(path);
-                if (!dropped.isEmpty())
+                const auto otherwise = valuesReadOtherwise(bytes, *document);
+                if (!otherwise.defaults.isEmpty())
                     log::line(QStringLiteral("Settings values could not be read and fell back to their defaults: %1")
-                                  .arg(dropped.join(QStringLiteral(", "))));
-                if (!clamped.isEmpty())
+                                  .arg(otherwise.defaults.join(QStringLiteral(", "))));
+                // A value brought within its range was read, not lost: it is said so.
+                if (!otherwise.nearest.isEmpty())
                     log::line(QStringLiteral("Settings values out of range were read as the nearest ones allowed: %1")
-                                  .arg(clamped.join(QStringLiteral(", "))));
+                                  .arg(otherwise.nearest.join(QStringLiteral(", "))));
+                const auto& undecodedRules = document->rules()->undecodedRules();
+                if (!undecodedRules.entries.isEmpty())
+                    log::line(QStringLiteral("Settings rules that could not be read are kept as they are: %1")
+                                  .arg(undecodedRules.reasons.join(QStringLiteral("; "))));
                 // Keep the file as it was before anything read otherwise is first written over it.
-                backupPending_ = !document->groupFallbacks().isEmpty() || !dropped.isEmpty() || !clamped.isEmpty();
+                backupPending_ = !document->groupFallbacks().isEmpty() || !otherwise.isEmpty();
                 setSettings(std::move(document));
             } catch (const DecodingError& error) {
                 log::dump(decodingErrorDump(error));

@@ -21,8 +21,8 @@ Settings::Shortcuts::Shortcuts() {
 
 Settings::Shortcuts::Shortcuts(const JsonReader& reader) : Shortcuts() {
     for (const Entry& entry : entries) {
-        const auto value = reader.optionalObject(QLatin1String(entry.key));
-        replace(entry.field, value ? std::make_shared<ShortcutInfo>(*value) : std::make_shared<ShortcutInfo>(),
+        replace(entry.field,
+                std::make_shared<ShortcutInfo>(ShortcutInfo::readOr(reader, QLatin1String(entry.key), ShortcutInfo())),
                 entry.key);
     }
 }

@@ -12,7 +12,8 @@ class Settings::Shortcuts : public Observable {
 public:
     // Eight separate empty shortcuts.
     Shortcuts();
-    // Missing keys give empty shortcuts; one malformed shortcut fails the whole group.
+    // Shortcut by shortcut: a missing one is empty; one that is not an object is empty too, and a
+    // key code or flags that cannot be read is 0 (both noted); the others keep what was stored.
     explicit Shortcuts(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

@@ -1,6 +1,7 @@
 #include "model/settings/Statistics.h"
 
 #include "core/Version2Import.h"
+#include "model/settings/CaseNames.h"
 #include "model/settings/Version2Integer.h"
 
 #include <QJsonObject>
@@ -44,8 +45,8 @@ std::optional<Settings::Statistics::Show> Settings::Statistics::showForCode(qint
 }
 
 Settings::Statistics::Statistics(const JsonReader& reader) {
-    setShow(showFromRawValue(reader.object().value(QStringLiteral("show")).toString()).value_or(Show::done));
-    setBreakIdentifier(reader.optionalString(QStringLiteral("breakIdentifier")));
+    setShow(caseReadOr(reader, QStringLiteral("show"), &showFromRawValue, show_));
+    setBreakIdentifier(reader.optionalStringOr(QStringLiteral("breakIdentifier"), breakIdentifier_));
 }
 
 void Settings::Statistics::encode(QJsonObject& object) const {

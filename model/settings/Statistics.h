@@ -22,7 +22,8 @@ public:
     static std::optional<Show> showForCode(qint64 code);
 
     Statistics() = default;
-    // "show" never fails the group; a "breakIdentifier" that is not a text does.
+    // Value by value: a missing value is its default; one that cannot be read (another type, a
+    // text that names no case) is its default too, noted on the reader.
     explicit Statistics(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

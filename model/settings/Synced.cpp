@@ -9,11 +9,23 @@ namespace lumivex {
 
 Settings::Synced::Synced(const JsonReader& reader) {
     const QString key = QStringLiteral("breakPriorities");
-    const QJsonArray array = reader.array(key);
+    if (!reader.contains(key)) return;
+    const QJsonValue value = reader.object().value(key);
+    if (!value.isArray()) {
+        reader.noteReadAsDefault(key);
+        return;
+    }
+    // Identifier by identifier: an entry that is not a text names no break and is left out; the
+    // others keep their order.
+    const QJsonArray array = value.toArray();
     QStringList identifiers;
     identifiers.reserve(array.size());
-    for (int i = 0; i < array.size(); ++i)
-        identifiers.append(JsonReader::toString(array.at(i), reader.pathOf(key) + QStringLiteral("[%1]").arg(i)));
+    for (int i = 0; i < array.size(); ++i) {
+        if (array.at(i).isString())
+            identifiers.append(array.at(i).toString());
+        else
+            reader.noteReadAsDefault(key + QStringLiteral("[%1]").arg(i));
+    }
     setBreakPriorities(std::move(identifiers));
 }
 

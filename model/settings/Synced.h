@@ -11,7 +11,8 @@ namespace lumivex {
 class Settings::Synced : public Observable {
 public:
     Synced() = default;
-    // "breakPriorities" is required and must be an array of texts.
+    // Read leniently: a "breakPriorities" that is not a list is empty, an entry that is not a text
+    // is left out (both noted).
     explicit Synced(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

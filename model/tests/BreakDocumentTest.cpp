@@ -4,7 +4,9 @@
 #include "model/break/Display.h"
 #include "model/break/Info.h"
 #include "model/break/Local.h"
+#include "model/break/NotificationAction.h"
 #include "model/break/Schedule.h"
+#include "model/break/SpeechAction.h"
 #include "model/break/State.h"
 #include "model/tests/ActionTestValues.h"
 #include "platform/testing/FirstOverwriteBackup.h"
@@ -393,6 +395,36 @@ TEST(BreakDocument, DescriptionListsTheParts) {
         " Local: ShortcutInfo: is empty [Display 0: Icon fixed ColorComponents: hue: 0.0, saturation: 0.5, "
         "brightness: 1.0, alpha: 0.75 single] []";
     EXPECT_EQ(breakModel.description(), expected);
+}
+
+// A break is described in the log at every save: a comment or message of a megabyte shows its start
+// and its length, not itself.
+TEST(BreakDocument, DescriptionShowsTheStartOfLongTexts) {
+    const QString comment = QString(1024 * 1024, QLatin1Char('c'));
+    const QString message = QStringLiteral("m").repeated(5000);
+    Break breakModel;
+    breakModel.info()->setComments(comment);
+    breakModel.displays().front()->setThemeName(QStringLiteral("t").repeated(300));
+    const auto zero = [] { return std::make_shared<Interval>(0, Interval::Units::second); };
+    auto notification = std::dynamic_pointer_cast<lumivex::Break::NotificationAction>(
+        Action::make(Action::Kind::notification, "N1", zero(), Stage::afterStart));
+    auto speech = std::dynamic_pointer_cast<lumivex::Break::SpeechAction>(
+        Action::make(Action::Kind::speech, "S1", zero(), Stage::afterStart));
+    ASSERT_TRUE(notification && speech);
+    notification->message = message;
+    speech->message = message;
+    breakModel.addAction(notification);
+    breakModel.addAction(speech);
+
+    const QString description = breakModel.description();
+    EXPECT_LT(description.size(), 4000);
+    EXPECT_TRUE(description.contains(QString(100, QLatin1Char('c')) + QStringLiteral("… (1048576 characters)")));
+    EXPECT_FALSE(description.contains(QString(101, QLatin1Char('c'))));
+    EXPECT_EQ(description.count(QStringLiteral("m").repeated(100) + QStringLiteral("… (5000 characters)")), 2);
+    EXPECT_TRUE(description.contains(QStringLiteral("t").repeated(100) + QStringLiteral("… (300 characters)")));
+    // A text of a hundred characters is shown whole.
+    breakModel.info()->setComments(QString(100, QLatin1Char('c')));
+    EXPECT_TRUE(breakModel.description().contains(QStringLiteral(" %1 ").arg(QString(100, QLatin1Char('c')))));
 }
 
 TEST(BreakDocument, SettersNotifyByIdentityDisplaysAlwaysActionsByIdentifier) {

@@ -109,7 +109,8 @@ TEST(SettingsDocument, FormatAndVersionAreCheckedBeforeAnythingElse) {
 }
 
 TEST(SettingsDocument, EachGroupFallsBackOnItsOwn) {
-    // One damaged group next to a good "options" group: only the damaged one takes its defaults.
+    // One group that is no object at all next to a good "options" group: only that one takes its
+    // defaults. (Inside an object a group reads value by value.)
     const QJsonObject goodOptions{{"showDockIcon", false}, {"showStatusMenu", false}, {"statusOnlyLong", true},
                                   {"statusIcon", "appGray"}, {"statusTitle", "duration"}, {"sidebarFormat", "absolute"}};
     const Settings fresh;
@@ -118,14 +119,14 @@ TEST(SettingsDocument, EachGroupFallsBackOnItsOwn) {
         QJsonValue damaged;
     };
     const Case cases[] = {
-        {"synced", QJsonObject{{"breakPriorities", QJsonArray{"A", 2}}}},
+        {"synced", QJsonArray{"A", "B"}},
         {"activity", 42},
-        {"statistics", QJsonObject{{"show", "skip"}, {"breakIdentifier", 7}}},
-        {"changes", QJsonObject{{"logChanges", true}, {"showSchedule", true}, {"showBreaks", true}}},
-        {"shortcuts", QJsonObject{{"reset", "cmd-R"}, {"resume", QJsonObject{{"keyCode", 5}, {"modifierFlags", 0}}}}},
-        {"rules", QJsonObject{{"items", QJsonArray{QJsonObject{{"identifier", "X"}, {"isEnabled", true}, {"location", ""}}}}}},
+        {"statistics", "skip"},
+        {"changes", true},
+        {"shortcuts", QJsonArray{QJsonObject{{"keyCode", 5}, {"modifierFlags", 0}}}},
+        {"rules", QJsonArray{QJsonObject{{"identifier", "X"}, {"isEnabled", true}, {"location", ""}}}},
         {"advanced", 17},
-        {"other", QJsonObject{{"scriptsBookmark", "not base64!"}}},
+        {"other", "L2hvbWU="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

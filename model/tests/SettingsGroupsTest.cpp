@@ -52,89 +52,110 @@ const char* const requiredAdvanced =
 
 }  // namespace
 
+// Each group reads value by value: a value missing, of another type, not whole or naming no case is
+// read as its default or the nearest allowed, and its neighbours keep what was stored. Only a group
+// that is no object at all falls back whole.
 TEST(SettingsGroups, DecodingAndFallbacks) {
     struct Case {
         const char* key;
         std::string json;
         std::string changed;  // the fields that differ from a new document's group once decoded
-        bool fellBack;
+        QString noted;        // the key paths read as their defaults, in reading order
+        bool fellBack = false;
     };
     const std::string adv = requiredAdvanced;
     const Case cases[] = {
-        // Synced: the list is required and must hold texts only.
-        {"synced", R"({"breakPriorities":["A","B","C"]})", R"({"breakPriorities":["A","B","C"]})", false},
-        {"synced", R"({"breakPriorities":[]})", "{}", false},
-        {"synced", R"({"breakPriorities":["A",2]})", "{}", true},
-        {"synced", R"({"breakPriorities":"A"})", "{}", true},
-        {"synced", R"({})", "{}", true},
-        // Activity: both flags required; the scale never fails the group.
-        {"activity", R"({"trackBreaks":true,"trackApps":true})", R"({"trackBreaks":true,"trackApps":true})", false},
+        // Synced: an entry that is not a text names no break and is left out.
+        {"synced", R"({"breakPriorities":["A","B","C"]})", R"({"breakPriorities":["A","B","C"]})", ""},
+        {"synced", R"({"breakPriorities":[]})", "{}", ""},
+        {"synced", R"({"breakPriorities":["A",2,"C"]})", R"({"breakPriorities":["A","C"]})", "synced.breakPriorities[1]"},
+        {"synced", R"({"breakPriorities":"A"})", "{}", "synced.breakPriorities"},
+        {"synced", R"({})", "{}", ""},
+        {"synced", R"(["A"])", "{}", "", true},
+        // Activity.
+        {"activity", R"({"trackBreaks":true,"trackApps":true})", R"({"trackBreaks":true,"trackApps":true})", ""},
         {"activity", R"({"trackBreaks":true,"trackApps":true,"scale":"oneHour"})",
-         R"({"trackBreaks":true,"trackApps":true,"scale":"oneHour"})", false},
-        {"activity", R"({"trackBreaks":false,"trackApps":true,"scale":"OneHour"})", R"({"trackApps":true})", false},
-        {"activity", R"({"trackBreaks":true,"trackApps":false,"scale":4})", R"({"trackBreaks":true})", false},
-        {"activity", R"({"trackBreaks":true,"scale":"oneMinute"})", "{}", true},
-        {"activity", R"({"trackBreaks":1,"trackApps":true})", "{}", true},
-        {"activity", R"(42)", "{}", true},
-        // Statistics: "show" never fails; a "breakIdentifier" that is not a text does.
-        {"statistics", R"({"show":"skip"})", R"({"show":"skip"})", false},
-        {"statistics", R"({"show":"often","breakIdentifier":"B-1"})", R"({"breakIdentifier":"B-1"})", false},
-        {"statistics", R"({"show":2,"breakIdentifier":null})", "{}", false},
-        {"statistics", R"({"show":"duration","breakIdentifier":7})", "{}", true},
-        // Changes: all four required.
+         R"({"trackBreaks":true,"trackApps":true,"scale":"oneHour"})", ""},
+        {"activity", R"({"trackBreaks":false,"trackApps":true,"scale":"OneHour"})", R"({"trackApps":true})", "activity.scale"},
+        {"activity", R"({"trackBreaks":true,"trackApps":false,"scale":4})", R"({"trackBreaks":true})", "activity.scale"},
+        {"activity", R"({"trackBreaks":true,"scale":"oneMinute"})", R"({"trackBreaks":true,"scale":"oneMinute"})", ""},
+        {"activity", R"({"trackBreaks":1,"trackApps":true,"scale":"oneHour"})", R"({"trackApps":true,"scale":"oneHour"})",
+         "activity.trackBreaks"},
+        {"activity", R"(42)", "{}", "", true},
+        // Statistics.
+        {"statistics", R"({"show":"skip"})", R"({"show":"skip"})", ""},
+        {"statistics", R"({"show":"often","breakIdentifier":"B-1"})", R"({"breakIdentifier":"B-1"})", "statistics.show"},
+        {"statistics", R"({"show":2,"breakIdentifier":null})", "{}", "statistics.show"},
+        {"statistics", R"({"show":"duration","breakIdentifier":7})", R"({"show":"duration"})",
+         "statistics.breakIdentifier"},
+        // Changes.
         {"changes", R"({"logChanges":true,"showSchedule":false,"showBreaks":true,"showOther":true})",
-         R"({"logChanges":true,"showSchedule":false})", false},
+         R"({"logChanges":true,"showSchedule":false})", ""},
         {"changes", R"({"logChanges":false,"showSchedule":false,"showBreaks":false,"showOther":false})",
-         R"({"showSchedule":false,"showBreaks":false,"showOther":false})", false},
-        {"changes", R"({"logChanges":true,"showSchedule":true,"showBreaks":true})", "{}", true},
-        {"changes", R"({"logChanges":"yes","showSchedule":true,"showBreaks":true,"showOther":true})", "{}", true},
-        // Options: three required flags; the enumerations keep their defaults (not the first case).
+         R"({"showSchedule":false,"showBreaks":false,"showOther":false})", ""},
+        {"changes", R"({"logChanges":true,"showSchedule":false,"showBreaks":false})",
+         R"({"logChanges":true,"showSchedule":false,"showBreaks":false})", ""},
+        {"changes", R"({"logChanges":"yes","showSchedule":false,"showBreaks":true,"showOther":false})",
+         R"({"showSchedule":false,"showOther":false})", "changes.logChanges"},
+        {"changes", R"(true)", "{}", "", true},
+        // Options: the enumerations keep their defaults (not the first case).
         {"options",
          R"({"showDockIcon":false,"showStatusMenu":true,"statusOnlyLong":true,"statusIcon":"systemTree","statusTitle":"startTime","sidebarFormat":"absolute"})",
          R"({"showDockIcon":false,"statusOnlyLong":true,"statusIcon":"systemTree","statusTitle":"startTime","sidebarFormat":"absolute"})",
-         false},
+         ""},
         {"options", R"({"showDockIcon":false,"showStatusMenu":false,"statusOnlyLong":false,"statusTitle":"lastDone"})",
-         R"({"showDockIcon":false,"showStatusMenu":false})", false},
+         R"({"showDockIcon":false,"showStatusMenu":false})", "options.statusTitle"},
         {"options", R"({"showDockIcon":true,"showStatusMenu":true,"statusOnlyLong":false,"statusIcon":5,"sidebarFormat":null})",
-         "{}", false},
-        {"options", R"({"showStatusMenu":false,"statusOnlyLong":true,"statusIcon":"none"})", "{}", true},
-        // Shortcuts: missing keys are empty; one malformed shortcut empties all eight. Modifier flags
+         "{}", "options.statusIcon"},
+        {"options", R"({"showStatusMenu":false,"statusOnlyLong":true,"statusIcon":"none"})",
+         R"({"showStatusMenu":false,"statusOnlyLong":true,"statusIcon":"none"})", ""},
+        {"options",
+         R"({"showDockIcon":"no","showStatusMenu":false,"statusOnlyLong":1,"statusIcon":"systemTree","sidebarFormat":"absolute"})",
+         R"({"showStatusMenu":false,"statusIcon":"systemTree","sidebarFormat":"absolute"})",
+         "options.showDockIcon, options.statusOnlyLong"},
+        // Shortcuts: missing keys are empty; one malformed shortcut costs only itself. Modifier flags
         // come through untouched.
         {"shortcuts", R"({"resume":{"keyCode":15,"modifierFlags":1048576}})",
-         R"({"resume":{"keyCode":15,"modifierFlags":1048576}})", false},
+         R"({"resume":{"keyCode":15,"modifierFlags":1048576}})", ""},
         {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":393216},"stopSound":{"keyCode":0,"modifierFlags":256},"skip":null})",
-         R"({"start":{"keyCode":1,"modifierFlags":393216},"stopSound":{"keyCode":0,"modifierFlags":256}})", false},
-        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"reset":"cmd-R"})", "{}", true},
-        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"skip":{"keyCode":2}})", "{}", true},
-        // Advanced: every key on its own.
-        {"advanced", "{" + adv + "}", "{" + adv + "}", false},
+         R"({"start":{"keyCode":1,"modifierFlags":393216},"stopSound":{"keyCode":0,"modifierFlags":256}})", ""},
+        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":0},"reset":"cmd-R","resume":{"keyCode":15,"modifierFlags":1048576}})",
+         R"({"start":{"keyCode":1,"modifierFlags":0},"resume":{"keyCode":15,"modifierFlags":1048576}})", "shortcuts.reset"},
+        {"shortcuts", R"({"start":{"keyCode":1,"modifierFlags":393216},"skip":{"keyCode":2}})",
+         R"({"start":{"keyCode":1,"modifierFlags":393216},"skip":{"keyCode":2,"modifierFlags":0}})", ""},
+        {"shortcuts", R"({"skip":{"keyCode":"2","modifierFlags":256},"stopSound":{"keyCode":15.5,"modifierFlags":0}})",
+         R"({"skip":{"keyCode":0,"modifierFlags":256},"stopSound":{"keyCode":16,"modifierFlags":0}})",
+         "shortcuts.skip.keyCode"},
+        // Advanced.
+        {"advanced", "{" + adv + "}", "{" + adv + "}", ""},
         {"advanced", R"({"idleDetector":"eventSourcex","hideQuit":true,"shareAnalytics":true,)" + adv + "}",
-         R"({"hideQuit":true,"shareAnalytics":true,)" + adv + "}", false},
+         R"({"hideQuit":true,"shareAnalytics":true,)" + adv + "}", "advanced.idleDetector"},
         {"advanced", R"({"idleDetector":"EventMonitor","hideReset":"yes","shareAnalytics":1,)" + adv + "}",
-         "{" + adv + "}", false},
+         "{" + adv + "}", "advanced.idleDetector, advanced.hideReset, advanced.shareAnalytics"},
         {"advanced", R"({"idleDetector":"eventSource","hideMakeDue":true,)" + adv + "}",
-         R"({"idleDetector":"eventSource","hideMakeDue":true,)" + adv + "}", false},
+         R"({"idleDetector":"eventSource","hideMakeDue":true,)" + adv + "}", ""},
         {"advanced", R"({"idleDetector":"eventSource","hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,"animateStatusToSettings":false,"resetPositionStatusToSettings":false})",
-         R"({"idleDetector":"eventSource","hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,"animateStatusToSettings":false,"resetPositionStatusToSettings":false})", false},
+         R"({"idleDetector":"eventSource","hidePause":true,"alertOfAnotherApp":false,"disableTermination":true,"animateStatusToSettings":false,"resetPositionStatusToSettings":false})", ""},
         {"advanced", R"({"idleDetector":"off","idleSeconds":"45","hideQuit":true,"hidePause":"yes"})",
-         R"({"idleDetector":"off","hideQuit":true})", false},
+         R"({"idleDetector":"off","hideQuit":true})", "advanced.idleSeconds, advanced.hidePause"},
         {"advanced", R"({"idleDetector":"off","idleSeconds":30.5,"hideQuit":true})",
-         R"({"idleDetector":"off","idleSeconds":31,"hideQuit":true})", false},
+         R"({"idleDetector":"off","idleSeconds":31,"hideQuit":true})", ""},
         {"advanced", R"({"idleDetector":"off","idleSeconds":1e308,"hideQuit":true})",
-         R"({"idleDetector":"off","idleSeconds":600,"hideQuit":true})", false},
+         R"({"idleDetector":"off","idleSeconds":600,"hideQuit":true})", ""},
         // Other: Base64 text or nothing.
-        {"other", R"({})", "{}", false},
-        {"other", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", false},
-        {"other", R"({"scriptsBookmark":""})", R"({"scriptsBookmark":""})", false},
-        {"other", R"({"scriptsBookmark":"not base64"})", "{}", true},
-        {"other", R"({"scriptsBookmark":"QQ"})", "{}", true},
-        {"other", R"({"scriptsBookmark":12})", "{}", true},
+        {"other", R"({})", "{}", ""},
+        {"other", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", R"({"scriptsBookmark":"L2hvbWUvdS9zY3JpcHRz"})", ""},
+        {"other", R"({"scriptsBookmark":""})", R"({"scriptsBookmark":""})", ""},
+        {"other", R"({"scriptsBookmark":"not base64"})", "{}", "other.scriptsBookmark"},
+        {"other", R"({"scriptsBookmark":"QQ"})", "{}", "other.scriptsBookmark"},
+        {"other", R"({"scriptsBookmark":12})", "{}", "other.scriptsBookmark"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.json);
         const auto document = withGroup(c.key, c.json.c_str());
         const QString key = QLatin1String(c.key);
         EXPECT_EQ(encodedGroup(*document, key), defaultGroupWith(key, QByteArray::fromStdString(c.changed)));
+        EXPECT_EQ(document->valuesReadAsDefaults().join(", "), c.noted);
         EXPECT_EQ(document->groupFallbacks().size(), c.fellBack ? 1 : 0);
     }
 }

@@ -330,13 +330,9 @@ TEST_F(SettingsStore, GroupFallbackKeepsABackupBeforeTheFirstOverwrite) {
     Settings source;
     source.synced()->setBreakPriorities({"B1"});
     QJsonObject object = QJsonDocument::fromJson(*source.json()).object();
-    QJsonObject rules = object.value("rules").toObject();
-    QJsonArray items = rules.value("items").toArray();
-    QJsonObject damaged = items.at(3).toObject();
-    damaged.remove("filter");
-    items.replace(3, damaged);
-    rules["items"] = items;
-    object["rules"] = rules;
+    // The rules group written as its bare list: no object, so the group cannot be read at all.
+    const QJsonArray items = object.value("rules").toObject().value("items").toArray();
+    object["rules"] = items;
     const QString backup = library("Settings-backup-20250106T090000Z.lumivexsettings");
 
     LogCapture logs;
@@ -368,40 +364,89 @@ TEST_F(SettingsStore, ValuesThatFellBackKeepABackupBeforeTheFirstOverwrite) {
     struct Case {
         const char* name;
         std::function<void(QJsonObject&)> change;
-        QString dropped;  // empty: nothing was lost, so no backup
+        QString dropped;  // the values that took their defaults
+        QString nearest;  // the values read as the nearest allowed; both empty: nothing lost, no backup
+        std::function<void(const Settings&)> neighbours = [](const Settings&) {};
     };
     const auto inGroup = [](QJsonObject& document, const char* group, const std::function<void(QJsonObject&)>& edit) {
         QJsonObject object = document.value(QLatin1String(group)).toObject();
         edit(object);
         document[QLatin1String(group)] = object;
     };
+    const auto inRule = [&](QJsonObject& document, int index, const std::function<void(QJsonObject&)>& edit) {
+        inGroup(document, "rules", [&](QJsonObject& r) {
+            QJsonArray items = r.value("items").toArray();
+            QJsonObject rule = items.at(index).toObject();
+            edit(rule);
+            items.replace(index, rule);
+            r["items"] = items;
+        });
+    };
     const Case cases[] = {
         {"an icon of a newer program",
-         [&](QJsonObject& d) { inGroup(d, "options", [](QJsonObject& o) { o["statusIcon"] = "systemRocket"; }); },
-         "options.statusIcon"},
-        {"a rule kind that names no case",
          [&](QJsonObject& d) {
-             inGroup(d, "rules", [](QJsonObject& r) {
-                 QJsonArray items = r.value("items").toArray();
-                 QJsonObject rule = items.at(1).toObject();
-                 rule["kind"] = "window";
-                 items.replace(1, rule);
-                 r["items"] = items;
+             inGroup(d, "options", [](QJsonObject& o) {
+                 o["statusIcon"] = "systemRocket";
+                 o["showDockIcon"] = false;
              });
          },
-         "rules.items[1].kind"},
+         "options.statusIcon", {},
+         [](const Settings& s) { EXPECT_FALSE(s.options()->showDockIcon()); }},
+        {"a rule kind that names no case", [&](QJsonObject& d) { inRule(d, 1, [](QJsonObject& r) { r["kind"] = "window"; }); },
+         "rules.items[1].kind", {}},
+        {"a rule switch that is a text",
+         [&](QJsonObject& d) {
+             inRule(d, 8, [](QJsonObject& r) { r["isEnabled"] = "on"; });
+             inRule(d, 9, [](QJsonObject& r) { r["isEnabled"] = true; });
+         },
+         "rules.items[8].isEnabled", {},
+         [](const Settings& s) {
+             EXPECT_EQ(s.rules()->items().size(), 12);
+             EXPECT_TRUE(s.rules()->items().at(9)->isEnabled);
+         }},
         {"a consent that is not a Boolean",
          [&](QJsonObject& d) { inGroup(d, "advanced", [](QJsonObject& a) { a["shareAnalytics"] = "yes"; }); },
-         "advanced.shareAnalytics"},
+         "advanced.shareAnalytics", {}},
         {"a key this program does not know",
          [&](QJsonObject& d) { inGroup(d, "activity", [](QJsonObject& a) { a["trackSleep"] = true; }); },
-         "activity.trackSleep"},
+         "activity.trackSleep", {}},
+        {"a logging switch that is a text beside one that is on",
+         [&](QJsonObject& d) {
+             inGroup(d, "changes", [](QJsonObject& c) {
+                 c["logChanges"] = true;
+                 c["showBreaks"] = "no";
+             });
+         },
+         "changes.showBreaks", {},
+         [](const Settings& s) { EXPECT_TRUE(s.changes()->logChanges()); }},
+        {"a break identifier that is a number",
+         [&](QJsonObject& d) { inGroup(d, "synced", [](QJsonObject& s) { s["breakPriorities"] = QJsonArray{"B1", 7, "B2"}; }); },
+         "synced.breakPriorities[1]", {},
+         [](const Settings& s) { EXPECT_EQ(s.synced()->breakPriorities(), (QStringList{"B1", "B2"})); }},
+        {"a key code that is not whole, beside a shortcut that cannot be read",
+         [&](QJsonObject& d) {
+             inGroup(d, "shortcuts", [](QJsonObject& s) {
+                 s["skip"] = QJsonObject{{"keyCode", 12.6}, {"modifierFlags", 1048576}};
+                 s["reset"] = "cmd-R";
+                 s["resume"] = QJsonObject{{"keyCode", 15}, {"modifierFlags", 1048576}};
+             });
+         },
+         "shortcuts.reset", "shortcuts.skip.keyCode",
+         [](const Settings& s) {
+             EXPECT_EQ(s.shortcuts()->skip()->keyCode(), 13);
+             EXPECT_EQ(s.shortcuts()->resume()->keyCode(), 15);
+         }},
+        {"a scripts folder that is not Base64",
+         [&](QJsonObject& d) { inGroup(d, "other", [](QJsonObject& o) { o["scriptsBookmark"] = "not base64"; }); },
+         "other.scriptsBookmark", {}},
         {"optional keys missing lose nothing",
          [&](QJsonObject& d) {
              inGroup(d, "activity", [](QJsonObject& a) { a.remove("scale"); });
+             inGroup(d, "changes", [](QJsonObject& c) { c.remove("showOther"); });
              inGroup(d, "advanced", [](QJsonObject& a) { a["hideQuit"] = QJsonValue::Null; });
+             inRule(d, 2, [](QJsonObject& r) { r.remove("filter"); });
          },
-         {}},
+         {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,8 +462,10 @@ TEST_F(SettingsStore, ValuesThatFellBackKeepABackupBeforeTheFirstOverwrite) {
             store = makeStore();
             store->load();
             EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+            EXPECT_TRUE(store->settings()->groupFallbacks().isEmpty());
+            c.neighbours(*store->settings());
         };
-        if (c.dropped.isEmpty()) {
+        if (c.dropped.isEmpty() && c.nearest.isEmpty()) {
             write(settingsFile(), original);
             load();
             EXPECT_EQ(libraryFiles(), QStringList{"Settings.lumivexsettings"});
@@ -429,10 +476,51 @@ TEST_F(SettingsStore, ValuesThatFellBackKeepABackupBeforeTheFirstOverwrite) {
                                                  store->settings()->changes()->setShowOther(false);
                                                  store->save();
                                              });
-            EXPECT_TRUE(logs.contains(
-                QStringLiteral("Settings values could not be read and fell back to their defaults: ") + c.dropped));
+            EXPECT_EQ(logs.contains(QStringLiteral("Settings values could not be read and fell back to their defaults: ") +
+                                    c.dropped),
+                      !c.dropped.isEmpty());
+            EXPECT_EQ(logs.contains(QStringLiteral("Settings values out of range were read as the nearest ones allowed: ") +
+                                    c.nearest),
+                      !c.nearest.isEmpty());
+            EXPECT_FALSE(logs.contains(QStringLiteral("fell back to its defaults")));
+        }
+        // The groups the change did not touch are as stored (the rules' identifiers included).
+        const QJsonObject pristine = QJsonDocument::fromJson(*source.json()).object();
+        const QJsonObject written = QJsonDocument::fromJson(read(settingsFile())).object();
+        for (const QString& key : object.keys()) {
+            if (key != "changes" && object.value(key) == pristine.value(key)) {
+                EXPECT_EQ(written.value(key), object.value(key)) << key.toStdString();
+            }
         }
     }
+}
+
+// A rule this program cannot read at all (no identifier) is kept as it is, in its place; the rules
+// around it are read, and nothing needs a backup since nothing is lost.
+TEST_F(SettingsStore, ARuleThatCannotBeReadIsKeptInItsPlace) {
+    Settings source;
+    QJsonObject object = QJsonDocument::fromJson(*source.json()).object();
+    QJsonObject rules = object.value("rules").toObject();
+    QJsonArray items = rules.value("items").toArray();
+    QJsonObject unreadable = items.at(4).toObject();
+    unreadable.remove("identifier");
+    unreadable["kind"] = "window";
+    items.replace(4, unreadable);
+    rules["items"] = items;
+    object["rules"] = rules;
+    write(settingsFile(), QJsonDocument(object).toJson());
+
+    LogCapture logs;
+    auto store = makeStore();
+    store->load();
+    EXPECT_TRUE(logs.contains("Settings rules that could not be read are kept as they are: rules.items[4].identifier"));
+    EXPECT_FALSE(logs.contains("fell back"));
+    EXPECT_EQ(store->settings()->rules()->items().size(), 11);
+    store->settings()->changes()->setShowOther(false);
+    store->save();
+    const QJsonObject written = QJsonDocument::fromJson(read(settingsFile())).object();
+    EXPECT_EQ(written.value("rules").toObject().value("items").toArray(), items);
+    EXPECT_EQ(libraryFiles(), QStringList{"Settings.lumivexsettings"});
 }
 
 // The idle time is read within what the Advanced pane offers (15 s to 10 minutes); a value brought

@@ -1,6 +1,7 @@
 #include "model/settings/Rules.h"
 #include "model/settings/Settings.h"
 #include "platform/testing/Printers.h"
+#include "platform/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,16 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 using lumivex::AbstractJSON;
 using lumivex::Settings;
 using Rules = Settings::Rules;
 using Rule = Settings::Rules::Rule;
 
 namespace {
+
+using lumivex::testkit::parsed;
 
 QJsonObject ruleJSON(const QString& identifier) {
     return {{"identifier", identifier}, {"kind", "calendar"}, {"isEnabled", false}, {"location", "cal-1"},
@@ -74,52 +79,95 @@ TEST(SettingsRules, RuleRoundTripsAllEightKeys) {
     EXPECT_EQ(written, ruleJSON("R-1"));
 }
 
+// Rule by rule and value by value: the middle of three stored rules is damaged; its values that
+// cannot be read take their defaults, and a rule that cannot be read at all (no identifier, no
+// object) is kept as stored in its place while the rules around it are read.
 TEST(SettingsRules, DecodingCases) {
     struct Case {
         const char* name;
-        std::function<void(QJsonObject&)> change;  // applied to the second of two good rules
-        QString expected;                          // the second rule's summary, or "defaults"
+        std::function<void(QJsonValue&)> change;  // applied to the second of three good rules
+        QString expected;                         // the second rule's summary, or "kept" as stored
+        QString noted;                            // the key paths read as their defaults
+    };
+    const auto edit = [](std::function<void(QJsonObject&)> change) {
+        return [change](QJsonValue& rule) {
+            QJsonObject object = rule.toObject();
+            change(object);
+            rule = object;
+        };
     };
     const Case cases[] = {
-        {"unknown kind", [](QJsonObject& r) { r["kind"] = "window"; }, "app off cal-1 open postpone5Minutes Meeting"},
-        {"no action", [](QJsonObject& r) { r.remove("action"); }, "calendar off cal-1 open skip Meeting"},
+        {"unknown kind", edit([](QJsonObject& r) { r["kind"] = "window"; }), "app off cal-1 open postpone5Minutes Meeting",
+         "rules.items[1].kind"},
+        {"no action", edit([](QJsonObject& r) { r.remove("action"); }), "calendar off cal-1 open skip Meeting", ""},
         {"null state, numeric condition",
-         [](QJsonObject& r) {
+         edit([](QJsonObject& r) {
              r["state"] = QJsonValue::Null;
              r["condition"] = 1;
-         },
-         "calendar off cal-1 front postpone5Minutes Meeting"},
-        {"unknown defer key is ignored", [](QJsonObject& r) { r["deferMinutes"] = 5; },
-         "calendar off cal-1 open postpone5Minutes Meeting"},
-        {"no identifier", [](QJsonObject& r) { r.remove("identifier"); }, "defaults"},
-        {"no filter", [](QJsonObject& r) { r.remove("filter"); }, "defaults"},
-        {"numeric location", [](QJsonObject& r) { r["location"] = 3; }, "defaults"},
-        {"text isEnabled", [](QJsonObject& r) { r["isEnabled"] = "true"; }, "defaults"},
+         }),
+         "calendar off cal-1 front postpone5Minutes Meeting", "rules.items[1].condition"},
+        {"unknown defer key is ignored", edit([](QJsonObject& r) { r["deferMinutes"] = 5; }),
+         "calendar off cal-1 open postpone5Minutes Meeting", ""},
+        {"no filter", edit([](QJsonObject& r) { r.remove("filter"); }), "calendar off cal-1 open postpone5Minutes", ""},
+        {"numeric location", edit([](QJsonObject& r) { r["location"] = 3; }), "calendar off  open postpone5Minutes Meeting",
+         "rules.items[1].location"},
+        {"text isEnabled and filter", edit([](QJsonObject& r) {
+             r["isEnabled"] = "false";
+             r["filter"] = QJsonArray{"Meeting"};
+         }),
+         "calendar on cal-1 open postpone5Minutes", "rules.items[1].isEnabled, rules.items[1].filter"},
+        {"no identifier", edit([](QJsonObject& r) { r.remove("identifier"); }), "kept", ""},
+        {"numeric identifier", edit([](QJsonObject& r) { r["identifier"] = 2; }), "kept", ""},
+        {"no object", [](QJsonValue& r) { r = "sleep"; }, "kept", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QJsonObject second = ruleJSON("R-2");
+        QJsonValue second = ruleJSON("R-2");
         c.change(second);
-        const auto document = withRules(QJsonObject{{"items", QJsonArray{ruleJSON("R-1"), second}}});
+        const QJsonArray stored{ruleJSON("R-1"), second, ruleJSON("R-3")};
+        const auto document = withRules(QJsonObject{{"items", stored}});
         const auto items = document->rules()->items();
-        if (c.expected == "defaults") {
-            EXPECT_EQ(summary(items), summary(Rules::defaultRules()));
-            EXPECT_EQ(document->groupFallbacks().size(), 1);
-        } else {
+        EXPECT_TRUE(document->groupFallbacks().isEmpty());
+        EXPECT_EQ(document->valuesReadAsDefaults().join(", "), c.noted);
+        const QJsonArray written = parsed(*document->json()).value("rules").toObject().value("items").toArray();
+        ASSERT_EQ(written.size(), 3);
+        EXPECT_EQ(written.at(0), stored.at(0));
+        EXPECT_EQ(written.at(2), stored.at(2));
+        if (c.expected == "kept") {
             ASSERT_EQ(items.size(), 2);
             EXPECT_EQ(items.at(0)->identifier, QStringLiteral("R-1"));
+            EXPECT_EQ(items.at(1)->identifier, QStringLiteral("R-3"));
+            EXPECT_EQ(written.at(1), second);
+            EXPECT_EQ(document->rules()->undecodedRules().reasons.size(), 1);
+            // A rule added later goes after it; the kept one stays where it was.
+            auto more = items;
+            more.append(std::make_shared<Rule>());
+            document->rules()->setItems(more);
+            const QJsonArray again = parsed(*document->json()).value("rules").toObject().value("items").toArray();
+            ASSERT_EQ(again.size(), 4);
+            EXPECT_EQ(again.at(1), second);
+            EXPECT_EQ(again.at(2), stored.at(2));
+        } else {
+            ASSERT_EQ(items.size(), 3);
+            EXPECT_EQ(items.at(1)->identifier, QStringLiteral("R-2"));
             EXPECT_EQ(summary({items.at(1)}).first(), c.expected);
             EXPECT_EQ(items.at(1)->condition,
-                      second.value("condition") == QJsonValue("conditionIsNot") ? Rule::Condition::conditionIsNot
-                                                                                : Rule::Condition::conditionIs);
+                      second.toObject().value("condition") == QJsonValue("conditionIsNot") ? Rule::Condition::conditionIsNot
+                                                                                            : Rule::Condition::conditionIs);
+            EXPECT_TRUE(document->rules()->undecodedRules().entries.isEmpty());
         }
     }
 }
 
 TEST(SettingsRules, GroupShapes) {
     EXPECT_EQ(withRules(QJsonObject{})->rules()->items().size(), 12);
-    EXPECT_EQ(withRules(QJsonObject{{"items", QJsonObject{}}})->rules()->items().size(), 12);
-    EXPECT_EQ(withRules(QJsonObject{{"items", QJsonArray{1}}})->rules()->items().size(), 12);
+    const auto notAList = withRules(QJsonObject{{"items", QJsonObject{}}});
+    EXPECT_EQ(notAList->rules()->items().size(), 12);
+    EXPECT_EQ(notAList->valuesReadAsDefaults(), QStringList{"rules.items"});
+    // An entry that is no rule at all is kept as it was.
+    const auto noRule = withRules(QJsonObject{{"items", QJsonArray{1}}});
+    EXPECT_TRUE(noRule->rules()->items().isEmpty());
+    EXPECT_EQ(parsed(*noRule->json()).value("rules").toObject().value("items").toArray(), QJsonArray{1});
     EXPECT_TRUE(withRules(QJsonObject{{"items", QJsonArray{}}, {"other", 1}})->rules()->items().isEmpty());
 }
 
