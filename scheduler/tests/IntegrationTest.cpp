@@ -1,6 +1,7 @@
 #include "model/break/Action.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakManager.h"
+#include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
@@ -226,6 +227,50 @@ TEST_F(Integration, AnEarlierCheckIsSeenWhilePassesRunWithinOneHour) {
     EXPECT_EQ(c.hourSkip, 2);
     h.tick(2);
     EXPECT_EQ(c.hourSkip, 0);
+}
+
+// A break deleted, the zone changed meanwhile, the delete undone: it comes back with its day read
+// in the zone it left. The day-change pass reads it there, though its last check lies in this
+// zone's current hour: its day is over here, so its postpone limit for the day is free again.
+// Brought back in the zone it left, within the hour, it keeps its counts.
+TEST_F(Integration, ABreakBroughtBackFromAnotherZoneEndsItsDayThere) {
+    const struct {
+        const char* name;
+        const char* zone;  // meanwhile; none: the same
+        qint64 todayPostpone;
+        bool canPostpone;
+    } cases[] = {
+        // Last checked at 23:32 in Berlin (04:02 in Kolkata), back at 04:10 of the next day in
+        // Kolkata (23:40 in Berlin).
+        {"back in Kolkata, on the next date there", "Asia/Kolkata", 0, true},
+        {"back in Berlin, in the same hour", nullptr, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Its own program for each case, from 23:32.
+        SchedulerHarness program;
+        program.setNow(SchedulerHarness::local(2025, 1, 6, 23, 32));
+        ASSERT_EQ(program.prepare(), Scheduler::PrepareResult::prepared);
+        auto b = program.addBreak("Stretch", [](Break& b) {
+            b.controls()->setLimitPostpone(true);
+            b.controls()->setPostponeLimit(1);
+            b.controls()->setPostponeLimitKind(Break::Controls::LimitKind::day);
+        });
+        program.tick(60);
+        program.scheduler->postponeBreakForMinutes(b, 5);
+        program.tick();
+        ASSERT_EQ(b->state()->counts()->todayPostpone, 1);
+        ASSERT_FALSE(b->canPostpone());
+        program.scheduler->deleteBreak(program.scheduler->bridgeBreakForBreak(b));
+        program.tick();
+        std::optional<CalendarContext::Pin> meanwhile;
+        if (c.zone) meanwhile.emplace(QByteArray(c.zone));
+        program.tick(6 * 60);
+        ASSERT_TRUE(program.undo->undo());
+        program.tick();
+        EXPECT_EQ(b->state()->counts()->todayPostpone, c.todayPostpone);
+        EXPECT_EQ(b->canPostpone(), c.canPostpone);
+    }
 }
 
 TEST_F(Integration, LabelImagesAreMadeOnceAndKept) {

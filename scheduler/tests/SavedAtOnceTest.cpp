@@ -234,6 +234,10 @@ TEST(SavedAtOnce, EveryChangeOfADueDateIsOnDiskWithinASecond) {
         {"due dates fitted to the availability",
          [&](auto& h) { h.scheduler->adjustDueDateUsingAvailabilityForBreak(bridgeOf(h, "Walk")); }},
         {"ten minutes of work", [&](auto& h) { h.advance(600); }},
+        // Each due date follows the clock: what is on disk must too, or a relaunch reads it wrong
+        // by the size of the change.
+        {"the clock set back an hour", [&](auto& h) { h.setNow(h.now().addingTimeInterval(-3600)); }},
+        {"the clock set forward two hours", [&](auto& h) { h.setNow(h.now().addingTimeInterval(7200)); }},
         // A break that comes due while it cannot start is passed over: it is due one interval later.
         {"due while switched off",
          [&](auto& h) {

@@ -13,6 +13,10 @@
 #include "platform/testing/Printers.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QUrl>
 
@@ -241,9 +245,10 @@ TEST_F(StatisticsDay, ABreakEndedBeforeMidnightAndHeardOfAfterItCountsOnItsDay) 
 }
 
 // Whichever way a date begins, is met again or is left (the clock set back across midnight and on
-// again, a zone round trip across the date line, the later date first), its record holds every
-// postpone made on it, and the break's counters for the day go on from it: none is taken as the
-// larger of two parts of one day.
+// again, a zone round trip across the date line, the later date first, the zone changed within the
+// date), its record holds every postpone made on it, and the break's counters for the day go on from
+// it: none is taken as the larger of two parts of one day. The running program keeps one record a
+// date, in memory and in the file as written.
 TEST(StatisticsDates, ADateMetAgainGoesOnFromItsRecord) {
     struct Step {
         const char* zone;
@@ -260,6 +265,12 @@ TEST(StatisticsDates, ADateMetAgainGoesOnFromItsRecord) {
         {"a zone round trip across the date line",
          {{"Europe/Berlin", 6, 23, 40, 2}, {"Asia/Kolkata", 7, 4, 11, 1}, {"Europe/Berlin", 6, 23, 42, 2}}},
         {"the later date first", {{"Europe/Berlin", 7, 0, 10, 1}, {"Europe/Berlin", 6, 23, 50, 2}, {"Europe/Berlin", 7, 0, 30, 1}}},
+        // Begun in one zone and gone on in another on the same date: the record made at noon of
+        // the first zone is the date's, though not at noon of the second.
+        {"a zone change within the date", {{"Europe/Berlin", 6, 10, 0, 2}, {"Asia/Kolkata", 6, 14, 40, 1}}},
+        {"a zone change within the date, then the date left and met again",
+         {{"Asia/Kolkata", 6, 20, 0, 1}, {"Europe/Berlin", 6, 23, 50, 1}, {"Europe/Berlin", 7, 0, 10, 1},
+          {"Asia/Kolkata", 7, 4, 30, 1}, {"Europe/Berlin", 6, 23, 55, 1}}},
         {"left and met again twice",
          {{"Europe/Berlin", 6, 23, 50, 1}, {"Europe/Berlin", 7, 0, 5, 1}, {"Europe/Berlin", 6, 23, 52, 1},
           {"Europe/Berlin", 7, 0, 6, 1}, {"Europe/Berlin", 6, 23, 53, 1}}},
@@ -300,6 +311,15 @@ TEST(StatisticsDates, ADateMetAgainGoesOnFromItsRecord) {
             }
         }
         EXPECT_EQ(store.days().size(), static_cast<std::size_t>(made.size())) << "one record a date";
+        // The file itself, not as a reader that merges twin records sees it: one record a date.
+        QFile file(launch.h.groupPath() + "/Library/Statistics.lvstats");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QMap<QDate, int> recordsOn;
+        for (const QJsonValue record : QJsonDocument::fromJson(file.readAll()).array())
+            ++recordsOn[CalendarContext::current().day(Date::fromISOString(record.toObject().value("date").toString()).value())];
+        for (auto it = made.begin(); it != made.end(); ++it)
+            EXPECT_EQ(recordsOn.take(QDate(2025, 1, it.key())), 1) << it.key() << " January";
+        EXPECT_TRUE(recordsOn.isEmpty()) << "no record of another date";
         EXPECT_EQ(walk->state()->counts()->totalPostpone, total);
         while (!zones.empty()) zones.pop_back();
     }

@@ -91,7 +91,7 @@ const Way runningWays[] = {
     {"file rewritten in place", &MachineZone::copyOf, &MachineZone::rewriteWith},
 };
 
-// An hourly break at 50 past. Times are minutes after 9:00 UTC, the harness's start.
+// A break at 50 past, hourly unless said. Times are minutes after 9:00 UTC, the harness's start.
 struct Row {
     const char* offset;
     QByteArray from;
@@ -99,6 +99,7 @@ struct Row {
     int now;
     int due;
     int expected;
+    int every = 60;  // minutes
 };
 const Row rows[] = {
     {"whole hours", "Etc/UTC", "Europe/Berlin", 0, 50, 50},
@@ -114,12 +115,17 @@ const Row rows[] = {
     {"quarter hours", "Etc/UTC", "Asia/Kathmandu", 10, 50, 65},
     {"quarter hours", "Asia/Kathmandu", "Etc/UTC", 0, 5, 50},
     {"quarter hours", "Asia/Kathmandu", "Etc/UTC", 10, 65, 50},
+    // Every two hours, its slots at odd or even hours of the zone's clock: only the zones, not the
+    // minute past the hour, say how far a slot moves.
+    {"whole hours, every two hours", "Etc/UTC", "Europe/Berlin", 0, 50, 110, 120},
+    {"whole hours, every two hours", "Europe/Berlin", "Etc/UTC", 55, 110, 170, 120},
+    {"half hours, every two hours", "Etc/UTC", "Asia/Kolkata", 0, 50, 80, 120},
 };
 
 Date nineUTC() { return Date::fromQDateTime(QDateTime(QDate(2025, 1, 6), QTime(9, 0), QTimeZone::utc())); }
 Date at(int minutes) { return nineUTC().addingTimeInterval(60.0 * minutes); }
 
-// The program reading the machine's zone from `machine`, with an hourly break at 50 past saved in
+// The program reading the machine's zone from `machine`, with the row's break at 50 past saved in
 // its folder, due at the row's `due`, and the clock at the row's `now`.
 struct Program {
     explicit Program(const MachineZone& machine, const Row& row)
@@ -129,7 +135,7 @@ struct Program {
         auto b = std::make_shared<Break>();
         b->info()->setName(QStringLiteral("Hourly"));
         b->info()->setIdentifier(QStringLiteral("HOURLY-ID"));
-        b->schedule()->setFrequencyInterval(std::make_shared<Interval>(60, Interval::Units::minute));
+        b->schedule()->setFrequencyInterval(std::make_shared<Interval>(row.every, Interval::Units::minute));
         b->schedule()->setDurationInterval(std::make_shared<Interval>(5, Interval::Units::minute));
         b->schedule()->setSkipForHigherPriority(false);
         b->schedule()->setAdjustment(Break::Schedule::Adjustment::fixedTime);
@@ -178,10 +184,11 @@ struct Program {
 };
 
 std::string trace(const Row& row, const char* way) {
-    return QStringLiteral("%1, %2 to %3, %4, at +%5 min, due +%6 min")
+    return QStringLiteral("%1, %2 to %3, %4, at +%5 min, due +%6 min, every %7 min")
         .arg(row.offset, row.from, row.to, way)
         .arg(row.now)
         .arg(row.due)
+        .arg(row.every)
         .toStdString();
 }
 
@@ -218,6 +225,7 @@ TEST(ZoneChange, ABreakAtMinutesPastTheHourFollowsAZoneChangeOfAnyOffset) {
 // Started in another zone than the one its breaks were saved under (TZ set, or the zone file
 // changed while it was not running): the break is due at its slot in the zone it starts in, from
 // the zone stored with it, and from what the due date reads like in a file an older build wrote.
+// That reading tells the minute past the hour only: a break every two hours needs the stored zone.
 TEST(ZoneChange, AtLaunchABreakSavedUnderAnotherZoneIsDueAtItsSlotInThisOne) {
     if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Asia/Kathmandu"))) GTEST_SKIP() << "no zone files (tzdata)";
     for (const bool older : {false, true})
@@ -225,6 +233,7 @@ TEST(ZoneChange, AtLaunchABreakSavedUnderAnotherZoneIsDueAtItsSlotInThisOne) {
         for (const Row& row : rows) {
             SCOPED_TRACE(trace(row, byTZ ? "TZ at launch" : "zone file changed before launch"));
             SCOPED_TRACE(older ? "older file" : "zone stored");
+            if (older && row.every != 60) continue;
             MachineZone machine;
             ASSERT_TRUE(machine.linkTo(row.to));
             const ScopedTZ tz(byTZ ? std::optional(row.to) : std::nullopt);
