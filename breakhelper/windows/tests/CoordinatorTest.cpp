@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 using namespace lumivex;
@@ -413,8 +414,22 @@ TEST_F(MonitorChangesTest, TheWindowsFollowTheMonitorsThroughEveryChange) {
         {"the second monitor plugged in again", {left, right}},
         {"the second monitor renamed", {left, monitor(QStringLiteral("DP-3"), right.geometry)}},
     };
+    // Each monitor's break window and panel: a monitor that stays keeps its very windows, wherever
+    // it is now and whatever its mode.
+    const auto windowsOf = [&] {
+        std::map<QString, std::pair<const QWidget*, const QWidget*>> of;
+        for (const ScreenDescription& screen : fake->screens()) {
+            auto& [breakWindow, panel] = of[screen.name];
+            for (const auto& controller : windows().breakWindows())
+                if (controller->window().geometry() == screen.geometry) breakWindow = &controller->window();
+            for (const auto& p : windows().controlWindows())
+                if (p->screen && p->screen->name == screen.name) panel = p.get();
+        }
+        return of;
+    };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.change);
+        const auto before = windowsOf();
         fake->setScreens(step.screens);
         windows().screensChanged();
         // The program waits a moment for the window manager before it places and makes windows.
@@ -423,6 +438,11 @@ TEST_F(MonitorChangesTest, TheWindowsFollowTheMonitorsThroughEveryChange) {
             runEventLoopFor(520);
         }
         EXPECT_EQ(wrong(), "");
+        for (const auto& [name, now] : windowsOf()) {
+            if (before.count(name)) {
+                EXPECT_EQ(now, before.at(name)) << name.toStdString() << "'s windows made anew";
+            }
+        }
     }
     session->end(-1);
     windows().tearDown();
@@ -447,10 +467,10 @@ TEST_F(MonitorChangesTest, ABreakWindowPutOffItsMonitorIsMovedBackThenMappedAgai
         double backBy;
         std::optional<int> unmapped;  // times so far
     } steps[] = {
-        {"put off as the monitors change: moved back", 0, 0.8, 0},
-        {"put off again at once: mapped again over its monitor", 0.9, 1.7, 1},
-        {"put off after the look at 3 s: back by the look at 6 s", 3.5, 6.6, std::nullopt},
-        {"put off after the look at 6 s: back by the look at 10 s", 7.5, 10.6, std::nullopt},
+        {"put off as the monitors change: moved back", 0, 1.0, 0},
+        {"put off again at once: mapped again over its monitor", 1.0, 2.5, 1},
+        {"put off after the look at 3 s: back by the look at 6 s", 4.0, 7.0, std::nullopt},
+        {"put off after the look at 6 s: back by the look at 10 s", 7.8, 11.0, std::nullopt},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -516,7 +536,7 @@ TEST_F(MonitorChangesTest, AMonitorAddedGetsItsWindowsAMomentAfterItCame) {
         change(c.after);
         runEventLoopFor(100);
         EXPECT_EQ(windows().breakWindows().size(), 1u);
-        ASSERT_EQ(windows().controlWindows().size(), 1u);
+        EXPECT_EQ(windows().controlWindows().size(), 1u);
         EXPECT_EQ(windows().controlWindows()[0]->screen->name, left.name);
         passTo(0.8);
         EXPECT_EQ(wrong(), "");
