@@ -18,6 +18,11 @@
 using namespace lumivex;
 using namespace lumivex::testkit;
 
+// Frames in failures as the display server gives them.
+[[maybe_unused]] static void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
+}
+
 namespace {
 
 class FakeTheme final : public ThemeContentController {
