@@ -342,13 +342,11 @@ protected:
     std::shared_ptr<FakeScreens> fake = std::make_shared<FakeScreens>(QList<ScreenDescription>{left, right});
 
     // The break begun on `screens`, its windows faded in.
-    void beginBreak(const QList<ScreenDescription>& screens, std::shared_ptr<Break> item = nullptr) {
+    void beginBreak(const QList<ScreenDescription>& screens) {
         fake->setScreens(screens);
         services.screens = fake;
-        if (!item) {
-            item = makeBreak();
-            item->setDisplays({});
-        }
+        auto item = makeBreak();
+        item->setDisplays({});
         makeSession(item);
         windows().show();
         session->start();
