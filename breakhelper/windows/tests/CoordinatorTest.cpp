@@ -7,10 +7,21 @@
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/FakeScreens.h"
 
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <map>
+#include <optional>
 
 using namespace lumivex;
 using namespace lumivex::testkit;
+
+// Frames in failures as the display server gives them.
+[[maybe_unused]] static void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
+}
 
 namespace {
 
@@ -298,30 +309,67 @@ TEST_F(WindowsTest, NothingStaysOpenAfterABreakOrATearDown) {
     EXPECT_TRUE(windows().breakWindows().empty());
 }
 
-// Monitors moved, resized, removed, added and renamed during a break, with no window manager:
-// after each change every monitor is covered by a break window of its own with its panel on it,
-// found by the monitor's name wherever it is now; a monitor gone takes its windows with it, and a
-// monitor renamed is a new one.
-TEST_F(WindowsTest, TheWindowsFollowTheMonitorsThroughEveryChange) {
-    const auto monitor = [](const QString& name, QRect geometry) {
-        ScreenDescription screen;
-        screen.name = name;
-        screen.geometry = geometry;
-        return screen;
-    };
+ScreenDescription monitor(const QString& name, QRect geometry) {
+    ScreenDescription screen;
+    screen.name = name;
+    screen.geometry = geometry;
+    return screen;
+}
+
+// Counts the events of one kind a window gets (Hide: unmapped, Paint: drawn).
+class EventCounter final : public QObject {
+public:
+    EventCounter(QObject& watched, QEvent::Type type) : type_(type) { watched.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+// A break on monitors that change as a display server reports them, with no window manager: the
+// test moves a window where a window manager would. The monitors start as the offscreen screens
+// are, so a window mapped again lands on its own.
+class MonitorChangesTest : public WindowsTest {
+protected:
     const ScreenDescription left = monitor(QStringLiteral("OFF-LEFT"), {0, 0, 1280, 800});
     const ScreenDescription right = monitor(QStringLiteral("OFF-RIGHT"), {1280, 0, 1024, 768});
-    auto fake = std::make_shared<FakeScreens>(QList<ScreenDescription>{left, right});
-    services.screens = fake;
-    auto item = makeBreak();
-    item->setDisplays({});
-    makeSession(item);
-    windows().show();
-    session->start();
-    time.advance(4);
+    std::shared_ptr<FakeScreens> fake = std::make_shared<FakeScreens>(QList<ScreenDescription>{left, right});
+
+    // The break begun on `screens`, its windows faded in.
+    void beginBreak(const QList<ScreenDescription>& screens) {
+        fake->setScreens(screens);
+        services.screens = fake;
+        auto item = makeBreak();
+        item->setDisplays({});
+        makeSession(item);
+        windows().show();
+        session->start();
+        time.advance(4);
+    }
+    void beginBreak() { beginBreak({left, right}); }
+
+    void change(const QList<ScreenDescription>& screens) {
+        fake->setScreens(screens);
+        windows().screensChanged();
+        sinceChange.start();
+    }
+    // On to `seconds` after the last change, on the program's clock and on Qt's timers alike (the
+    // program looks at the monitors again on timers of Qt's).
+    void passTo(double seconds) {
+        for (qint64 at = sinceChange.elapsed(); at < qint64(seconds * 1000); at = sinceChange.elapsed()) {
+            runEventLoopFor(std::min<int>(50, int(seconds * 1000 - at)));
+            time.advance(double(sinceChange.elapsed() - at) / 1000);
+        }
+    }
 
     // What is wrong with the windows for the monitors as they are; empty when all is right.
-    const auto wrong = [&] {
+    std::string wrong() {
         QStringList problems;
         const auto& breakWindows = windows().breakWindows();
         const auto& panels = windows().controlWindows();
@@ -343,7 +391,17 @@ TEST_F(WindowsTest, TheWindowsFollowTheMonitorsThroughEveryChange) {
             problems << QStringLiteral("%1 break windows").arg(breakWindows.size());
         if (panels.size() != size_t(fake->screens().size())) problems << QStringLiteral("%1 panels").arg(panels.size());
         return problems.join(QStringLiteral("; ")).toStdString();
-    };
+    }
+
+    QElapsedTimer sinceChange;
+};
+
+// Monitors moved, resized, removed, added and renamed during a break, with no window manager:
+// after each change every monitor is covered by a break window of its own with its panel on it,
+// found by the monitor's name wherever it is now; a monitor gone takes its windows with it, and a
+// monitor renamed is a new one.
+TEST_F(MonitorChangesTest, TheWindowsFollowTheMonitorsThroughEveryChange) {
+    beginBreak();
     ASSERT_EQ(wrong(), "");
 
     const struct {
@@ -359,8 +417,22 @@ TEST_F(WindowsTest, TheWindowsFollowTheMonitorsThroughEveryChange) {
         {"the second monitor plugged in again", {left, right}},
         {"the second monitor renamed", {left, monitor(QStringLiteral("DP-3"), right.geometry)}},
     };
+    // Each monitor's break window and panel: a monitor that stays keeps its very windows, wherever
+    // it is now and whatever its mode.
+    const auto windowsOf = [&] {
+        std::map<QString, std::pair<const QWidget*, const QWidget*>> of;
+        for (const ScreenDescription& screen : fake->screens()) {
+            auto& [breakWindow, panel] = of[screen.name];
+            for (const auto& controller : windows().breakWindows())
+                if (controller->window().geometry() == screen.geometry) breakWindow = &controller->window();
+            for (const auto& p : windows().controlWindows())
+                if (p->screen && p->screen->name == screen.name) panel = p.get();
+        }
+        return of;
+    };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.change);
+        const auto before = windowsOf();
         fake->setScreens(step.screens);
         windows().screensChanged();
         // The program waits a moment for the window manager before it places and makes windows.
@@ -369,7 +441,161 @@ TEST_F(WindowsTest, TheWindowsFollowTheMonitorsThroughEveryChange) {
             runEventLoopFor(520);
         }
         EXPECT_EQ(wrong(), "");
+        for (const auto& [name, now] : windowsOf()) {
+            if (before.count(name)) {
+                EXPECT_EQ(now, before.at(name)) << name.toStdString() << "'s windows made anew";
+            }
+        }
     }
+    session->end(-1);
+    windows().tearDown();
+}
+
+// A window manager that puts a break window elsewhere after a change of the monitors (fluxbox onto
+// the first monitor; a busy one seconds late). The window is asked to move back first, without
+// being unmapped, as a window manager that loses a window mapped again soon after still moves it;
+// kept off, it is mapped again over its monitor. The program looks again up to 10 seconds after
+// the change, also where nothing else happens meanwhile.
+TEST_F(MonitorChangesTest, ABreakWindowPutOffItsMonitorIsMovedBackThenMappedAgainUpToTenSecondsOn) {
+    beginBreak();
+    BreakWindow& window = windows().breakWindows()[1]->window();
+    ASSERT_EQ(window.geometry(), right.geometry);
+    EventCounter unmaps(window, QEvent::Hide);
+    const QRect onTheFirstMonitor(QPoint(0, 0), right.geometry.size());
+    // The RandR report of a change that leaves every monitor where it was.
+    change({left, right});
+    const struct {
+        const char* what;
+        double putOffAt;  // seconds after the change
+        double backBy;
+        std::optional<int> unmapped;  // times so far
+    } steps[] = {
+        {"put off as the monitors change: moved back", 0, 1.0, 0},
+        {"put off again at once: mapped again over its monitor", 1.0, 2.5, 1},
+        {"put off after the look at 3 s: back by the look at 6 s", 4.0, 7.0, std::nullopt},
+        {"put off after the look at 6 s: back by the look at 10 s", 7.8, 11.0, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        passTo(step.putOffAt);
+        window.setGeometry(onTheFirstMonitor);
+        ASSERT_EQ(window.geometry(), onTheFirstMonitor);
+        passTo(step.backBy);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.geometry(), right.geometry);
+        if (step.unmapped) {
+            EXPECT_EQ(unmaps.count, *step.unmapped);
+        }
+    }
+    session->end(-1);
+    windows().tearDown();
+}
+
+// Under a window manager that ignores every move of a full-screen window and loses one mapped
+// again soon after it was unmapped (fluxbox), a break window put on another monitor is never mapped
+// again: it asks to be full screen again over its own monitor, as that monitor is now.
+TEST_F(MonitorChangesTest, WhereMovesOfAFullScreenWindowAreIgnoredABreakWindowAsksForFullScreenOverItsMonitorAsItIsNow) {
+    services.keepFullScreen = true;
+    services.fullScreenIgnoresMoves = true;
+    beginBreak();
+    BreakWindow& window = windows().breakWindows()[1]->window();
+    EventCounter unmaps(window, QEvent::Hide);
+    const ScreenDescription movedLeft = monitor(QStringLiteral("OFF-LEFT"), {1024, 0, 1280, 800});
+    const ScreenDescription movedRight = monitor(QStringLiteral("OFF-RIGHT"), {0, 0, 1024, 768});
+    change({movedLeft, movedRight});
+    ASSERT_TRUE(windows().breakWindows()[0]->window().keepFullScreenOn);
+    ASSERT_TRUE(window.keepFullScreenOn);
+    EXPECT_EQ(windows().breakWindows()[0]->window().keepFullScreenOn(), movedLeft.geometry);
+    EXPECT_EQ(window.keepFullScreenOn(), movedRight.geometry);
+    // Left where it was (here no window manager makes it full screen) through several looks.
+    for (const double at : {1.0, 2.0}) {
+        window.setGeometry(right.geometry);
+        passTo(at);
+    }
+    EXPECT_EQ(unmaps.count, 0) << "mapped again";
+    EXPECT_TRUE(window.isVisible());
+    change({movedLeft});
+    EXPECT_EQ(window.keepFullScreenOn(), std::nullopt) << "its monitor is gone";
+    session->end(-1);
+    windows().tearDown();
+}
+
+// A monitor plugged in, or renamed (a new monitor to the program), gets its break window and panel
+// once the window manager has had a moment to take it in (fluxbox leaves a window mapped at once
+// on a new monitor unframed, where it takes none of its moves); one gone takes its own at once.
+TEST_F(MonitorChangesTest, AMonitorAddedGetsItsWindowsAMomentAfterItCame) {
+    const ScreenDescription renamed = monitor(QStringLiteral("DP-3"), right.geometry);
+    const struct {
+        const char* change;
+        QList<ScreenDescription> before, after;
+    } cases[] = {
+        {"plugged in", {left}, {left, right}},
+        {"renamed", {left, right}, {left, renamed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        beginBreak(c.before);
+        ASSERT_EQ(wrong(), "");
+        change(c.after);
+        runEventLoopFor(100);
+        EXPECT_EQ(windows().breakWindows().size(), 1u);
+        EXPECT_EQ(windows().controlWindows().size(), 1u);
+        EXPECT_EQ(windows().controlWindows()[0]->screen->name, left.name);
+        passTo(0.8);
+        EXPECT_EQ(wrong(), "");
+        session->end(-1);
+        windows().tearDown();
+    }
+}
+
+// A compositing window manager that moved a break window with its monitor may show what it last
+// had of it, or nothing, until the window draws itself again: after a change each break window is
+// drawn again, also one the program need not move.
+TEST_F(MonitorChangesTest, EveryBreakWindowIsDrawnAgainAfterAChange) {
+    const ScreenDescription movedLeft = monitor(QStringLiteral("OFF-LEFT"), {1024, 0, 1280, 800});
+    const ScreenDescription movedRight = monitor(QStringLiteral("OFF-RIGHT"), {0, 0, 1024, 768});
+    const struct {
+        const char* change;
+        QList<ScreenDescription> screens;
+    } cases[] = {
+        {"reported again, nothing changed", {left, right}},
+        {"swapped, the windows moved along by the window manager", {movedLeft, movedRight}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        beginBreak();
+        for (size_t i = 0; i < 2; ++i) windows().breakWindows()[i]->window().setGeometry(c.screens[int(i)].geometry);
+        runEventLoopFor(100);
+        std::vector<std::unique_ptr<EventCounter>> paints;
+        for (const auto& controller : windows().breakWindows())
+            paints.push_back(std::make_unique<EventCounter>(controller->window(), QEvent::Paint));
+        change(c.screens);
+        passTo(0.8);
+        ASSERT_EQ(wrong(), "");
+        for (size_t i = 0; i < paints.size(); ++i) EXPECT_GT(paints[i]->count, 0) << "break window " << i;
+        session->end(-1);
+        windows().tearDown();
+    }
+}
+
+// Window managers read a window's owner as it maps (some only then): a panel on screen that gets a
+// new owner is mapped again with it. A panel dragged onto another monitor floats over that
+// monitor's break window; that monitor unplugged, it floats over its own monitor's again.
+TEST_F(MonitorChangesTest, APanelOnScreenGivenANewOwnerIsMappedAgainWithIt) {
+    beginBreak();
+    auto& panel = *windows().controlWindows()[1];
+    dragPanel(panel, QPoint(100, 100));
+    runEventLoopFor(600);
+    ASSERT_EQ(panel.windowHandle()->transientParent(), windows().breakWindows()[0]->window().windowHandle());
+    EventCounter unmaps(panel, QEvent::Hide);
+    change({right});
+    passTo(0.8);
+    ASSERT_EQ(windows().breakWindows().size(), 1u);
+    ASSERT_EQ(windows().controlWindows().size(), 1u);
+    EXPECT_EQ(panel.windowHandle()->transientParent(), windows().breakWindows()[0]->window().windowHandle());
+    EXPECT_EQ(unmaps.count, 1);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(wrong(), "");
     session->end(-1);
     windows().tearDown();
 }
