@@ -408,8 +408,17 @@ ControlPanelWindow* WidgetWindowCoordinator::keyboardPanel() const {
 }
 
 void WidgetWindowCoordinator::focusKeyboardPanelOnSway() {
-    // Focused by a command, i3 would move the pointer to a panel on another monitor.
-    if (services_.focusUnderPointerOnly) return giveKeyboardToPanel();
+    if (services_.focusUnderPointerOnly) {
+        giveKeyboardToPanel();
+        // i3 draws the floating window it focused last on top, and a workspace shown again may put
+        // a break window over its panel. The panel of the pointer's own monitor is focused by a
+        // command, which moves no pointer there; one on another monitor would take the pointer to it.
+        const auto under = screenUnderPointer();
+        for (const auto& panel : controlWindows_)
+            if (under && panel->takesKeyboard && panel->isVisible() && panel->screen && sameMonitor(*panel->screen, *under))
+                SwayIpc::run(QStringLiteral("[id=%1] focus").arg(panel->winId()).toUtf8());
+        return;
+    }
     // sway lets no window take the focus itself: the keyboard panel is focused last.
     for (const auto& panel : controlWindows_)
         if (panel->takesKeyboard && panel->isVisible())
