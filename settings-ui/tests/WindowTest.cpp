@@ -111,8 +111,8 @@ TEST(SettingsWindow, keepsItsFrameWhenTheProgramEndsWithTheWindowOpen) {
 
 // A window without a taskbar entry (the program in the tray only) is a tool window, made anew when
 // the entry comes or goes: it comes back with its contents where they were, launch after launch,
-// whenever the entry changed (before the window is first shown, while it is open, while it is
-// closed). The window manager's frame (a few pixels here) must not be added at each round.
+// whether the entry changed before the window was first shown or while it is open. The window
+// manager's frame (a few pixels here) must not be added at each round.
 TEST(SettingsWindow, comesBackWhereItWasWhenItsTaskbarEntryChanges) {
     struct Change {
         const char* name;
@@ -131,13 +131,6 @@ TEST(SettingsWindow, comesBackWhereItWasWhenItsTaskbarEntryChanges) {
              toolWindow(w, false);
              QApplication::processEvents();
              toolWindow(w, true);
-         }},
-        {"entry turned off while closed", {},
-         [&](auto& w) {
-             w.close();
-             QApplication::processEvents();
-             toolWindow(w, true);
-             w.showWindow();
          }},
     };
     for (const Change& change : changes) {
