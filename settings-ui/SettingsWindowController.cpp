@@ -61,7 +61,7 @@ void SettingsWindowController::windowDidLoad() {
     auto& defaults = *services_.context->defaults;
     defaults.setBool(true, visibleKey);
     moveWindowWidgets();
-    if (const auto frame = defaults.dataForKey(frameKey)) restoreGeometry(*frame);
+    if (const auto frame = defaults.dataForKey(frameKey); frame && restoreGeometry(*frame)) placed_ = normalGeometry();
     horribleHackToWorkAroundAutoLayoutIssue();
 }
 
@@ -87,7 +87,9 @@ void SettingsWindowController::saveFrame() { services_.context->defaults->setObj
 // waiting.
 void SettingsWindowController::frameChanged() {
     auto& context = *services_.context;
-    if (!isVisible() || !context.saves) return;
+    if (!isVisible()) return;
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) placed_ = geometry();
+    if (!context.saves) return;
     context.saves->request(this, frameSave, frameSaveDelay, [this] { saveFrame(); });
 }
 
@@ -99,6 +101,15 @@ void SettingsWindowController::resizeEvent(QResizeEvent* event) {
 void SettingsWindowController::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     frameChanged();
+}
+
+void SettingsWindowController::setVisible(bool visible) {
+    // Given as the contents' own rectangle, the place needs no frame added or taken away, whatever
+    // the window manager and whether or not the window has been mapped before.
+    if (visible && !isVisible() && placed_.isValid() &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        setGeometry(placed_);
+    QMainWindow::setVisible(visible);
 }
 
 namespace {
@@ -154,9 +165,6 @@ void SettingsWindowController::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     // Minimized by the window manager: it keeps its pixels.
     if (event->spontaneous()) return;
-    // Where the window manager first placed it is kept: shown again, the window asks for that place
-    // rather than being placed anew (in the middle of the screen, say).
-    if (!testAttribute(Qt::WA_Moved)) move(pos());
     // A closed window gives back its pixels, which it shares with the display server (width x
     // height x 4 bytes, else kept for the rest of the run); the next paint sizes them again.
     if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));

@@ -52,6 +52,9 @@ public:
     // is about to end (Quit, a signal).
     void writePendingSaves();
 
+    // Shown from hidden, the contents go back where they last were: see `placed_`.
+    void setVisible(bool visible) override;
+
 protected:
     // A press on blank space, or on anything outside the field being typed in, ends the edit.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +71,13 @@ private:
 
     // The frame's save among the window's pending saves.
     static constexpr int frameSave = 0;
+
+    // Where the window's contents (inside the window manager's frame) last were on screen, or were
+    // restored to; empty until then. A window shown again is put back there by this rectangle, not
+    // by its frame: Qt forgets whether a position meant the frame or the contents when the window
+    // is made anew (its taskbar entry switched) and when the window manager lets it go, and each
+    // launch then lands one frame's width and title bar further down.
+    QRect placed_;
 
     SettingsServices services_;
     std::shared_ptr<Storyboard> storyboard_;

@@ -109,6 +109,62 @@ TEST(SettingsWindow, keepsItsFrameWhenTheProgramEndsWithTheWindowOpen) {
     }
 }
 
+// A window without a taskbar entry (the program in the tray only) is a tool window, made anew when
+// the entry comes or goes: it comes back with its contents where they were, launch after launch,
+// whether the entry changed before the window was first shown or while it is open. The window
+// manager's frame (a few pixels here) must not be added at each round.
+TEST(SettingsWindow, comesBackWhereItWasWhenItsTaskbarEntryChanges) {
+    struct Change {
+        const char* name;
+        std::function<void(SettingsWindowController&)> beforeShow;
+        std::function<void(SettingsWindowController&)> whileShown;
+    };
+    const auto toolWindow = [](SettingsWindowController& window, bool tool) {
+        const bool visible = window.isVisible();
+        window.setWindowFlag(Qt::Tool, tool);
+        if (visible) window.show();
+    };
+    const Change changes[] = {
+        {"tray only from the launch", [&](auto& w) { toolWindow(w, true); }, {}},
+        {"entry turned on and off while open", [&](auto& w) { toolWindow(w, true); },
+         [&](auto& w) {
+             toolWindow(w, false);
+             QApplication::processEvents();
+             toolWindow(w, true);
+         }},
+    };
+    for (const Change& change : changes) {
+        SettingsFixture f;
+        const QRect placed(QPoint(140, 90), QSize(820, 600));
+        {
+            auto& window = f.open();
+            window.setGeometry(placed);
+            QApplication::processEvents();
+            ASSERT_EQ(window.geometry(), placed) << change.name;
+            window.close();
+            delete f.window;
+            f.window = nullptr;
+        }
+        for (int launch = 2; launch <= 4; ++launch) {
+            auto* window = new SettingsWindowController(f.services);
+            f.window = window;
+            if (change.beforeShow) change.beforeShow(*window);
+            window->showWindow();
+            QApplication::processEvents();
+            EXPECT_EQ(window->geometry(), placed) << change.name << ", launch " << launch;
+            if (change.whileShown) {
+                change.whileShown(*window);
+                QApplication::processEvents();
+                EXPECT_EQ(window->geometry(), placed) << change.name << ", launch " << launch << " after the change";
+            }
+            f.h.advance(1);
+            window->close();
+            delete f.window;
+            f.window = nullptr;
+        }
+    }
+}
+
 TEST(SettingsWindow, closingWritesThePendingSavesAtOnce) {
     SettingsFixture f({QStringLiteral("A")});
     auto& window = f.open();

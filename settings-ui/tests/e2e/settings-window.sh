@@ -180,4 +180,79 @@ kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
 PIDS=()
 cp "$T/lumivex.log" "$OUT/lumivex.log"
 
+# The window comes back where it was: opened, moved, the program quit from the tray menu with the
+# window open, then launched and the window opened again, twice. Under no window manager, openbox
+# and xfwm4 (where installed), beside the tray panel that holds the top of the screen; with the
+# program in the tray only (the window then has no taskbar entry) and, under openbox, with one.
+settings_window() { xdotool search --onlyvisible --name "Lumivex Settings" 2>/dev/null | head -1; }
+# The window's contents (inside any frame) on the screen, as "X,Y".
+contents_at() { xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF} END {print x "," y}'; }
+tray_menu() { # <label>: the tray menu's item, clicked as a status-notifier host does
+  local item id
+  item=$(gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+    grep -o "'[^'/]*" | head -1 | tr -d "'")
+  id=$(gdbus call --session --dest "$item" --object-path /MenuBar --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' |
+    grep -oE "\(([0-9]+), \{[^}]*'label': <'$1'>" | grep -oE '^\([0-9]+' | tr -d '(')
+  [ -n "$id" ] && gdbus call --session --dest "$item" --object-path /MenuBar --method com.canonical.dbusmenu.Event -- \
+    "$id" clicked '<0>' 0 >/dev/null
+}
+tray_item_up() { gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q "'"; }
+set_taskbar_entry() {
+  python3 - "$SETTINGS" "$1" <<'PY'
+import json, sys
+path, shown = sys.argv[1], sys.argv[2] == "shown"
+with open(path) as f:
+    settings = json.load(f)
+settings["options"]["showDockIcon"] = shown
+settings["options"]["showStatusMenu"] = True
+with open(path, "w") as f:
+    json.dump(settings, f, indent=2, sort_keys=True)
+PY
+}
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+place_rows=("none tray-only" "openbox tray-only" "openbox shown" "xfwm4 tray-only")
+for row in "${place_rows[@]}"; do
+  read -r WM ENTRY <<<"$row"
+  WM_PID=""
+  if [ "$WM" != none ]; then
+    command -v "$WM" >/dev/null || { echo "SKIP row \"$row\": $WM is not installed"; continue; }
+    case $WM in
+      openbox) openbox --sm-disable >"$T/wm.log" 2>&1 & ;;
+      xfwm4) xfwm4 --replace --sm-client-disable >"$T/wm.log" 2>&1 & ;;
+    esac
+    WM_PID=$!; PIDS=($WM_PID)
+    wait_for wm_up || { echo "FAILED: $WM did not start"; cat "$T/wm.log"; exit 1; }
+  fi
+  set_taskbar_entry "$ENTRY"
+  WANT=""
+  for launch in 1 2 3; do
+    "$LUMIVEX" >>"$T/lumivex.log" 2>&1 & LUMIVEX_PID=$!; PIDS+=($LUMIVEX_PID)
+    wait_for tray_item_up
+    # As a user opens it from the tray (with a taskbar entry, the launch opens it too).
+    tray_menu "Show Lumivex"
+    wait_for '[ -n "$(settings_window)" ]' || { echo "FAILED: $row: the settings window opened at launch $launch"; exit 1; }
+    sleep 1
+    WIN=$(settings_window)
+    if [ -z "$WANT" ]; then
+      xdotool windowmove "$WIN" 150 130; sleep 1
+      WANT=$(contents_at "$WIN")
+    fi
+    AT=$(contents_at "$WIN")
+    echo "$row, launch $launch: the window's contents at $AT"
+    [ "$AT" = "$WANT" ] || { echo "FAILED: $row: launch $launch put the window at $AT, not where it was ($WANT)"; exit 1; }
+    tray_menu "Quit Lumivex"
+    wait_for '! kill -0 $LUMIVEX_PID' || { echo "FAILED: $row: lumivex did not quit from the tray menu"; exit 1; }
+    wait "$LUMIVEX_PID" || true
+    PIDS=(${WM_PID:-})
+    # Its tray item gone, so that the next launch's is the one clicked.
+    wait_for '! tray_item_up'
+  done
+  if [ -n "${WM_PID:-}" ]; then
+    kill "$WM_PID"; wait "$WM_PID" 2>/dev/null || true
+    PIDS=(); WM_PID=""
+  fi
+done
+
 echo "settings window: ok"
