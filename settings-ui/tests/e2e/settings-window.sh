@@ -103,17 +103,22 @@ kill -TERM "$LUMIVEX_PID"; wait "$LUMIVEX_PID" || true
 PIDS=()
 grep -q '"settingsWindowVisible": true' "$XDG_CONFIG_HOME"/*/*.json 2>/dev/null || true
 
-# Tray only: a click on the tray item shows the sidebar popup.
-python3 - "$SETTINGS" <<'PY'
+# The taskbar entry shown or not ("shown", "tray-only"), the tray item shown either way.
+set_taskbar_entry() {
+  python3 - "$SETTINGS" "$1" <<'PY'
 import json, sys
-path = sys.argv[1]
+path, shown = sys.argv[1], sys.argv[2] == "shown"
 with open(path) as f:
     settings = json.load(f)
-settings["options"]["showDockIcon"] = False
+settings["options"]["showDockIcon"] = shown
 settings["options"]["showStatusMenu"] = True
 with open(path, "w") as f:
     json.dump(settings, f, indent=2, sort_keys=True)
 PY
+}
+
+# Tray only: a click on the tray item shows the sidebar popup.
+set_taskbar_entry tray-only
 "$LUMIVEX" >>"$T/lumivex.log" 2>&1 & LUMIVEX_PID=$!; PIDS+=($LUMIVEX_PID)
 items() { gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
             --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems; }
@@ -199,18 +204,6 @@ tray_menu() { # <label>: the tray menu's item, clicked as a status-notifier host
 }
 tray_item_up() { gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q "'"; }
-set_taskbar_entry() {
-  python3 - "$SETTINGS" "$1" <<'PY'
-import json, sys
-path, shown = sys.argv[1], sys.argv[2] == "shown"
-with open(path) as f:
-    settings = json.load(f)
-settings["options"]["showDockIcon"] = shown
-settings["options"]["showStatusMenu"] = True
-with open(path, "w") as f:
-    json.dump(settings, f, indent=2, sort_keys=True)
-PY
-}
 wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 place_rows=("none tray-only" "openbox tray-only" "openbox shown" "xfwm4 tray-only")
 for row in "${place_rows[@]}"; do
