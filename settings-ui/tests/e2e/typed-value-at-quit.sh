@@ -128,8 +128,8 @@ comments() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['in
 ANSWER_BASE_MS=1000
 ldd "$LUMIVEX" 2>/dev/null | grep -q libasan && ANSWER_BASE_MS=3000
 # On a machine loaded by other tests, starting lumivexctl and its answer take long even with the program
-# idle; the limit is then three times the slowest of a few answers to an idle program, so only a stall
-# of the program's own counts.
+# idle: the slowest of a few answers to the idle program is added to the limit, so only a stall of the
+# program's own counts.
 idle_answer_limit() {
   local n start took slowest=0
   for n in 1 2 3 4 5; do
@@ -139,7 +139,7 @@ idle_answer_limit() {
     [ "$took" -le "$slowest" ] || slowest=$took
     sleep 0.2
   done
-  echo $(( 3 * slowest > ANSWER_BASE_MS ? 3 * slowest : ANSWER_BASE_MS ))
+  echo $(( ANSWER_BASE_MS + slowest ))
 }
 # Polls lumivexctl every 0.2 s until stopped; each answer slower than the limit is written to $1, with
 # the step of the script it came in (the file $2 holds it).
