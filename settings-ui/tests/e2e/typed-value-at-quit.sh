@@ -122,11 +122,11 @@ echo "ok: every page shown and another change saved: values the controls cannot 
 # and SIGTERM at once.
 COMMENTS_X=${COMMENTS_X:-560} COMMENTS_Y=${COMMENTS_Y:-235}
 comments() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['info']['comments'][-12:])" "$CONFIG"; }
-# A sanitizer build does all its work several times slower: there, the saves of a break of a megabyte
-# (its text made, written and synced on the main thread) may take a second of a loaded machine, while a
-# comment laid out whole at every key stalls for many.
+# A sanitizer build does all its work several times slower: there, each key typed into a comment of a
+# megabyte (the text joined, compared and saved on the main thread) may take half a second of a loaded
+# machine, and a few keys several seconds; a comment laid out whole at every key stalls for minutes.
 ANSWER_BASE_MS=1000
-ldd "$LUMIVEX" 2>/dev/null | grep -q libasan && ANSWER_BASE_MS=3000
+ldd "$LUMIVEX" 2>/dev/null | grep -q libasan && ANSWER_BASE_MS=8000
 # On a machine loaded by other tests, starting lumivexctl and its answer take long even with the program
 # idle: the slowest of a few answers to the idle program is added to the limit, so only a stall of the
 # program's own counts.
