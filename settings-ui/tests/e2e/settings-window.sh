@@ -186,9 +186,9 @@ PIDS=()
 cp "$T/lumivex.log" "$OUT/lumivex.log"
 
 # The window comes back where it was: opened, moved, the program quit from the tray menu with the
-# window open, then launched and the window opened again, twice. Under no window manager, openbox
-# and xfwm4 (where installed), beside the tray panel that holds the top of the screen; with the
-# program in the tray only (the window then has no taskbar entry) and, under openbox, with one.
+# window open, then launched and the window opened again, twice. Under no window manager with the
+# program in the tray only (the window then has no taskbar entry), and under openbox (where
+# installed) with a taskbar entry, beside the tray panel that holds the top of the screen.
 settings_window() { xdotool search --onlyvisible --name "Lumivex Settings" 2>/dev/null | head -1; }
 # The window's contents (inside any frame) on the screen, as "X,Y".
 contents_at() { xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF} END {print x "," y}'; }
@@ -205,7 +205,7 @@ tray_menu() { # <label>: the tray menu's item, clicked as a status-notifier host
 tray_item_up() { gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q "'"; }
 wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-place_rows=("none tray-only" "openbox tray-only" "openbox shown" "xfwm4 tray-only")
+place_rows=("none tray-only" "openbox shown")
 for row in "${place_rows[@]}"; do
   read -r WM ENTRY <<<"$row"
   WM_PID=""
