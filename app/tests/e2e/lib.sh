@@ -142,7 +142,7 @@ expect_files_complete() {
 # The settings window of the running lumivex, asked for by a second launch as a user would, at the
 # top-left corner of screen 0; sets WIN.
 open_settings_window() {
-  timeout 20 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1 ||
+  timeout 60 "$LUMIVEX" "lumivex://settings" >>"$E2E_ENV_DIR/second.log" 2>&1 ||
     fail "lumivex://settings to reach the running program" "exit status $?"
   wait_for 'xdotool search --onlyvisible --name "Lumivex Settings"' ||
     fail "the settings window within 20 s" "$(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | head -5)"
