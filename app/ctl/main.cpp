@@ -101,8 +101,9 @@ public:
                 exitCode = refused;
             } else if (type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut) {
                 // The bus gives the same error when Lumivex ends (killed, say) while the call waits:
-                // an answer that failed before its time was up is no timeout.
-                if (waited.elapsed() < callTimeoutMs - 500)
+                // an answer that failed before its time was up is no timeout. The call's own timer is
+                // a coarse one, which may fire up to a twentieth of its time early.
+                if (waited.elapsed() < callTimeoutMs * 9 / 10)
                     err() << "Lumivex cannot be reached: it went away before it answered (after "
                           << QString::number(double(waited.elapsed()) / 1000.0, 'f', 1) << " seconds).\n";
                 else
