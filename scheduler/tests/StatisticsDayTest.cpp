@@ -54,17 +54,27 @@ protected:
         settle();
     }
 
-    // The break is due now; the window shows it for `seconds`, then it ends with `deferMinutes`.
-    void takeBreak(const std::shared_ptr<Break>& b, double seconds, qint64 deferMinutes) {
+    // The break is due now and the window begins it; the window's connection, for its later reports.
+    std::shared_ptr<FakeHelper> beginBreakNow(const std::shared_ptr<Break>& b) {
         b->state()->dates()->nextDue = h.now();
         const std::size_t before = connector->helpers.size();
         advance(1);
-        ASSERT_EQ(connector->helpers.size(), before + 1);
+        if (connector->helpers.size() != before + 1) {
+            ADD_FAILURE() << "no break window was started for the break due now";
+            return nullptr;
+        }
         auto helper = connector->helper();
         const QString id = b->info()->identifier();
         helper->report(ipc::StartingBreak{id});
         helper->report(ipc::BeginningBreak{id});
         settle();
+        return helper;
+    }
+    // The break is due now; the window shows it for `seconds`, then it ends with `deferMinutes`.
+    void takeBreak(const std::shared_ptr<Break>& b, double seconds, qint64 deferMinutes) {
+        auto helper = beginBreakNow(b);
+        ASSERT_TRUE(helper);
+        const QString id = b->info()->identifier();
         advance(seconds);
         helper->report(ipc::EndingBreak{id, deferMinutes == 0});
         helper->report(ipc::EndedBreak{id, deferMinutes});
@@ -72,6 +82,12 @@ protected:
         ASSERT_EQ(h.scheduler->lifecycle().currentBreak(), nullptr);
     }
 
+    // What a store holds for the break on the given day (noon); nothing counted where it has no record.
+    static StatsBreak recordOn(const StatisticsManager& store, const QString& id, Date noon) {
+        for (const auto& day : store.days())
+            if (day->date() == noon) return day->breaks().value(id);
+        return StatsBreak{};
+    }
     // The seconds of break time a store holds for the break on the given day (noon); -1 for none.
     static qint64 durationOn(const StatisticsManager& store, const Break& b, Date noon) {
         for (const auto& day : store.days())
@@ -136,19 +152,11 @@ TEST_F(StatisticsDay, ABreakAcrossMidnightCountsItsStartOnTheDayItStarted) {
     const Date secondDay = SchedulerHarness::local(2025, 1, 7, 12);
     h.sleep(SchedulerHarness::local(2025, 1, 6, 23, 59, 44).timeIntervalSince(h.now()));
     advance(1);
-    walk->state()->dates()->nextDue = h.now();
-    advance(1);
-    auto helper = connector->helper();
+    auto helper = beginBreakNow(walk);
+    ASSERT_TRUE(helper);
     const QString id = walk->info()->identifier();
-    helper->report(ipc::StartingBreak{id});
-    helper->report(ipc::BeginningBreak{id});
-    settle();
     advance(1);
-    const auto record = [&](const StatisticsManager& store, Date noon) {
-        for (const auto& day : store.days())
-            if (day->date() == noon) return day->breaks().value(id);
-        return StatsBreak{};
-    };
+    const auto record = [&](const StatisticsManager& store, Date noon) { return recordOn(store, id, noon); };
     EXPECT_EQ(record(*reloaded(), firstDay).started, 1);
     advance(19);
     helper->report(ipc::EndingBreak{id, true});
@@ -178,12 +186,8 @@ TEST_F(StatisticsDay, AClockSetOverMidnightDuringABreakStartsTheNewDayFromNone) 
     settle();
     h.sleep(SchedulerHarness::local(2025, 1, 6, 23, 59, 43).timeIntervalSince(h.now()));
     advance(1);
-    walk->state()->dates()->nextDue = h.now();
-    advance(1);
-    auto helper = connector->helper();
-    helper->report(ipc::StartingBreak{id});
-    helper->report(ipc::BeginningBreak{id});
-    settle();
+    auto helper = beginBreakNow(walk);
+    ASSERT_TRUE(helper);
     advance(5);
     // 23:59:50, and the clock is set 30 s on.
     h.clock->setNow(h.now().addingTimeInterval(30));
@@ -200,11 +204,7 @@ TEST_F(StatisticsDay, AClockSetOverMidnightDuringABreakStartsTheNewDayFromNone) 
     EXPECT_EQ(counts.totalStart, 1);
     EXPECT_EQ(counts.totalPostpone, 1);
     const auto store = reloaded();
-    const auto record = [&](Date noon) {
-        for (const auto& day : store->days())
-            if (day->date() == noon) return day->breaks().value(id);
-        return StatsBreak{};
-    };
+    const auto record = [&](Date noon) { return recordOn(*store, id, noon); };
     EXPECT_EQ(record(firstDay).started, 1);
     EXPECT_EQ(record(firstDay).postponed, 1);
     EXPECT_EQ(record(secondDay).started, 0);
@@ -219,12 +219,8 @@ TEST_F(StatisticsDay, ABreakEndedBeforeMidnightAndHeardOfAfterItCountsOnItsDay) 
     const QString id = walk->info()->identifier();
     h.sleep(SchedulerHarness::local(2025, 1, 6, 23, 59, 18).timeIntervalSince(h.now()));
     advance(1);
-    walk->state()->dates()->nextDue = h.now();
-    advance(1);
-    auto helper = connector->helper();
-    helper->report(ipc::StartingBreak{id});
-    helper->report(ipc::BeginningBreak{id});
-    settle();
+    auto helper = beginBreakNow(walk);
+    ASSERT_TRUE(helper);
     const Date started = walk->state()->dates()->lastStarted;
     // Stopped from here: the reports of the end wait until it goes on, past midnight.
     h.clock->advance(50);
