@@ -23,6 +23,14 @@ namespace {
 
 using testkit::SettingsFixture;
 
+// The break selected in the sidebar and its Name page shown in the opened window; null if it is not.
+NamePageController* namePageOf(SettingsFixture& f, BreakBridge& b) {
+    f.sidebar().handleRowAction(QStringLiteral("select"), b.info()->identifier(), nullptr);
+    f.settle();
+    auto* pane = qobject_cast<BreakDetailController*>(f.open().detailContainer()->currentViewController());
+    return pane ? qobject_cast<NamePageController*>(pane->pageController()) : nullptr;
+}
+
 QWidget* namePageShownToolTip() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->inherits("QTipLabel") && widget->isVisible()) return widget;
@@ -33,11 +41,7 @@ TEST(NamePage, theLabelColourWellShowsItsColourAndATooltipInTheTooltipsOwnColour
     SettingsFixture f({QStringLiteral("A")});
     f.defaults->setObject(QStringLiteral("breakNamePage"), BreakDetailController::breakPageKey);
     auto b = f.bridge(QStringLiteral("A"));
-    f.sidebar().handleRowAction(QStringLiteral("select"), b->info()->identifier(), nullptr);
-    f.settle();
-    auto* pane = qobject_cast<BreakDetailController*>(f.open().detailContainer()->currentViewController());
-    ASSERT_NE(pane, nullptr);
-    auto* page = qobject_cast<NamePageController*>(pane->pageController());
+    NamePageController* page = namePageOf(f, *b);
     ASSERT_NE(page, nullptr);
     const QColor red(220, 20, 60);
     page->labelColorChanged(red);
@@ -167,11 +171,7 @@ TEST(NamePage, aLongCommentOpensInPiecesAndTakesEachKey) {
     auto b = f.bridge(QStringLiteral("A"));
     const QString stored = words(100 * 1024);
     b->info()->setComments(stored);
-    f.sidebar().handleRowAction(QStringLiteral("select"), b->info()->identifier(), nullptr);
-    f.settle();
-    auto* pane = qobject_cast<BreakDetailController*>(f.open().detailContainer()->currentViewController());
-    ASSERT_NE(pane, nullptr);
-    auto* page = qobject_cast<NamePageController*>(pane->pageController());
+    NamePageController* page = namePageOf(f, *b);
     ASSERT_NE(page, nullptr);
     QPlainTextEdit* box = page->commentsTextView();
     EXPECT_LE(longestBlock(*box), LongTextEdit::pieceLength + 1);
