@@ -126,7 +126,9 @@ comments() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['in
 # megabyte (the text joined, compared and saved on the main thread) may take half a second of a loaded
 # machine, and a few keys several seconds; a comment laid out whole at every key stalls for minutes.
 ANSWER_BASE_MS=1000
-ldd "$LUMIVEX" 2>/dev/null | grep -q libasan && ANSWER_BASE_MS=8000
+# ldd's whole answer is read before it is matched: `ldd | grep -q` under pipefail fails whenever grep
+# exits before ldd has written its last line.
+case $(ldd "$LUMIVEX" 2>/dev/null) in *libasan*) ANSWER_BASE_MS=8000 ;; esac
 # On a machine loaded by other tests, starting lumivexctl and its answer take long even with the program
 # idle: the slowest of a few answers to the idle program is added to the limit, so only a stall of the
 # program's own counts.
