@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace lumivex {
 
@@ -107,8 +108,16 @@ void SettingsWindowController::setVisible(bool visible) {
     // Given as the contents' own rectangle, the place needs no frame added or taken away, whatever
     // the window manager and whether or not the window has been mapped before.
     if (visible && !isVisible() && placed_.isValid() &&
-        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        // A native window made while Qt took the position for the frame's (a change of window flags,
+        // as the taskbar entry comes and goes, moves the window so) keeps that reading until it is
+        // given another rectangle: the window manager would put the frame where the contents were,
+        // one title bar lower at each launch. Set to the same rectangle, Qt changes nothing, so
+        // the native window is set apart by a pixel first; it is not mapped yet.
+        if (QWindow* handle = windowHandle(); handle && handle->geometry() == placed_)
+            handle->setGeometry(placed_.adjusted(0, 0, 0, 1));
         setGeometry(placed_);
+    }
     QMainWindow::setVisible(visible);
 }
 

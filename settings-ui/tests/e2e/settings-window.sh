@@ -16,7 +16,8 @@ mkdir -p "$OUT"
 T=$E2E_ENV_DIR
 export QT_QPA_PLATFORM=xcb
 PIDS=()
-cleanup() { local rc=$?; for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+TRAY_PIDS=()
+cleanup() { local rc=$?; for p in "${PIDS[@]}" "${TRAY_PIDS[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
             [ $rc -ne 0 ] && [ -f "$T/lumivex.log" ] && { echo "--- lumivex log"; tail -50 "$T/lumivex.log"; }
             exit $rc; }
 trap cleanup EXIT INT TERM
@@ -187,8 +188,11 @@ cp "$T/lumivex.log" "$OUT/lumivex.log"
 
 # The window comes back where it was: opened, moved, the program quit from the tray menu with the
 # window open, then launched and the window opened again, twice. Under no window manager with the
-# program in the tray only (the window then has no taskbar entry), and under openbox (where
-# installed) with a taskbar entry, beside the tray panel that holds the top of the screen.
+# program in the tray only (the window then has no taskbar entry), under openbox and xfwm4 (where
+# installed) in the tray only, and under openbox with a taskbar entry, beside the tray panel that holds
+# the top of the screen. In the rows marked "late", the second launch finds no tray host, as at a login
+# whose panel comes up after it: the window stands in, minimised in the taskbar, until the tray host
+# comes and takes its entry away again.
 settings_window() { xdotool search --onlyvisible --name "Lumivex Settings" 2>/dev/null | head -1; }
 # The window's contents (inside any frame) on the screen, as "X,Y".
 contents_at() { xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF} END {print x "," y}'; }
@@ -205,9 +209,24 @@ tray_menu() { # <label>: the tray menu's item, clicked as a status-notifier host
 tray_item_up() { gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q "'"; }
 wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-place_rows=("none tray-only" "openbox shown")
+place_rows=("none tray-only" "openbox tray-only late" "xfwm4 tray-only late" "openbox shown")
+# The tray's watcher and host, stopped and started again as a panel that comes late: the first time
+# they are the environment's.
+tray_stop() {
+  if [ ${#TRAY_PIDS[@]} -gt 0 ]; then kill "${TRAY_PIDS[@]}" 2>/dev/null || true; wait "${TRAY_PIDS[@]}" 2>/dev/null || true
+  else pkill -P "$ENV_PID" -f 'status-notifier-watcher|gtk-sni-tray-standalone' || true; fi
+  TRAY_PIDS=()
+  wait_for '! gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher | grep -q true'
+}
+tray_start() {
+  status-notifier-watcher >/dev/null 2>&1 & TRAY_PIDS+=($!)
+  wait_for 'gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher | grep -q true'
+  gtk-sni-tray-standalone --top --end -s 24 >/dev/null 2>&1 & TRAY_PIDS+=($!)
+  wait_for 'gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered | grep -q true'
+}
+ENV_PID=$PPID
 for row in "${place_rows[@]}"; do
-  read -r WM ENTRY <<<"$row"
+  read -r WM ENTRY LATE <<<"$row"
   WM_PID=""
   if [ "$WM" != none ]; then
     command -v "$WM" >/dev/null || { echo "SKIP row \"$row\": $WM is not installed"; continue; }
@@ -221,7 +240,15 @@ for row in "${place_rows[@]}"; do
   set_taskbar_entry "$ENTRY"
   WANT=""
   for launch in 1 2 3; do
+    [ -n "$LATE" ] && [ "$launch" = 2 ] && tray_stop
     "$LUMIVEX" >>"$T/lumivex.log" 2>&1 & LUMIVEX_PID=$!; PIDS+=($LUMIVEX_PID)
+    if [ -n "$LATE" ] && [ "$launch" = 2 ]; then
+      # Standing in: in the taskbar, minimised.
+      wait_for '[ -n "$(xdotool search --name "^Lumivex Settings$" 2>/dev/null)" ]' 1200 ||
+        { echo "FAILED: $row: the window stood in with no tray host"; exit 1; }
+      sleep 1
+      tray_start
+    fi
     wait_for tray_item_up
     # As a user opens it from the tray (with a taskbar entry, the launch opens it too).
     tray_menu "Show Lumivex"
