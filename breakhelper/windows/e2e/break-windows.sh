@@ -89,7 +89,9 @@ monitors() {
   # and the first probe later in the run changes the monitors under every program. A real monitor is
   # connected from the start: probed once here, before anything else runs.
   xrandr --query >/dev/null &&
-  xrandr --current | grep -q '^DUMMY1 connected'
+  # Read whole before it is matched: under pipefail, xrandr still writing modes after grep -q left
+  # would fail the check and skip the row.
+  grep -q '^DUMMY1 connected' <<<"$(xrandr --current)"
 }
 # Xorg with the dummy driver, as a real X server with RandR monitors.
 start_xorg() {
