@@ -35,9 +35,12 @@ public:
     static QString rawValue(LimitKind value);
 
     Controls();
-    // Throws DecodingError when a required key is missing, null or of the wrong type; the four
-    // enumeration-like optional keys (panelVisibility, showEndWhenDone, postponeLimitKind,
-    // skipLimitKind) never fail and fall back to their defaults.
+    // Reads each key on its own and never throws. A key that is missing or null keeps the field's
+    // default; a value of another type, an endEarlyInterval that cannot be read, or a
+    // panelVisibility, postponeLimitKind or skipLimitKind that names no case keeps it too and is
+    // noted as read as its default (JsonReader::readAsDefault). A number that is not whole is read
+    // as the nearest whole one; then every number is brought within its bounds (keepInBounds;
+    // clampedWhenRead says whether it was).
     explicit Controls(const JsonReader& reader);
 
     // All 21 keys.

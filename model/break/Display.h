@@ -48,8 +48,13 @@ public:
 
     Display() = default;
     explicit Display(QString themeName);
-    // Throws DecodingError for a missing "screenID", "themeName", "effect", "background" or "usage",
-    // a value of the wrong type, or an effect or usage text that names no case.
+    // Reads each key on its own and never throws. A key that is missing or null keeps a new entry's
+    // value (screen 0, no screen name or identifier, "Icon", no theme list, fixed, the default
+    // background, single); a value of another type, or an effect or usage that names no case,
+    // keeps it too and is noted as read as its default (JsonReader::readAsDefault). A number that
+    // is not whole is read as the nearest whole one. Theme names that are no text are left out of
+    // the list (noted), and a list that is no array is empty (noted). Each background component
+    // that cannot be read keeps the default's, and each is kept within 0...1.
     explicit Display(const JsonReader& reader);
 
     void encode(QJsonObject& object) const;

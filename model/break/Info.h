@@ -20,7 +20,10 @@ class Break::Info : public Observable {
 public:
     // A new random identifier, the name "Untitled", and a label of a random hue.
     Info();
-    // All five keys are required; anything missing or of the wrong type throws DecodingError.
+    // Reads each key on its own and never throws. A key that is missing or null keeps a new info's
+    // value (a new identifier, "Untitled", no comments, a random label, labelAsPie true); a value of
+    // another type keeps it too and is noted as read as its default (JsonReader::readAsDefault).
+    // Each label component that cannot be read keeps the new label's, and each is kept within 0...1.
     explicit Info(const JsonReader& reader);
 
     // "identifier", "name", "comments", "label" and "labelAsPie"; never the label image.

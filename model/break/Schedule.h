@@ -54,9 +54,13 @@ public:
 
     // All defaults, each interval a new object.
     Schedule();
-    // Throws DecodingError when a required key is missing, null or malformed, or when an optional
-    // key other than the five enumerations holds a malformed value. An enumeration that names no
-    // case falls back to the field's default.
+    // Reads each key on its own and never throws. A key that is missing or null keeps the field's
+    // default; a value of another type, a choice that names no case, or an interval or time that
+    // cannot be read keeps it too and is noted as read as its default (JsonReader::readAsDefault).
+    // A number that is not whole is read as the nearest whole one. The keys read later fall back to
+    // what was read before them: hasConfiguredRandomRanges to whether the kind is randomly, the two
+    // maxima to the duration and the frequency. Then every value is brought within what the
+    // settings window could have written (keepInBounds; clampedWhenRead says whether it was).
     explicit Schedule(const JsonReader& reader);
 
     // All 25 keys, whatever their values.
