@@ -535,6 +535,10 @@ QWidget* ThemeEditorView::kindMenu() {
 }
 
 void ThemeEditorView::setKind(ThemeKind kind) {
+    // An error answered an action on the draft of the kind it had then ("Add at least one image."
+    // under Website): the status line goes back to its opening line rather than tell of fields
+    // that are no longer shown. The next Save or Preview checks the new kind.
+    if (kind != draft_.kind && feedback_.kind == ThemeFeedbackKind::error) setFeedback(openingFeedback);
     draft_.kind = kind;
     rebuild();
     emit draftChanged();

@@ -132,6 +132,18 @@ TEST(ThemeEditorForm, KeepsHiddenValuesWhileTheShapeChanges) {
     EXPECT_EQ(form.view->draft().youTubeFixedOffset, "1m30s");
 }
 
+// Only an error goes with the type it was about: a line that tells of something done stays.
+TEST(ThemeEditorForm, AnotherTypeKeepsALineThatIsNoError) {
+    ThemeDraft draft;
+    draft.kind = ThemeKind::local;
+    RecordingForm form(draft);
+    form.click("openDocument");
+    ASSERT_EQ(form.find<QLabel>("status")->text(), "Opened.");
+    form.find<QToolButton>("kind")->menu()->actions().at(4)->trigger();
+    EXPECT_EQ(form.view->draft().kind, ThemeKind::text);
+    EXPECT_EQ(form.find<QLabel>("status")->text(), "Opened.");
+}
+
 TEST(ThemeEditorForm, RoundsValuesAndSizesItsLists) {
     EXPECT_EQ(ThemeEditorView::imageListHeight(0), 120);
     EXPECT_EQ(ThemeEditorView::imageListHeight(3), 150);
@@ -557,6 +569,56 @@ TEST_F(KeyboardTest, KeysChooseTheTypeAndMoveRows) {
     press(Qt::Key_Space);
     EXPECT_EQ(editor->sheetWindow(), nullptr);
     EXPECT_EQ(info("Rows").imageNames, (QStringList{"a.png", "c.png", "b.png", "d.png"}));
+}
+
+// What the status line says of a failed check is about the type that was checked: once another
+// type is chosen it goes back to the opening line, and the next Save checks the new type's fields.
+// Choosing the type it already has leaves the message.
+TEST_F(KeyboardTest, TheStatusLineFollowsTheThemeType) {
+    ThemeInfo stored;
+    stored.version = 1;
+    stored.kind = "image";
+    ThemeEditorView* view = openTheme("Pictures", stored);
+    ASSERT_TRUE(view);
+    auto* status = view->findChild<QLabel*>("status");
+    const auto choose = [&](ThemeKind kind) {
+        QMenu* menu = view->findChild<QToolButton*>("kind")->menu();
+        for (QAction* item : menu->actions())
+            if (item->text() == ThemeEditorView::kindTitle(kind)) item->trigger();
+        ASSERT_EQ(view->draft().kind, kind);
+    };
+    const auto save = [&] { view->findChild<QPushButton*>("save")->click(); };
+    const QString opening = "Edit the theme metadata, then save or preview it.";
+
+    save();
+    EXPECT_EQ(status->text(), "Add at least one image.");
+    const struct {
+        ThemeKind kind;
+        const char* checked;
+    } steps[] = {
+        {ThemeKind::website, "Enter a valid website URL."},
+        {ThemeKind::youtube, "Enter a valid YouTube video ID or link, or a playlist ID."},
+        {ThemeKind::local, "Enter the root document name for the local theme."},
+        {ThemeKind::text, "Add at least one text item."},
+        {ThemeKind::image, "Add at least one image."},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(ThemeEditorView::kindTitle(step.kind).toStdString());
+        choose(step.kind);
+        EXPECT_EQ(status->text(), opening);
+        EXPECT_EQ(view->statusSymbol(), "info.circle");
+        if (step.kind == ThemeKind::local) {
+            auto* root = view->findChild<QLineEdit*>("rootDocument");
+            QTest::keyClick(root, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(root, Qt::Key_Backspace);
+        }
+        save();
+        EXPECT_EQ(status->text(), step.checked);
+        EXPECT_EQ(view->statusSymbol(), "exclamationmark.triangle");
+    }
+    choose(ThemeKind::image);
+    EXPECT_EQ(status->text(), "Add at least one image.");
+    EXPECT_NE(editor->sheetWindow(), nullptr);
 }
 
 // Every stop shows that it has the keyboard, in each style Qt draws with here: it looks different
