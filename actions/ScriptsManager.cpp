@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace lumivex {
@@ -81,11 +82,58 @@ std::optional<DownloadableScript> ScriptsManager::catalogScript(const QString& f
     return std::nullopt;
 }
 
-QString ScriptsManager::displayNameForFilename(const QString& filename) const {
+std::optional<QString> ScriptsManager::enclosingItemName(const QString& filename) const {
+    // A catalog script that runs a file inside what it installs is known by that item.
     if (const auto script = catalogScript(filename))
         if (script->filename != info_.subfolder + QLatin1Char('/') + script->installationPath)
             return script->installationPath;
-    return QFileInfo(filename).completeBaseName();
+    return std::nullopt;
+}
+
+QString ScriptsManager::installedItemName(const QString& filename) const {
+    return enclosingItemName(filename).value_or(QFileInfo(filename).fileName());
+}
+
+QString ScriptsManager::shortDisplayName(const QString& filename) const {
+    return enclosingItemName(filename).value_or(QFileInfo(filename).completeBaseName());
+}
+
+QStringList ScriptsManager::scriptsSideBySide() const {
+    QStringList names = availableFilenames();
+    const auto folder = scriptsDirectoryPath();
+    if (!folder) return names;
+    // What a catalog script installed is already here under its catalog name.
+    QSet<QString> installedItems;
+    if (catalog_)
+        for (const DownloadableScript& script : catalog_->scripts)
+            installedItems.insert(info_.subfolder + QLatin1Char('/') + script.installationPath);
+    // The places the menus list: break-action scripts lie at the top level too.
+    const QStringList places =
+        kind_ == ScriptCatalogKind::actions ? QStringList{QString(), info_.subfolder} : QStringList{info_.subfolder};
+    for (const QString& place : places) {
+        const QDir dir(place.isEmpty() ? *folder : *folder + QLatin1Char('/') + place);
+        for (const QString& entry : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!info_.runnableExtensions.contains(QFileInfo(entry).suffix())) continue;
+            const QString name = place.isEmpty() ? entry : place + QLatin1Char('/') + entry;
+            if (!installedItems.contains(name)) names << name;
+        }
+    }
+    return names;
+}
+
+QString ScriptsManager::displayNameForFilename(const QString& filename) const {
+    const QString name = shortDisplayName(filename);
+    // Scripts that differ only in their extension ("hello.py", "hello.scpt") or their place would
+    // read as one: each of those shows its item's whole name, and where even that is shared (the
+    // same file at the top level and in the kind's folder), its place in the scripts folder.
+    const QString item = installedItemName(filename);
+    bool nameShared = false, itemShared = false;
+    for (const QString& other : scriptsSideBySide()) {
+        if (other == filename || shortDisplayName(other) != name) continue;
+        nameShared = true;
+        if (installedItemName(other) == item) itemShared = true;
+    }
+    return !nameShared ? name : itemShared ? filename : item;
 }
 
 bool ScriptsManager::canDownload(const QString& filename) const {

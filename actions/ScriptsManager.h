@@ -67,6 +67,8 @@ public:
 
     void prepare() { loadCatalog(false); }
     QStringList availableFilenames() const;
+    // The script's name without its extension, or a catalog script's installed item; told apart
+    // where another script of the kind (in the catalog or the scripts folder) would show the same.
     QString displayNameForFilename(const QString& filename) const;
     bool isInstalled(const QString& filename) const;
     bool canDownload(const QString& filename) const;
@@ -103,6 +105,15 @@ public:
 
 private:
     void changed();
+    // The item a catalog script installs when the file it runs lies inside it; none otherwise.
+    std::optional<QString> enclosingItemName(const QString& filename) const;
+    // What the script installs, as the scripts folder shows it: that item, or the file itself.
+    QString installedItemName(const QString& filename) const;
+    // That item, or the file's name without its extension.
+    QString shortDisplayName(const QString& filename) const;
+    // The file names of the kind's scripts that lists may show together: the catalog's, and the
+    // runnable files of the scripts folder's places for the kind.
+    QStringList scriptsSideBySide() const;
     void showAccessPanel(QObject* window, const QString& folder, bool recreate,
                          std::function<void(std::optional<QString>)> completion);
     void fail(QObject* window, const QString& informative);

@@ -66,6 +66,48 @@ TEST(ScriptsManager, DisplayNamesShowTheInstalledItem) {
     EXPECT_TRUE(actions->canDownload("Break Actions/Clock.scpt"));
 }
 
+// Scripts that would read as one name in a menu or a row are told apart: by their file's whole
+// name where only the extension differs, by their place where even that is the same. A script on
+// its own keeps its short name, also beside a document or its own catalog entry.
+TEST(ScriptsManager, ScriptsThatWouldReadAsOneAreToldApart) {
+    using Shown = QList<std::pair<QString, QString>>;
+    const struct {
+        const char* name;
+        ScriptCatalogKind kind;
+        QStringList files;
+        Shown shown;
+    } cases[] = {
+        {"two extensions", ScriptCatalogKind::actions, {"hello.py", "Break Actions/hello.scpt", "Break Actions/Solo.py"},
+         {{"hello.py", "hello.py"}, {"Break Actions/hello.scpt", "hello.scpt"}, {"Break Actions/Solo.py", "Solo"}}},
+        {"one file name in two places", ScriptCatalogKind::actions, {"hello.py", "Break Actions/hello.py", "Break Actions/hello.workflow/x"},
+         {{"hello.py", "hello.py"}, {"Break Actions/hello.py", "Break Actions/hello.py"},
+          {"Break Actions/hello.workflow", "hello.workflow"}}},
+        {"a document is no script", ScriptCatalogKind::actions, {"notes.py", "notes.rtf", ".notes.scpt"},
+         {{"notes.py", "notes"}}},
+        {"beside a catalog script not installed", ScriptCatalogKind::actions, {"Break Actions/Clock.py"},
+         {{"Break Actions/Clock.py", "Clock.py"}, {"Break Actions/Clock.scpt", "Clock.scpt"}}},
+        {"a catalog script installed", ScriptCatalogKind::actions, {"Break Actions/Clock.scpt"},
+         {{"Break Actions/Clock.scpt", "Clock"}}},
+        {"a rule script installed as a folder", ScriptCatalogKind::rules, {"Rules/Idle Check/check.sh"},
+         {{"Rules/Idle Check/check.sh", "Idle Check"}}},
+        {"beside a rule script's folder", ScriptCatalogKind::rules, {"Rules/Idle Check/check.sh", "Rules/Idle Check.sh", "Rules/Idle.sh", "Idle.sh"},
+         {{"Rules/Idle Check/check.sh", "Idle Check"}, {"Rules/Idle Check.sh", "Idle Check.sh"}, {"Rules/Idle.sh", "Idle"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptsFixture f;
+        writeFile(f.resources + "/ScriptsCatalog.json", catalogBytes(1));
+        writeFile(f.resources + "/RulesScriptsCatalog.json",
+                  catalogBytes(1, "Rules/Idle Check/check.sh", "Idle Check", "Idle Check/check.sh").replace("/scripts/", "/rule-scripts/"));
+        f.defaults->setDate(f.queue->clock()->now(), "ScriptsCatalogFetchDate");
+        f.defaults->setDate(f.queue->clock()->now(), "RulesScriptsCatalogFetchDate");
+        for (const QString& file : c.files) f.write(file, "#!/bin/sh\n");
+        auto m = f.manager(c.kind);
+        m->prepare();
+        for (const auto& [filename, shown] : c.shown) EXPECT_EQ(m->displayNameForFilename(filename), shown) << filename.toStdString();
+    }
+}
+
 TEST(ScriptsManager, TheCacheWinsOnlyWithAnEqualOrNewerRevision) {
     struct { qint64 shipped, cached, expected; } cases[] = {{9, 7, 9}, {9, 9, 9}, {7, 9, 9}};
     for (const auto& c : cases) {
