@@ -110,14 +110,17 @@ QStringList ActionsPageController::menuScriptNames() const {
             if (scripts->isInstalled(name)) names << name;
     names.removeDuplicates();
     const QCollator collator = zarvo_finderCollator();
-    const auto displayName = [this](const QString& name) {
-        return services_->scripts ? services_->scripts->displayNameForFilename(name) : name;
-    };
-    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
-        const int order = collator.compare(displayName(a), displayName(b));
+    // Each name once: telling apart scripts of one name looks at the scripts folder.
+    QList<std::pair<QString, QString>> shown;
+    for (const QString& name : names)
+        shown.append({services_->scripts ? services_->scripts->displayNameForFilename(name) : name, name});
+    std::stable_sort(shown.begin(), shown.end(), [&](const auto& a, const auto& b) {
+        const int order = collator.compare(a.first, b.first);
         // Equal display names by their file names, so the order never varies.
-        return order != 0 ? order < 0 : a < b;
+        return order != 0 ? order < 0 : a.second < b.second;
     });
+    names.clear();
+    for (const auto& entry : shown) names << entry.second;
     return names;
 }
 

@@ -1,5 +1,7 @@
 // The Actions page offscreen: the add menu, new actions, rows and their controls, options that
 // clamp, the script browser opened once, and screenshots.
+#include "actions/ActionsManager.h"
+#include "actions/ScriptActionPerformer.h"
 #include "actions/tests/ScriptsFixture.h"
 #include "actions/widgets/ScriptBrowserController.h"
 #include "model/break/BreakAction.h"
@@ -89,6 +91,40 @@ TEST(ActionsPage, TheAddMenuListsTheKindsThenInstalledScriptsOnce) {
     // Without a catalog nothing of the folder is offered here (the folder's list comes from the
     // actions manager, absent in this page).
     EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "Browse Scripts…", "Open Scripts Folder"}));
+}
+
+// Two scripts of one name ("hello.py", "hello.scpt") are told apart in the add menu, and the row
+// of each action added from it says which one it runs, also when the page is opened again.
+TEST(ActionsPage, ScriptsOfOneNameAreToldApartInTheMenuAndTheRows) {
+    ActionsFixture f;
+    ActionsManager::Performers performers;
+    performers.script = std::make_shared<ScriptActionPerformer>(f.manager, nullptr, nullptr, f.scripts.host);
+    f.services->actions =
+        std::make_shared<ActionsManager>(performers, f.scripts.center, f.scripts.queue->clock(), f.scripts.queue);
+    for (const char* name : {"hello.py", "Break Actions/hello.scpt", "Break Actions/Tea.py"})
+        f.scripts.write(QString::fromLatin1(name), "#!/bin/sh\n");
+    EXPECT_EQ(f.menuTitles(), (builtIn + QStringList{"-", "hello.py", "hello.scpt", "Tea", "-", "Browse Scripts…",
+                                                     "Open Scripts Folder"}));
+
+    for (const char* title : {"hello.scpt", "hello.py", "Tea"}) {
+        f.page->makeAddMenu();
+        for (QAction* item : f.page->addMenu()->actions())
+            if (item->text() == QLatin1String(title)) item->trigger();
+    }
+    ASSERT_EQ(f.item->actions().size(), 3u);
+    const auto titles = [](ActionsView* view) {
+        QStringList shown;
+        for (ActionRow* row : view->rows()) shown << row->findChild<QLabel*>("title")->text();
+        return shown;
+    };
+    EXPECT_EQ(titles(f.page->actionsView()), (QStringList{"hello.scpt", "hello.py", "Tea"}));
+    EXPECT_EQ(static_cast<BreakScriptAction&>(*f.item->actions()[1]).scriptFilename(), "hello.py");
+
+    ActionsPageController again(f.t.context, f.services);
+    again.view();
+    again.setBreakItem(f.item);
+    again.maintainPageControls();
+    EXPECT_EQ(titles(again.actionsView()), (QStringList{"hello.scpt", "hello.py", "Tea"}));
 }
 
 TEST(ActionsPage, NewActionsAreAppendedWithFreshIdentifiersAndResetAPendingBreak) {
