@@ -360,11 +360,15 @@ QStringList RulesDetailController::installedScriptNames() const {
             if (scripts_->isInstalled(path)) names.append(path.mid(6));
     }
     names.removeDuplicates();
-    const auto display = [this](const QString& name) {
-        return scripts_ ? scripts_->displayNameForFilename(QStringLiteral("Rules/") + name) : name;
-    };
-    std::sort(names.begin(), names.end(),
-              [&](const QString& a, const QString& b) { return RulesScriptHelper::naturalCompare(display(a), display(b)) < 0; });
+    // Each name is worked out once: telling scripts of one name apart lists the scripts folder.
+    QList<std::pair<QString, QString>> shown;
+    for (const QString& name : names)
+        shown.append({scripts_ ? scripts_->displayNameForFilename(QStringLiteral("Rules/") + name) : name, name});
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+        return RulesScriptHelper::naturalCompare(a.first, b.first) < 0;
+    });
+    names.clear();
+    for (const auto& entry : shown) names.append(entry.second);
     return names;
 }
 
