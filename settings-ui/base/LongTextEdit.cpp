@@ -286,6 +286,15 @@ bool LongTextEdit::handleKey(QKeyEvent* event) {
         cursor.removeSelectedText();
         return done();
     }
+    if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        // To the end of the paragraph, its last piece.
+        QTextBlock last = cursor.block();
+        while (last.next().isValid() && continues(last.next())) last = last.next();
+        if (last == cursor.block()) return false;
+        cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        return done();
+    }
     if (event->key() == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
         const int at = beforePieceBreaks(cursor.position());
         if (at == cursor.position()) return false;

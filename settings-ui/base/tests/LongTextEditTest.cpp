@@ -210,6 +210,7 @@ TEST(LongTextEdit, theKeysMoveAndDeleteAcrossThePiecesAsInOneParagraph) {
         {"Ctrl+Shift+Left twice", {Keys{Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier}, Keys{Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier}}},
         {"Ctrl+Backspace", {Keys{Qt::Key_Backspace, Qt::ControlModifier}}},
         {"Ctrl+Delete", {Keys{Qt::Key_Delete, Qt::ControlModifier}}},
+        {"Ctrl+K", {Keys{Qt::Key_K, Qt::ControlModifier}}},
         {"Backspace", {Keys{Qt::Key_Backspace}}},
         {"Delete", {Keys{Qt::Key_Delete}}},
         {"Backspace, Delete, \"C\"", {Keys{Qt::Key_Backspace}, Keys{Qt::Key_Delete}, QStringLiteral("C")}},
