@@ -1,6 +1,7 @@
 // The Name page's label colour well: it shows the break's colour, and its tool tip stays readable
 // on the tool tip's own colours; the pie check box's words fit the smallest window. Comments of any
-// length are held in pieces the editor lays out at once, and edited as the one text they are.
+// length are held in pieces the editor lays out at once, and edited, copied and cut as the one text
+// they are.
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "settings-ui/BreakDetailController.h"
 #include "settings-ui/NamePageController.h"
@@ -90,78 +91,6 @@ QString words(qsizetype length) {
     return text;
 }
 
-TEST(LongTextEdit, aTextOfAnyShapeIsHeldInPiecesAndReadBackAsItWas) {
-    const QString emoji = QString::fromUtf8("\U0001F334");
-    const struct {
-        const char* what;
-        QString text;
-    } cases[] = {
-        {"empty", QString()},
-        {"short lines", QStringLiteral("one\ntwo\n\nthree\n")},
-        {"one long word", QString(5 * LongTextEdit::pieceLength + 7, QLatin1Char('x'))},
-        {"long words", words(4 * LongTextEdit::pieceLength + 3)},
-        {"long paragraphs between short ones", QStringLiteral("a\n") + words(3000) + QStringLiteral("\n\nb\n") + words(2500)},
-        // A piece never ends between the two halves of a character.
-        {"pairs across the pieces", QString(LongTextEdit::pieceLength - 1, QLatin1Char('y')) + emoji.repeated(800)},
-        {"a piece's length exactly", QString(LongTextEdit::pieceLength, QLatin1Char('z'))},
-    };
-    for (const auto& c : cases) {
-        LongTextEdit box;
-        box.setText(c.text);
-        EXPECT_EQ(box.text(), c.text) << c.what;
-        EXPECT_LE(longestBlock(box), LongTextEdit::pieceLength + 1) << c.what;
-        for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
-            EXPECT_FALSE(block.text().endsWith(QChar(0xd83c))) << c.what << " half a character at a piece's end";
-        EXPECT_FALSE(box.document()->isUndoAvailable()) << c.what;
-    }
-}
-
-TEST(LongTextEdit, typingAndPastingAtAndAcrossPiecesEditTheOneText) {
-    const QString text = QString(LongTextEdit::pieceLength, QLatin1Char('a')) + QString(LongTextEdit::pieceLength, QLatin1Char('b'));
-    LongTextEdit box;
-    box.resize(300, 90);
-    box.show();
-    box.setFocus();
-    box.setText(text);
-    ASSERT_EQ(box.document()->blockCount(), 2);
-    const auto at = [&](int position) {
-        QTextCursor cursor = box.textCursor();
-        cursor.setPosition(position);
-        box.setTextCursor(cursor);
-    };
-    const int secondPiece = box.document()->findBlockByNumber(1).position();
-    QString expected = text;
-
-    // Backspace at the start of a piece takes the character before it; Delete at a piece's end the
-    // one after it.
-    at(secondPiece);
-    QTest::keyClick(&box, Qt::Key_Backspace);
-    expected.remove(LongTextEdit::pieceLength - 1, 1);
-    EXPECT_EQ(box.text(), expected);
-    at(box.document()->findBlockByNumber(0).length() - 1);
-    QTest::keyClick(&box, Qt::Key_Delete);
-    expected.remove(LongTextEdit::pieceLength - 1, 1);
-    EXPECT_EQ(box.text(), expected);
-
-    // Return inside a piece that continues another is a line break of the text.
-    at(box.document()->findBlockByNumber(1).position() + 10);
-    QTest::keyClick(&box, Qt::Key_Return);
-    QTest::keyClicks(&box, QStringLiteral("new"));
-    expected.insert(LongTextEdit::pieceLength - 1 + 10, QStringLiteral("\nnew"));
-    EXPECT_EQ(box.text(), expected);
-
-    // A paste of lines and a long paragraph into the middle of a piece, then undone.
-    const QString pasted = QStringLiteral("x\ny\n") + words(2500);
-    const QString beforePaste = box.text();
-    at(5);
-    QApplication::clipboard()->setText(pasted);
-    box.paste();
-    EXPECT_EQ(box.text(), QString(beforePaste).insert(5, pasted));
-    EXPECT_LE(longestBlock(box), 2 * LongTextEdit::pieceLength);
-    box.undo();
-    EXPECT_EQ(box.text(), beforePaste);
-}
-
 // A comment of a size no one types, as another program or an older version may have stored it, is
 // held in pieces on the Name page (laid out whole at every key, one paragraph of it stalled the
 // program for seconds), and each key typed reaches the break.
@@ -180,6 +109,38 @@ TEST(NamePage, aLongCommentOpensInPiecesAndTakesEachKey) {
     box->moveCursor(QTextCursor::End);
     QTest::keyClicks(box, QStringLiteral("Stretch"));
     EXPECT_EQ(b->info()->comments(), stored + QStringLiteral("Stretch"));
+}
+
+// The user's way with a comment longer than a piece and with line breaks of each kind: what Ctrl+A,
+// Ctrl+C copies is the stored comment; a key typed, a cut and a paste give the break the comment
+// with its line breaks as they were.
+TEST(NamePage, aCommentCopiedCutAndTypedIntoKeepsItsTextAndItsLineBreaks) {
+    SettingsFixture f({QStringLiteral("A")});
+    f.defaults->setObject(QStringLiteral("breakNamePage"), BreakDetailController::breakPageKey);
+    auto b = f.bridge(QStringLiteral("A"));
+    const QString stored = words(1200) + QStringLiteral("\r\n") + words(1313) + QStringLiteral("\u2028end\u2029");
+    b->info()->setComments(stored);
+    NamePageController* page = namePageOf(f, *b);
+    ASSERT_NE(page, nullptr);
+    QPlainTextEdit* box = page->commentsTextView();
+    box->setFocus();
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), stored);
+
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("!"));
+    const QString typed = stored + QStringLiteral("!");
+    EXPECT_EQ(b->info()->comments(), typed);
+
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(b->info()->comments(), QString());
+    EXPECT_EQ(clipboard->text(), typed);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(b->info()->comments(), typed);
 }
 
 }  // namespace

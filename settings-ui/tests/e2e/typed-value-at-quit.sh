@@ -7,7 +7,8 @@
 # break's end, counters with no button, Speak Texts at the voice's own rate and with no voice, Play
 # Sounds of no sound) is shown on every page and then saved by another change: its file differs in that
 # change alone. A comment of about a megabyte, in one word and in words, opens on the Name page and takes
-# typed keys while the program answers lumivexctl within a second, and SIGTERM ends it at once.
+# typed keys while the program answers lumivexctl within a second, and SIGTERM ends it at once. A
+# comment longer than the box's pieces is copied by Ctrl+A, Ctrl+C as it is stored.
 # usage: e2e-env.sh typed-value-at-quit.sh <lumivex> <lumivex_app_tests> <lumivexctl> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 TESTS=$2 CTL=$3 OUT=$4
@@ -17,13 +18,49 @@ source "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
 CONFIG="$GROUP/Items/Micro.lumivexbreak/Config.json"
 ending() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['controls']['endingSeconds'])" "$CONFIG"; }
 
-# Types into "Fade out over" and leaves the field open: the keys stop at the last digit.
-type_fade_out() {
+# The page the break's pane shows: the program stores it once the page is shown.
+DEFAULTS="$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json"
+shown_page() { python3 -c "import json,sys; print(json.load(open(sys.argv[1])).get('breakPage', ''))" "$DEFAULTS" 2>/dev/null; }
+# Before a start: no page stored, so the window opens on the Schedule page and stores it once it is
+# shown, and each page clicked after it is stored anew.
+forget_page() {
+  python3 - "$DEFAULTS" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+if os.path.exists(path):
+    values = json.load(open(path))
+    values.pop("breakPage", None)
+    json.dump(values, open(path, "w"))
+PY
+}
+wait_for_page() {
+  PAGE_WANT=$1
+  wait_for '[ "$(shown_page)" = "$PAGE_WANT" ]' 400 || fail "the break's $1 shown" "the pane shows \"$(shown_page)\""
+}
+# The settings window opened on the break's first page, ready for clicks.
+open_break_pane() {
   open_settings_window
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+  wait_for_page breakSchedulePage
+}
+# The page segments of the break's pane, clicked as a user does; each waits for its page.
+NAME_X=${NAME_X:-366} SCHEDULE_X=${SCHEDULE_X:-434} ACTIONS_X=${ACTIONS_X:-670}
+page() {
+  local x
+  case $1 in
+    breakNamePage) x=$NAME_X ;; breakSchedulePage) x=$SCHEDULE_X ;;
+    breakAppearancePage) x=$APPEARANCE_X ;; breakActionsPage) x=$ACTIONS_X ;;
+  esac
+  xdotool mousemove --window "$WIN" "$x" "$SEGMENT_Y" click 1
+  wait_for_page "$1"
+}
+
+# Types into "Fade out over" and leaves the field open: the keys stop at the last digit.
+type_fade_out() {
+  open_break_pane
   # The break's Appearance segment (the fourth of the segment bar), then a click in "Fade out over"
   # (the page's second row) and its text selected.
-  xdotool mousemove --window "$WIN" "$APPEARANCE_X" "$SEGMENT_Y" click 1; sleep 2
+  page breakAppearancePage
   xdotool mousemove --window "$WIN" "$FADE_OUT_X" "$FADE_OUT_Y" click 1; sleep 0.5
   xdotool key ctrl+a; sleep 0.3
   xdotool type --delay 150 "$1"; sleep 0.5
@@ -42,6 +79,7 @@ ended_by() {
 APPEARANCE_X=${APPEARANCE_X:-590} SEGMENT_Y=${SEGMENT_Y:-37} FADE_OUT_X=${FADE_OUT_X:-399} FADE_OUT_Y=${FADE_OUT_Y:-118}
 for way in ${WAYS:-ctrl+q sigterm}; do
   value=$([ "$way" = ctrl+q ] && echo 45 || echo 37)
+  forget_page
   start_lumivex
   before=$(ending)
   type_fade_out "$value"
@@ -57,9 +95,6 @@ stop_lumivex() {
   wait_for '! kill -0 "$LUMIVEX_PID"' "${1:-600}" || fail "lumivex to end within $(( ${1:-600} / 20 )) s of SIGTERM" "still running"
   wait "$LUMIVEX_PID" 2>/dev/null || true
 }
-# The page segments of the break's pane, clicked as a user does.
-NAME_X=${NAME_X:-366} SCHEDULE_X=${SCHEDULE_X:-434} ACTIONS_X=${ACTIONS_X:-670}
-page() { xdotool mousemove --window "$WIN" "$1" "$SEGMENT_Y" click 1; sleep "${2:-2}"; }
 # What differs between two JSON files, as "path: before -> after" items.
 json_changes() {
   python3 - "$1" "$2" <<'PY'
@@ -99,14 +134,13 @@ values = json.load(open(defaults)) if os.path.exists(defaults) else {}
 values["ControlsShowsMoreOptions"] = True
 json.dump(values, open(defaults, "w"))
 PY
+forget_page
 start_lumivex
 cp "$CONFIG" "$E2E_ENV_DIR/stored-config.json"
-open_settings_window
-xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
-page "$NAME_X"; page "$SCHEDULE_X"; page "$APPEARANCE_X"; screenshots unshowable-appearance
-# The Speak Text rows list the speech server's voices.
-page "$ACTIONS_X" 4; screenshots unshowable-actions
-page "$APPEARANCE_X"
+open_break_pane
+page breakNamePage; page breakSchedulePage; page breakAppearancePage; screenshots unshowable-appearance
+page breakActionsPage; screenshots unshowable-actions
+page breakAppearancePage
 xdotool mousemove --window "$WIN" "$FADE_OUT_X" "$FADE_OUT_Y" click 1; sleep 0.5
 xdotool key ctrl+a; sleep 0.3
 xdotool type --delay 150 7; xdotool key Tab
@@ -117,10 +151,44 @@ changes=$(json_changes "$E2E_ENV_DIR/stored-config.json" "$CONFIG")
   fail "the break saved by typing 7 into \"Fade out over\" to differ in that alone" "$changes"
 echo "ok: every page shown and another change saved: values the controls cannot show kept as stored"
 
+# A comment longer than the pieces the comment box holds a paragraph in, with a line break of each
+# kind: Ctrl+A, Ctrl+C in the box copies the comment as stored (read back from the clipboard by
+# xclip), and a key typed at its end saves it with its line breaks as they were.
+command -v xclip >/dev/null || fail "xclip to read the clipboard (scripts/deps test installs it)" "no xclip"
+COMMENTS_X=${COMMENTS_X:-560} COMMENTS_Y=${COMMENTS_Y:-235}
+stored_comment() { python3 -c "import json,sys; sys.stdout.write(json.load(open(sys.argv[1]))['info']['comments'])" "$CONFIG"; }
+micro_home_with_actions copied-comment-home 6 <<<"[]"
+python3 - "$E2E_HOME_FIXTURE/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+paragraph = "".join(f"w{n:04d} " for n in range(420))[:2513]
+config["info"]["comments"] = paragraph + "\r\nLook away.\u2028Stretch.\u2029" + paragraph[:1200]
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+PY
+forget_page
+start_lumivex
+stored_comment >"$E2E_ENV_DIR/comment-stored"
+open_break_pane
+page breakNamePage
+xdotool mousemove --window "$WIN" "$COMMENTS_X" "$COMMENTS_Y" click 1
+xdotool key ctrl+a ctrl+c
+copied() { xclip -o -selection clipboard -target UTF8_STRING >"$E2E_ENV_DIR/comment-copied" 2>/dev/null; }
+wait_for 'copied && cmp -s "$E2E_ENV_DIR/comment-stored" "$E2E_ENV_DIR/comment-copied"' 200 ||
+  fail "Ctrl+A, Ctrl+C in the comment box to copy the $(wc -m <"$E2E_ENV_DIR/comment-stored") characters of the stored comment" \
+    "$(wc -m <"$E2E_ENV_DIR/comment-copied") characters, differing at $(cmp "$E2E_ENV_DIR/comment-stored" "$E2E_ENV_DIR/comment-copied" 2>&1 | head -1)"
+xdotool key ctrl+End
+xdotool type "!"
+printf '!' >>"$E2E_ENV_DIR/comment-stored"
+wait_for 'stored_comment >"$E2E_ENV_DIR/comment-saved" && cmp -s "$E2E_ENV_DIR/comment-stored" "$E2E_ENV_DIR/comment-saved"' 200 ||
+  fail "\"!\" typed at the comment's end to save the comment with it, line breaks as they were" \
+    "$(cmp "$E2E_ENV_DIR/comment-stored" "$E2E_ENV_DIR/comment-saved" 2>&1 | head -1)"
+stop_lumivex
+echo "ok: a comment longer than a piece copied as stored, and typed into with its line breaks kept"
+
 # A comment of about a megabyte (the file stays within the size a break may have) opens on the Name page
 # and takes typed keys; the program answers lumivexctl within a second all along (see ANSWER_BASE_MS),
 # and SIGTERM at once.
-COMMENTS_X=${COMMENTS_X:-560} COMMENTS_Y=${COMMENTS_Y:-235}
 comments() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['info']['comments'][-12:])" "$CONFIG"; }
 # A sanitizer build does all its work several times slower: there, each key typed into a comment of a
 # megabyte (the text joined, compared and saved on the main thread) may take half a second of a loaded
@@ -168,6 +236,7 @@ text = "x" * length if shape == "word" else ("sit back and look around the room 
 config["info"]["comments"] = text
 json.dump(config, open(path, "w"), indent=4, sort_keys=True)
 PY
+  forget_page
   start_lumivex
   ANSWER_LIMIT_MS=$(idle_answer_limit)
   echo "answers to lumivexctl within $ANSWER_LIMIT_MS ms count as at once"
@@ -175,10 +244,9 @@ PY
   : >"$SLOW"
   echo "the settings window opened" >"$STEP"
   watch_answers "$SLOW" "$STEP" & WATCH_PID=$!
-  open_settings_window
-  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+  open_break_pane
   echo "the Name page opened" >"$STEP"
-  page "$NAME_X" 3
+  page breakNamePage
   echo "keys typed" >"$STEP"
   xdotool mousemove --window "$WIN" "$COMMENTS_X" "$COMMENTS_Y" click 1; sleep 0.5
   xdotool key ctrl+End; sleep 0.3
