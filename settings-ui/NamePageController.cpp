@@ -41,6 +41,11 @@ void NamePageController::buildView(QWidget* view) {
     startShortcutView_ = new ShortcutRecorder(view);
     startShortcutView_->setObjectName(QStringLiteral("startShortcutView"));
     form->addRow(QStringLiteral("Start shortcut:"), startShortcutView_);
+    startShortcutNote_ = new QLabel(view);
+    startShortcutNote_->setObjectName(QStringLiteral("startShortcutNote"));
+    startShortcutNote_->setWordWrap(true);
+    startShortcutNote_->hide();
+    form->addRow(QString(), startShortcutNote_);
 }
 
 void NamePageController::showColor(const QColor& color) {
@@ -73,6 +78,11 @@ void NamePageController::viewDidLoad() {
         dialog->open();
     });
     connect(startShortcutView_, &ShortcutRecorder::shortcutRecorded, this, &NamePageController::startShortcutChanged);
+    connect(startShortcutView_, &ShortcutRecorder::refused, this, [self](const QString& why) {
+        if (!self) return;
+        self->startShortcutNote_->setText(why);
+        self->startShortcutNote_->show();
+    });
 }
 
 void NamePageController::viewDidLayout() {
@@ -118,6 +128,8 @@ void NamePageController::labelShowPieChanged() {
 void NamePageController::startShortcutChanged(const QKeySequence& keys) {
     const auto item = breakItem();
     if (!item) return;
+    startShortcutNote_->clear();
+    startShortcutNote_->hide();
     const StoredShortcut stored = shortcutForKeySequence(keys);
     const auto shortcut = item->local()->startShortcut();
     if (shortcut->keyCode() == stored.keyCode && shortcut->modifierFlags() == stored.modifierFlags) return;
