@@ -71,8 +71,10 @@ void NamePageController::viewDidLoad() {
     connect(labelShowPieCheck_, &QCheckBox::toggled, this, &NamePageController::labelShowPieChanged);
     connect(labelColorWell_, &QToolButton::clicked, this, [self] {
         if (!self) return;
-        auto* dialog = new QColorDialog(self->labelColorWell_->property("color").value<QColor>(), self->labelColorWell_);
+        auto* dialog = new QColorDialog(self->labelColorWell_);
+        // The alpha channel first: a colour set before it loses its alpha, and OK would change it.
         dialog->setOption(QColorDialog::ShowAlphaChannel);
+        dialog->setCurrentColor(self->labelColorWell_->property("color").value<QColor>());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QColorDialog::colorSelected, self, &NamePageController::labelColorChanged);
         dialog->open();
@@ -109,8 +111,10 @@ void NamePageController::labelColorChanged(const QColor& color) {
     const auto item = breakItem();
     if (!item) return;
     const auto current = item->info()->label();
+    // The dialog hands back 8 bits a channel: the label's own colour, rounded as the dialog rounds
+    // it, is no change (OK with nothing chosen writes nothing).
+    if (current && current->color().rgba() == color.rgba()) return;
     const auto chosen = ColorComponentsBridge::colorWithColor(color);
-    if (current && current->color() == chosen->color()) return;
     item->info()->setLabel(*chosen);
     item->info()->setLabelImage(QVariant());
     showColor(chosen->color());
