@@ -200,7 +200,7 @@ void AppDelegate::rebuildFileMenu() {
         if (image.canConvert<QIcon>()) action->setIcon(image.value<QIcon>());
         QObject::connect(action, &QAction::triggered, action,
                          [this, action] { performMenuAction(QStringLiteral("beginBreak:"), action); });
-        const QKeySequence keys = keySequenceForShortcut(*model.local()->startShortcut());
+        const QKeySequence keys = usableKeySequenceForShortcut(*model.local()->startShortcut());
         action->setShortcut(keys);
         if (!keys.isEmpty()) breakKeys.insert(identifier, keys);
         menu->insertAction(before, action);
@@ -234,7 +234,7 @@ void AppDelegate::rebuildFileMenu() {
             for (const FixedCommand& command : fixedCommands) {
                 const QString selector = QLatin1String(command.selector);
                 const auto shortcut = command.shortcut(shortcuts);
-                const QKeySequence keys = shortcut ? keySequenceForShortcut(*shortcut) : QKeySequence();
+                const QKeySequence keys = shortcut ? usableKeySequenceForShortcut(*shortcut) : QKeySequence();
                 const QKeySequence previous = commandHotKeys_.value(selector);
                 if (!previous.isEmpty() && previous != keys) {
                     services_.hotKeys->unregisterHotKey(previous);
@@ -250,7 +250,7 @@ void AppDelegate::rebuildFileMenu() {
 
 void AppDelegate::setupFileMenu(const QString& selector, const std::shared_ptr<ShortcutInfo>& shortcut) {
     QAction* item = itemWithAction(fileMenu(), selector);
-    const QKeySequence keys = shortcut ? keySequenceForShortcut(*shortcut) : QKeySequence();
+    const QKeySequence keys = shortcut ? usableKeySequenceForShortcut(*shortcut) : QKeySequence();
     if (item) item->setShortcut(keys);
     if (!services_.hotKeys) return;
     const QKeySequence previous = commandHotKeys_.value(selector);

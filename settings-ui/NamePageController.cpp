@@ -41,6 +41,11 @@ void NamePageController::buildView(QWidget* view) {
     startShortcutView_ = new ShortcutRecorder(view);
     startShortcutView_->setObjectName(QStringLiteral("startShortcutView"));
     form->addRow(QStringLiteral("Start shortcut:"), startShortcutView_);
+    startShortcutNote_ = new QLabel(view);
+    startShortcutNote_->setObjectName(QStringLiteral("startShortcutNote"));
+    startShortcutNote_->setWordWrap(true);
+    startShortcutNote_->hide();
+    form->addRow(QString(), startShortcutNote_);
 }
 
 void NamePageController::showColor(const QColor& color) {
@@ -66,13 +71,20 @@ void NamePageController::viewDidLoad() {
     connect(labelShowPieCheck_, &QCheckBox::toggled, this, &NamePageController::labelShowPieChanged);
     connect(labelColorWell_, &QToolButton::clicked, this, [self] {
         if (!self) return;
-        auto* dialog = new QColorDialog(self->labelColorWell_->property("color").value<QColor>(), self->labelColorWell_);
+        auto* dialog = new QColorDialog(self->labelColorWell_);
+        // The alpha channel first: a colour set before it loses its alpha, and OK would change it.
         dialog->setOption(QColorDialog::ShowAlphaChannel);
+        dialog->setCurrentColor(self->labelColorWell_->property("color").value<QColor>());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QColorDialog::colorSelected, self, &NamePageController::labelColorChanged);
         dialog->open();
     });
     connect(startShortcutView_, &ShortcutRecorder::shortcutRecorded, this, &NamePageController::startShortcutChanged);
+    connect(startShortcutView_, &ShortcutRecorder::refused, this, [self](const QString& why) {
+        if (!self) return;
+        self->startShortcutNote_->setText(why);
+        self->startShortcutNote_->show();
+    });
 }
 
 void NamePageController::viewDidLayout() {
@@ -99,8 +111,10 @@ void NamePageController::labelColorChanged(const QColor& color) {
     const auto item = breakItem();
     if (!item) return;
     const auto current = item->info()->label();
+    // The dialog hands back 8 bits a channel: the label's own colour, rounded as the dialog rounds
+    // it, is no change (OK with nothing chosen writes nothing).
+    if (current && current->color().rgba() == color.rgba()) return;
     const auto chosen = ColorComponentsBridge::colorWithColor(color);
-    if (current && current->color() == chosen->color()) return;
     item->info()->setLabel(*chosen);
     item->info()->setLabelImage(QVariant());
     showColor(chosen->color());
@@ -118,6 +132,8 @@ void NamePageController::labelShowPieChanged() {
 void NamePageController::startShortcutChanged(const QKeySequence& keys) {
     const auto item = breakItem();
     if (!item) return;
+    startShortcutNote_->clear();
+    startShortcutNote_->hide();
     const StoredShortcut stored = shortcutForKeySequence(keys);
     const auto shortcut = item->local()->startShortcut();
     if (shortcut->keyCode() == stored.keyCode && shortcut->modifierFlags() == stored.modifierFlags) return;

@@ -6,6 +6,7 @@
 #include "settings-ui/base/LongTextEdit.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -25,6 +26,8 @@ public:
     QToolButton* labelColorWell() const { return labelColorWell_; }
     QCheckBox* labelShowPieCheck() const { return labelShowPieCheck_; }
     ShortcutRecorder* startShortcutView() const { return startShortcutView_; }
+    // Empty, or why the last combination typed into the start shortcut was not taken.
+    QLabel* startShortcutNote() const { return startShortcutNote_; }
 
     void controlTextDidChange();
     void textDidChange();
@@ -47,6 +50,7 @@ private:
     QToolButton* labelColorWell_ = nullptr;
     QCheckBox* labelShowPieCheck_ = nullptr;
     ShortcutRecorder* startShortcutView_ = nullptr;
+    QLabel* startShortcutNote_ = nullptr;
 };
 
 }  // namespace lumivex

@@ -38,6 +38,10 @@ ShortcutsCellView::ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidge
     column->addWidget(noteLabel_);
     connect(shortcutView_, &ShortcutRecorder::shortcutRecorded, this, &ShortcutsCellView::shortcutChanged);
     connect(shortcutView_, &ShortcutRecorder::recordingChanged, this, &ShortcutsCellView::setRecording);
+    connect(shortcutView_, &ShortcutRecorder::refused, this, [this](const QString& why) {
+        noteLabel_->setText(why);
+        noteLabel_->show();
+    });
 }
 
 ShortcutsCellView::~ShortcutsCellView() {

@@ -1,4 +1,5 @@
 // lumivexctl against the intents served on a private session bus (run by the e2e label only).
+#include "app/IntentBus.h"
 #include "app/IntentService.h"
 #include "app/LumivexIntents.h"
 #include "app/tests/FakeScheduler.h"
@@ -8,6 +9,9 @@
 #include "platform/testing/PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -200,6 +204,66 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
     EXPECT_TRUE(gone.err.startsWith("Lumivex is not running or cannot be reached (") && gone.err.endsWith(").") &&
                 !gone.err.contains('\n'))
         << gone.err.toStdString();
+}
+
+// lumivexctl tells a call whose time ran out (its coarse timer may end it a twentieth early) from a
+// Lumivex that went away in the middle of it (killed, say). Two stand-ins for Lumivex on a private
+// bus: one answers as the bus does when a call's time is up, after 11.1 of the call's 12 seconds;
+// the other leaves the bus a second into the call, and the bus itself gives the call's end.
+TEST_F(IntentBusRoundTrip, AnEarlyTimeoutIsATimeoutAndALumivexGoneMidCallIsGone) {
+    // The stand-ins take the service's place on the bus.
+    service.reset();
+
+    class StandIn final : public QDBusVirtualObject {
+    public:
+        explicit StandIn(std::function<void(const QDBusMessage&)> onCall) : onCall_(std::move(onCall)) {}
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+            QDBusMessage call = message;
+            call.setDelayedReply(true);
+            QMetaObject::invokeMethod(qApp, [this, call] { onCall_(call); }, Qt::QueuedConnection);
+            return true;
+        }
+
+    private:
+        std::function<void(const QDBusMessage&)> onCall_;
+    };
+    const auto standIn = [&](const QString& name, std::function<void(const QDBusMessage&)> onCall) {
+        QDBusConnection connection = QDBusConnection::connectToBus(address, name);
+        auto object = std::make_unique<StandIn>(std::move(onCall));
+        EXPECT_TRUE(connection.registerVirtualObject(intentbus::objectPath, object.get()));
+        EXPECT_TRUE(connection.registerService(intentbus::serviceName));
+        return object;
+    };
+    const auto timed = [&](double* seconds) {
+        QElapsedTimer took;
+        took.start();
+        const Outcome outcome = ctl({QStringLiteral("status")});
+        *seconds = double(took.elapsed()) / 1000.0;
+        return outcome;
+    };
+    double seconds = 0;
+
+    const QString leaving = QStringLiteral("ctl-leaving");
+    const auto gone = standIn(leaving, [leaving](const QDBusMessage&) {
+        QTimer::singleShot(1000, qApp, [leaving] { QDBusConnection::disconnectFromBus(leaving); });
+    });
+    const Outcome left = timed(&seconds);
+    EXPECT_EQ(left.exitCode, 3);
+    EXPECT_TRUE(left.err.startsWith(QStringLiteral("Lumivex cannot be reached: it went away before it answered (after ")))
+        << left.err.toStdString();
+    EXPECT_LT(seconds, 10.0);
+
+    const QString late = QStringLiteral("ctl-late");
+    const auto timedOut = standIn(late, [late](const QDBusMessage& call) {
+        QTimer::singleShot(11100, Qt::PreciseTimer, qApp, [late, call] {
+            QDBusConnection(late).send(call.createErrorReply(QDBusError::NoReply, QStringLiteral("Did not receive a reply.")));
+        });
+    });
+    const Outcome slow = timed(&seconds);
+    EXPECT_EQ(slow.exitCode, 3);
+    EXPECT_EQ(slow.err, QStringLiteral("Lumivex cannot be reached: it did not answer within 12 seconds.")) << seconds << " s";
+    QDBusConnection::disconnectFromBus(late);
 }
 
 }  // namespace

@@ -212,6 +212,35 @@ TEST_F(MenuTest, ChangedOrClearedShortcutsGiveTheirOldHotKeyUp) {
     EXPECT_EQ(hotKeys->registered(), QStringList{"Ctrl+K"});
 }
 
+// A bare key an earlier version stored (Escape, Backspace, a letter) is kept as stored but never
+// taken: neither a grab on the desktop nor a menu key. A function key may stand alone.
+TEST_F(MenuTest, StoredBareKeysAreNeitherGrabbedNorMenuKeys) {
+    constexpr qint64 escape = 53, backspace = 51, f5 = 96, option = 1 << 19, control = 1 << 18;
+    const struct {
+        qint64 keyCode, flags;
+        const char* grabbed;  // "" for none
+    } cases[] = {
+        {escape, 0, ""}, {backspace, 0, ""}, {keyK, shift, ""}, {f5, 0, "F5"},
+        {escape, option, "Alt+Esc"}, {keyK, control, "Meta+K"}, {keyK, command, "Ctrl+K"},
+    };
+    auto normal = scheduler->add("Normal");
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.keyCode) + "/" + std::to_string(c.flags);
+        auto start = normal->document()->local()->startShortcut();
+        start->setKeyCode(c.keyCode);
+        start->setModifierFlags(c.flags);
+        auto pause = settingsDocument->shortcuts()->pauseIndefinitely();
+        pause->setKeyCode(c.keyCode);
+        pause->setModifierFlags(c.flags | shift);
+        delegate->rebuildFileMenu();
+        const QString grabbed = QLatin1String(c.grabbed);
+        EXPECT_EQ(breakItem(0)->shortcut(), QKeySequence(grabbed)) << what;
+        EXPECT_EQ(hotKeys->isRegistered(QKeySequence(grabbed)), !grabbed.isEmpty()) << what;
+        EXPECT_EQ(hotKeys->registered().size(), grabbed.isEmpty() ? 0 : 2) << what << " the break's and Pause's";
+        EXPECT_EQ(start->keyCode(), c.keyCode) << what << ": kept as stored";
+    }
+}
+
 TEST_F(MenuTest, TaskbarEntryFollowsTheDockIconSetting) {
     delegate->showHideDock();
     QAction* quit = AppDelegate::itemWithAction(delegate->applicationMenu(), "terminate:");

@@ -45,6 +45,18 @@ QKeySequence keySequenceForShortcut(qint64 keyCode, qint64 modifierFlags) {
     return QKeySequence(QKeyCombination(modifiers, Qt::Key(it.value())));
 }
 
+bool isUsableGlobalShortcut(QKeyCombination chord) {
+    if (chord.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
+    return chord.key() >= Qt::Key_F1 && chord.key() <= Qt::Key_F35;
+}
+
+bool isUsableGlobalShortcut(qint64 keyCode, qint64 modifierFlags) {
+    if (keyCode == 0) return false;
+    if (modifierFlags & (controlFlag | optionFlag | commandFlag)) return true;
+    const QKeySequence keys = keySequenceForShortcut(keyCode, modifierFlags);
+    return !keys.isEmpty() && isUsableGlobalShortcut(keys[0]);
+}
+
 StoredShortcut shortcutForKeySequence(const QKeySequence& keys) {
     if (keys.isEmpty()) return {};
     const QKeyCombination chord = keys[0];

@@ -1,6 +1,7 @@
 #include "platform/gui/X11HotKeys.h"
 
 #include "platform/Log.h"
+#include "platform/gui/ShortcutKeys.h"
 
 #include <QGuiApplication>
 
@@ -80,6 +81,12 @@ bool X11HotKeys::translate(const QKeySequence& keys, quint8* keycode, quint16* m
 
 bool X11HotKeys::registerHotKey(const QKeySequence& keys, Action action) {
     unregisterHotKey(keys);
+    // A bare key grabbed on the root window is taken from every program: Escape or Backspace
+    // would no longer reach any of them.
+    if (keys.count() == 1 && !isUsableGlobalShortcut(keys[0])) {
+        log::line(QStringLiteral("Hot key %1 is not taken: it needs Ctrl, Alt or Super").arg(keys.toString()));
+        return false;
+    }
     Grab grab;
     if (!translate(keys, &grab.keycode, &grab.modifiers)) {
         log::line(QStringLiteral("Hot key %1 has no X11 key").arg(keys.toString()));

@@ -63,8 +63,9 @@ QAction* SidebarListController::addCommand(QMenu* menu, const QString& title, co
     item->setProperty(commandProperty, command);
     if (tag.isValid()) item->setData(tag);
     QPointer<SidebarListController> self = this;
-    SettingsHost* host = services_.context->host;
-    connect(item, &QAction::triggered, this, [self, item, command, host] {
+    // The application is asked when the item is chosen: the menus are made with the window, which
+    // may be before the application is there to answer.
+    connect(item, &QAction::triggered, this, [self, item, command] {
         if (!self) return;
         static const QHash<QString, void (SidebarListController::*)(QObject*)> commands = {
             {QStringLiteral("addBreak:"), &SidebarListController::addBreak},
@@ -84,7 +85,7 @@ QAction* SidebarListController::addCommand(QMenu* menu, const QString& title, co
         };
         if (const auto it = commands.find(command); it != commands.end()) return (self->*it.value())(item);
         // The rest are the application's own commands.
-        if (host) host->performApplicationCommand(command);
+        if (SettingsHost* host = self->services_.context->host) host->performApplicationCommand(command);
     });
     return item;
 }

@@ -601,5 +601,63 @@ TEST(SidebarStatus, aRowChosenInThePopupOpensTheSettingsWindowOnItAndClosesThePo
     EXPECT_FALSE(status.refreshTimerRunning());
 }
 
+
+// Every item of the sidebar's four menus does what it names, also when the window and its menus
+// were made before the application was there to answer, as at the program's start. The items are
+// chosen one after another on one window; each must change what the user can see: the breaks, the
+// selection, or the application's command run.
+TEST(SidebarCommands, everyItemOfTheFourMenusReachesItsCommand) {
+    SettingsFixture f({QStringLiteral("Every"), QStringLiteral("Other")});
+    f.defaults->setBool(true, QStringLiteral("sidebarSuppressEditBreakTip"));
+    f.services.context->host = nullptr;
+    auto& sidebar = f.sidebar();
+    f.services.context->host = f.host.get();
+    sidebar.setMenusPopUp(false);
+    const auto every = f.bridge(QStringLiteral("Every"));
+    QPushButton button;
+    button.setProperty("identifier", every->info()->identifier());
+
+    const auto seen = [&] {
+        QStringList parts = f.host->calls;
+        for (const auto& b : f.h.scheduler->breaks())
+            parts << b->info()->name() + QLatin1Char(' ') +
+                         QString::fromUtf8(b->document()->state()->json().value_or(QByteArray()));
+        if (const auto selected = sidebar.selectedItem()) parts << selected->identifier;
+        return parts.join(QLatin1Char('\n'));
+    };
+    std::function<void(QMenu*, QList<QAction*>&)> leaves = [&](QMenu* menu, QList<QAction*>& into) {
+        for (QAction* item : menu->actions()) {
+            if (item->menu()) leaves(item->menu(), into);
+            else if (!item->isSeparator()) into.append(item);
+        }
+    };
+    // The defer menu before the pause menu, which pauses every break; deleting comes last in it.
+    QStringList chosen;
+    for (QMenu* menu : {sidebar.actionMenu(), sidebar.helpMenu(), sidebar.deferMenu(), sidebar.pauseMenu()}) {
+        QList<QAction*> items;
+        leaves(menu, items);
+        for (QAction* item : items) {
+            const QString command = item->property("sidebarCommand").toString();
+            if (menu == sidebar.deferMenu()) sidebar.deferBreak(&button);
+            f.h.advance(1);
+            const QString before = seen();
+            const auto calls = f.host->calls.size();
+            item->trigger();
+            f.h.runPending();
+            f.settle();
+            EXPECT_NE(seen(), before) << item->text().toStdString() << " (" << command.toStdString() << ") did nothing";
+            const bool sidebarOwn = command.startsWith(QLatin1String("defer")) || command == QLatin1String("addBreak:") ||
+                                    command == QLatin1String("sidebarPauseBreaks:");
+            if (!sidebarOwn) {
+                EXPECT_EQ(f.host->calls.mid(calls), QStringList{command}) << item->text().toStdString();
+            }
+            chosen << command;
+        }
+    }
+    for (const char* command : {"checkForUpdates:", "showSetupAssistant:", "terminate:", "resetBreaks:", "helpBook:",
+                                "deferDeleteBreak:", "deferResumeBreak:", "sidebarPauseBreaks:"})
+        EXPECT_TRUE(chosen.contains(QLatin1String(command))) << command;
+}
+
 }  // namespace
 }  // namespace lumivex

@@ -63,6 +63,20 @@ TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
     ASSERT_TRUE(press("ctrl+shift+F12"));
     testkit::runEventLoopFor(300);
     EXPECT_EQ(pressed, 2);
+
+    // A bare key is never grabbed: Escape and Backspace stay every program's own. A function key
+    // may stand alone.
+    for (const QKeySequence& bare : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Backspace),
+                                     QKeySequence(Qt::SHIFT | Qt::Key_A)}) {
+        EXPECT_FALSE(hotKeys->registerHotKey(bare, [&] { ++pressed; })) << bare.toString().toStdString();
+        EXPECT_FALSE(hotKeys->isRegistered(bare));
+    }
+    ASSERT_TRUE(press("Escape"));
+    testkit::runEventLoopFor(300);
+    EXPECT_EQ(pressed, 2);
+    EXPECT_TRUE(hotKeys->registerHotKey(QKeySequence(Qt::Key_F9), [&] { ++pressed; }));
+    ASSERT_TRUE(press("F9"));
+    EXPECT_TRUE(testkit::runEventLoopUntil([&] { return pressed == 3; }, 5000));
 }
 
 }  // namespace
