@@ -101,6 +101,13 @@ SchedulerCycle::ClockReading SchedulerCycle::followClockChangeReading() {
         }
         scheduler_.persistence().saveBreak(breakModel);
     }
+    // The counters of an hour or a day the clock has left are cleared at once, as the next pass
+    // would: what reads the limits before it (the tray, a command's own check) reads those of the
+    // hour and day the clock shows now.
+    for (const auto& breakModel : scheduler_.breakModels())
+        if (scheduler_.integration().rollOverCounts(breakModel, now) == Break::State::RollOver::day &&
+            breakModel->info()->labelImage().isValid())
+            breakModel->info()->setLabelImage(QVariant());
     // What shows a due date as a date (the Schedule page) reads it again, once every break has
     // followed the change.
     for (const auto& breakModel : moved) scheduler_.postRescheduled(breakModel);

@@ -123,4 +123,42 @@ TEST(DeferLimits, ALimitAnHourOrADayCountsTheStretchOfTheClockItWasCountedIn) {
     }
 }
 
+// The clock set on or back between two passes: what reads the limit before the next pass (the tray's
+// menu, the intents' own check, the break window) reads the hour the clock shows once the change is
+// followed, whoever's reading of the clock followed it.
+TEST(DeferLimits, AClockSetElsewhereInTheHourReadsThatHoursLimitAtOnce) {
+    const struct {
+        const char* name;
+        LimitKind kind;
+        Date postponed;
+        double set;
+        bool allowed;
+    } rows[] = {
+        {"on into the hour the night repeats", LimitKind::hour, utc(26, 0, 0, 10), 3600, true},
+        {"back an hour", LimitKind::hour, utc(26, 9, 30, 0), -3600, true},
+        {"back within the hour", LimitKind::hour, utc(26, 9, 40, 0), -1200, false},
+        {"on to the next day", LimitKind::day, utc(26, 22, 30, 0), 3600, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SchedulerHarness h;
+        h.setNow(row.postponed);
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        auto b = h.addBreak("Micro", [&](Break& b) {
+            b.state()->dates()->nextDue = row.postponed.addingTimeInterval(10 * 3600);
+            auto& controls = *b.controls();
+            controls.setLimitPostpone(true);
+            controls.setPostponeLimit(1);
+            controls.setPostponeLimitKind(row.kind);
+        });
+        h.scheduler->postponeBreak(h.scheduler->bridgeBreakForBreak(b), 5);
+        ASSERT_FALSE(b->canPostpone());
+        // Before the next pass: the clock is set, and something reads it.
+        h.advance(0.25);
+        h.setNow(h.now().addingTimeInterval(row.set));
+        h.scheduler->now();
+        EXPECT_EQ(b->canPostpone(), row.allowed);
+    }
+}
+
 }  // namespace defer_limits_test
