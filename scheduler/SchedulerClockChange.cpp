@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace lumivex {
 
@@ -83,20 +84,33 @@ SchedulerCycle::ClockReading SchedulerCycle::followClockChangeReading() {
     const auto& running = lifecycle.currentBreak();
     shift(lifecycle.breakDueDate, jump);
     using Due = Break::State::Dates::DueAfterClockChange;
+    std::vector<std::shared_ptr<Break>> moved;
     for (const auto& breakModel : scheduler_.breakModels()) {
         const bool isRunning = breakModel == running;
+        const Date dueBefore = breakModel->state()->dates()->nextDue;
         const Due due = breakModel->state()->dates()->followClockChange(
             {jump, now, SchedulerDueDates::isSetToTheClock(*breakModel), isRunning, breakModel->isCalendarBased()});
         if (due == Due::moved) {
             if (lifecycle.pendingRuleEvaluationBreakIdentifier == breakModel->info()->identifier())
                 shift(lifecycle.pendingRuleEvaluationDueDate, jump);
             if (isRunning) shift(lifecycle.currentOnceDueDate, jump);
+            if (breakModel->state()->dates()->nextDue != dueBefore) moved.push_back(breakModel);
         } else {
             // Not started by the jump, nor lost by it: due at its first slot after the new time.
             scheduler_.dueDates().moveToSlotAfterClockChange(breakModel, jump);
         }
         scheduler_.persistence().saveBreak(breakModel);
     }
+    // The counters of an hour or a day the clock has left are cleared at once, as the next pass
+    // would: what reads the limits before it (the tray, a command's own check) reads those of the
+    // hour and day the clock shows now.
+    for (const auto& breakModel : scheduler_.breakModels())
+        if (scheduler_.integration().rollOverCounts(breakModel, now) == Break::State::RollOver::day &&
+            breakModel->info()->labelImage().isValid())
+            breakModel->info()->setLabelImage(QVariant());
+    // What shows a due date as a date (the Schedule page) reads it again, once every break has
+    // followed the change.
+    for (const auto& breakModel : moved) scheduler_.postRescheduled(breakModel);
     if (const auto& starter = scheduler_.services().starter) starter->clockChanged(jump);
     return reading;
 }

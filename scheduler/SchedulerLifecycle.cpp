@@ -273,6 +273,8 @@ bool SchedulerLifecycle::isRunning(const std::shared_ptr<Break>& breakModel, Run
 void SchedulerLifecycle::stopBreak(quint64 choice) {
     const auto& starter = scheduler_.services().starter;
     if (currentBreak_ && starter && starter->hasSession()) {
+        // The limits are read from the counters of this hour and day, not of one that is over.
+        scheduler_.integration().rollOverCounts(currentBreak_, scheduler_.now());
         const qint64 minutes = deferMinutesForChoice(choice, *currentBreak_);
         if (minutes != 0) starter->sendStop(minutes);
         return;
@@ -300,10 +302,12 @@ void SchedulerLifecycle::deferBreak(const std::shared_ptr<Break>& breakModel, qu
     }
     // A switched-off break has no due date to move: a skip or postpone of it would only be counted.
     if (!breakModel->state()->isEnabled() && !isRunning(breakModel, running)) return;
-    const qint64 minutes = deferMinutesForChoice(choice, *breakModel);
-    if (minutes == 0) return;
+    // Before the limits are read: a skip or postpone of a new hour or day is checked against its
+    // counters, and the counters of the one that is over reach its record first.
     const Date now = scheduler_.now();
     scheduler_.integration().rollOverCounts(breakModel, now);
+    const qint64 minutes = deferMinutesForChoice(choice, *breakModel);
+    if (minutes == 0) return;
     if (minutes < 0) {
         scheduler_.dueDates().rescheduleAfterBreak(breakModel, QStringLiteral("skipped"));
         breakModel->state()->incrementSkipCounts(now);
@@ -317,7 +321,10 @@ void SchedulerLifecycle::deferBreak(const std::shared_ptr<Break>& breakModel, qu
 }
 
 void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel, qint64 minutes, Running running) {
-    if (!breakModel || minutes < 1 || !breakModel->canPostpone()) return;
+    if (!breakModel || minutes < 1) return;
+    const Date now = scheduler_.now();
+    scheduler_.integration().rollOverCounts(breakModel, now);
+    if (!breakModel->canPostpone()) return;
     const bool runningBreak = isRunning(breakModel, running);
     if (!breakModel->state()->isEnabled() && !runningBreak) return;
     const auto& starter = scheduler_.services().starter;
@@ -326,8 +333,6 @@ void SchedulerLifecycle::postponeBreak(const std::shared_ptr<Break>& breakModel,
         return;
     }
     postponeDueDate(breakModel, minutes, runningBreak);
-    const Date now = scheduler_.now();
-    scheduler_.integration().rollOverCounts(breakModel, now);
     breakModel->state()->incrementPostponeCounts(now);
     scheduler_.persistence().saveBreak(breakModel);
     // The statistics show the postpone at once, not at the break's next start.

@@ -464,7 +464,11 @@ Break::State::RollOver Break::State::rollOverCounts(Date now) {
         const auto zone = d.knownTimeZone();
         const CalendarContext then = zone ? CalendarContext(*zone, current.locale()) : current;
         sameDay = countsDay(now) == today;
-        sameHour = sameDay && then.timeOfDay(d.lastChecked).hour() == current.timeOfDay(now).hour();
+        // An hour of the clock is the stretch of time it reads that hour, not the number on it: the
+        // hour a daylight-saving night repeats (02:00 summer time, then 02:00 winter time) is a new
+        // one, told apart by its offset from UTC.
+        sameHour = sameDay && then.timeOfDay(d.lastChecked).hour() == current.timeOfDay(now).hour() &&
+                   then.offsetFromUtc(d.lastChecked) == current.offsetFromUtc(now);
     }
     if (sameDay && sameHour) return RollOver::none;
     // A reading of this zone's clock now.

@@ -228,6 +228,8 @@ public:
     enum class RollOver { none, hour, day };
     // The day's and the hour's counters belong to the day and clock hour of lastChecked, read in the
     // zone the dates were read in; without a lastChecked (older files), to the day of lastStarted.
+    // A clock hour is the stretch of time the clock reads it: the hour a daylight-saving night
+    // repeats is another one.
     // When that day (hour) is over at `now`, in the current zone, its counters are cleared; lastChecked
     // then says `now`. Every count goes through here first, so a count never joins an earlier day's.
     // A date met again (the clock or the zone set back across midnight) is a new day to the counters

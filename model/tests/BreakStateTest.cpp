@@ -622,7 +622,8 @@ TEST(BreakState, TheDueDatesKindAndZoneAreStoredAndOlderFilesReadAsBefore) {
 }
 
 // The day's and hour's counters belong to the day and hour they were checked in, read in the zone
-// they were counted in, whichever zone the program runs in now and whatever the last start says.
+// they were counted in, whichever zone the program runs in now and whatever the last start says. An
+// hour is the stretch the clock reads it: an hour a daylight-saving night repeats is a new one.
 TEST(BreakState, TheDaysCountersEndWithTheirOwnDayInAnyZone) {
     struct Case {
         const char* name;
@@ -651,6 +652,14 @@ TEST(BreakState, TheDaysCountersEndWithTheirOwnDayInAnyZone) {
         // though Kolkata reads the check at 04:00 of that same next day.
         {"Berlin's day over in Kolkata", "Europe/Berlin", "2025-03-05T22:30:00Z", "2025-03-05T22:00:00Z", "Asia/Kolkata",
          "2025-03-05T22:40:00Z", R::day},
+        // The autumn night: 02:00:10 summer time, then 02:00:10 winter time an hour later.
+        {"the hour a night repeats", "Europe/Berlin", "2025-10-26T00:00:10Z", "2025-10-26T00:00:05Z", "Europe/Berlin",
+         "2025-10-26T01:00:10Z", R::hour},
+        {"later in the repeated hour", "Europe/Berlin", "2025-10-26T01:00:10Z", "2025-10-26T00:00:05Z",
+         "Europe/Berlin", "2025-10-26T01:59:50Z", R::none},
+        // Lord Howe Island goes back half an hour: 01:40 at +11, then 01:40 at +10:30.
+        {"a half hour repeated", "Australia/Lord_Howe", "2025-04-05T14:40:00Z", "2025-04-05T14:35:00Z",
+         "Australia/Lord_Howe", "2025-04-05T15:10:00Z", R::hour},
         {"older file, started today", nullptr, nullptr, "2025-03-05T08:00:00Z", "Europe/Berlin", "2025-03-05T09:00:00Z",
          R::hour},
         {"older file, started yesterday", nullptr, nullptr, "2025-03-04T08:00:00Z", "Europe/Berlin",

@@ -89,10 +89,16 @@ QIcon labelIcon(const QImage& label) {
 }
 
 QString lastText(const BreakBridge& item, bool relativeFormat, Date now) {
-    const Date done = item.state()->lastDoneDate();
+    // When it ended as the clock reads it now: the clock set back after the break moves the end
+    // with it, so the row tells how long ago it was, not where the old clock put it.
+    const Date done = item.document()->state()->dates()->lastDoneAsSpan();
     if (isNoDate(done, now)) return QStringLiteral("new break");
-    if (relativeFormat)
+    if (relativeFormat) {
+        // An end the clock has not reached yet (set back before this launch) was a moment ago, not
+        // something to count down to.
+        if (done > now) return QStringLiteral("done just now");
         return join({QStringLiteral("done"), relative(done, QStringLiteral("new break"), now), QStringLiteral("ago")});
+    }
     return join({QStringLiteral("done"), dateAndTime(done, now)});
 }
 

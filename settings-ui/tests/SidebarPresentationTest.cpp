@@ -150,6 +150,31 @@ TEST(SidebarPresentation, datesReadRelativeOrAbsoluteAndFarDatesCountAsNone) {
     EXPECT_EQ(far.next, QStringLiteral("not due"));
 }
 
+// The clock set back after a break: the break was done a moment ago, never some time from now. Set
+// back while the program ran, the row counts from when it ended by the clock now; set back before
+// this launch (the end still ahead of the clock), it was done just now.
+TEST(SidebarPresentation, aBreakDoneAheadOfTheClockWasDoneAMomentAgo) {
+    SchedulerHarness h;
+    ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+    const Date now = h.now();
+    const auto doneAhead = [&](double seconds) {
+        return [&, seconds](Break& b) { b.state()->dates()->lastDone = now.addingTimeInterval(seconds); };
+    };
+    EXPECT_EQ(present(h, doneAhead(3585), true).last, QStringLiteral("done just now"));
+    EXPECT_EQ(present(h, doneAhead(0.5), true).last, QStringLiteral("done just now"));
+    const auto absolute = present(h, doneAhead(3585), false);
+    EXPECT_TRUE(absolute.last.startsWith(QStringLiteral("done "))) << absolute.last.toStdString();
+
+    // Done 15 seconds before the clock went back an hour.
+    const auto followed = [&](Break& b) {
+        auto& dates = *b.state()->dates();
+        dates.lastDone = now.addingTimeInterval(-15);
+        dates.followClockChange({-3600, now.addingTimeInterval(-3600)});
+    };
+    h.setNow(now.addingTimeInterval(-3600));
+    EXPECT_EQ(present(h, followed, true).last, QStringLiteral("done 15 sec ago"));
+}
+
 TEST(SidebarPresentation, aFullCountdownShowsTheFrequencyWhileIdleHoldsIt) {
     for (const double left : {3599.5, 3599.0}) {
         SchedulerHarness h;

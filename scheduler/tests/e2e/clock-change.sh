@@ -11,7 +11,8 @@
 # break made due in 10 minutes is still due in about 10 minutes when the clock is set back an hour.
 # Started again in a zone half an hour off (TZ), the fixed-time break is due at its minute there,
 # and a day's statistics stay one record per date. Postponed a quarter of an hour from its minute,
-# then quit and started again, it stays postponed.
+# then quit and started again, it stays postponed. Started again in Berlin's autumn night with a
+# limit of one postpone an hour, the hour the night repeats allows one more.
 # usage: clock-change.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
@@ -243,3 +244,25 @@ sleep 3
   fail "Stretch still due at $postponed_due after the restart" "$(field_of Stretch '["dates"]["nextDue"]')"
 one_record_a_date || fail "one statistics record a date in $ZONE" "twice: $(one_record_a_date)"
 echo "a postponed slot across a restart, one record a date: ok"
+
+# Berlin's autumn night with a limit of one postpone an hour: one at 02:00 summer time, and one an
+# hour later at 02:00 winter time, in the hour the night repeats, which is a new hour; a second one
+# in that hour is refused.
+end_lumivex_at_exit
+python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+config = json.load(open(sys.argv[1]))
+config["controls"].update(limitPostpone=True, postponeLimit=1, postponeLimitKind="hour")
+json.dump(config, open(sys.argv[1], "w"), indent=4, sort_keys=True)
+PY
+# 02:00:05 summer time is 00:00:05 UTC: a year or more back.
+night=$(($(date -u -d '2025-10-26 00:00:05' +%s) - $(date +%s)))
+set_offset "$night" "$night"
+LD_PRELOAD=$FAKETIME_LIBRARY TZ=Europe/Berlin "$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
+wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program started again" "$("$CTL" status Micro 2>&1 | head -3)"
+"$CTL" postpone Micro 5 >/dev/null || fail "a postpone in the first 02:00 hour to be accepted" "exit status $?"
+set_offset "$((night + 3600))" "$((night + 3600))"
+expect_clock "forward by 3600"
+answer=$("$CTL" postpone Micro 5 2>&1) || fail "a postpone in the repeated 02:00 hour to be accepted" "$answer"
+"$CTL" postpone Micro 5 >/dev/null 2>&1 && fail "a second postpone in the repeated hour to be refused" "accepted"
+echo "a limit of a postpone an hour in the hour a night repeats: ok"
