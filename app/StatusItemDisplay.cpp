@@ -112,10 +112,12 @@ QString StatusItemDisplay::title(qint64 titleKind, std::optional<Date> dueDate, 
 
 QString StatusItemDisplay::tooltipForBreak(const BreakBridge& breakItem, double nextDueInterval, Date now) {
     const auto& breakModel = *breakItem.document();
-    const Date lastDone = breakModel.state()->dates()->lastDone;
+    // When it ended as the clock reads it now: after the clock was set back the stored end lies
+    // ahead, and "ago" must never count down.
+    const Date lastDone = breakModel.state()->dates()->lastDoneAsSpan();
     const QString last = lastDone > Date::distantPast()
                              ? QStringLiteral(" (last done %1 ago)")
-                                   .arg(zarvo_stringWithRoundedTimeInterval(now.timeIntervalSince(lastDone)))
+                                   .arg(zarvo_stringWithRoundedTimeInterval(std::max(now.timeIntervalSince(lastDone), 0.0)))
                              : QString();
     return QStringLiteral("\n• %1 break due in about %2%3")
         .arg(breakModel.info()->name(), zarvo_stringWithRoundedTimeInterval(nextDueInterval), last);

@@ -175,6 +175,14 @@ TEST_F(StatusFixture, LastDoneKindsDescribeTheBreakDoneMostRecently) {
     EXPECT_EQ(display(11, 6, true).image->labelOf, rest);
 }
 
+TEST_F(StatusFixture, ABreakDoneAheadOfTheClockIsNoCountdown) {
+    // The clock set back after the break: its stored end lies ahead of now.
+    auto micro = addBreak("Micro", 600, 30);
+    micro->document()->state()->dates()->lastDone = now().addingTimeInterval(3540);
+    const auto tip = display(11).toolTip.toStdString();
+    EXPECT_NE(tip.find("(last done 0 seconds ago)"), std::string::npos) << tip;
+}
+
 TEST_F(StatusFixture, OverdueAndShortBreaks) {
     addBreak("Micro", -5, 20);
     auto result = display(2);

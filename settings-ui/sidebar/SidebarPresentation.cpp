@@ -123,7 +123,8 @@ QString SidebarPresentation::nextDueText(const std::shared_ptr<BreakBridge>& ite
 QString SidebarPresentation::shortcutText(const std::shared_ptr<BreakBridge>& item) {
     const auto shortcut = item->local()->startShortcut();
     if (!shortcut || shortcut->keyCode() == 0) return {};
-    const QKeySequence keys = keySequenceForShortcut(shortcut->keyCode(), shortcut->modifierFlags());
+    // A bare key stored by an earlier version is not in use: the row does not offer it.
+    const QKeySequence keys = usableKeySequenceForShortcut(*shortcut);
     return keys.isEmpty() ? QString() : keys.toString(QKeySequence::NativeText);
 }
 
