@@ -68,6 +68,7 @@ private:
     void windowDidLoad();
     void frameChanged();
     void saveFrame();
+    bool placeAgainWhereAsked();
 
     // The frame's save among the window's pending saves.
     static constexpr int frameSave = 0;
@@ -78,6 +79,9 @@ private:
     // is made anew (its taskbar entry switched) and when the window manager lets it go, and each
     // launch then lands one frame's width and title bar further down.
     QRect placed_;
+    // The contents' rectangle asked for as the window was last shown from hidden, until the window
+    // manager has framed and placed it; empty after.
+    QRect asked_;
 
     SettingsServices services_;
     std::shared_ptr<Storyboard> storyboard_;
