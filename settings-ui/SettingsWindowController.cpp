@@ -41,6 +41,7 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QW
     // The smallest window still shows the first rows of a page, and the widest line of controls
     // that cannot wrap (the Sound Volume action's options) beside a scroll bar.
     container_->view()->setMinimumSize(480, 400);
+    if (services_.context->queue) placing_ = std::make_unique<DelayedCall>(services_.context->queue);
     setCentralWidget(split_->view());
     resize(780, 560);
     split_->splitView()->setSizes({260, 520});
@@ -110,9 +111,10 @@ void SettingsWindowController::moveEvent(QMoveEvent* event) {
 
 // Some window managers (i3, for a floating window) map a window with its frame where the contents
 // asked to be, whatever gravity the window gives, though they put a mapped window's contents where
-// it asks; they publish no frame extents to allow for beforehand. So once the window is framed,
-// contents found off by exactly the frame's left and top edges are asked back where they were,
-// once. Any other place the window manager chose (a tile, a place kept on screen) is left to it.
+// it asks; they publish no frame extents to allow for beforehand. So while the window manager
+// places the window just shown, contents found off by exactly the frame's left and top edges are
+// asked back where they were, once. Any other place it chose (a tile, a place kept on screen) is
+// left to it.
 bool SettingsWindowController::placeAgainWhereAsked() {
     if (!asked_.isValid() || !isVisible()) return false;
     const QWindow* handle = windowHandle();
@@ -145,6 +147,7 @@ void SettingsWindowController::setVisible(bool visible) {
             handle->setGeometry(placed_.adjusted(0, 0, 0, 1));
         setGeometry(placed_);
         asked_ = placed_;
+        if (placing_) placing_->schedule(placingTime, [this] { asked_ = QRect(); });
     }
     if (!visible) asked_ = QRect();
     QMainWindow::setVisible(visible);

@@ -2,6 +2,7 @@
 
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "settings-ui/SettingsServices.h"
+#include "settings-ui/base/DelayedCall.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QMainWindow>
@@ -82,12 +83,17 @@ private:
     // The contents' rectangle asked for as the window was last shown from hidden, until the window
     // manager has framed and placed it; empty after.
     QRect asked_;
+    // Seconds from being shown to the window manager's placement, at most; a move after is the
+    // user's own.
+    static constexpr double placingTime = 5.0;
 
     SettingsServices services_;
     std::shared_ptr<Storyboard> storyboard_;
     SettingsSplitViewController* split_;
     QPointer<SidebarListController> sidebar_;
     QPointer<ZarvoContainerViewController> container_;
+    // Ends the wait for the window manager's placement.
+    std::unique_ptr<DelayedCall> placing_;
 };
 
 }  // namespace lumivex
