@@ -2,6 +2,7 @@
 
 #include "core/widgets/WindowHelpers.h"
 #include "core/widgets/ZarvoContainerViewController.h"
+#include "platform/Log.h"
 #include "platform/gui/X11WindowManager.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/SettingsStoryboard.h"
@@ -23,6 +24,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <utility>
+
 namespace lumivex {
 
 SettingsWindowController::SettingsWindowController(SettingsServices services, QWidget* parent)
@@ -38,6 +41,7 @@ SettingsWindowController::SettingsWindowController(SettingsServices services, QW
     // The smallest window still shows the first rows of a page, and the widest line of controls
     // that cannot wrap (the Sound Volume action's options) beside a scroll bar.
     container_->view()->setMinimumSize(480, 400);
+    if (services_.context->queue) placing_ = std::make_unique<DelayedCall>(services_.context->queue);
     setCentralWidget(split_->view());
     resize(780, 560);
     split_->splitView()->setSizes({260, 520});
@@ -101,7 +105,32 @@ void SettingsWindowController::resizeEvent(QResizeEvent* event) {
 
 void SettingsWindowController::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
+    if (placeAgainWhereAsked()) return;
     frameChanged();
+}
+
+// Some window managers (i3, for a floating window) map a window with its frame where the contents
+// asked to be, whatever gravity the window gives, though they put a mapped window's contents where
+// it asks; they publish no frame extents to allow for beforehand. So while the window manager
+// places the window just shown, contents found off by exactly the frame's left and top edges are
+// asked back where they were, once. Any other place it chose (a tile, a place kept on screen) is
+// left to it.
+bool SettingsWindowController::placeAgainWhereAsked() {
+    if (!asked_.isValid() || !isVisible()) return false;
+    const QWindow* handle = windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    // Not framed yet: the window manager has not placed it.
+    if (frame.isNull()) return false;
+    const QPoint at = geometry().topLeft();
+    if (at == asked_.topLeft()) {
+        asked_ = QRect();
+        return false;
+    }
+    if (at != asked_.topLeft() + QPoint(frame.left(), frame.top())) return false;
+    log::line(QStringLiteral(
+        "The window manager put the settings window's frame where its contents were; placing it again"));
+    setGeometry(std::exchange(asked_, QRect()));
+    return true;
 }
 
 void SettingsWindowController::setVisible(bool visible) {
@@ -117,7 +146,10 @@ void SettingsWindowController::setVisible(bool visible) {
         if (QWindow* handle = windowHandle(); handle && handle->geometry() == placed_)
             handle->setGeometry(placed_.adjusted(0, 0, 0, 1));
         setGeometry(placed_);
+        asked_ = placed_;
+        if (placing_) placing_->schedule(placingTime, [this] { asked_ = QRect(); });
     }
+    if (!visible) asked_ = QRect();
     QMainWindow::setVisible(visible);
 }
 

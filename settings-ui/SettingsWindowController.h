@@ -2,6 +2,7 @@
 
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "settings-ui/SettingsServices.h"
+#include "settings-ui/base/DelayedCall.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QMainWindow>
@@ -68,6 +69,7 @@ private:
     void windowDidLoad();
     void frameChanged();
     void saveFrame();
+    bool placeAgainWhereAsked();
 
     // The frame's save among the window's pending saves.
     static constexpr int frameSave = 0;
@@ -78,12 +80,20 @@ private:
     // is made anew (its taskbar entry switched) and when the window manager lets it go, and each
     // launch then lands one frame's width and title bar further down.
     QRect placed_;
+    // The contents' rectangle asked for as the window was last shown from hidden, until the window
+    // manager has framed and placed it; empty after.
+    QRect asked_;
+    // Seconds from being shown to the window manager's placement, at most; a move after is the
+    // user's own.
+    static constexpr double placingTime = 5.0;
 
     SettingsServices services_;
     std::shared_ptr<Storyboard> storyboard_;
     SettingsSplitViewController* split_;
     QPointer<SidebarListController> sidebar_;
     QPointer<ZarvoContainerViewController> container_;
+    // Ends the wait for the window manager's placement.
+    std::unique_ptr<DelayedCall> placing_;
 };
 
 }  // namespace lumivex

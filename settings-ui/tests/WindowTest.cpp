@@ -165,6 +165,50 @@ TEST(SettingsWindow, comesBackWhereItWasWhenItsTaskbarEntryChanges) {
     }
 }
 
+// Where a window manager maps the window with its frame where the contents asked to be (the frame
+// put at that point here, as i3 does with a floating window), the contents are asked back there,
+// once, and stay from launch to launch. A place the window manager chose otherwise, and a move by
+// the user once the window has been placed, are kept.
+TEST(SettingsWindow, comesBackWhereItWasWhenTheWindowManagerPutsItsFrameThere) {
+    const QRect placed(QPoint(140, 90), QSize(820, 600));
+    struct Placement {
+        const char* name;
+        double after;      // seconds after the window was shown
+        QPoint frameAt;    // where the window manager (or the user) puts the frame
+        QPoint contentsAt; // where the contents must end
+    };
+    // The frame's edges are 2 pixels wide on the offscreen platform.
+    const Placement placements[] = {
+        {"the frame put where the contents were", 0, placed.topLeft(), placed.topLeft()},
+        {"a place of the window manager's own", 0, QPoint(40, 30), QPoint(42, 32)},
+        {"moved by the user later", 6, placed.topLeft(), placed.topLeft() + QPoint(2, 2)},
+    };
+    for (const Placement& placement : placements) {
+        SettingsFixture f;
+        auto& first = f.open();
+        first.setGeometry(placed);
+        QApplication::processEvents();
+        first.close();
+        delete f.window;
+        f.window = nullptr;
+
+        auto* window = new SettingsWindowController(f.services);
+        f.window = window;
+        window->showWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(window->geometry(), placed) << placement.name;
+        f.h.advance(placement.after);
+        window->windowHandle()->setFramePosition(placement.frameAt);
+        QApplication::processEvents();
+        EXPECT_EQ(window->geometry().topLeft(), placement.contentsAt) << placement.name;
+        f.h.advance(1);
+        window->close();
+        delete f.window;
+        f.window = nullptr;
+        EXPECT_EQ(f.open().geometry().topLeft(), placement.contentsAt) << placement.name << ", relaunched";
+    }
+}
+
 TEST(SettingsWindow, closingWritesThePendingSavesAtOnce) {
     SettingsFixture f({QStringLiteral("A")});
     auto& window = f.open();

@@ -188,11 +188,13 @@ cp "$T/lumivex.log" "$OUT/lumivex.log"
 
 # The window comes back where it was: opened, moved, the program quit from the tray menu with the
 # window open, then launched and the window opened again, twice. Under no window manager with the
-# program in the tray only (the window then has no taskbar entry), under openbox and xfwm4 (where
+# program in the tray only (the window then has no taskbar entry), under openbox, xfwm4 and i3 (where
 # installed) in the tray only, and under openbox with a taskbar entry, beside the tray panel that holds
 # the top of the screen. In the rows marked "late", the second launch finds no tray host, as at a login
 # whose panel comes up after it: the window stands in, minimised in the taskbar, until the tray host
-# comes and takes its entry away again.
+# comes and takes its entry away again. i3 floats a window without a taskbar entry and maps it with
+# its title bar where the contents asked to be, whatever the gravity: the program places it again.
+# The others take the place as asked, so there it must be right at once, never placed again.
 settings_window() { xdotool search --onlyvisible --name "Lumivex Settings" 2>/dev/null | head -1; }
 # The window's contents (inside any frame) on the screen, as "X,Y".
 contents_at() { xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF} END {print x "," y}'; }
@@ -209,7 +211,7 @@ tray_menu() { # <label>: the tray menu's item, clicked as a status-notifier host
 tray_item_up() { gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -q "'"; }
 wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-place_rows=("none tray-only" "openbox tray-only late" "xfwm4 tray-only late" "openbox shown")
+place_rows=("none tray-only" "openbox tray-only late" "xfwm4 tray-only late" "openbox shown" "i3 tray-only")
 # The tray's watcher and host, stopped and started again as a panel that comes late: the first time
 # they are the environment's.
 tray_stop() {
@@ -233,12 +235,17 @@ for row in "${place_rows[@]}"; do
     case $WM in
       openbox) openbox --sm-disable >"$T/wm.log" 2>&1 & ;;
       xfwm4) xfwm4 --replace --sm-client-disable >"$T/wm.log" 2>&1 & ;;
+      # A configuration of its own keeps i3 from starting its configuration wizard; its socket
+      # stays in the test's folder.
+      i3) printf 'font pango:DejaVu Sans 8\nipc-socket %s\n' "$T/i3.sock" >"$T/i3.conf"
+          i3 -c "$T/i3.conf" >"$T/wm.log" 2>&1 & ;;
     esac
     WM_PID=$!; PIDS=($WM_PID)
     wait_for wm_up || { echo "FAILED: $WM did not start"; cat "$T/wm.log"; exit 1; }
   fi
   set_taskbar_entry "$ENTRY"
   WANT=""
+  LOG_AT=$(wc -l <"$T/lumivex.log")
   for launch in 1 2 3; do
     [ -n "$LATE" ] && [ "$launch" = 2 ] && tray_stop
     "$LUMIVEX" >>"$T/lumivex.log" 2>&1 & LUMIVEX_PID=$!; PIDS+=($LUMIVEX_PID)
@@ -269,6 +276,9 @@ for row in "${place_rows[@]}"; do
     # Its tray item gone, so that the next launch's is the one clicked.
     wait_for '! tray_item_up'
   done
+  AGAIN=$(tail -n +"$((LOG_AT + 1))" "$T/lumivex.log" | grep -c "frame where its contents were; placing it again" || true)
+  [ "$WM" = i3 ] || [ "$AGAIN" -eq 0 ] ||
+    { echo "FAILED: $row: the window was not where it asked at first, and was placed again $AGAIN time(s)"; exit 1; }
   if [ -n "${WM_PID:-}" ]; then
     kill "$WM_PID"; wait "$WM_PID" 2>/dev/null || true
     PIDS=(); WM_PID=""
