@@ -585,8 +585,8 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
 }
 
 QString BreakManager::refusedSaveMessage(const RefusedSave& refused) {
-    // The run state is the program's own: only a break's own size can make it that large.
-    if (refused.fileName == stateFileName)
+    // The run state and the displays are the program's own: there is nothing the user could shorten.
+    if (refused.fileName == stateFileName || refused.userSize <= AbstractJSON::maximumUserSize)
         return QStringLiteral("The break \u201c%1\u201d was not saved: its %2 would be %3 bytes, more than the %4 MiB a "
                               "break can be read from.")
             .arg(refused.breakName, refused.fileName)
