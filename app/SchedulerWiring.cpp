@@ -3,6 +3,7 @@
 #include "actions/SchedulerActionsAdapter.h"
 #include "activity/SchedulerActivityAdapter.h"
 #include "model/settings/SettingsBridge.h"
+#include "model/settings/SettingsManager.h"
 #include "model/settings/SettingsOther.h"
 #include "platform/Log.h"
 #include "platform/desktop/BusSignal.h"
@@ -15,7 +16,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace lumivex {
 
@@ -121,6 +125,73 @@ void tellWhenReachable(std::shared_ptr<UserNotifications> notifications,
     };
     if (reachable) reachable(std::move(tell));
     else tell();
+}
+
+void tellRefusedSettingsSaves(SettingsManager& settings, std::shared_ptr<UserNotifications> notifications,
+                              std::function<void(std::function<void()>)> reachable) {
+    // Settings too large to be read again stay on disk as last saved: the user is told, with what
+    // to shorten.
+    settings.reportRefusedSaves([notifications = std::move(notifications),
+                                 reachable = std::move(reachable)](const SettingsManager::RefusedSave& refused) {
+        UserNotificationRequest request;
+        request.identifier = QStringLiteral("refused-settings-save");
+        request.title = QStringLiteral("The settings were not saved");
+        request.body = SettingsManager::refusedSaveMessage(refused);
+        tellWhenReachable(notifications, reachable, request, QStringLiteral("Settings not saved could not be told"));
+    });
+}
+
+std::optional<UserNotificationRequest> notSavedAtQuitNotice(const std::vector<BreakManager::RefusedSave>& breaks,
+                                                            bool settings) {
+    QStringList what;
+    for (const auto& refused : breaks) {
+        const QString named = QStringLiteral("the break \u201c%1\u201d").arg(refused.breakName);
+        if (!what.contains(named)) what.append(named);
+    }
+    if (settings) what.append(QStringLiteral("the settings"));
+    if (what.isEmpty()) return std::nullopt;
+    const QString listed = what.size() == 1 ? what.first()
+                                            : what.mid(0, what.size() - 1).join(QStringLiteral(", ")) +
+                                                  QStringLiteral(" and ") + what.last();
+    UserNotificationRequest request;
+    request.identifier = QStringLiteral("not-saved-at-quit");
+    request.title = QStringLiteral("Changes not saved");
+    request.body = QStringLiteral("Lumivex quit without saving your last changes to %1: they had grown larger than "
+                                  "can be saved. What was saved before is kept.")
+                       .arg(listed);
+    return request;
+}
+
+void tellNotSavedAtQuit(const BreakManager* breaks, const SettingsManager* settings,
+                        std::shared_ptr<UserNotifications> notifications, int waitMs) {
+    const auto notice =
+        notSavedAtQuitNotice(breaks ? breaks->refusedSaves() : std::vector<BreakManager::RefusedSave>{},
+                             settings && settings->refusedSave().has_value());
+    if (!notice) return;
+    log::error(notice->body);
+    const auto shown = notifications ? std::move(notifications) : UserNotifications::system();
+    // The program is ending: the notification is waited for here, a few seconds at most, as no
+    // event loop runs any more to carry it.
+    QEventLoop loop;
+    // Outlives this call should the answer come after it.
+    struct Wait {
+        bool answered = false;
+        QPointer<QEventLoop> loop;
+    };
+    const auto wait = std::make_shared<Wait>();
+    wait->loop = &loop;
+    shown->add(*notice, [wait](std::optional<QString> error) {
+        wait->answered = true;
+        if (error) log::line(QStringLiteral("Changes not saved could not be told: %1").arg(*error));
+        if (wait->loop) wait->loop->quit();
+    });
+    if (wait->answered) return;
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!wait->answered) {
+        shown->withdraw(notice->identifier);
+        log::line(QStringLiteral("Changes not saved could not be told: the notification service did not answer"));
+    }
 }
 
 std::shared_ptr<Scheduler> makeScheduler(SchedulerServices services, const SchedulerSubsystems& subsystems) {

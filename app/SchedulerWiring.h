@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumivex {
 
@@ -17,6 +18,7 @@ class CalendarManager;
 class DoNotDisturbSource;
 class HealthManager;
 class SessionBus;
+class SettingsManager;
 class Scheduler;
 class StatisticsManager;
 
@@ -56,6 +58,20 @@ void tellWhenReachable(std::shared_ptr<UserNotifications> notifications,
 
 // The notification naming the breaks that could not be read and the folder their files are kept in.
 UserNotificationRequest unreadableBreaksNotice(const std::vector<BreakManager::HeldPackage>& held);
+
+// Tells on the desktop, at its first refusal, that the settings were not saved for their size and
+// what to shorten.
+void tellRefusedSettingsSaves(SettingsManager& settings, std::shared_ptr<UserNotifications> notifications,
+                              std::function<void(std::function<void()>)> reachable);
+// The notification of a quit that leaves edits off the disk (refused for their size); none when
+// everything is saved.
+std::optional<UserNotificationRequest> notSavedAtQuitNotice(const std::vector<BreakManager::RefusedSave>& breaks,
+                                                            bool settings);
+// At a quit, after the last saves: what is still not on disk is logged and told on the desktop,
+// waiting up to `waitMs` for the notification service to take it, so a quit never drops typed text
+// without a word.
+void tellNotSavedAtQuit(const BreakManager* breaks, const SettingsManager* settings,
+                        std::shared_ptr<UserNotifications> notifications, int waitMs = 3000);
 
 // What break actions need of the scheduler: its logging flag and the scripts folder in its
 // settings. Made before the scheduler (the actions are), pointed at it once it exists.

@@ -525,15 +525,8 @@ int main(int argc, char** argv) {
     schedulerServices.timers = TimerFactory::system();
     schedulerServices.notifications = center;
     schedulerServices.settingsManager = settingsStore;
-    // Settings too large to be read again stay on disk as last saved: the user is told.
-    settingsStore->reportRefusedSaves([notifications = subsystems.scheduler.notifications,
-                                       reachable = subsystems.scheduler.whenNotificationsReachable](qsizetype size) {
-        UserNotificationRequest request;
-        request.identifier = QStringLiteral("refused-settings-save");
-        request.title = QStringLiteral("The settings were not saved");
-        request.body = SettingsManager::refusedSaveMessage(size);
-        tellWhenReachable(notifications, reachable, request, QStringLiteral("Settings not saved could not be told"));
-    });
+    tellRefusedSettingsSaves(*settingsStore, subsystems.scheduler.notifications,
+                             subsystems.scheduler.whenNotificationsReachable);
     schedulerServices.breakManager = BreakManager::shared();
     schedulerServices.random = RandomSource::system();
     schedulerServices.uuids = UuidSource::system();
@@ -656,6 +649,8 @@ int main(int argc, char** argv) {
     messages->applicationWillTerminate();
     themes->applicationWillTerminate();
     subsystems.scheduler.statistics->flushPendingSave();
+    // Edits the last saves could not write (too large) are not dropped without a word.
+    tellNotSavedAtQuit(schedulerServices.breakManager.get(), settingsStore.get(), subsystems.scheduler.notifications);
     FileMenuHook::shared()->setRebuildFileMenu({});
     shell->delegate = nullptr;
     settingsServices.context->host = nullptr;

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -73,6 +74,29 @@ std::optional<QByteArray> AbstractJSON::encodeObject(const QJsonObject& object, 
     // A "/" can only occur inside strings, so escaping every one keeps the JSON valid.
     bytes.replace("/", "\\/");
     return bytes;
+}
+
+AbstractJSON::WriteSize AbstractJSON::writeSize(const QByteArray& encoded, const QStringList& ownKeys) {
+    WriteSize result;
+    result.size = encoded.size();
+    result.userSize = encoded.size();
+    // A document this small fits whatever its parts; most never need to be looked into.
+    if (encoded.size() <= maximumUserSize) return result;
+    const QJsonObject object = QJsonDocument::fromJson(encoded).object();
+    qsizetype largest = -1;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // Each key measured as it is written, in an object of its own.
+        const auto part = encodeObject(QJsonObject{{it.key(), it.value()}});
+        const qsizetype partSize = part ? part->size() : 0;
+        if (ownKeys.contains(it.key())) {
+            result.userSize -= partSize;
+        } else if (partSize > largest) {
+            largest = partSize;
+            result.largestKey = it.key();
+        }
+    }
+    result.userSize = std::max<qsizetype>(result.userSize, 0);
+    return result;
 }
 
 void AbstractJSON::refuseTooLarge(const QByteArray& bytes) {

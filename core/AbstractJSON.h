@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,25 @@ public:
     // The largest document read. Every change check of a document may encode it whole on the main
     // thread; at this size reading, decoding and encoding take a small part of a second, where a
     // file of tens of megabytes held the program for minutes. Our documents are a few kilobytes.
-    static constexpr qsizetype maximumSize = 1024 * 1024;
+    static constexpr qsizetype maximumSize = 2 * 1024 * 1024;
+    // The most of a document the user may make grow (comments, rules): a save that would take the
+    // user's part past it is refused. The program's own keys (the displays matched to the screens,
+    // the break order) come on top, within the room left below maximumSize, so nothing the program
+    // adds makes a document unsavable; and no document is written larger than maximumSize, so every
+    // file written is read back.
+    static constexpr qsizetype maximumUserSize = 1024 * 1024;
+    static_assert(maximumSize - maximumUserSize >= 512 * 1024, "room for the program's own keys");
+
+    // How a document encoded as `encoded` stands to the writing limits, its program's own keys
+    // (top-level keys of the document) left out of the user's part.
+    struct WriteSize {
+        qsizetype size = 0;      // the whole encoding
+        qsizetype userSize = 0;  // without the program's own keys
+        // The key holding most of the user's part.
+        QString largestKey;
+        bool fits() const { return size <= maximumSize && userSize <= maximumUserSize; }
+    };
+    static WriteSize writeSize(const QByteArray& encoded, const QStringList& ownKeys);
 
     AbstractJSON() = default;
     // The decoding constructor of the base reads nothing.

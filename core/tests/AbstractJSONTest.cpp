@@ -129,9 +129,39 @@ TEST(AbstractJSON, ADocumentLargerThanTheLimitIsNotRead) {
             AbstractJSON::decode<Sample>(padded(size));
             ADD_FAILURE() << "read";
         } catch (const DecodingError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("The document is %1 bytes, larger than the 1 MiB a document of ours "
+            EXPECT_EQ(e.message(), QStringLiteral("The document is %1 bytes, larger than the 2 MiB a document of ours "
                                                   "can be; it is not read")
                                        .arg(size));
+        }
+    }
+}
+
+// What is measured against the writing limits: the program's own keys are left out of the user's
+// part, and nothing larger than is read back ever fits.
+TEST(AbstractJSON, TheWritingLimitsLeaveOutTheProgramsOwnKeys) {
+    const auto encoded = [](qsizetype user, qsizetype own) {
+        return *AbstractJSON::encodeObject(QJsonObject{{"comments", QString(user, QLatin1Char('c'))},
+                                                       {"displays", QString(own, QLatin1Char('d'))},
+                                                       {"format", 1}});
+    };
+    const qsizetype limit = AbstractJSON::maximumUserSize;
+    struct Case {
+        const char* what;
+        qsizetype user, own;
+        bool fits;
+    } cases[] = {
+        {"small", 10, 10, true},
+        {"the user's part at the limit, the program's own on top", limit - 40, 300000, true},
+        {"the user's part past the limit", limit + 10, 0, false},
+        {"the program's own past what is read back", 10, AbstractJSON::maximumSize, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto size = AbstractJSON::writeSize(encoded(c.user, c.own), {"displays", "format"});
+        EXPECT_EQ(size.fits(), c.fits);
+        if (size.size > limit) {
+            EXPECT_LE(size.userSize, c.user + 40);
+            EXPECT_EQ(size.largestKey, "comments");
         }
     }
 }

@@ -42,7 +42,7 @@ const QString version2Extension = QStringLiteral("lvbreak");
 // Written into the items folder (hidden, so never taken for a package) once the version-2 breaks
 // have been imported: breaks the user deletes afterwards must not come back from those files.
 const QString version2MarkerName = QStringLiteral(".version2-breaks-imported");
-// Begins the error of a version-2 break that was read but could not be written.
+// Begins the error of a version-2 file that holds no break.
 const QString unwrittenImportError = QStringLiteral("Version2ImportError");
 // Written before each version-2 file is read, naming it: found without the marker above, it tells
 // that a crash stopped the import, which is then not tried again at every launch.
@@ -108,6 +108,16 @@ bool sameFolder(const QString& a, const QString& b) {
     if (::stat(QFile::encodeName(a).constData(), &first) == 0 && ::stat(QFile::encodeName(b).constData(), &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+// The copies of a package's documents a repair kept ("Config.json.backup", "State.json.backup-2",
+// a link set aside as "Config.json.link"): the user's originals.
+bool isKeptCopy(const QString& name) {
+    if (AtomicFile::leftoverOwnName(name)) return false;
+    for (const QString& own : {configFileName, stateFileName})
+        if (name.startsWith(own + QStringLiteral(".backup")) || name.startsWith(own + QStringLiteral(".link")))
+            return true;
+    return false;
 }
 
 bool equalIgnoringCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
@@ -463,25 +473,40 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
     std::optional<QByteArray> configBytes, stateBytes;
     if (writeConfig && !(configBytes = breakModel->json())) return;
     if (writeState && !(stateBytes = breakModel->state()->json())) return;
-    // A document larger than any the program reads would lose the break at the next launch: it is
-    // not written, and the user is told (once for each size it is refused at). The file keeps the
-    // break as it was last saved, and the document stays changed for a save once it is smaller.
+    // A document the user made larger than a break may hold, or one larger than any the program
+    // reads, would lose the break at the next launch: it is not written, and the user is told at
+    // the first refusal (not again while the edits go on). The file keeps the break as it was last
+    // saved, and the document stays changed for a save once it is smaller. The displays matched to
+    // the screens are the program's own, and so is the whole run state: they never count against
+    // the user.
+    const QString identifier = breakModel->info()->identifier();
     const auto tooLarge = [&](const std::optional<QByteArray>& bytes, const QString& fileName) {
-        if (!bytes || bytes->size() <= AbstractJSON::maximumSize) return false;
-        const RefusedSave refused{breakModel->info()->name(), fileName, bytes->size()};
-        const QString key = breakModel->info()->identifier() + QLatin1Char('/') + fileName;
-        if (refusedSizes_.value(key) != bytes->size()) {
-            refusedSizes_.insert(key, bytes->size());
+        if (!bytes) return false;
+        const QString key = identifier + QLatin1Char('/') + fileName;
+        AbstractJSON::WriteSize size;
+        if (fileName == stateFileName) {
+            size.size = bytes->size();
+        } else {
+            size = AbstractJSON::writeSize(*bytes, {QStringLiteral("format"), QStringLiteral("version"),
+                                                    QStringLiteral("displays")});
+        }
+        if (size.fits()) return false;
+        const RefusedSave refused{breakModel->info()->name(), fileName, size.size, size.userSize, size.largestKey};
+        const bool told = refused_.contains(key);
+        refused_.insert(key, refused);
+        if (!told) {
             log::error(refusedSaveMessage(refused));
             if (refusedReport_) refusedReport_(refused);
         }
         return true;
     };
-    if (tooLarge(configBytes, configFileName) || tooLarge(stateBytes, stateFileName)) {
+    const bool configTooLarge = tooLarge(configBytes, configFileName);
+    const bool stateTooLarge = tooLarge(stateBytes, stateFileName);
+    if (configTooLarge || stateTooLarge) {
         // A package written for the first time or moving needs both documents.
         if (moving) return;
-        if (configBytes && configBytes->size() > AbstractJSON::maximumSize) configBytes.reset();
-        if (stateBytes && stateBytes->size() > AbstractJSON::maximumSize) stateBytes.reset();
+        if (configTooLarge) configBytes.reset();
+        if (stateTooLarge) stateBytes.reset();
     }
     const bool writeConfigNow = configBytes.has_value();
     const bool writeStateNow = stateBytes.has_value();
@@ -489,6 +514,28 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
 
     const bool created = !QFileInfo::exists(path);
     QDir().mkpath(path);
+    // The copies a repair kept of the user's originals go wherever the break goes: files are copied
+    // before anything is written (a failed save leaves the old package whole), anything else is
+    // moved once the new package is whole. The old package goes only when every one went along.
+    QStringList carried;
+    std::vector<std::pair<QString, QString>> toMove;
+    bool carriedAll = true;
+    if (moving && !oldPath.isEmpty()) {
+        for (const QString& name : listFolder(oldPath).names) {
+            if (!isKeptCopy(name)) continue;
+            const QString source = QDir(oldPath).filePath(name);
+            QString target = QDir(path).filePath(name);
+            for (int n = 2; AtomicFile::entryExists(target); ++n) target = QDir(path).filePath(name + QStringLiteral("-%1").arg(n));
+            if (AtomicFile::isSymLink(source) || !QFileInfo(source).isFile()) {
+                toMove.emplace_back(source, target);
+            } else if (const auto failure = AtomicFile::copy(source, target)) {
+                if (!AtomicFile::lastFailureRepeated()) log::dump(*failure);
+                carriedAll = false;
+            } else {
+                carried.append(QFileInfo(target).fileName());
+            }
+        }
+    }
     // The file some part of a document could not be read from is kept before it is overwritten;
     // for a break that moves, that file is still in the old package.
     const auto writeDocument = [&](auto& document, const QString& fileName, const QByteArray& bytes) -> std::optional<QString> {
@@ -500,6 +547,8 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
             return QStringLiteral("FileWriteError: %1: the original could not be kept as a backup").arg(file);
         if (auto failure = AtomicFile::write(file, bytes)) return failure;
         document.markSaved(bytes);
+        // Saved again: a later refusal is news to the user.
+        refused_.remove(identifier + QLatin1Char('/') + fileName);
         return std::nullopt;
     };
     std::optional<QString> failure;
@@ -512,24 +561,66 @@ void BreakManager::save(const std::shared_ptr<Break>& breakModel) {
         // it goes again unless something else lives there.
         if (moving && created && !folderUsedByAnother(path, breakModel.get())) QDir(path).removeRecursively();
     } else {
-        if (moving) removePackage(oldName, breakModel.get());
+        for (const auto& [source, target] : toMove) {
+            if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
+                carried.append(QFileInfo(target).fileName());
+            } else {
+                log::dump(QStringLiteral("FileWriteError: %1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
+                carriedAll = false;
+            }
+        }
+        if (!carried.isEmpty())
+            log::line(QStringLiteral("The backups of break package \"%1\" are now kept in %2: %3")
+                          .arg(QFileInfo(oldPath).fileName(), path, carried.join(QStringLiteral(", "))));
+        if (moving && carriedAll) {
+            removePackage(oldName, breakModel.get());
+        } else if (moving) {
+            log::error(QStringLiteral("Keeping break package \"%1\": not every backup in it could be kept in %2")
+                           .arg(QFileInfo(oldPath).fileName(), path));
+        }
         breakModel->setLastSavedName(packageName);
+        savedFirstTime(*breakModel);
     }
     rebuild();
 }
 
 QString BreakManager::refusedSaveMessage(const RefusedSave& refused) {
-    return QStringLiteral("The break \u201c%1\u201d was not saved: its %2 would be %3 bytes, more than the %4 MiB a break "
-                          "can be read from. Shorten its comments to save it.")
-        .arg(refused.breakName, refused.fileName)
-        .arg(refused.size)
-        .arg(AbstractJSON::maximumSize / (1024 * 1024));
+    // The run state and the displays are the program's own: there is nothing the user could shorten.
+    if (refused.fileName == stateFileName || refused.userSize <= AbstractJSON::maximumUserSize)
+        return QStringLiteral("The break \u201c%1\u201d was not saved: its %2 would be %3 bytes, more than the %4 MiB a "
+                              "break can be read from.")
+            .arg(refused.breakName, refused.fileName)
+            .arg(refused.size)
+            .arg(AbstractJSON::maximumSize / (1024 * 1024));
+    const QString what = refused.largestKey == QStringLiteral("actions")
+                             ? QStringLiteral("Shorten the texts of its actions, or remove some of them, to save it.")
+                             : QStringLiteral("Shorten its comments to save it.");
+    return QStringLiteral("The break \u201c%1\u201d was not saved: what it holds would be %2 bytes, more than the %3 MiB a "
+                          "break can hold. %4")
+        .arg(refused.breakName)
+        .arg(std::max(refused.userSize, qsizetype(0)))
+        .arg(AbstractJSON::maximumUserSize / (1024 * 1024))
+        .arg(what);
+}
+
+std::vector<BreakManager::RefusedSave> BreakManager::refusedSaves() const {
+    std::vector<RefusedSave> result;
+    for (const auto& breakModel : breaks_)
+        for (const QString& fileName : {configFileName, stateFileName}) {
+            const auto found = refused_.constFind(breakModel->info()->identifier() + QLatin1Char('/') + fileName);
+            if (found != refused_.cend()) result.push_back(*found);
+        }
+    return result;
 }
 
 // ---- The list ----
 
 void BreakManager::deleteBreak(const std::shared_ptr<Break>& breakModel) {
     const QString identifier = breakModel->info()->identifier();
+    refused_.remove(identifier + QLatin1Char('/') + configFileName);
+    refused_.remove(identifier + QLatin1Char('/') + stateFileName);
+    // An imported break the user deleted before it was first saved is not to come back.
+    if (unsavedImports_.remove(identifier)) keepImportRecord();
     removePackage(breakModel->lastSavedName(), breakModel.get(), identifier);
     // The break has no package now: should it come back (an undone delete), its next save writes
     // it whole again.
@@ -612,6 +703,7 @@ void BreakManager::loadVersion2Breaks() {
         retrying = QString::fromUtf8(Files::readAll(pending, &error).value_or(QByteArray())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QStringList left;
+    retryingImport_ = retrying.has_value();
     for (const QString& name : listing.names) {
         if (!hasExtension(name, version2Extension)) continue;
         if (retrying && !retrying->contains(name)) continue;
@@ -631,17 +723,33 @@ void BreakManager::loadVersion2Breaks() {
             left.append(name);
         }
     }
-    // The import is done only when no file is left to try again; until then the files left are
-    // named for the next launch.
+    retryingImport_ = false;
+    importsLeft_ = left;
+    keepImportRecord();
+    QFile::remove(begun);
+    sort();
+}
+
+void BreakManager::keepImportRecord() {
+    // The import is done only when no file is left to try again: none that could not be read, and
+    // none whose break has not reached its package yet. Until then these are named for the next
+    // launch, which imports them again only if their breaks are not in its list.
+    QStringList left = importsLeft_;
+    for (const QString& name : std::as_const(unsavedImports_))
+        if (!left.contains(name)) left.append(name);
+    left.sort();
+    const QString pending = version2PendingMarkerPath();
     if (!left.isEmpty()) {
         if (const auto error = AtomicFile::write(pending, left.join(QLatin1Char('\n')).toUtf8() + '\n')) log::dump(*error);
-    } else if (const auto error = AtomicFile::write(done, QByteArray("Version 2 breaks imported\n"))) {
+    } else if (const auto error = AtomicFile::write(version2MarkerPath(), QByteArray("Version 2 breaks imported\n"))) {
         log::dump(*error);
     } else {
         QFile::remove(pending);
     }
-    QFile::remove(begun);
-    sort();
+}
+
+void BreakManager::savedFirstTime(const Break& breakModel) {
+    if (unsavedImports_.remove(breakModel.info()->identifier())) keepImportRecord();
 }
 
 std::optional<QString> BreakManager::importVersion2Break(const QString& path) {
@@ -658,9 +766,21 @@ std::optional<QString> BreakManager::importVersion2Break(const QString& path) {
     // A break without its run state (none, null or of another form) comes in with a new one.
     const QJsonValue state = top.value(QStringLiteral("state"));
 
-    log::line(QStringLiteral("Loaded old break file: ") + QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
+    // The file is named, not written out: an old break may hold a megabyte of comments.
+    log::line(QStringLiteral("Loaded old break file: ") + path);
     auto breakModel = std::make_shared<Break>();
     breakModel->info()->importVersion2(config);
+    const QString fileName = QFileInfo(path).fileName();
+    const QString identifier = breakModel->info()->identifier();
+    // Tried again because its break had not reached its package: a break it made that did, the
+    // record of that being lost (a crash), is not made a second time.
+    if (retryingImport_ && std::any_of(breaks_.begin(), breaks_.end(), [&](const auto& other) {
+            return other->info()->identifier() == identifier;
+        })) {
+        log::line(QStringLiteral("The version 2 break \"%1\" is in the list already; not importing it again")
+                      .arg(withoutExtension(fileName, version2Extension)));
+        return std::nullopt;
+    }
     breakModel->schedule()->importVersion2(config);
     breakModel->controls()->importVersion2(config);
     breakModel->local()->importVersion2(config);
@@ -679,8 +799,15 @@ std::optional<QString> BreakManager::importVersion2Break(const QString& path) {
                           &counts.todayDuration, &counts.totalDuration})
         *count = std::max<qint64>(*count, 0);
     adopt(breakModel, path, version2Extension);
-    if (breakModel->lastSavedJSON().isEmpty())
-        return QStringLiteral("%1: %2 was not written").arg(unwrittenImportError, path);
+    // In the list, the break is taken, whether its first save succeeded or not: every later save
+    // tries it again (the document counts as changed until written). Should the program end
+    // before one succeeds, the next launch imports it again, as it then has no package.
+    if (breakModel->lastSavedName().isEmpty()) {
+        unsavedImports_.insert(breakModel->info()->identifier(), fileName);
+        log::error(QStringLiteral("The version 2 break \"%1\" was imported but not saved yet; it is saved at its "
+                                  "next save that can be written")
+                       .arg(breakModel->info()->name()));
+    }
     return std::nullopt;
 }
 

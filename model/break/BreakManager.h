@@ -93,10 +93,11 @@ public:
 
     // Imports the "Breaks/*.lvbreak" files, unless they were imported before, or an earlier import
     // stopped while reading one of them (a crash): that is logged with the file's name, not retried.
-    // A file it cannot take is logged by its break's name and tried again at the next launch (also
-    // once breaks exist); the import counts as done only when none is left.
+    // A file's break is taken once it is in the list, saved or not; a file it cannot read, and one
+    // whose break has not been saved yet, is tried again at the next launch (also once breaks exist)
+    // unless its break is in the list by then. The import counts as done only when none is left.
     void loadVersion2Breaks();
-    // Imports one version-2 file; the error text when it cannot be read, parsed or written.
+    // Imports one version-2 file into the list; the error text when it cannot be read or parsed.
     std::optional<QString> importVersion2Break(const QString& path);
 
     // Package names of folders that are left as they are because their break could not be read.
@@ -114,12 +115,17 @@ public:
     struct RefusedSave {
         QString breakName;
         QString fileName;  // "Config.json" or "State.json"
-        qsizetype size = 0;
+        qsizetype size = 0;      // the whole document
+        qsizetype userSize = 0;  // what the user made grow: all but the program's own keys
+        QString largestKey;      // the part holding most of it ("info", "actions")
     };
-    // Called when a save is refused so, once for each size a document is refused at: the user is
-    // told, with refusedSaveMessage, that the break was not saved and why.
+    // Called when a document is first refused: the user is told, with refusedSaveMessage, that the
+    // break was not saved and what to shorten. Further refusals of it (the user still typing, or
+    // shortening it but not enough) are not told again until it has been saved.
     void reportRefusedSaves(std::function<void(const RefusedSave&)> report) { refusedReport_ = std::move(report); }
     static QString refusedSaveMessage(const RefusedSave& refused);
+    // The documents of breaks in the list whose last save was refused: their edits are not on disk.
+    std::vector<RefusedSave> refusedSaves() const;
 
     // Called after every change of the list and every save that wrote something, before the File
     // menu is rebuilt: the bridge list follows through this.
@@ -135,6 +141,10 @@ private:
     bool isHeld(const QString& path) const;
     void removePackage(const QString& packageName, const Break* except, const QString& identifierLeaving = {});
     QString version2MarkerPath() const;
+    // Writes which version-2 files the next launch tries again, or that the import is done.
+    void keepImportRecord();
+    // A break's package was written whole for the first time (or again after a move).
+    void savedFirstTime(const Break& breakModel);
     QString version2PendingMarkerPath() const;
 
     QUrl groupContainerURL_;
@@ -148,7 +158,13 @@ private:
     std::vector<HeldPackage> heldPackages_;
     std::function<void(const std::vector<HeldPackage>&)> heldReport_;
     std::function<void(const RefusedSave&)> refusedReport_;
-    QHash<QString, qsizetype> refusedSizes_;
+    // Refused documents by "<identifier>/<file name>", until they are saved.
+    QHash<QString, RefusedSave> refused_;
+    // Version-2 files this launch could not read, and those whose break (by identifier) is in the
+    // list but not saved yet.
+    QStringList importsLeft_;
+    QHash<QString, QString> unsavedImports_;
+    bool retryingImport_ = false;
     mutable ObservationRegistrar rebuildObservers_;
 };
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -264,13 +265,17 @@ void SettingsManager::save() {
     if (!settings_->hasChanges() && AtomicFile::entryExists(path)) return;
     const auto bytes = settings_->json();
     if (!bytes) return;
-    // Settings larger than the program reads would be set aside at the next launch: they are not
-    // written, and the user is told once for each size.
-    if (bytes->size() > AbstractJSON::maximumSize) {
-        if (refusedSize_ != bytes->size()) {
-            refusedSize_ = bytes->size();
-            log::error(refusedSaveMessage(bytes->size()));
-            if (refusedReport_) refusedReport_(bytes->size());
+    // Settings the user made larger than they may be, or larger than the program reads, would be
+    // set aside at the next launch: they are not written, and the user is told at the first
+    // refusal, not again until they have been saved. The break order is the program's own.
+    const auto size = AbstractJSON::writeSize(
+        *bytes, {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("synced")});
+    if (!size.fits()) {
+        const bool told = refused_.has_value();
+        refused_ = RefusedSave{size.size, size.userSize, size.largestKey};
+        if (!told) {
+            log::error(refusedSaveMessage(*refused_));
+            if (refusedReport_) refusedReport_(*refused_);
         }
         return;
     }
@@ -283,12 +288,33 @@ void SettingsManager::save() {
         return;
     }
     settings_->markSaved(*bytes);
+    refused_.reset();
 }
 
-QString SettingsManager::refusedSaveMessage(qsizetype size) {
-    return QStringLiteral("The settings were not saved: they would be %1 bytes, more than the %2 MiB they can be read from.")
-        .arg(size)
-        .arg(AbstractJSON::maximumSize / (1024 * 1024));
+QString SettingsManager::refusedSaveMessage(const RefusedSave& refused) {
+    // What the user can shorten, by the group that holds most of it.
+    static const QHash<QString, QString> groups{
+        {QStringLiteral("rules"), QStringLiteral("the rules")},
+        {QStringLiteral("activity"), QStringLiteral("the activity settings")},
+        {QStringLiteral("statistics"), QStringLiteral("the statistics settings")},
+        {QStringLiteral("changes"), QStringLiteral("the change log settings")},
+        {QStringLiteral("options"), QStringLiteral("the options")},
+        {QStringLiteral("shortcuts"), QStringLiteral("the keyboard shortcuts")},
+        {QStringLiteral("advanced"), QStringLiteral("the advanced settings")},
+        {QStringLiteral("other"), QStringLiteral("the other settings")},
+    };
+    const QString largest = groups.value(refused.largestKey, QStringLiteral("the rules"));
+    if (refused.userSize <= AbstractJSON::maximumUserSize)
+        return QStringLiteral("The settings were not saved: they would be %1 bytes, more than the %2 MiB they can be read "
+                              "from. Most of it is in %3: shorten them to save the settings.")
+            .arg(refused.size)
+            .arg(AbstractJSON::maximumSize / (1024 * 1024))
+            .arg(largest);
+    return QStringLiteral("The settings were not saved: what they hold would be %1 bytes, more than the %2 MiB settings "
+                          "can hold. Most of it is in %3: shorten them to save the settings.")
+        .arg(refused.userSize)
+        .arg(AbstractJSON::maximumUserSize / (1024 * 1024))
+        .arg(largest);
 }
 
 std::optional<SettingsManager::FileError> SettingsManager::importVersion2Prefs() {

@@ -52,10 +52,19 @@ public:
     // Reads or imports the settings and writes them when needed. Handles every error itself.
     void load();
     // Writes the document when it has changes; a failed write is dumped and retried next time. A
-    // document larger than the program reads is not written: logged, and reported once for each size.
+    // document the user made larger than settings may hold, or larger than the program reads, is
+    // not written: logged and reported at the first refusal, and not again until it is saved.
     void save();
-    void reportRefusedSaves(std::function<void(qsizetype size)> report) { refusedReport_ = std::move(report); }
-    static QString refusedSaveMessage(qsizetype size);
+    struct RefusedSave {
+        qsizetype size = 0;      // the whole document
+        qsizetype userSize = 0;  // all but the program's own keys (the break order)
+        QString largestKey;      // the group holding most of it ("rules")
+    };
+    void reportRefusedSaves(std::function<void(const RefusedSave&)> report) { refusedReport_ = std::move(report); }
+    // Says what to shorten.
+    static QString refusedSaveMessage(const RefusedSave& refused);
+    // The last refusal while the document's edits are not on disk; none once it is saved.
+    const std::optional<RefusedSave>& refusedSave() const { return refused_; }
     // The import step of load: the old preferences into the current document, then a save. While
     // it runs a hidden marker beside the old file names it; load finds the marker only when a crash
     // stopped the import, and then does not try it again.
@@ -77,8 +86,8 @@ private:
     std::shared_ptr<Clock> clock_;
     bool writeProtected_ = false;
     bool backupPending_ = false;
-    std::function<void(qsizetype)> refusedReport_;
-    qsizetype refusedSize_ = 0;
+    std::function<void(const RefusedSave&)> refusedReport_;
+    std::optional<RefusedSave> refused_;
 };
 
 }  // namespace lumivex

@@ -590,7 +590,9 @@ TEST_F(BreakStore, Version2BreaksAreImportedOnceIntoPackages) {
     LogCapture logs;
     manager->load();
     EXPECT_TRUE(logs.contains("No Items folder yet; trying version 2 breaks"));
-    EXPECT_TRUE(logs.contains("Loaded old break file: " + QJsonDocument(walk).toJson(QJsonDocument::Compact)));
+    // The file is named, its content is not written out.
+    EXPECT_TRUE(logs.contains("Loaded old break file: " + group.filePath("Breaks/Walk.lvbreak")));
+    EXPECT_FALSE(logs.contains("from version 2"));
     EXPECT_TRUE(logs.contains("JSONParseError"));
     EXPECT_TRUE(logs.contains("The version 2 break \"Broken\" could not be imported"));
     ASSERT_EQ(names(), (QStringList{"ListState", "NoState", "NullState", "Walk"}));
@@ -615,7 +617,7 @@ TEST_F(BreakStore, Version2BreaksAreImportedOnceIntoPackages) {
     manager->load();
     EXPECT_EQ(names().size(), 4);
     EXPECT_TRUE(retry.contains("The version 2 break \"Broken\" could not be imported"));
-    EXPECT_FALSE(retry.contains("Loaded old break file: " + QJsonDocument(walk).toJson(QJsonDocument::Compact)));
+    EXPECT_FALSE(retry.contains("Loaded old break file: " + group.filePath("Breaks/Walk.lvbreak")));
 
     // Mended, it comes in, and the import is done.
     write(group.filePath("Breaks/Broken.lvbreak"), R"({"config":{"comments":"mended"},"state":{}})");
@@ -951,39 +953,90 @@ TEST(BreakStoreWiring, TheSharedStoreFollowsTheSharedSettingsBreakPriorities) {
     EXPECT_EQ(order(), (QStringList{"B", "C", "A"}));
 }
 
-// Nothing is written that the next launch would refuse to read: a comment pasted past the size a
-// break can be read from is not saved (the user is told, once), the break stays on disk as it was,
-// and its run state is still written.
-TEST_F(BreakStore, ADocumentLargerThanTheProgramReadsIsNotWritten) {
-    auto walk = std::make_shared<Break>();
-    walk->info()->setName("Walk");
-    manager->add(walk);
-    manager->save(walk);
-    const QByteArray saved = read(config("Walk"));
-    ASSERT_FALSE(saved.isEmpty());
-
+// A comment typed past the size a break may hold is not saved: the break stays on disk as it was
+// (its run state still written), and the user is told once, at the first refusal: not at every
+// pause in the typing, nor at each size on the way down. Saved again, a later refusal is told.
+TEST_F(BreakStore, ABreakTypedPastTheLimitIsToldOnceAndKeptAsLastSaved) {
+    auto walk = newBreak("Walk");
     std::vector<BreakManager::RefusedSave> refused;
     manager->reportRefusedSaves([&](const BreakManager::RefusedSave& r) { refused.push_back(r); });
+    const QString start(AbstractJSON::maximumUserSize - 4096, QLatin1Char('x'));
+    walk->info()->setComments(start);
+    manager->save(walk);
+    const QByteArray saved = read(config("Walk"));
+    ASSERT_TRUE(saved.contains("xxxx"));
+    ASSERT_TRUE(refused.empty());
+
     LogCapture logs;
-    walk->info()->setComments(QString(AbstractJSON::maximumSize, QLatin1Char('x')));
-    walk->state()->setStatusString("later");
-    manager->save(walk);
-    manager->save(walk);
+    // Typed on, with a save at every pause, past the limit.
+    for (const qsizetype typed : {2000, 4000, 5000, 6000, 9000, 12000}) {
+        walk->info()->setComments(start + QString(typed, QLatin1Char('y')));
+        walk->state()->setStatusString(QString::number(typed));
+        manager->save(walk);
+    }
+    // Shortened, but not enough.
+    for (const qsizetype typed : {10000, 8000, 6000}) {
+        walk->info()->setComments(start + QString(typed, QLatin1Char('y')));
+        manager->save(walk);
+    }
     EXPECT_EQ(read(config("Walk")), saved);
-    EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("later"));
+    EXPECT_EQ(parsed(read(state("Walk"))).value("statusString"), QJsonValue("12000"));
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].breakName, "Walk");
     EXPECT_EQ(refused[0].fileName, "Config.json");
-    EXPECT_GT(refused[0].size, AbstractJSON::maximumSize);
+    EXPECT_GT(refused[0].userSize, AbstractJSON::maximumUserSize);
+    EXPECT_EQ(logs.errors().size(), 1) << logs.errors().join('\n').toStdString();
     EXPECT_TRUE(logs.contains("The break \u201cWalk\u201d was not saved"));
+    EXPECT_TRUE(BreakManager::refusedSaveMessage(refused[0]).endsWith("Shorten its comments to save it."));
+    // What a quit asks: the edit is still not on disk.
+    ASSERT_EQ(manager->refusedSaves().size(), 1u);
+    EXPECT_EQ(manager->refusedSaves()[0].breakName, "Walk");
 
-    // Shortened, it is saved; the next launch finds it.
-    walk->info()->setComments("short");
+    // Shortened enough, it is saved, and the next launch finds it.
+    walk->info()->setComments(start + "short");
     manager->save(walk);
+    EXPECT_TRUE(manager->refusedSaves().empty());
     auto next = makeManager();
     next->load();
     ASSERT_EQ(next->breaks().size(), 1u);
-    EXPECT_EQ(next->breaks()[0]->info()->comments(), "short");
+    EXPECT_EQ(next->breaks()[0]->info()->comments(), start + "short");
+
+    // Past the limit once more: that is news again.
+    walk->info()->setComments(start + QString(8000, QLatin1Char('z')));
+    manager->save(walk);
+    EXPECT_EQ(refused.size(), 2u);
+}
+
+// What the program adds by itself (the displays matched to the screens at a launch) never makes a
+// break unsavable, however near the limit the user's part is; and what is written is read back.
+TEST_F(BreakStore, TheProgramsOwnKeysNeverMakeABreakUnsavable) {
+    auto walk = newBreak("Walk");
+    std::vector<BreakManager::RefusedSave> refused;
+    manager->reportRefusedSaves([&](const BreakManager::RefusedSave& r) { refused.push_back(r); });
+    // The user's part exactly at the limit.
+    walk->info()->setComments(QString(AbstractJSON::maximumUserSize - 8192, QLatin1Char('x')));
+    const auto userSize = [&] {
+        return AbstractJSON::writeSize(*walk->json(), {"format", "version", "displays"}).userSize;
+    };
+    walk->info()->setComments(walk->info()->comments() + QString(AbstractJSON::maximumUserSize - userSize(), 'x'));
+    ASSERT_EQ(userSize(), AbstractJSON::maximumUserSize);
+    manager->save(walk);
+    ASSERT_EQ(read(config("Walk")), *walk->json());
+
+    std::vector<Break::ScreenInfo> screens;
+    for (qint64 id = 1; id <= 8; ++id) screens.push_back({id, QString("Screen %1").arg(id), QString("UUID-%1").arg(id)});
+    ASSERT_TRUE(walk->updateDisplays(screens, 1));
+    ASSERT_GT(walk->json()->size(), read(config("Walk")).size() + 300);
+    manager->save(walk);
+    EXPECT_TRUE(refused.empty());
+    EXPECT_EQ(read(config("Walk")), *walk->json());
+
+    auto next = makeManager();
+    next->load();
+    ASSERT_EQ(next->breaks().size(), 1u);
+    EXPECT_TRUE(next->heldPackages().empty());
+    EXPECT_EQ(next->breaks()[0]->info()->comments(), walk->info()->comments());
+    EXPECT_EQ(next->breaks()[0]->displays().size(), 8u);
 }
 
 // A file read at the very limit that the program's own formatting makes larger is left as it was,
@@ -1030,13 +1083,90 @@ TEST_F(BreakStore, AVersion2BreakThatCannotBeWrittenIsImportedAgain) {
     });
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.problems, QStringList());
-    EXPECT_TRUE(run.logged("The version 2 break \"Walk\" could not be imported"));
+    EXPECT_TRUE(run.logged("The version 2 break \"Walk\" was imported but not saved yet"));
 
     manager = makeManager();
     manager->load();
     ASSERT_EQ(names(), QStringList{"Walk"});
     EXPECT_EQ(manager->breaks()[0]->info()->comments(), "old");
     EXPECT_TRUE(QFileInfo::exists(items() + "/.version2-breaks-imported"));
+}
+
+// A version-2 break too large to save is in the list all the same: it is imported once, whether its
+// first save succeeded or not. Shortened and saved, it is never imported again; never saved before
+// the program ends, the next launch imports it again, as one break.
+TEST_F(BreakStore, AVersion2BreakTooLargeToSaveIsImportedOnce) {
+    const QString big = group.filePath("Breaks/Big.lvbreak");
+    const QString comments(AbstractJSON::maximumUserSize + 200000, QLatin1Char('c'));
+    write(big, QJsonDocument(QJsonObject{{"config", QJsonObject{{"identifier", "BIG-1"}, {"comments", comments}}},
+                                         {"state", QJsonObject{}}})
+                   .toJson());
+    std::vector<BreakManager::RefusedSave> refused;
+    const auto launch = [&] {
+        manager = makeManager();
+        refused.clear();
+        manager->reportRefusedSaves([&](const BreakManager::RefusedSave& r) { refused.push_back(r); });
+        LogCapture logs;
+        manager->load();
+        EXPECT_FALSE(logs.contains(comments.left(1000))) << "the old file written out in the log";
+        return refused.size();
+    };
+
+    for (const bool shortened : {false, true}) {
+        SCOPED_TRACE(shortened ? "shortened" : "never saved");
+        QDir(items()).removeRecursively();
+        EXPECT_EQ(launch(), 1u);
+        ASSERT_EQ(names(), QStringList{"Big"});
+        EXPECT_FALSE(QFileInfo::exists(package("Big")));
+        if (shortened) {
+            manager->breaks()[0]->info()->setComments("short");
+            manager->save(manager->breaks()[0]);
+            ASSERT_TRUE(QFileInfo::exists(config("Big")));
+        }
+        for (int next = 0; next < 2; ++next) {
+            launch();
+            EXPECT_EQ(names(), QStringList{"Big"});
+            EXPECT_EQ(manager->breaks()[0]->info()->comments(), shortened ? "short" : comments);
+        }
+        EXPECT_EQ(QFileInfo::exists(items() + "/.version2-breaks-imported"), shortened);
+    }
+}
+
+// A rename takes along the backups a repair kept of the user's originals, and the log says where.
+TEST_F(BreakStore, ARenameCarriesThePackagesBackups) {
+    Break walk;
+    walk.info()->setName("Walk");
+    QJsonObject document = parsed(*walk.json());
+    QJsonObject controls = document.value("controls").toObject();
+    controls.insert("postponeMinutes1", 5000);
+    document.insert("controls", controls);
+    const QByteArray original = QJsonDocument(document).toJson();
+    write(config("Walk"), original);
+    write(state("Walk"), "{ not a run state");
+    // One kept by an earlier repair.
+    write(config("Walk") + ".backup-2", "earlier");
+
+    manager->load();
+    ASSERT_EQ(names(), QStringList{"Walk"});
+    ASSERT_EQ(read(config("Walk") + ".backup"), original);
+    ASSERT_EQ(read(state("Walk") + ".backup"), "{ not a run state");
+
+    LogCapture logs;
+    manager->breaks()[0]->info()->setName("Stretch");
+    manager->save(manager->breaks()[0]);
+    EXPECT_EQ(packages(), QStringList{"Stretch.lumivexbreak"});
+    EXPECT_EQ(read(config("Stretch") + ".backup"), original);
+    EXPECT_EQ(read(config("Stretch") + ".backup-2"), "earlier");
+    EXPECT_EQ(read(state("Stretch") + ".backup"), "{ not a run state");
+    EXPECT_TRUE(logs.contains("The backups of break package \"Walk.lumivexbreak\" are now kept in " + package("Stretch")))
+        << logs.lines().join('\n').toStdString();
+
+    // Moved once more, on a name taken ignoring case, they go along again.
+    newBreak("Walk");
+    manager->breaks()[0]->info()->setName("walk");
+    manager->save(manager->breaks()[0]);
+    EXPECT_EQ(read(config("walk 2") + ".backup"), original);
+    EXPECT_EQ(read(state("walk 2") + ".backup"), "{ not a run state");
 }
 
 // A break whose only repair was a value brought within its range and that moves at its first save

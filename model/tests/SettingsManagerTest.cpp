@@ -3,6 +3,7 @@
 #include "model/settings/Advanced.h"
 #include "model/settings/Changes.h"
 #include "model/settings/Options.h"
+#include "model/settings/Rule.h"
 #include "model/settings/Rules.h"
 #include "model/settings/SettingsChanges.h"
 #include "model/settings/SettingsManager.h"
@@ -32,6 +33,7 @@
 
 #include <unistd.h>
 
+using lumivex::AbstractJSON;
 using lumivex::BundleInfo;
 using lumivex::Settings;
 using lumivex::SettingsBridge;
@@ -850,25 +852,79 @@ TEST_F(SettingsStore, ABackupThatCannotBeMadeHoldsTheSaveBack) {
     EXPECT_TRUE(run.logged("File too large")) << run.log.join('\n').toStdString();
 }
 
-// Settings the next launch would set aside as unreadable are never written: the file keeps the last
-// settings saved, and the user is told once.
-TEST_F(SettingsStore, SettingsLargerThanTheProgramReadsAreNotWritten) {
+// Settings the user made larger than settings may hold are never written: the file keeps the last
+// settings saved, and the user is told once, at the first refusal, with what to shorten; not at
+// every save while the rule is typed on or shortened, until they are saved again.
+TEST_F(SettingsStore, SettingsTypedPastTheLimitAreToldOnceAndKeptAsLastSaved) {
+    using Rule = Settings::Rules::Rule;
     auto store = makeStore();
     store->load();
+    QList<SettingsManager::RefusedSave> refused;
+    store->reportRefusedSaves([&](const SettingsManager::RefusedSave& r) { refused.append(r); });
+    const auto filterOf = [&](qsizetype length) {
+        auto rule = std::make_shared<Rule>();
+        rule->identifier = "R1";
+        rule->kind = Rule::Kind::calendar;
+        rule->filter = QString(length, QLatin1Char('f'));
+        store->settings()->rules()->setItems({rule});
+        store->save();
+    };
+    const qsizetype start = AbstractJSON::maximumUserSize - 8192;
+    filterOf(start);
     const QByteArray saved = read(settingsFile());
-    ASSERT_FALSE(saved.isEmpty());
-    QList<qsizetype> refused;
-    store->reportRefusedSaves([&](qsizetype size) { refused.append(size); });
+    ASSERT_TRUE(saved.contains("ffff"));
+
     LogCapture logs;
-    store->settings()->synced()->setBreakPriorities({QString(AbstractJSON::maximumSize, QLatin1Char('x'))});
-    store->save();
-    store->save();
+    for (const qsizetype typed : {9000, 12000, 20000, 15000, 10000}) filterOf(start + typed);
     EXPECT_EQ(read(settingsFile()), saved);
     ASSERT_EQ(refused.size(), 1);
-    EXPECT_GT(refused[0], AbstractJSON::maximumSize);
+    EXPECT_GT(refused[0].userSize, AbstractJSON::maximumUserSize);
+    EXPECT_EQ(logs.errors().size(), 1);
     EXPECT_TRUE(logs.contains("The settings were not saved"));
+    EXPECT_TRUE(SettingsManager::refusedSaveMessage(refused[0]).contains("Most of it is in the rules: shorten them"))
+        << SettingsManager::refusedSaveMessage(refused[0]).toStdString();
+    ASSERT_TRUE(store->refusedSave().has_value());
 
-    store->settings()->synced()->setBreakPriorities({QStringLiteral("B1")});
-    store->save();
+    filterOf(start + 100);
     EXPECT_NE(read(settingsFile()), saved);
+    EXPECT_FALSE(store->refusedSave().has_value());
+    filterOf(start + 20000);
+    EXPECT_EQ(refused.size(), 2);
+}
+
+// The break order is the program's own: however near the limit the user's rules are, breaks added
+// never make the settings unsavable, and what is written is read back.
+TEST_F(SettingsStore, TheBreakOrderNeverMakesTheSettingsUnsavable) {
+    using Rule = Settings::Rules::Rule;
+    auto store = makeStore();
+    store->load();
+    QList<SettingsManager::RefusedSave> refused;
+    store->reportRefusedSaves([&](const SettingsManager::RefusedSave& r) { refused.append(r); });
+    auto rule = std::make_shared<Rule>();
+    rule->identifier = "R1";
+    rule->kind = Rule::Kind::calendar;
+    rule->filter = QString(AbstractJSON::maximumUserSize - 8192, QLatin1Char('f'));
+    store->settings()->rules()->setItems({rule});
+    const auto userSize = [&] {
+        return AbstractJSON::writeSize(*store->settings()->json(), {"format", "version", "synced"}).userSize;
+    };
+    rule = std::make_shared<Rule>(*rule);
+    rule->filter += QString(AbstractJSON::maximumUserSize - userSize(), QLatin1Char('f'));
+    store->settings()->rules()->setItems({rule});
+    ASSERT_EQ(userSize(), AbstractJSON::maximumUserSize);
+    store->save();
+    ASSERT_EQ(read(settingsFile()), *store->settings()->json());
+
+    QStringList order;
+    for (int i = 0; i < 40; ++i) order.append(Rule::newIdentifier());
+    store->settings()->synced()->setBreakPriorities(order);
+    store->save();
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_EQ(read(settingsFile()), *store->settings()->json());
+    auto next = makeStore();
+    LogCapture logs;
+    next->load();
+    EXPECT_EQ(next->settings()->synced()->breakPriorities(), order);
+    EXPECT_EQ(next->settings()->rules()->items().size(), 1);
+    EXPECT_FALSE(logs.contains("could not be used"));
 }

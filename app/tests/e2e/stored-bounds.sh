@@ -147,3 +147,96 @@ launch
 show_schedule "after a restart"
 ! grep -qF "held values out of range" "$LOG" || fail "nothing out of range in the file the program wrote" "$(grep -F "out of range" "$LOG")"
 echo "units the page lacks read once in units it offers; the window writes nothing: ok"
+
+# A rename carries the backup a repair kept: "Micro" renamed "Stretch" on its Name page, as a user types it, and
+# the hand-edited original kept as Config.json.backup is in the new package; the old one is gone.
+NAME_X=${NAME_X:-366} NAME_FIELD_X=${NAME_FIELD_X:-560} NAME_FIELD_Y=${NAME_FIELD_Y:-127}
+COMMENTS_X=${COMMENTS_X:-560} COMMENTS_Y=${COMMENTS_Y:-235}
+name_page() {
+  open_settings_window
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+  xdotool mousemove --window "$WIN" "$NAME_X" 37 click 1
+  sleep 2
+}
+name_page
+xdotool mousemove --window "$WIN" "$NAME_FIELD_X" "$NAME_FIELD_Y" click 1; sleep 0.5
+xdotool key ctrl+a; sleep 0.3
+xdotool type --delay 100 Stretch; xdotool key Tab
+STRETCH=$GROUP/Items/Stretch.lumivexbreak
+wait_for '[ -f "$STRETCH/Config.json" ] && [ ! -e "$GROUP/Items/Micro.lumivexbreak" ]' 200 ||
+  { screenshots rename; fail "the break renamed Stretch, its package moved" "$(ls "$GROUP/Items" "$GROUP/Items"/* 2>&1)"; }
+[ "$(cat "$STRETCH/Config.json.backup" 2>/dev/null)" = "$EDITED" ] ||
+  fail "the hand-edited original kept as Config.json.backup in the renamed package" "$(ls "$STRETCH")"
+grep -qF "are now kept in $STRETCH" "$LOG" || fail "the log to say where the backup is now" "$(grep -F backup "$LOG" | tail -3)"
+echo "a rename takes the backup along: ok"
+
+# A version-2 break too large to save (a comment of 1.26 MB) is imported at the first launch, scheduled but not
+# saved, and the user is told; shortened on its Name page as told, it is saved. Two launches after find it once.
+stop_lumivex
+rm -rf "$GROUP"
+mkdir -p "$GROUP"
+cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
+rm -rf "$GROUP/Items"
+mkdir -p "$GROUP/Breaks"
+python3 - "$GROUP/Breaks/Big.lvbreak" <<'PY'
+import json, sys
+json.dump({"config": {"identifier": "0B16B16B-0000-4000-8000-000000000001", "name": "Big", "comments": "c" * 1_260_000},
+           "state": {}}, open(sys.argv[1], "w"))
+PY
+launch_on() {
+  "$LUMIVEX" >"$LOG" 2>&1 & LUMIVEX_PID=$!
+  wait_for "\"\$CTL\" status $1" || fail "lumivexctl to reach the program on the break $1 within 20 s" "$("$CTL" list 2>&1 | head -3)"
+}
+comments_of() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['info']['comments'][-12:])" "$GROUP/Items/$1.lumivexbreak/Config.json" 2>/dev/null; }
+launch_on Big
+wait_for 'grep -qF "The break “Big” was not saved" "$LOG"' 200 || fail "the log to say the break Big was not saved" "$(grep -F Big "$LOG" | cut -c1-200 | tail -3)"
+[ ! -e "$GROUP/Items/Big.lumivexbreak" ] || fail "nothing written of a break too large to save" "$(ls -la "$GROUP/Items/Big.lumivexbreak")"
+[ "$(grep -F "Loaded old break file" "$LOG" | wc -c)" -lt 1000 ] || fail "the old file named in the log, not written out" "$(grep -F "Loaded old break file" "$LOG" | wc -c) bytes"
+name_page
+xdotool mousemove --window "$WIN" "$COMMENTS_X" "$COMMENTS_Y" click 1; sleep 0.5
+xdotool key ctrl+a; sleep 0.5
+xdotool type --delay 100 short
+wait_for '[ "$(comments_of Big)" = short ]' 400 || { screenshots big-shortened; fail "the break Big saved once its comment was shortened" "$(ls "$GROUP/Items" 2>&1)"; }
+stop_lumivex
+for next in 2 3; do
+  launch_on Big
+  [ "$("$CTL" list | wc -l)" = 1 ] || fail "launch $next: the version-2 break once, not imported again" "$("$CTL" list)"
+  [ "$(ls "$GROUP/Items")" = Big.lumivexbreak ] || fail "launch $next: one package, Big" "$(ls "$GROUP/Items")"
+  stop_lumivex
+done
+echo "a version-2 break too large to save, shortened, is one break over three launches: ok"
+
+# Text pasted past the limit and the program ended at once: the last save is refused, and the quit says so on the
+# desktop, naming the break; the file keeps the break as last saved.
+rm -rf "$GROUP"
+mkdir -p "$GROUP"
+cp -r "$E2E_HOME_FIXTURE/." "$GROUP/"
+python3 - "$GROUP/Items/Micro.lumivexbreak/Config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+config = json.load(open(path))
+config["info"]["comments"] = "w" * 600_000 + " end"
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
+PY
+launch_on Micro
+name_page
+xdotool mousemove --window "$WIN" "$COMMENTS_X" "$COMMENTS_Y" click 1; sleep 0.5
+# The whole comment copied and pasted after itself: 1.2 MB.
+xdotool key ctrl+a; sleep 0.5; xdotool key ctrl+c; sleep 0.5; xdotool key ctrl+End; sleep 0.3; xdotool key ctrl+v
+wait_for 'grep -qF "The break “Micro” was not saved" "$LOG"' 400 ||
+  { screenshots pasted; fail "the save of the pasted comment refused" "$(grep -F Micro "$LOG" | cut -c1-200 | tail -3)"; }
+[ $(($(dunstctl count displayed) + $(dunstctl count waiting))) -eq 0 ] || dunstctl close-all
+kill -TERM "$LUMIVEX_PID"
+wait_for '! kill -0 "$LUMIVEX_PID"' 400 || fail "lumivex to end within 20 s of SIGTERM" "still running"
+wait "$LUMIVEX_PID" 2>/dev/null || true
+told_at_quit() {
+  [ $(($(dunstctl count displayed) + $(dunstctl count waiting))) -eq 0 ] || dunstctl close-all
+  dunstctl history | python3 -c '
+import json, sys
+shown = [(n["summary"]["data"], n["body"]["data"]) for n in json.load(sys.stdin)["data"][0]]
+sys.exit(0 if any(s == "Changes not saved" and "\u201cMicro\u201d" in b for s, b in shown) else 1)'
+}
+wait_for told_at_quit 100 || fail "the quit to say on the desktop that the break Micro was not saved" \
+  "$(dunstctl history 2>&1 | grep -o '"summary"[^}]*' | head -3; grep -F "not saved" "$LOG" | cut -c1-200)"
+[ "$(comments_of Micro)" = "wwwwwwww end" ] || fail "the break kept as last saved" "$(comments_of Micro)"
+echo "a comment pasted past the limit, then a quit: told on the desktop: ok"
