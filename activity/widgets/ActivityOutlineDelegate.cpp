@@ -83,8 +83,11 @@ void ActivityOutlineDelegate::expandDaysWithOutlineView(QTreeView* outline) {
     }
     // A new day with nothing in it yet: the latest day with entries is open, read when it is not.
     const int latest = latestDayWithEntries();
-    if (latest >= 0 && latest != static_cast<int>(activityDays_.size()) - 1 && !outline->isExpanded(index(latest, 0)))
-        outline->expand(index(latest, 0));
+    if (latest >= 0 && latest != static_cast<int>(activityDays_.size()) - 1 && !outline->isExpanded(index(latest, 0))) {
+        const QModelIndex day = index(latest, 0);
+        if (canFetchMore(day)) fetchMore(day);
+        outline->expand(day);
+    }
 }
 
 void ActivityOutlineDelegate::scrollToBottomWithOutlineView(QTreeView* outline) {
