@@ -536,12 +536,15 @@ TEST_F(ActivityLog, EveryBreakIsInTheFileOfTheDateItBeganOnOnce) {
         double heard = 0;
         // The clock set to this (hour, minute of the same zone and date; -1: not) while it is shown.
         int backHour = -1, backMinute = 0, backDay = 0;
+        // Something else begins first at that time; else the break is the first thing then.
+        bool idleFirst = true;
     };
     const struct {
         const char* name;
         std::vector<Step> steps;
     } rows[] = {
-        {"the first break after midnight", {{"Europe/Berlin", 10, 23, 50, 0, 0}, {"Europe/Berlin", 11, 0, 0, 10, 5}}},
+        {"the first break after midnight",
+         {{"Europe/Berlin", 10, 23, 50, 0, 0}, {"Europe/Berlin", 11, 0, 0, 10, 5, 0, -1, 0, 0, false}}},
         {"a break across midnight", {{"Europe/Berlin", 10, 23, 59, 51, 20}, {"Europe/Berlin", 11, 0, 5, 0, 5}}},
         {"ended before midnight, heard of after it", {{"Europe/Berlin", 10, 23, 59, 40, 16, 24}}},
         {"the clock set back across midnight during a break", {{"Europe/Berlin", 11, 0, 0, 5, 5, 0, 23, 59, 10}}},
@@ -598,7 +601,7 @@ TEST_F(ActivityLog, EveryBreakIsInTheFileOfTheDateItBeganOnOnce) {
             for (const Step& step : row.steps) {
                 zones.push_back(std::make_unique<CalendarContext::Pin>(QByteArray(step.zone)));
                 clock->setNow(at(step, step.day, step.hour, step.minute, step.second));
-                rowManager.startingIdle();
+                if (step.idleFirst) rowManager.startingIdle();
                 if (settle) queue->runPending();
                 if (step.shown == 0) continue;
                 auto b = std::make_shared<Break>();

@@ -83,7 +83,10 @@ void ActivityOutlineDelegate::expandDaysWithOutlineView(QTreeView* outline) {
     }
     // A new day with nothing in it yet: the latest day with entries is open, read when it is not.
     const int latest = latestDayWithEntries();
-    if (latest >= 0 && latest != static_cast<int>(activityDays_.size()) - 1 && !outline->isExpanded(index(latest, 0))) {
+    // Once: a day the user closed again stays closed.
+    if (latest >= 0 && latest != static_cast<int>(activityDays_.size()) - 1 && !outline->isExpanded(index(latest, 0)) &&
+        !openedForNothingToday_.contains(activityDays_[latest]->day())) {
+        openedForNothingToday_.insert(activityDays_[latest]->day());
         const QModelIndex day = index(latest, 0);
         if (canFetchMore(day)) fetchMore(day);
         outline->expand(day);

@@ -70,6 +70,8 @@ private:
     ScaleSource scale_;
     std::vector<ActivityDayPtr> activityDays_;
     QSet<const ActivityDay*> loading_;
+    // The days opened because today had nothing yet.
+    QSet<QDate> openedForNothingToday_;
     // Bumped at each reload, so a read that finishes after one lands nowhere.
     quint64 generation_ = 0;
 };
