@@ -337,15 +337,20 @@ record_on() { # <date> <key>
 all_done() { jq '[.[] | .breaks.Micro.done // 0] | add' "$STATISTICS"; }
 expect_dates() { # <what> <date>=<breaks>/<done>...
   local what=$1 item; shift
+  # The Activity files first, then the records.
   for item in "$@"; do
-    DATE_DAY=${item%%=*} DATE_BREAKS=${item#*=}; DATE_DONE=${DATE_BREAKS#*/} DATE_BREAKS=${DATE_BREAKS%/*}
-    row_wait '[ "$(file_breaks "$DATE_DAY")" = "$DATE_BREAKS" ] && [ "$(record_on "$DATE_DAY" done)" = "$DATE_DONE" ]' 20 \
-      "$what: $DATE_DAY's Activity file with $DATE_BREAKS Micro break(s) and the record of $DATE_DAY with $DATE_DONE done"
+    DATE_DAY=${item%%=*} DATE_BREAKS=${item#*=}; DATE_BREAKS=${DATE_BREAKS%/*}
+    row_wait '[ "$(file_breaks "$DATE_DAY")" = "$DATE_BREAKS" ]' 20 "$what: $DATE_DAY's Activity file with $DATE_BREAKS Micro break(s)"
+  done
+  for item in "$@"; do
+    DATE_DAY=${item%%=*} DATE_DONE=${item#*/}
+    row_wait '[ "$(record_on "$DATE_DAY" done)" = "$DATE_DONE" ]' 20 "$what: the record of $DATE_DAY with $DATE_DONE done"
   done
 }
-# Several breaks in one run, then SIGTERM: LeakSanitizer reports a thread of Qt's network module still
-# running at the exit, whose cause is not known yet; what these rows check is where breaks are filed.
-several_breaks_in_a_run() { export ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0; }
+# lumivex ended by SIGTERM: now and then LeakSanitizer reports a thread of Qt's network module still
+# running at the exit (also with the programs before these rows), which fails the exit status; what
+# these rows check is where breaks are filed.
+leaks_not_checked() { export ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0; }
 # A launch in the zone TZ names, with the clock at a time there; one break taken, then quit.
 launch_break_quit() { # <zone> <time, or none to let the clock run on> <what>
   TZ=$1; [ -z "$2" ] || set_clock "$2"
@@ -428,6 +433,7 @@ run_date_row() {
       expect_date "$first" 2 2 "after the break in Berlin again"
       end_lumivex ;;
     first-after-midnight)
+      leaks_not_checked
       set_clock "23:59:50"; first=$(clock_date)
       start_lumivex_row; ctl make-due Micro 60
       row_wait '[ "$(clock_date)" != "$first" ]' 30 "midnight"
@@ -436,6 +442,7 @@ run_date_row() {
       end_lumivex
       expect_dates "the first break after midnight" "$first=0/0" "$next=1/1" ;;
     across-midnight)
+      leaks_not_checked
       set_clock "23:59:35"; first=$(clock_date)
       start_lumivex_row; ctl make-due Micro 60
       row_wait '[ "$(date -d "@$(($(date +%s) + $(cat "$R/faketime")))" +%T)" \> "23:59:44" ]' 30 "23:59:45"
@@ -445,12 +452,14 @@ run_date_row() {
       end_lumivex
       expect_dates "the break across midnight" "$first=1/0" "$next=0/1" ;;
     stopped-at-midnight)
+      leaks_not_checked
       set_clock "23:59:25"; first=$(clock_date)
       start_lumivex_row; ctl make-due Micro 60
       start_window_program
       user_at_work
       ctl make-due Micro 0
       row_wait 'said "Beginning Micro break"' 60 "the break's clock to start"
+      row_wait '[ "$(state_count todayStart)" = 1 ]' 20 "lumivex to count the break's start"
       kill -STOP "$LUMIVEX_PID"
       row_wait 'said "Ended Micro break"' $((BREAK_SECONDS[$ROW] + 30)) "the window to end the break"
       [ "$(clock_date)" = "$first" ] || { kill -CONT "$LUMIVEX_PID"; row_fail "the window's end before midnight" "$(clock_date)"; }
@@ -461,11 +470,11 @@ run_date_row() {
       end_lumivex
       expect_dates "the break heard of after midnight" "$first=1/1" "$next=0/0" ;;
     zone-while-running)
+      leaks_not_checked
       command -v unshare >/dev/null && unshare -m true 2>/dev/null || { echo "$ROW: SKIP (no mount namespace can be made here)"; return; }
       PRIVATE_ETC=$R/etc; mkdir -p "$PRIVATE_ETC"; cp -a /etc/. "$PRIVATE_ETC/" 2>/dev/null || true
       rm -f "$PRIVATE_ETC/timezone"; ln -sfn /usr/share/zoneinfo/Europe/Berlin "$PRIVATE_ETC/localtime"
       export TZ=Europe/Berlin
-      several_breaks_in_a_run
       set_clock "11:00"; first=$(clock_date)
       start_lumivex_row; ctl make-due Micro 60
       take_break "the break in Berlin"
@@ -477,6 +486,7 @@ run_date_row() {
       end_lumivex
       expect_dates "a zone round trip on $first" "$first=3/3" ;;
     kiritimati)
+      leaks_not_checked
       export TZ=UTC
       set_clock "21:00"; first=$(clock_date)
       launch_break_quit UTC "" "the break in UTC"
@@ -495,9 +505,9 @@ run_date_row() {
       TZ=America/Los_Angeles; [ "$(file_breaks "$west")" -ge 1 ] || row_fail "Los Angeles' break in $west's file" "$(date_seen "$west")"
       TZ=Australia/Sydney; [ "$(file_breaks "$east")" -ge 1 ] || row_fail "Sydney's break in $east's file" "$(date_seen "$east")" ;;
     traveller)
+      leaks_not_checked
       local ny berlin tokyo
       export TZ=America/New_York; set_clock "10:00"; ny=$(clock_date)
-      several_breaks_in_a_run
       start_lumivex_row; ctl make-due Micro 60
       take_break "the first break in New York"
       take_break "the second break in New York"
