@@ -2,6 +2,7 @@
 
 #include "activity/ActivityEntry.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -26,6 +27,9 @@ public:
     int version() const { return 1; }
     // Local noon of the day; it identifies the day.
     Date date() const { return date_; }
+    // The local date of the day, in the zone it was made in: what names its file. A zone far from
+    // that one reads the noon as another date, so the file is never found again from the noon.
+    QDate day() const { return day_; }
     // None while the day's file has not been read.
     const std::optional<ActivityEntryList>& activity() const { return activity_; }
     void setActivity(std::optional<ActivityEntryList> activity) { activity_ = std::move(activity); }
@@ -46,10 +50,37 @@ public:
     // the day's date: an empty object is an "Others" entry, anything else a scheduler entry.
     // Durations are read between 0 and a day past the later of `now` and the day's end (no entry
     // this program writes ends later); what was read otherwise than stored is told in `repairs`.
-    void setJSON(const std::optional<QJsonObject>& json, Date now, QStringList* repairs = nullptr);
+    // `dated`, when given, says of each entry read whether its date could be read.
+    void setJSON(const std::optional<QJsonObject>& json, Date now, QStringList* repairs = nullptr,
+                 std::vector<bool>* dated = nullptr);
 
     // Appends to a loaded day; an unloaded one is left alone.
     void appendActivity(ActivityEntryPtr entry);
+
+    // One place in the union of what a day file held and what was recorded for the day.
+    struct UnionItem {
+        bool recorded;      // from `recorded`, else from `held`
+        std::size_t index;  // in that list
+    };
+    enum class UnionOrder {
+        // The recorded entries in their order, the file's others before the first that begins later:
+        // a file that another stretch of the date wrote.
+        byStart,
+        // The file's entries first, then the recorded ones it does not hold: a file read into a day
+        // that recorded on meanwhile.
+        heldFirst,
+    };
+    // Each entry once: a recorded entry is the one the file held when both begin in the same second
+    // (as the file stores it) and are of one type and name (the file may hold it as it was while
+    // still open, or from a save still in flight); the recorded one stands for both. Never fewer
+    // than either list holds.
+    // A held entry whose date could not be read (`heldDated` false) is the file's alone: its start
+    // is the time it was read.
+    static std::vector<UnionItem> unionOf(const ActivityEntryList& held, const ActivityEntryList& recorded,
+                                          UnionOrder order = UnionOrder::byStart, const std::vector<bool>& heldDated = {});
+    // The same, as a list of the entries themselves.
+    static ActivityEntryList unionList(const ActivityEntryList& held, const ActivityEntryList& recorded,
+                                       UnionOrder order = UnionOrder::byStart, const std::vector<bool>& heldDated = {});
 
     // Cuts the day into groups of `scale` seconds (0: one group per entry), keeps and returns them;
     // none for an unloaded day, whose previous groups stay.
@@ -62,6 +93,7 @@ private:
     ActivityDay(Date date, std::optional<ActivityEntryList> activity, bool shown);
 
     Date date_;
+    QDate day_;
     std::optional<ActivityEntryList> activity_;
     bool isShown_ = false;
     std::optional<ActivityGroupList> groups_;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 namespace lumivex {
@@ -27,8 +28,10 @@ public:
     // over, a copy is kept beside it as a backup. When that fails nothing is written there.
     void backUpBeforeWriting(const QString& path, const QString& why);
 
-    // Writes the day object to `path`, pretty-printed, atomically; failures go to the log.
-    void write(quint64 ticket, const QString& path, const QJsonObject& json);
+    // Writes the day object to `path`, pretty-printed, atomically; failures go to the log. Entries
+    // the file holds that the object does not are kept (another stretch of the same date wrote
+    // them); a file there that cannot be read is first kept aside, time-stamped `at`.
+    void write(quint64 ticket, const QString& path, const QJsonObject& json, Date at);
 
     // Removes the folder with everything in it; writes whose tickets were taken before are dropped.
     void removeFolder(const QString& folder);
@@ -37,6 +40,24 @@ public:
     // is under way, whose temporary file would look the same.
     void openMonthFolder(const QString& folder, const QString& suffix);
 
+    // The one lock of writes and clean-ups; it says how many wait for it.
+    class Lock {
+    public:
+        void lock();
+        void unlock() { mutex_.unlock(); }
+        bool try_lock() { return mutex_.try_lock(); }
+        int waiting() const { return waiting_.load(); }
+
+    private:
+        std::mutex mutex_;
+        std::atomic<int> waiting_{0};
+    };
+    // Holds the lock as a write under way does, for as long as the answer lives (tests see what
+    // must wait for a write).
+    std::unique_lock<Lock> hold() { return std::unique_lock<Lock>(mutex_); }
+    // How many writes or clean-ups wait for the lock now.
+    int waitingForLock() const { return mutex_.waiting(); }
+
 private:
     struct Aside {
         QString label;
@@ -44,7 +65,7 @@ private:
         Date at;
     };
 
-    std::mutex mutex_;
+    Lock mutex_;
     quint64 nextTicket_ = 1;
     quint64 firstValidTicket_ = 0;
     QHash<QString, quint64> writtenTickets_;

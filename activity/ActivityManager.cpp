@@ -100,10 +100,11 @@ void ActivityManager::startActivity(ActivityEntryPtr entry) {
     closed->setDateRange({closed->dateRange().start,
                           recorder_->currentActivityDuration().value_or(
                               std::max(0.0, now.timeIntervalSince(closed->dateRange().start)))});
-    const ActivityDayPtr today = recorder_->todayActivityDay();
-    today->appendActivity(closed);
+    // Into the day it began on, which a change of date made before it ended may have left.
+    const bool intoToday = recorder_->appendClosedActivity(closed);
     center_->post(ActivityNotification::added(), closed);
 
+    const ActivityDayPtr today = recorder_->todayActivityDay();
     const bool sameDay = today->date() == ActivityCalendar::noonOfDay(now);
     // A break is something the user did: on disk as it begins and as it ends.
     const auto isBreak = [](const ActivityEntryPtr& e) { return e && e->type() == ActivityType::break_; };
@@ -113,7 +114,8 @@ void ActivityManager::startActivity(ActivityEntryPtr entry) {
         return;
     }
     // A new date begins at once, whatever save is still running: its entries go to its own file.
-    if (!sameDay || (today->changeCount() >= appendsPerSave && !recorder_->isSaving())) recorder_->appendActivity(false);
+    if (!sameDay || (intoToday && today->changeCount() >= appendsPerSave && !recorder_->isSaving()))
+        recorder_->appendActivity(false);
     recorder_->setCurrentActivity(std::move(entry));
 }
 

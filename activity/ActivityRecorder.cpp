@@ -70,7 +70,8 @@ ActivityRecorder::ActivityRecorder(std::shared_ptr<Clock> clock, std::shared_ptr
       queue_(std::move(queue)),
       center_(std::move(center)),
       today_(ActivityDay::today(clock_->now())),
-      current_(std::make_shared<SchedulerActivity>(SchedulerActivityKind::launch, clock_->now())) {}
+      current_(std::make_shared<SchedulerActivity>(SchedulerActivityKind::launch, clock_->now())),
+      currentDay_(today_->day()) {}
 
 std::shared_ptr<ActivityRecorder> ActivityRecorder::shared() {
     auto& recorder = sharedRecorder();
@@ -83,8 +84,11 @@ std::shared_ptr<ActivityRecorder> ActivityRecorder::shared() {
 void ActivityRecorder::setShared(std::shared_ptr<ActivityRecorder> recorder) { sharedRecorder() = std::move(recorder); }
 
 std::variant<ActivityDayLocation, ActivityRecorderError> ActivityRecorder::dayFileURL(Date date) const {
+    return dayFileURL(CalendarContext::current().day(date));
+}
+
+std::variant<ActivityDayLocation, ActivityRecorderError> ActivityRecorder::dayFileURL(QDate day) const {
     if (!folder_) return ActivityRecorderError::noFolderURL;
-    const QDate day = CalendarContext::current().day(date);
     if (!day.isValid()) return ActivityRecorderError::invalidDate;
     const QString monthFolder = QStringLiteral("%1/%2/%3")
                                     .arg(QDir::cleanPath(*folder_))
@@ -157,26 +161,29 @@ std::vector<Date> ActivityRecorder::listDayDates(const QString& folder, Activity
 }
 
 void ActivityRecorder::addListedDays(const std::vector<Date>& dates) {
-    const Date todayNoon = ActivityCalendar::noonOfDay(clock_->now());
+    const CalendarContext calendar = CalendarContext::current();
+    const QDate today = calendar.day(clock_->now());
     for (const Date date : dates) {
-        if (date == todayNoon || date == today_->date()) continue;
+        const QDate day = calendar.day(date);
+        if (day == today || day == today_->day()) continue;
         const bool known = std::any_of(previous_.begin(), previous_.end(),
-                                       [date](const ActivityDayPtr& day) { return day->date() == date; });
+                                       [day](const ActivityDayPtr& other) { return other->day() == day; });
         if (!known) previous_.push_back(ActivityDay::unloaded(date));
     }
     std::stable_sort(previous_.begin(), previous_.end(),
-                     [](const ActivityDayPtr& a, const ActivityDayPtr& b) { return a->date() < b->date(); });
+                     [](const ActivityDayPtr& a, const ActivityDayPtr& b) { return a->day() < b->day(); });
 }
 
 void ActivityRecorder::addPreviousDay(const ActivityDayPtr& day) {
     previousActivityDays();
-    // The listing may have found the same day already; the day in hand is the one with the entries.
-    const auto same = std::find_if(previous_.begin(), previous_.end(),
-                                   [&](const ActivityDayPtr& known) { return known->date() == day->date(); });
-    if (same != previous_.end()) *same = day;
-    else previous_.push_back(day);
+    // The listing may have found the same day already, or another zone's stretch of its date left
+    // a day of the same file: the day in hand is the one with the entries (it read the file).
+    previous_.erase(std::remove_if(previous_.begin(), previous_.end(),
+                                   [&](const ActivityDayPtr& known) { return known->day() == day->day(); }),
+                    previous_.end());
+    previous_.push_back(day);
     std::stable_sort(previous_.begin(), previous_.end(),
-                     [](const ActivityDayPtr& a, const ActivityDayPtr& b) { return a->date() < b->date(); });
+                     [](const ActivityDayPtr& a, const ActivityDayPtr& b) { return a->day() < b->day(); });
 }
 
 // ---- reading ----
@@ -220,7 +227,7 @@ ActivityRecorder::DayRead ActivityRecorder::readDayFile(const QString& path) {
 void ActivityRecorder::loadDay(const ActivityDayPtr& day, LoadCompletion completion) {
     if (!day) return;
     const double startUptime = clock_->uptime();
-    const auto location = dayFileURL(day->date());
+    const auto location = dayFileURL(day->day());
     if (const auto* error = std::get_if<ActivityRecorderError>(&location)) {
         if (completion) completion(ActivityRecorderFailure{*error, errorName(*error)});
         return;
@@ -270,7 +277,8 @@ void ActivityRecorder::applyRead(const ActivityDayPtr& day, const QString& path,
 
     const std::optional<ActivityEntryList> kept = day->activity();
     QStringList repairs;
-    day->setJSON(read.object, clock_->now(), &repairs);
+    std::vector<bool> dated;
+    day->setJSON(read.object, clock_->now(), &repairs, &dated);
     day->setShown(true);
     if (!repairs.isEmpty()) {
         const QString why = repairs.join(QStringLiteral("; "));
@@ -278,10 +286,9 @@ void ActivityRecorder::applyRead(const ActivityDayPtr& day, const QString& path,
         writer_->backUpBeforeWriting(path, QStringLiteral("it held ") + why);
     }
     if (stillLoadingToday && kept && day->activity()) {
-        // What was recorded before the file was read comes after what the file held.
-        ActivityEntryList merged = *day->activity();
-        merged.insert(merged.end(), kept->begin(), kept->end());
-        day->setActivity(std::move(merged));
+        // What was recorded before the file was read, or while the date was met before, joins what
+        // the file held, each entry once.
+        day->setActivity(ActivityDay::unionList(*day->activity(), *kept, ActivityDay::UnionOrder::heldFirst, dated));
         day->setChangeCount(day->changeCount() + 1);
     }
     // Routine on every opening of the Activity pane: for whoever follows the journal, not the terminal.
@@ -294,7 +301,7 @@ void ActivityRecorder::applyRead(const ActivityDayPtr& day, const QString& path,
 void ActivityRecorder::finishTodayLoadNow() {
     if (!todayLoading_) return;
     const ActivityDayPtr day = todayLoading_;
-    const auto location = dayFileURL(day->date());
+    const auto location = dayFileURL(day->day());
     if (const auto* found = std::get_if<ActivityDayLocation>(&location))
         applyRead(day, found->file, readDayFile(found->file), clock_->uptime(), todayLoadSerial_, {});
     else todayLoading_.reset();
@@ -327,25 +334,75 @@ void ActivityRecorder::appendActivity(bool synchronously) {
 
 void ActivityRecorder::beginToday() {
     const Date now = clock_->now();
-    const Date noon = ActivityCalendar::noonOfDay(now);
-    const auto known = std::find_if(previous_.begin(), previous_.end(),
-                                    [noon](const ActivityDayPtr& day) { return day->date() == noon; });
-    if (known != previous_.end()) {
-        // A date met again in this run (the clock or the zone set back across midnight): the day in
-        // hand holds what it had, and its file, if read, no more than that.
-        const ActivityDayPtr day = *known;
-        previous_.erase(known);
-        if (day->activity()) {
-            today_ = day;
-            today_->setShown(true);
-            return;
+    const QDate date = CalendarContext::current().day(now);
+    // A date met again in this run (the clock or the zone set back across midnight, a zone of the
+    // same date): the days in hand of its file give what they hold, and the file is read again, as
+    // another stretch of the date may have written entries there since.
+    std::vector<ActivityDayPtr> known;
+    for (auto it = previous_.begin(); it != previous_.end();) {
+        if ((*it)->day() != date) {
+            ++it;
+            continue;
+        }
+        if ((*it)->activity()) known.push_back(*it);
+        it = previous_.erase(it);
+    }
+    today_ = ActivityDay::today(now);
+    ActivityEntryList entries;
+    for (const ActivityDayPtr& day : known) entries = ActivityDay::unionList(entries, *day->activity());
+    today_->setActivity(std::move(entries));
+    // What is recorded meanwhile joins the file's entries. The read queues behind the save of the
+    // day just left, which may be this very date's.
+    loadDay(today_);
+}
+
+void ActivityRecorder::setCurrentActivity(ActivityEntryPtr entry) {
+    current_ = std::move(entry);
+    currentDuration_.reset();
+    currentDay_ = current_ ? CalendarContext::current().day(current_->dateRange().start) : QDate();
+}
+
+bool ActivityRecorder::appendClosedActivity(const ActivityEntryPtr& entry) {
+    // The date it began on, in the zone of then.
+    const QDate date = entry == current_ && currentDay_.isValid() ? currentDay_
+                                                                   : CalendarContext::current().day(entry->dateRange().start);
+    if (today_->day() == date) {
+        today_->appendActivity(entry);
+        return true;
+    }
+    // An empty today of a date gone by is left behind unwritten, as at any change of date.
+    if (today_->activity() && today_->activity()->empty() && today_->date() != ActivityCalendar::noonOfDay(clock_->now())) {
+        beginToday();
+        if (today_->day() == date) {
+            today_->appendActivity(entry);
+            return true;
         }
     }
-    // Any date may have a file already (an earlier run, another zone's stretch of it): it is read
-    // before the day is first written, and what is recorded meanwhile follows its entries. The read
-    // queues behind the save of the day just left, which may be this very date's.
-    today_ = ActivityDay::today(now);
-    loadDay(today_);
+    // Begun on a date already left (a break ended after midnight; the clock set back across it):
+    // into that date's day, and written, a break at once.
+    const bool now = entry->type() == ActivityType::break_;
+    previousActivityDays();
+    const auto known = std::find_if(previous_.begin(), previous_.end(),
+                                    [&](const ActivityDayPtr& day) { return day->activity() && day->day() == date; });
+    if (known != previous_.end()) {
+        (*known)->appendActivity(entry);
+        saveDay(*known, now);
+        return false;
+    }
+    // A date not in hand: the entry alone is written into its file, which keeps what it held; the
+    // day is listed unread, so it is read whole when opened.
+    const ActivityDayPtr day = ActivityDay::today(entry->dateRange().start);
+    if (day->day() != date) return false;  // a date this zone has no noon of
+    day->appendActivity(entry);
+    saveDay(day, now);
+    const bool listed = std::any_of(previous_.begin(), previous_.end(),
+                                    [&](const ActivityDayPtr& other) { return other->day() == date; });
+    if (!listed && folder_ && listingStarted_) {
+        previous_.push_back(ActivityDay::unloaded(day->date()));
+        std::stable_sort(previous_.begin(), previous_.end(),
+                         [](const ActivityDayPtr& a, const ActivityDayPtr& b) { return a->day() < b->day(); });
+    }
+    return false;
 }
 
 void ActivityRecorder::saveTodayNow() {
@@ -366,7 +423,7 @@ void ActivityRecorder::saveTodayNow() {
 }
 
 void ActivityRecorder::saveDay(const ActivityDayPtr& day, bool synchronously) {
-    const auto location = dayFileURL(day->date());
+    const auto location = dayFileURL(day->day());
     if (const auto* error = std::get_if<ActivityRecorderError>(&location)) {
         log::dump(errorName(*error));
         return;
@@ -376,7 +433,9 @@ void ActivityRecorder::saveDay(const ActivityDayPtr& day, bool synchronously) {
         log::dump(errorName(ActivityRecorderError::isPlaceholder));
         return;
     }
-    if (day == today_ && current_ && current_->type() == ActivityType::break_) {
+    // Only into the day the break began on: never a copy of it in another day's file.
+    if (current_ && current_->type() == ActivityType::break_ && currentDay_ == day->day() &&
+        (!day->activity() || std::find(day->activity()->begin(), day->activity()->end(), current_) == day->activity()->end())) {
         // A break in progress is in the file up to now: a program killed during it keeps the break.
         // It is closed into the day when the next entry begins, lasting what it was shown once that
         // is known, else until then.
@@ -390,8 +449,9 @@ void ActivityRecorder::saveDay(const ActivityDayPtr& day, bool synchronously) {
     const QString path = std::get<ActivityDayLocation>(location).file;
     // The snapshot and its place in line are taken here, on the main thread.
     const quint64 ticket = writer_->takeTicket();
+    const Date now = clock_->now();
     if (synchronously) {
-        writer_->write(ticket, path, *json);
+        writer_->write(ticket, path, *json, now);
         return;
     }
     ++savesInFlight_;
@@ -399,7 +459,7 @@ void ActivityRecorder::saveDay(const ActivityDayPtr& day, bool synchronously) {
     const std::shared_ptr<MainQueue> queue = queue_;
     const std::shared_ptr<ActivityDayWriter> writer = writer_;
     queue_->background().async([=, json = *json] {
-        writer->write(ticket, path, json);
+        writer->write(ticket, path, json, now);
         queue->async([weak] {
             if (const auto self = weak.lock()) --self->savesInFlight_;
         });

@@ -4,6 +4,7 @@
 #include "activity/ActivityDayWriter.h"
 #include "activity/ActivityEntry.h"
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -65,10 +66,7 @@ public:
     const ActivityDayPtr& todayActivityDay() const { return today_; }
     // The entry open right now: in no day until the next one starts.
     const ActivityEntryPtr& currentActivity() const { return current_; }
-    void setCurrentActivity(ActivityEntryPtr entry) {
-        current_ = std::move(entry);
-        currentDuration_.reset();
-    }
+    void setCurrentActivity(ActivityEntryPtr entry);
     // How long the open entry lasts when that is known before the next one begins (a break lasts what
     // it was shown); none when it lasts until the next entry.
     const std::optional<double>& currentActivityDuration() const { return currentDuration_; }
@@ -77,6 +75,8 @@ public:
     bool isSaving() const { return savesInFlight_ > 0; }
 
     std::variant<ActivityDayLocation, ActivityRecorderError> dayFileURL(Date date) const;
+    // The file of a local date.
+    std::variant<ActivityDayLocation, ActivityRecorderError> dayFileURL(QDate day) const;
 
     // Reads the day's file in the background and fills the day on the main thread, then calls the
     // completion there. Entries recorded today before its file was read follow the file's entries.
@@ -86,6 +86,11 @@ public:
     // After an entry was appended to today: starts a new day at the change of date and writes the
     // day when a save is due (in the background, or before returning when `synchronously`).
     void appendActivity(bool synchronously);
+
+    // Appends a closed entry to the day it began on: today's (true), or a day already left (false;
+    // a break ended after midnight, the clock set back across it), which is then written, a break
+    // before returning. Entries never go into a day other than their own.
+    bool appendClosedActivity(const ActivityEntryPtr& entry);
 
     // A break began or ended: what the user did is on disk at once, not at the next periodic save,
     // so a program killed later loses none of it. Writes today before returning, whatever was saved
@@ -126,6 +131,8 @@ private:
     ActivityDayPtr today_;
     ActivityEntryPtr current_;
     std::optional<double> currentDuration_;
+    // The local date the open entry began on, in the zone of then: the day it goes into.
+    QDate currentDay_;
     int savesInFlight_ = 0;
     // The today whose file is being read at launch, and which read that is.
     ActivityDayPtr todayLoading_;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace lumivex {
@@ -42,38 +43,60 @@ StatsBreak larger(StatsBreak a, const StatsBreak& b) {
     return a;
 }
 
-void mergeInto(StatsDay& ours, const StatsDay& theirs) {
-    for (auto it = theirs.breaks().constBegin(); it != theirs.breaks().constEnd(); ++it)
-        ours.setBreak(it.key(), larger(ours.breaks().value(it.key(), *it), *it));
+StatsBreak sum(StatsBreak a, const StatsBreak& b) {
+    const auto add = [](qint64& total, qint64 value) {
+        if (__builtin_add_overflow(total, value, &total)) total = std::numeric_limits<qint64>::max();
+    };
+    add(a.started, b.started);
+    add(a.postponed, b.postponed);
+    add(a.skipped, b.skipped);
+    add(a.done, b.done);
+    add(a.duration, b.duration);
+    return a;
 }
 
-// A record is its day's noon in the zone it was made in, so a day begun in another zone has its
-// record at another instant: records are told apart by their local date in the zone this program
-// runs in.
-QDate localDate(const CalendarContext& calendar, const StatsDayPtr& day) { return calendar.day(day->date()); }
-
-// The record of a local date; the latest first, as that is where today's is.
+// The record of a local date. Records are told apart by the date they were made on, never by
+// reading their noon in the zone this program runs in now: a zone 26 hours from another reads one
+// noon as another date.
 StatsDayPtr recordOfDay(const StatsDayList& days, QDate day) {
-    const CalendarContext calendar = CalendarContext::current();
-    const auto found = std::find_if(days.rbegin(), days.rend(),
-                                    [&](const StatsDayPtr& known) { return localDate(calendar, known) == day; });
+    const auto found = std::find_if(days.rbegin(), days.rend(), [&](const StatsDayPtr& known) { return known->day() == day; });
     return found == days.rend() ? nullptr : *found;
 }
 
-// Merges `theirs` into `days`, a record of a date already held into that date's record. Whether
-// any record was added.
-bool mergeDays(StatsDayList& days, const StatsDayList& theirs) {
-    const CalendarContext calendar = CalendarContext::current();
+void keepInDateOrder(StatsDayList& days) {
+    std::stable_sort(days.begin(), days.end(), [](const StatsDayPtr& a, const StatsDayPtr& b) { return a->day() < b->day(); });
+}
+
+// Twin records of one date in a file (older builds began a record of its own at a zone's noon, its
+// counts the ones made there): one record holding the counts of both, so no count is lost and none
+// is counted twice. How many twins there were.
+qsizetype joinTwins(StatsDayList& days) {
+    StatsDayList joined;
     QHash<QDate, StatsDayPtr> byDate;
-    for (const StatsDayPtr& day : days) byDate.insert(localDate(calendar, day), day);
-    bool added = false;
-    for (const StatsDayPtr& day : theirs) {
-        const QDate date = localDate(calendar, day);
-        if (const StatsDayPtr ours = byDate.value(date)) {
-            mergeInto(*ours, *day);
+    for (const StatsDayPtr& day : days) {
+        if (const StatsDayPtr first = byDate.value(day->day())) {
+            for (auto it = day->breaks().constBegin(); it != day->breaks().constEnd(); ++it)
+                first->setBreak(it.key(), first->breaks().contains(it.key()) ? sum(first->breaks().value(it.key()), *it) : *it);
             continue;
         }
-        byDate.insert(date, day);
+        byDate.insert(day->day(), day);
+        joined.push_back(day);
+    }
+    const qsizetype twins = static_cast<qsizetype>(days.size() - joined.size());
+    days = std::move(joined);
+    return twins;
+}
+
+// Another copy's view of the same records: a day's counters only grow, so of two views of one
+// record the larger count is the later one. Whether any record was added.
+bool mergeDays(StatsDayList& days, const StatsDayList& theirs) {
+    bool added = false;
+    for (const StatsDayPtr& day : theirs) {
+        if (const StatsDayPtr ours = recordOfDay(days, day->day())) {
+            for (auto it = day->breaks().constBegin(); it != day->breaks().constEnd(); ++it)
+                ours->setBreak(it.key(), larger(ours->breaks().value(it.key(), *it), *it));
+            continue;
+        }
         days.push_back(day);
         added = true;
     }
@@ -135,15 +158,11 @@ void StatisticsManager::loadStatistics() {
     // Read otherwise than it is stored: the file is kept as it was before it is first written over.
     QStringList why;
     if (clamped) why.append(QStringLiteral("it held counts out of range, read as the nearest ones allowed"));
-    // Records of a date already held (files written before a day was one record in any zone) are
-    // merged into its first record.
-    StatsDayList read = std::move(days_);
-    days_.clear();
-    mergeDays(days_, read);
-    if (const auto merged = static_cast<qint64>(read.size() - days_.size()))
-        why.append(QStringLiteral("it held %1 more record%2 of a day already recorded, merged into that day's")
-                       .arg(merged)
-                       .arg(merged == 1 ? QString() : QStringLiteral("s")));
+    // Twin records of one date are one record, holding the counts of both.
+    if (const qsizetype twins = joinTwins(days_))
+        why.append(QStringLiteral("it held %1 more record%2 of a date already recorded, its counts added to that date's")
+                       .arg(twins)
+                       .arg(twins == 1 ? QString() : QStringLiteral("s")));
     if (!why.isEmpty()) {
         backupBeforeSave_ = why.join(QStringLiteral("; "));
         log::line(QStringLiteral("Statistics: %1").arg(*backupBeforeSave_));
@@ -161,9 +180,9 @@ void StatisticsManager::mergeFromDisk(const QString& path) {
     }
     // A day's counters only grow, so the larger of two counts is the later one: nothing another
     // copy recorded is written over by this one's older view of the day.
-    if (mergeDays(days_, std::get<StatsDayList>(decoded)))
-        std::stable_sort(days_.begin(), days_.end(),
-                         [](const StatsDayPtr& a, const StatsDayPtr& b) { return a->date() < b->date(); });
+    StatsDayList theirs = std::move(std::get<StatsDayList>(decoded));
+    joinTwins(theirs);
+    if (mergeDays(days_, theirs)) keepInDateOrder(days_);
     log::line(QStringLiteral("Statistics: merged the days another copy of Lumivex wrote to %1").arg(path));
 }
 
@@ -184,18 +203,21 @@ void StatisticsManager::updateFor(const QString& identifier, qint64 started, qin
               StatsBreak{1, started, postponed, skipped, done, duration});
 }
 
-void StatisticsManager::updateFor(const QString& identifier, QDate date, StatsBreak counts) {
+void StatisticsManager::updateFor(const QString& identifier, QDate date, StatsBreak counts,
+                                  const std::optional<QTimeZone>& zone) {
     if (!date.isValid()) return;
-    // One record a date: one made in another zone is the same date's record still.
+    // One record a date, found by its date, whichever zone made it.
     StatsDayPtr day = recordOfDay(days_, date);
     if (!day) {
-        const auto key = CalendarContext::current().date(date, QTime(12, 0));
+        const CalendarContext current = CalendarContext::current();
+        const CalendarContext made = zone ? CalendarContext(*zone, current.locale()) : current;
+        const auto key = made.date(date, QTime(12, 0));
         if (!key) return;
-        day = std::make_shared<StatsDay>(*key);
+        day = std::make_shared<StatsDay>(*key, date);
         // Days are kept in their order, also a day recorded after a later one (a break served before
         // midnight and counted at a launch after it).
         const auto later = std::find_if(days_.begin(), days_.end(),
-                                        [&](const StatsDayPtr& known) { return known->date() > *key; });
+                                        [&](const StatsDayPtr& known) { return known->day() > date; });
         days_.insert(later, day);
     }
     // A day's counters only grow, and a date met again starts its counters from its record: a
@@ -214,10 +236,13 @@ void StatisticsManager::updateFor(const QString& identifier, QDate date, StatsBr
 void StatisticsManager::recordBreakStatistics(const Break& breakModel) {
     const Break::State& state = *breakModel.state();
     const Break::State::Counts& counts = *state.counts();
-    // Into the day the counters are of: today's, or the day a break counted later was served on.
+    const Break::State::Dates& dates = *state.dates();
+    // Into the day the counters are of, in the zone they were counted in: today's, or the day a
+    // break counted later was served on, or the date a zone left behind.
     updateFor(breakModel.info()->identifier(), state.countsDay(clock_->now()),
               StatsBreak{1, counts.todayStart, counts.todayPostpone, counts.todaySkip, counts.todayDone,
-                         counts.todayDuration});
+                         counts.todayDuration},
+              dates.lastChecked.isDistantPast() ? std::nullopt : dates.knownTimeZone());
 }
 
 std::optional<StatsBreak> StatisticsManager::countsOfDay(const QString& identifier, QDate date) const {

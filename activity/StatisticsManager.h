@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <memory>
@@ -52,8 +53,10 @@ public:
     // record is the one of today's local date, in whichever zone it was made.
     void updateFor(const QString& identifier, qint64 started, qint64 postponed, qint64 skipped, qint64 done,
                    qint64 duration);
-    // Stores one break's counters in the record of a local date (made when missing, in date order).
-    void updateFor(const QString& identifier, QDate date, StatsBreak counts);
+    // Stores one break's counters in the record of a local date (made when missing, in date order,
+    // keyed by its noon in `zone`, the zone the counts were made in; the current one when none).
+    void updateFor(const QString& identifier, QDate date, StatsBreak counts,
+                   const std::optional<QTimeZone>& zone = std::nullopt);
     // The same with the break's identifier and its day counters, into the day they are of.
     void recordBreakStatistics(const Break& breakModel);
     // What the record of a local date holds of a break; none when it holds nothing of it.

@@ -1,5 +1,6 @@
 #include "activity/StatisticsRecords.h"
 
+#include "core/CalendarContext.h"
 #include "core/DateHelpers.h"
 
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -30,6 +32,30 @@ QString StatsDay::description() const {
     const QString dictionary = items.isEmpty() ? QStringLiteral("[:]") : QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
     return QStringLiteral("StatsDay ") + date_.toQDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss '+0000'")) +
            QLatin1Char(' ') + dictionary;
+}
+
+QDate StatsDay::dayOfNoon(Date noon) {
+    const QDateTime utc = noon.toQDateTime().toUTC();
+    const QDate day = utc.date();
+    const int hour = 3600;
+    const int seconds = utc.time().msecsSinceStartOfDay() / 1000;
+    // Zones lie from 12 hours west of UTC to 14 east: each date whose noon this is, in some zone,
+    // with the offset that zone would have. Of two, the one of the offset nearer the current zone's.
+    const int current = CalendarContext::current().timeZone().offsetFromUtc(noon.toQDateTime());
+    QDate best = day;
+    int bestDistance = std::abs(12 * hour - seconds - current);
+    const struct {
+        QDate date;
+        int offset;
+    } others[] = {{day.addDays(1), 36 * hour - seconds}, {day.addDays(-1), -12 * hour - seconds}};
+    for (const auto& other : others) {
+        if (other.offset > 14 * hour || other.offset < -12 * hour) continue;
+        if (const int distance = std::abs(other.offset - current); distance < bestDistance) {
+            best = other.date;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 namespace StatisticsFile {
@@ -94,6 +120,7 @@ QByteArray encode(const StatsDayList& days) {
         }
         array.append(QJsonObject{{QStringLiteral("version"), day->version()},
                                  {QStringLiteral("date"), zarvo_internetDateFormatter().string(day->date())},
+                                 {QStringLiteral("day"), day->day().toString(Qt::ISODate)},
                                  {QStringLiteral("breaks"), breaks}});
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -119,7 +146,8 @@ std::variant<StatsDayList, QString> decode(const QByteArray& bytes, bool* brough
             if (!date) throw Failure{where + QStringLiteral(".date: not in the expected format")};
             const QJsonValue breaksValue = object.value(QStringLiteral("breaks"));
             if (!breaksValue.isObject()) throw Failure{where + QStringLiteral(".breaks: expected an object")};
-            auto day = std::make_shared<StatsDay>(*date);
+            const QDate stated = QDate::fromString(object.value(QStringLiteral("day")).toString(), Qt::ISODate);
+            auto day = stated.isValid() ? std::make_shared<StatsDay>(*date, stated) : std::make_shared<StatsDay>(*date);
             const QJsonObject breaks = breaksValue.toObject();
             for (auto it = breaks.constBegin(); it != breaks.constEnd(); ++it)
                 day->setBreak(it.key(), decodeBreak(it.value(), where + QStringLiteral(".breaks.") + it.key(), clamped));

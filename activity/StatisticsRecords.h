@@ -3,6 +3,7 @@
 #include "platform/Date.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QMap>
 #include <QString>
 
@@ -34,10 +35,20 @@ struct StatsBreak {
 // Shared: whoever holds the day sees changes made through the list.
 class StatsDay {
 public:
-    explicit StatsDay(Date date) : date_(date) {}
+    // A record of the local date `day`, keyed by its noon in the zone the counts were made in.
+    StatsDay(Date date, QDate day) : date_(date), day_(day) {}
+    // A record known by its noon alone (files written before the date was stored beside it).
+    explicit StatsDay(Date date) : StatsDay(date, dayOfNoon(date)) {}
 
     qint64 version() const { return 1; }
     Date date() const { return date_; }
+    // The local date the counts were made on, in the zone they were made in. Zones up to 26 hours
+    // apart read one noon as different dates, so this is what tells records apart, not the noon.
+    QDate day() const { return day_; }
+    // The date whose noon `noon` is, for a record that does not say: the UTC date of the instant,
+    // which is right for every zone from 10 hours west to 12 east of UTC; a noon from 22:00 UTC on is
+    // also the next date's in a zone 12 to 14 hours east, taken so when the current zone is nearer.
+    static QDate dayOfNoon(Date noon);
     const QMap<QString, StatsBreak>& breaks() const { return breaks_; }
     void setBreak(const QString& identifier, const StatsBreak& record) { breaks_.insert(identifier, record); }
 
@@ -47,13 +58,16 @@ public:
 
 private:
     Date date_;
+    QDate day_;
     QMap<QString, StatsBreak> breaks_;
 };
 
 using StatsDayPtr = std::shared_ptr<StatsDay>;
 using StatsDayList = std::vector<StatsDayPtr>;
 
-// The statistics file: a pretty-printed JSON array of day objects, in list order.
+// The statistics file: a pretty-printed JSON array of day objects, in list order. Each day object also
+// holds its local date as "day" ("yyyy-MM-dd"); one without it (or with one that is no date) is read
+// by its noon.
 namespace StatisticsFile {
 QByteArray encode(const StatsDayList& days);
 // All or nothing: a missing member, a member of the wrong type (a counter that is not a whole

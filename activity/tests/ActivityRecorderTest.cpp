@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QTimeZone>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -521,6 +523,171 @@ TEST_F(ActivityLog, EveryDayFileKeepsAllItHeldWhicheverWayItsDateIsMet) {
                 EXPECT_EQ(stored[i].toObject().value("name").toString(), "earlier") << "what it held comes first";
         }
     }
+}
+
+// Every break in one day file, once, whatever dates begin, are met again or are left around it, in
+// zones up to 26 hours apart: the day its start had in the zone it began in. The files keep every
+// entry they held, and a break's entry lasts what it was shown.
+TEST_F(ActivityLog, EveryBreakIsInTheFileOfTheDateItBeganOnOnce) {
+    struct Step {
+        const char* zone;
+        int day, hour, minute, second;
+        double shown;  // a break shown this long, then ended as lumivex hears of it: `heard` later
+        double heard = 0;
+        // The clock set to this (hour, minute of the same zone and date; -1: not) while it is shown.
+        int backHour = -1, backMinute = 0, backDay = 0;
+        // Something else begins first at that time; else the break is the first thing then.
+        bool idleFirst = true;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"the first break after midnight",
+         {{"Europe/Berlin", 10, 23, 50, 0, 0}, {"Europe/Berlin", 11, 0, 0, 10, 5, 0, -1, 0, 0, false}}},
+        {"a break across midnight", {{"Europe/Berlin", 10, 23, 59, 51, 20}, {"Europe/Berlin", 11, 0, 5, 0, 5}}},
+        {"ended before midnight, heard of after it", {{"Europe/Berlin", 10, 23, 59, 40, 16, 24}}},
+        {"the clock set back across midnight during a break", {{"Europe/Berlin", 11, 0, 0, 5, 5, 0, 23, 59, 10}}},
+        {"a zone round trip on one date",
+         {{"Europe/Berlin", 10, 10, 0, 0, 5}, {"Europe/London", 10, 9, 30, 0, 5}, {"Europe/Berlin", 10, 11, 0, 0, 5}}},
+        {"to a zone 11 hours behind on one date", {{"UTC", 10, 9, 0, 0, 5}, {"Pacific/Pago_Pago", 10, 0, 0, 0, 5}}},
+        {"26 hours apart and back",
+         {{"UTC", 10, 21, 0, 0, 5}, {"Pacific/Kiritimati", 11, 11, 5, 0, 5}, {"UTC", 10, 21, 30, 0, 5}}},
+        {"24 hours apart, one noon for two dates",
+         {{"Pacific/Pago_Pago", 10, 9, 0, 0, 5}, {"Pacific/Apia", 11, 9, 5, 0, 5}, {"Pacific/Pago_Pago", 10, 9, 10, 0, 5}}},
+        {"west to east across two dates",
+         {{"America/New_York", 9, 10, 0, 0, 5}, {"Europe/Berlin", 10, 9, 0, 0, 5}, {"Asia/Tokyo", 11, 9, 0, 0, 5}}},
+    };
+    for (const bool settle : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (settle ? "" : ", the files still being read and written"));
+            QTemporaryDir rowDir;
+            const QString rowFolder = rowDir.path() + "/Activity";
+            const auto path = [&](QDate day) {
+                return QStringLiteral("%1/%2/%3/%4.lvactivity")
+                    .arg(rowFolder)
+                    .arg(day.year())
+                    .arg(day.month(), 2, 10, QLatin1Char('0'))
+                    .arg(day.day(), 2, 10, QLatin1Char('0'));
+            };
+            // Each date of the row holds two entries of an earlier run.
+            QMap<QDate, int> held;
+            for (const Step& step : row.steps) {
+                const QDate day(2026, 12, step.day);
+                for (const QDate date : {day, day.addDays(1), day.addDays(-1)}) {
+                    if (held.contains(date)) continue;
+                    held[date] = 2;
+                    QJsonArray entries;
+                    for (int i = 0; i < 2; ++i)
+                        entries.append(QJsonObject{{"type", "app"}, {"name", "earlier"}, {"duration", 1},
+                                                   {"date", QStringLiteral("%1T00:00:0%2Z").arg(date.toString(Qt::ISODate)).arg(i)}});
+                    writeFile(path(date), QJsonDocument(QJsonObject{{"activity", entries}}).toJson());
+                }
+            }
+            std::vector<std::unique_ptr<CalendarContext::Pin>> zones;
+            zones.push_back(std::make_unique<CalendarContext::Pin>(QByteArray(row.steps.front().zone)));
+            const auto at = [](const Step&, int day, int hour, int minute, int second) {
+                return *CalendarContext::current().date(QDate(2026, 12, day), QTime(hour, minute, second));
+            };
+            const Step& first = row.steps.front();
+            clock->setNow(at(first, first.day, first.hour, first.minute, first.second).addingTimeInterval(-600));
+            auto rowRecorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+            ActivityManager rowManager(rowRecorder, clock, center);
+            rowManager.prepareWithFolderURL(QUrl::fromLocalFile(rowFolder));
+            if (settle) queue->runPending();
+            QMap<QString, QDate> expected;
+            QMap<QString, double> shown;
+            std::vector<std::shared_ptr<Break>> breaks;
+            for (const Step& step : row.steps) {
+                zones.push_back(std::make_unique<CalendarContext::Pin>(QByteArray(step.zone)));
+                clock->setNow(at(step, step.day, step.hour, step.minute, step.second));
+                if (step.idleFirst) rowManager.startingIdle();
+                if (settle) queue->runPending();
+                if (step.shown == 0) continue;
+                auto b = std::make_shared<Break>();
+                b->info()->setIdentifier(QStringLiteral("b%1").arg(breaks.size()));
+                b->info()->setName(QStringLiteral("Break %1").arg(breaks.size()));
+                breaks.push_back(b);
+                expected[b->info()->name()] = CalendarContext::current().day(clock->now());
+                shown[b->info()->name()] = step.shown;
+                rowManager.startingBreak(*b);
+                if (settle) queue->runPending();
+                if (step.backHour >= 0) clock->setNow(at(step, step.backDay, step.backHour, step.backMinute, 0));
+                clock->advance(step.shown + step.heard);
+                rowManager.breakShown(*b, step.shown);
+                if (settle) queue->runPending();
+                rowManager.startingIdle();
+                if (settle) queue->runPending();
+                clock->advance(60);
+                rowManager.startingAppWithName("Editor", "/usr/bin/editor", true);
+            }
+            rowManager.quitting();
+            queue->runPending();
+            while (zones.size() > 1) zones.pop_back();
+
+            QMap<QString, QList<QDate>> foundIn;
+            QMap<QString, double> lasted;
+            QDirIterator files(rowFolder, {"*.lvactivity"}, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString file = files.next();
+                const QStringList parts = QDir(rowFolder).relativeFilePath(file).chopped(11).split('/');
+                const QDate date(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+                const QJsonArray stored = storedActivity(file);
+                int earlier = 0;
+                for (const QJsonValue& value : stored) {
+                    const QJsonObject entry = value.toObject();
+                    if (entry.value("name") == "earlier") ++earlier;
+                    if (entry.value("type") != "break") continue;
+                    foundIn[entry.value("name").toString()].append(date);
+                    lasted[entry.value("name").toString()] = entry.value("duration").toDouble();
+                }
+                EXPECT_EQ(earlier, held.value(date)) << "the file of " << date.toString(Qt::ISODate).toStdString() << ": "
+                                                     << QJsonDocument(stored).toJson(QJsonDocument::Compact).toStdString();
+            }
+            for (auto it = expected.begin(); it != expected.end(); ++it) {
+                EXPECT_EQ(foundIn.value(it.key()), QList<QDate>{it.value()}) << it.key().toStdString();
+                EXPECT_EQ(lasted.value(it.key()), shown.value(it.key())) << it.key().toStdString();
+            }
+        }
+    }
+}
+
+// The break shown again by a fresh window (its window died) is the same break: one entry, begun when
+// it first began, lasting what it was shown in all.
+TEST_F(ActivityLog, ABreakShownAgainStaysOneEntry) {
+    prepare();
+    queue->runPending();
+    auto micro = std::make_shared<Break>();
+    micro->info()->setIdentifier("micro");
+    micro->info()->setName("Micro");
+    clock->advance(30);
+    manager.startingBreak(*micro);
+    const Date began = clock->now();
+    clock->advance(10);
+    manager.resumingBreak(*micro);
+    clock->advance(20);
+    manager.breakShown(*micro, 28);
+    manager.startingIdle();
+    QStringList names;
+    for (const auto& e : *recorder->todayActivityDay()->activity()) names << e->name();
+    EXPECT_EQ(names, (QStringList{"Started Lumivex", "Micro"}));
+    const auto& entry = recorder->todayActivityDay()->activity()->back();
+    EXPECT_EQ(entry->dateRange(), (ActivityDateRange{began, 28}));
+}
+
+// The clock set back while an entry is open: it ends when the next begins, lasting nothing rather
+// than less than nothing.
+TEST_F(ActivityLog, AnEntryClosedAfterTheClockWentBackLastsNothing) {
+    prepare();
+    queue->runPending();
+    clock->advance(60);
+    manager.startingAppWithName("Editor", "/usr/bin/editor", true);
+    clock->advance(-3600);
+    manager.startingIdle();
+    const auto& entries = *recorder->todayActivityDay()->activity();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1]->name(), "Editor");
+    EXPECT_EQ(entries[1]->dateRange().duration, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "activity/ActivityManager.h"
 #include "activity/ActivityNotification.h"
+#include "activity/ActivityDayWriter.h"
 #include "activity/ActivityRecorder.h"
 #include "activity/ActivityType.h"
 #include "activity/tests/ActivityTestSupport.h"
@@ -14,6 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 using namespace lumivex;
 using activitytest::local;
@@ -74,6 +78,38 @@ TEST(ActivityRecorderWorker, ListsReadsAndSavesOnTheWorkerWhileTheMainThreadReco
     EXPECT_EQ(storedActivity(today).size(), static_cast<qsizetype>(entries.size()));
     ASSERT_EQ(recorder->previousActivityDays().size(), 1u);
     EXPECT_EQ(recorder->previousActivityDays()[0]->date(), local(2025, 3, 4, 12));
+}
+
+// The listing opens each month folder as a store, removing what killed saves left there, on the
+// worker, while the main thread may be writing a day file there. A save on a file system without
+// nameless files has a moment when its temporary file is named and not yet locked: it holds the
+// writer's lock through it, so the clean-up waits until the save is done and removes nothing of it.
+TEST(ActivityRecorderWorker, AMonthFolderIsNotClearedWhileASaveHoldsTheWritersLock) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString month = dir.path() + "/Activity/2025/03";
+    const QString day = month + "/05.lvactivity";
+    const QString temporary = day + ".AbCdEf";
+    activitytest::writeFile(temporary, R"({"version": 1, "activity": []})");
+    ActivityDayWriter writer;
+    {
+        auto save = writer.hold();
+        std::atomic<bool> cleared{false};
+        std::thread listing([&] {
+            writer.openMonthFolder(month, ".lvactivity");
+            cleared = true;
+        });
+        // Until the clean-up either waits for the lock or is done without it: no time is guessed.
+        while (!cleared && writer.waitingForLock() == 0) std::this_thread::yield();
+        EXPECT_FALSE(cleared) << "the clean-up ran while a save held the writer's lock";
+        EXPECT_TRUE(QFile::exists(temporary)) << "the save's temporary file was removed under it";
+        // The save ends: its temporary file becomes the day's file.
+        QFile::rename(temporary, day);
+        save.unlock();
+        listing.join();
+    }
+    EXPECT_EQ(storedActivity(day), QJsonArray());
+    EXPECT_TRUE(QFile::exists(day));
 }
 
 }  // namespace

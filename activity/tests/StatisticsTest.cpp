@@ -18,7 +18,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace lumivex;
 using activitytest::local;
@@ -273,9 +275,9 @@ TEST_F(Statistics, RecordsTheBreaksCountersForToday) {
     EXPECT_EQ(manager->days()[0]->breaks().value("B7"), (StatsBreak{1, 4, 3, 2, 1, 120}));
 }
 
-// A file that holds two records of one date (older builds made a second one after a start in
-// another zone: noon in Kolkata beside noon in Berlin, the same counts in both, or more in the later)
-// reads as one day with the larger counts; before it is first written over, the file is kept.
+// A file that holds two records of one date (older builds began a record of its own at a zone's
+// noon: noon in Kolkata beside noon in Berlin, each with the counts made there) reads as one day
+// holding the counts of both; before it is first written over, the file is kept.
 TEST_F(Statistics, TwinRecordsOfOneDateReadAsOneDayAndTheFileIsKeptFirst) {
     const QByteArray twins = QByteArray(dayJson(goodBreak, "2025-03-05T11:00:00Z"))
                                  .replace("}]", R"(}, {"version": 1, "date": "2025-03-05T06:30:00Z", "breaks": {"B1": {"started": 3, "postponed": 4, "skipped": 0, "done": 1, "duration": 900}, "B9": {"started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60}}}])");
@@ -283,7 +285,7 @@ TEST_F(Statistics, TwinRecordsOfOneDateReadAsOneDayAndTheFileIsKeptFirst) {
     prepare();
     ASSERT_EQ(manager->days().size(), 1u);
     EXPECT_EQ(manager->days()[0]->date().toISOString(), "2025-03-05T11:00:00Z");
-    EXPECT_EQ(manager->days()[0]->breaks().value("B1"), (StatsBreak{1, 3, 4, 0, 2, 900}));
+    EXPECT_EQ(manager->days()[0]->breaks().value("B1"), (StatsBreak{1, 6, 5, 0, 3, 1500}));
     EXPECT_EQ(manager->days()[0]->breaks().value("B9"), (StatsBreak{1, 1, 0, 0, 1, 60}));
     EXPECT_TRUE(QFile::exists(path()));  // loading never writes
 
@@ -292,10 +294,87 @@ TEST_F(Statistics, TwinRecordsOfOneDateReadAsOneDayAndTheFileIsKeptFirst) {
     const QJsonArray days = stored();
     ASSERT_EQ(days.size(), 1);
     EXPECT_EQ(days[0].toObject().value("breaks").toObject().keys(), (QStringList{"B1", "B2", "B9"}));
+    EXPECT_EQ(days[0].toObject().value("day").toString(), "2025-03-05");
     QFile backup(path() + ".backup");
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_EQ(backup.readAll(), twins);
-    EXPECT_TRUE(log.contains("merged into that day's")) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains("it held 1 more record of a date already recorded, its counts added to that date's"))
+        << log.lines().join('\n').toStdString();
+}
+
+// Records are told apart by the date their counts were made on, never by their noon read in the
+// zone the program runs in now: zones up to 26 hours apart read one noon as different dates. Each
+// row records on dates in turn (a zone each), then reads the list back in each zone: one record a
+// date, each with its own counts, in date order, and a file that a later launch reads the same.
+TEST_F(Statistics, EachRecordIsOfTheDateItsCountsWereMadeOnInAnyZone) {
+    struct Step {
+        const char* zone;
+        int day, hour;
+        qint64 done;  // the day's count as the break holds it then
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"UTC, Kiritimati 26 hours ahead, UTC again", {{"UTC", 10, 21, 1}, {"Pacific/Kiritimati", 11, 11, 1}, {"UTC", 10, 22, 2}}},
+        {"one noon for two dates: Pago Pago and Apia", {{"Pacific/Pago_Pago", 10, 9, 1}, {"Pacific/Apia", 11, 9, 2}}},
+        {"New York, Berlin, Tokyo", {{"America/New_York", 9, 10, 2}, {"Europe/Berlin", 10, 9, 1}, {"Asia/Tokyo", 11, 9, 1}}},
+        {"Los Angeles, then Sydney", {{"America/Los_Angeles", 10, 18, 1}, {"Australia/Sydney", 11, 14, 2}}},
+        // A break served before midnight and counted at a launch after it: the late day goes before.
+        {"a late day's record", {{"Europe/Berlin", 11, 0, 1}, {"Europe/Berlin", 10, 0, 1}, {"Europe/Berlin", 12, 0, 1}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(dir.path() + "/Library").removeRecursively();
+        auto store = std::make_shared<StatisticsManager>(clock, queue);
+        store->prepareWithFolderURL(QUrl::fromLocalFile(dir.path() + "/Library"));
+        QMap<QDate, qint64> made;
+        for (const Step& step : row.steps) {
+            CalendarContext::Pin zone{QByteArray(step.zone)};
+            const QDate day(2026, 12, step.day);
+            clock->setNow(*CalendarContext::current().date(day, QTime(step.hour, 0)));
+            store->updateFor("B1", day, StatsBreak{1, step.done, 0, 0, step.done, 60 * step.done},
+                             CalendarContext::current().timeZone());
+            made[day] = step.done;
+        }
+        store->saveStatistics();
+        for (const char* reading : {"UTC", "Pacific/Kiritimati", "Pacific/Pago_Pago", "Asia/Tokyo"}) {
+            SCOPED_TRACE(std::string("read in ") + reading);
+            CalendarContext::Pin zone{QByteArray(reading)};
+            auto reread = std::make_shared<StatisticsManager>(clock, queue);
+            reread->prepareWithFolderURL(QUrl::fromLocalFile(dir.path() + "/Library"));
+            for (const StatisticsManager* read : {static_cast<const StatisticsManager*>(store.get()), static_cast<const StatisticsManager*>(reread.get())}) {
+                QList<QDate> days;
+                for (const StatsDayPtr& record : read->days()) days << record->day();
+                EXPECT_EQ(days, made.keys()) << "one record a date, in date order";
+                for (auto it = made.begin(); it != made.end(); ++it)
+                    EXPECT_EQ(read->countsOfDay("B1", it.key()).value_or(StatsBreak{}).done, it.value())
+                        << it.key().toString(Qt::ISODate).toStdString();
+            }
+        }
+        EXPECT_FALSE(log.contains("already recorded"));
+    }
+}
+
+// A file written before records said their date: two days of a traveller, New York's 9 December and
+// Berlin's 10 December, read in Tokyo, where both noons fall on the 10th, stay two days.
+TEST_F(Statistics, RecordsOfAnOlderFileAreReadAsTheDatesTheirNoonsAre) {
+    CalendarContext::Pin tokyo{"Asia/Tokyo"};
+    writeFile(R"([{"version": 1, "date": "2026-12-09T17:00:00Z", "breaks": {"B1": {"started": 2, "postponed": 0, "skipped": 0, "done": 2, "duration": 120}}},
+                  {"version": 1, "date": "2026-12-10T11:00:00Z", "breaks": {"B1": {"started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60}}}])");
+    prepare();
+    ASSERT_EQ(manager->days().size(), 2u);
+    EXPECT_EQ(manager->countsOfDay("B1", QDate(2026, 12, 9))->done, 2);
+    EXPECT_EQ(manager->countsOfDay("B1", QDate(2026, 12, 10))->done, 1);
+    EXPECT_FALSE(log.contains("already recorded"));
+    {
+        CalendarContext::Pin honolulu{"Pacific/Honolulu"};
+        EXPECT_EQ(StatsDay::dayOfNoon(*Date::fromISOString("2026-12-10T22:00:00Z")), QDate(2026, 12, 10)) << "Honolulu's noon";
+    }
+    {
+        CalendarContext::Pin kiritimati{"Pacific/Kiritimati"};
+        EXPECT_EQ(StatsDay::dayOfNoon(*Date::fromISOString("2026-12-10T22:00:00Z")), QDate(2026, 12, 11)) << "Kiritimati's";
+    }
 }
 
 // Counts below 0 or past the 64-bit range read as the nearest of 0 and the largest 64-bit integer,

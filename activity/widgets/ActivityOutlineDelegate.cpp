@@ -53,10 +53,21 @@ void ActivityOutlineDelegate::reload() {
     endResetModel();
 }
 
+namespace {
+
+// A day with entries, or one known only by its file (written only for a day with entries).
+bool holdsEntries(const ActivityDay& day) { return !day.activity() || !day.activity()->empty(); }
+
+}  // namespace
+
 bool ActivityOutlineDelegate::hasActivity() const {
-    if (activityDays_.empty()) return false;
-    const auto& activity = activityDays_.back()->activity();
-    return activity && !activity->empty();
+    return std::any_of(activityDays_.begin(), activityDays_.end(), [](const ActivityDayPtr& day) { return holdsEntries(*day); });
+}
+
+int ActivityOutlineDelegate::latestDayWithEntries() const {
+    for (int row = static_cast<int>(activityDays_.size()) - 1; row >= 0; --row)
+        if (holdsEntries(*activityDays_[row])) return row;
+    return -1;
 }
 
 void ActivityOutlineDelegate::expandDaysWithOutlineView(QTreeView* outline) {
@@ -69,6 +80,16 @@ void ActivityOutlineDelegate::expandDaysWithOutlineView(QTreeView* outline) {
     for (int row = 0; row < static_cast<int>(activityDays_.size()); ++row) {
         const ActivityDayPtr& day = activityDays_[row];
         if (day->activity() && day->isShown()) outline->expand(index(row, 0));
+    }
+    // A new day with nothing in it yet: the latest day with entries is open, read when it is not.
+    const int latest = latestDayWithEntries();
+    // Once: a day the user closed again stays closed.
+    if (latest >= 0 && latest != static_cast<int>(activityDays_.size()) - 1 && !outline->isExpanded(index(latest, 0)) &&
+        !openedForNothingToday_.contains(activityDays_[latest]->day())) {
+        openedForNothingToday_.insert(activityDays_[latest]->day());
+        const QModelIndex day = index(latest, 0);
+        if (canFetchMore(day)) fetchMore(day);
+        outline->expand(day);
     }
 }
 

@@ -36,9 +36,12 @@ public:
     static double scaleSeconds(Settings::Activity::Scale scale);
 
     void reload();
-    // Today is loaded and holds an entry.
+    // Some day holds entries: today, or an earlier day (one not read yet has a file, so it has).
     bool hasActivity() const;
-    // Opens the loaded days that are shown and wires expanding and collapsing to the days.
+    // The row of the latest day with entries; -1 for none.
+    int latestDayWithEntries() const;
+    // Opens the loaded days that are shown, and the latest day with entries when today has none
+    // yet, and wires expanding and collapsing to the days.
     void expandDaysWithOutlineView(QTreeView* outline);
     void scrollToBottomWithOutlineView(QTreeView* outline);
 
@@ -67,6 +70,8 @@ private:
     ScaleSource scale_;
     std::vector<ActivityDayPtr> activityDays_;
     QSet<const ActivityDay*> loading_;
+    // The days opened because today had nothing yet.
+    QSet<QDate> openedForNothingToday_;
     // Bumped at each reload, so a read that finishes after one lands nowhere.
     quint64 generation_ = 0;
 };

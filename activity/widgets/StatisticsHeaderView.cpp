@@ -186,7 +186,8 @@ qint64 updateLineChart(StatisticsManager& manager, LineChartView& chart,
             entry.values.append(valueOf(*identifier));
         else
             for (const QString& id : identifiers) entry.values.append(valueOf(id));
-        entry.label = calendar.locale().toString(calendar.day(day->date()), QStringLiteral("d MMM"));
+        // The date the counts were made on, wherever this program runs now.
+        entry.label = calendar.locale().toString(day->day(), QStringLiteral("d MMM"));
         entries.append(entry);
     }
     QList<QColor> colors;

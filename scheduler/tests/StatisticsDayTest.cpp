@@ -18,7 +18,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QTimeZone>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +273,14 @@ TEST(StatisticsDates, ADateMetAgainGoesOnFromItsRecord) {
         {"left and met again twice",
          {{"Europe/Berlin", 6, 23, 50, 1}, {"Europe/Berlin", 7, 0, 5, 1}, {"Europe/Berlin", 6, 23, 52, 1},
           {"Europe/Berlin", 7, 0, 6, 1}, {"Europe/Berlin", 6, 23, 53, 1}}},
+        // Zones up to 26 hours apart read one noon as different dates.
+        {"UTC, Kiritimati 26 hours ahead, UTC again",
+         {{"UTC", 6, 21, 0, 1}, {"Pacific/Kiritimati", 7, 11, 5, 1}, {"UTC", 6, 21, 30, 1}}},
+        {"Los Angeles, Sydney, Los Angeles again",
+         {{"America/Los_Angeles", 6, 18, 0, 2}, {"Australia/Sydney", 7, 14, 0, 1}, {"America/Los_Angeles", 6, 19, 10, 1}}},
+        {"New York, Berlin, Tokyo", {{"America/New_York", 6, 10, 0, 2}, {"Europe/Berlin", 7, 9, 0, 1}, {"Asia/Tokyo", 8, 9, 0, 1}}},
+        {"one noon for two dates: Pago Pago, Apia, Pago Pago again",
+         {{"Pacific/Pago_Pago", 6, 9, 0, 1}, {"Pacific/Apia", 7, 9, 5, 2}, {"Pacific/Pago_Pago", 6, 9, 10, 1}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -307,18 +318,45 @@ TEST(StatisticsDates, ADateMetAgainGoesOnFromItsRecord) {
             }
         }
         EXPECT_EQ(store.days().size(), static_cast<std::size_t>(made.size())) << "one record a date";
-        // The file itself, not as a reader that merges twin records sees it: one record a date.
+        // The file itself, not as a reader that merges twin records sees it: one record a date, each
+        // keyed by its noon in the zone its counts were made in.
         QFile file(launch.h.groupPath() + "/Library/Statistics.lvstats");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QMap<QDate, int> recordsOn;
-        for (const QJsonValue record : QJsonDocument::fromJson(file.readAll()).array())
-            ++recordsOn[CalendarContext::current().day(Date::fromISOString(record.toObject().value("date").toString()).value())];
+        for (const QJsonValue record : QJsonDocument::fromJson(file.readAll()).array()) {
+            const QDate day = QDate::fromString(record.toObject().value("day").toString(), Qt::ISODate);
+            ++recordsOn[day];
+            const Date noon = Date::fromISOString(record.toObject().value("date").toString()).value();
+            EXPECT_TRUE(std::any_of(row.steps.begin(), row.steps.end(), [&](const Step& step) {
+                return CalendarContext(QTimeZone(step.zone), QLocale()).date(day, QTime(12, 0)) == noon;
+            })) << "the noon of " << day.toString(Qt::ISODate).toStdString() << " in a zone it was counted in";
+        }
         for (auto it = made.begin(); it != made.end(); ++it)
             EXPECT_EQ(recordsOn.take(QDate(2025, 1, it.key())), 1) << it.key() << " January";
         EXPECT_TRUE(recordsOn.isEmpty()) << "no record of another date";
         EXPECT_EQ(walk->state()->counts()->totalPostpone, total);
         while (!zones.empty()) zones.pop_back();
     }
+}
+
+// The break's counters of a day hold more than its record (lumivex was killed between writing the
+// run state and the statistics): when the day is over, they go into its record before they are
+// cleared, so the day keeps every count.
+TEST_F(StatisticsDay, ADaysCountersGoIntoItsRecordBeforeTheyAreCleared) {
+    auto walk = h.addBreak("Walk");
+    const QString id = walk->info()->identifier();
+    h.scheduler->postponeBreakForMinutes(walk, 5);
+    settle();
+    advance(1);
+    ASSERT_EQ(recorder->store->countsOfDay(id, QDate(2025, 1, 6)).value_or(StatsBreak{}).postponed, 1);
+    // As the kill left it: the run state says two postpones, the record one.
+    walk->state()->counts()->todayPostpone = 2;
+    h.sleep(SchedulerHarness::local(2025, 1, 7, 9).timeIntervalSince(h.now()));
+    advance(2);
+    EXPECT_EQ(walk->state()->counts()->todayPostpone, 0) << "a new day";
+    EXPECT_EQ(recorder->store->countsOfDay(id, QDate(2025, 1, 6)).value_or(StatsBreak{}).postponed, 2);
+    advance(1);
+    EXPECT_EQ(reloaded()->countsOfDay(id, QDate(2025, 1, 6)).value_or(StatsBreak{}).postponed, 2);
 }
 
 }  // namespace statistics_day_test

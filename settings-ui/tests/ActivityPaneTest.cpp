@@ -2,6 +2,8 @@
 #include "activity/ActivityManager.h"
 #include "activity/ActivityRecorder.h"
 #include "activity/StatisticsManager.h"
+#include "activity/widgets/ActivityOutlineDelegate.h"
+#include "core/CalendarContext.h"
 #include "model/settings/Activity.h"
 #include "model/settings/SettingsBridge.h"
 #include "settings-ui/activity/ActivityDetailController.h"
@@ -13,6 +15,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QNativeGestureEvent>
@@ -249,6 +255,36 @@ TEST(ActivityPaneTest, StatisticsShowTheEmptyViewUnderTwoDaysAndShareTheirText) 
     // The measure pop-up stores its choice.
     page->changeShow(4);
     EXPECT_EQ(f.h.scheduler->settings()->document()->statistics()->show(), Settings::Statistics::Show::duration);
+}
+
+// Launched just after midnight: today holds nothing yet, yesterday's file three breaks. The pane
+// shows yesterday open with its groups, not "No Activity".
+TEST(ActivityPaneTest, ANewDayWithNothingYetShowsTheLatestDayWithEntries) {
+    ActivityPane f;
+    const CalendarContext calendar = CalendarContext::current();
+    const QDate yesterday = calendar.day(f.h.now()).addDays(-1);
+    QJsonArray breaks;
+    for (const int hour : {10, 11, 12})
+        breaks.append(QJsonObject{{"type", "break"}, {"name", "Micro"}, {"identifier", "micro"}, {"duration", 60},
+                                  {"date", calendar.date(yesterday, QTime(hour, 0))->toISOString()}});
+    const QString file = QStringLiteral("%1/Activity/%2.lvactivity").arg(f.dir.path(), yesterday.toString("yyyy/MM/dd"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(QJsonObject{{"version", 1}, {"activity", breaks}}).toJson());
+    out.close();
+
+    ActivityDetailController& pane = f.show();
+    f.settle();
+    auto* page = f.page<ActivityPageController>(pane);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->outlineView()->isVisibleTo(pane.view()));
+    EXPECT_FALSE(page->noneView()->isVisibleTo(pane.view()));
+    const ActivityOutlineDelegate* model = page->outlineDelegate();
+    ASSERT_EQ(model->activityDays().size(), 2u);
+    EXPECT_EQ(calendar.day(model->activityDays()[0]->date()), yesterday);
+    EXPECT_TRUE(page->outlineView()->isExpanded(model->index(0, 0)));
+    EXPECT_GT(model->rowCount(model->index(0, 0)), 0) << "yesterday's groups";
 }
 
 }  // namespace

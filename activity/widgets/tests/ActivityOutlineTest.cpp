@@ -66,7 +66,7 @@ protected:
 TEST_F(ActivityOutline, ListsDaysOldestFirstAndReadsAnEarlierDayWhenOpenedAgainAfterAFailedRead) {
     EXPECT_EQ(dayLabels(), (QStringList{QStringLiteral("Monday, March 3, 2025"), QStringLiteral("Yesterday"),
                                         QStringLiteral("Today")}));
-    EXPECT_FALSE(model.hasActivity());
+    EXPECT_TRUE(model.hasActivity()) << "today has nothing yet, the earlier days have their files";
     const QModelIndex monday = model.index(0, 0);
     EXPECT_TRUE(model.hasChildren(monday));
     EXPECT_EQ(model.rowCount(monday), 0);
