@@ -517,9 +517,12 @@ void AlphaWindow::updateVisibility() {
     }
 }
 
+// A normal window, not a tool window: window managers of the metacity family (marco, metacity) let
+// only normal windows be full screen, and refuse every later request of a tool window to be so,
+// which would leave it in the part of its monitor the desktop's panels leave. Taskbars are kept
+// off it by its states (see showOnEveryWorkspace).
 BreakWindow::BreakWindow(const QColor& background, bool animatesOpacity)
-    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                      Qt::WindowTransparentForInput,
+    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput,
                   animatesOpacity),
       background_(background) {
     setIgnoresMouseEvents(true);

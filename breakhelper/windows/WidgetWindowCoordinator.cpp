@@ -147,9 +147,11 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
 
 }  // namespace
 
+// A dialog of its break window, not a tool window: KWin hides the tool windows of a program whose
+// main window is not the active one, which would take away the panel of every monitor but the one
+// with the keyboard; window managers keep a dialog above the window it belongs to.
 ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity, int width, bool opaque)
-    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                      Qt::NoDropShadowWindowHint,
+    : AlphaWindow(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint,
                   animatesOpacity),
       shapedToCard_(!animatesOpacity || opaque) {
     if (shapedToCard_) {

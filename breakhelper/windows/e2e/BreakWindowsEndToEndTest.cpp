@@ -954,6 +954,10 @@ public:
         // Skip taskbar and skip pager, where the window manager keeps them.
         QString listed;
         EXPECT_TRUE(runEventLoopUntil([&] { return (listed = windowsInTaskbars(pid)).isEmpty(); }, 20000)) << listed.toStdString();
+        // Full screen and above taken off each break window, as a window manager does now and then
+        // (marco at the first break on a busy machine): both asked back and granted, the monitor
+        // covered whole again with nothing of the desktop over it.
+        if (kind == Kind::normal) takeFullScreenOffAndCheck(helper, pid);
         if (pointerKept) {
             EXPECT_EQ(pointerStaysFor(2000), pointerBefore) << "the pointer was moved as the break began";
             QString active;
@@ -1214,6 +1218,46 @@ private:
         }
         EXPECT_EQ(breakWindowsUp(pid).size(), QGuiApplication::screens().size()) << "a monitor uncovered";
         EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
+    }
+
+    void takeFullScreenOffAndCheck(HelperUnderTest& helper, qint64 pid) {
+        // Full screen is the program's own doing under i3 and sway; weston keeps no states.
+        if (onWayland_ || desktop_ == QLatin1String("none") || desktop_ == QLatin1String("i3") || desktop_ == QLatin1String("x11"))
+            return;
+        const QList<quint32> supported = xValues(xRoot(), "_NET_SUPPORTED");
+        if (!supported.contains(xAtom("_NET_WM_STATE_FULLSCREEN"))) return;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        ASSERT_TRUE(connection);
+        const QStringList windows = breakWindowsUp(pid).values();
+        for (const QString& id : windows) {
+            // As a pager asks (source 2).
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = xcb_window_t(id.toULongLong());
+            event.type = xAtom("_NET_WM_STATE");
+            event.data.data32[0] = 0;
+            event.data.data32[1] = xAtom("_NET_WM_STATE_FULLSCREEN");
+            event.data.data32[2] = xAtom("_NET_WM_STATE_ABOVE");
+            event.data.data32[3] = 2;
+            xcb_send_event(connection, 0, xRoot(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(connection);
+        testkit::runEventLoopFor(300);
+        QString wrong;
+        const auto allBack = [&] {
+            QStringList problems;
+            for (const QString& id : windows)
+                if (!xValues(xcb_window_t(id.toULongLong()), "_NET_WM_STATE").contains(xAtom("_NET_WM_STATE_FULLSCREEN")))
+                    problems << QStringLiteral("%1 (%2) is not full screen").arg(id, describe({windowFrame(id)}));
+            for (const QString& problem : {monitorsUncovered(pid), desktopDrawnOver(helper)})
+                if (!problem.isEmpty()) problems << problem;
+            wrong = problems.join(QStringLiteral("; "));
+            return problems.isEmpty();
+        };
+        EXPECT_TRUE(runEventLoopUntil(allBack, 20000)) << "full screen and above taken off: " << wrong.toStdString();
     }
 
     // Where each panel is not inside the monitor it was made for (by the monitor's name, wherever
