@@ -32,7 +32,9 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPixmap>
+#include <QPainter>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QRect>
 #include <QRegularExpression>
 #include <QScreen>
@@ -787,6 +789,15 @@ QString property(const QString& window, const QString& name) {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}).trimmed();
 }
 
+// A window of another program the user had open, in a colour of its own.
+class OtherProgramWindow final : public QRasterWindow {
+public:
+    static inline const QColor colour{0, 200, 0};
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), colour); }
+};
+
 enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged, monitorPluggedIn };
 
 class Matrix {
@@ -858,6 +869,16 @@ public:
         // i3 moves the pointer to a window it focuses on another output: the break begins with
         // the pointer on the first monitor (kind normal) or the second, and leaves it there, the
         // keyboard on that monitor's panel, whose button then takes a real click.
+        // Under tint2 along the top, another program's window open as the break comes, with its
+        // button in tint2's taskbar.
+        std::unique_ptr<OtherProgramWindow> other;
+        if (kind == Kind::normal && qEnvironmentVariable("LUMIVEX_TINT2") == QLatin1String("top")) {
+            other = std::make_unique<OtherProgramWindow>();
+            other->setTitle(QStringLiteral("Other program"));
+            other->setGeometry(QRect(screens[0]->geometry().topLeft() + QPoint(200, 150), QSize(400, 200)));
+            other->show();
+            testkit::runEventLoopFor(1500);
+        }
         const bool pointerKept = desktop_ == QLatin1String("i3") && (kind == Kind::normal || kind == Kind::closedByWindowManager);
         const int pointerMonitor = kind == Kind::normal ? 0 : 1;
         const QPoint pointerBefore = screens[pointerMonitor]->geometry().center() + QPoint(0, -150);
@@ -958,6 +979,24 @@ public:
         // (marco at the first break on a busy machine): both asked back and granted, the monitor
         // covered whole again with nothing of the desktop over it.
         if (kind == Kind::normal) takeFullScreenOffAndCheck(helper, pid);
+        // Its task button in tint2 clicked (tint2's stock layout: the first task right of the one
+        // launcher): no other window comes over the break, tint2 neither.
+        if (other) {
+            const QPoint button = screens[0]->geometry().topLeft() + QPoint(120, 15);
+            runTool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"),
+                     QStringLiteral("1")});
+            testkit::runEventLoopFor(1500);
+            QString wrong;
+            const auto nothingOver = [&] {
+                const QImage image = screens[0]->grabWindow(0).toImage();
+                const QColor seen = image.pixelColor(other->geometry().center() - screens[0]->geometry().topLeft());
+                wrong = desktopDrawnOver(helper);
+                if (!near(seen, screenColour(0)))
+                    wrong += QStringLiteral("; the other program's window shows (%1 where the break is %2)").arg(seen.name(), screenColour(0).name());
+                return wrong.isEmpty();
+            };
+            EXPECT_TRUE(runEventLoopUntil(nothingOver, 20000)) << "its task button clicked: " << wrong.toStdString();
+        }
         if (pointerKept) {
             EXPECT_EQ(pointerStaysFor(2000), pointerBefore) << "the pointer was moved as the break began";
             QString active;
