@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 
 #include <xcb/xcb.h>
 
@@ -43,6 +44,37 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name) {
 
 constexpr uint32_t everyWorkspace = 0xFFFFFFFF;
 constexpr uint32_t aboveDockLayer = 10;
+
+QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 256), nullptr);
+    QByteArray value;
+    if (reply) value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+// icewm lists every window in its Alt+Tab switcher and its window list whatever the window's skip
+// states say. It leaves a window out that it is given the options "ignoreQuickSwitch" and
+// "ignoreWinList" for by its own hint on the root window, which it reads, removes, and spends on
+// the next window of that class it takes in: given before each mapping of the window, and only
+// where icewm runs, as no other window manager would remove the hint.
+void leaveOutOfIcewmSwitcher(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const QByteArray check = propertyBytes(connection, root, atomNamed(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.size() != 4) return;
+    xcb_window_t manager = 0;
+    std::memcpy(&manager, check.constData(), sizeof manager);
+    if (!propertyBytes(connection, manager, atomNamed(connection, "_NET_WM_NAME"), atomNamed(connection, "UTF8_STRING")).startsWith("IceWM"))
+        return;
+    // WM_CLASS is "instance\0class\0"; icewm names the class "instance.class".
+    const QList<QByteArray> names = propertyBytes(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    if (names.size() < 2 || names[0].isEmpty()) return;
+    const QByteArray windowClass = names[0] + '.' + names[1];
+    QByteArray hint;
+    for (const char* option : {"ignoreQuickSwitch", "ignoreWinList"}) hint += windowClass + '\0' + option + '\0' + "1" + '\0';
+    const xcb_atom_t options = atomNamed(connection, "_ICEWM_WINOPTHINT");
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, root, options, options, 8, static_cast<uint32_t>(hint.size()), hint.constData());
+}
 
 // On X11, the workspace "all" (0xFFFFFFFF) and the sticky state keep the window in view when the
 // user switches workspaces; set before the window is mapped (each time: a window manager forgets
@@ -507,6 +539,7 @@ void AlphaWindow::showEvent(QShowEvent* event) {
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.
     showOnEveryWorkspace(*this);
+    if (xcb_connection_t* connection = x11Connection()) leaveOutOfIcewmSwitcher(connection, static_cast<xcb_window_t>(winId()));
     for (const int delay : {0, 300})
         QTimer::singleShot(delay, this, [this] {
             if (isVisible()) askForEveryWorkspace(*this);

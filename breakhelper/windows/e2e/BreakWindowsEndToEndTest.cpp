@@ -912,6 +912,7 @@ public:
             << "windows: " << describe(visibleWindows(pid, 0)).toStdString();
         // Let the window manager do what it does with full-screen windows (re-stacking, minimising).
         testkit::runEventLoopFor(700);
+        if (kind == Kind::normal && desktop_ == QLatin1String("icewm")) switcherListsNoneOfTheBreaksWindows();
 
         // Each monitor shows the colour set for it. Weston puts the windows where it wants: every
         // output shows one of the colours set (its own picture says), and which is weston's choice.
@@ -1257,6 +1258,27 @@ private:
         }
         EXPECT_EQ(breakWindowsUp(pid).size(), QGuiApplication::screens().size()) << "a monitor uncovered";
         EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
+    }
+
+    // Alt+Tab held: icewm's switcher ("IceSwitch", a row of 36 pixels for each window it lists and
+    // 8 more) lists none of the break's windows, the only ones here it could list.
+    void switcherListsNoneOfTheBreaksWindows() {
+        runTool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        testkit::runEventLoopFor(300);
+        runTool({QStringLiteral("key"), QStringLiteral("Tab")});
+        testkit::runEventLoopFor(800);
+        int rows = 0;
+        for (const QString& id : run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^IceSwitch$")})
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            bool viewable = false;
+            const QRect frame = windowFrame(id.trimmed(), &viewable);
+            if (viewable) rows = std::max(rows, (frame.height() - 8 + 18) / 36);
+        }
+        // Put away without switching.
+        runTool({QStringLiteral("key"), QStringLiteral("Escape")});
+        runTool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        testkit::runEventLoopFor(300);
+        EXPECT_EQ(rows, 0) << "Alt+Tab during the break lists the break's windows";
     }
 
     void takeFullScreenOffAndCheck(HelperUnderTest& helper, qint64 pid) {
