@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include <QAbstractNativeEventFilter>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -800,6 +801,32 @@ protected:
 
 enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged, monitorPluggedIn };
 
+// Every request to activate a window (_NET_ACTIVE_WINDOW) that a program sends the window
+// manager while it lives, by the window it names: the test listens on the root as a pager does.
+class ActivationRequests final : public QAbstractNativeEventFilter {
+public:
+    ActivationRequests() {
+        xcb_connection_t* connection = xConnection();
+        if (!connection) return;
+        auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, xRoot()), nullptr);
+        const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        free(attributes);
+        xcb_change_window_attributes(connection, xRoot(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ActivationRequests() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (eventType == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (request->type == xAtom("_NET_ACTIVE_WINDOW")) windows << QString::number(request->window);
+        }
+        return false;
+    }
+    QStringList windows;
+};
+
 class Matrix {
 public:
     explicit Matrix(QString desktop) : desktop_(std::move(desktop)) {
@@ -860,6 +887,11 @@ public:
 
         ASSERT_TRUE(helper.connectWhenListening());
         const qint64 pid = helper.process.processId();
+        // i3 takes an activation for a request to focus the window, and moves the pointer to it on
+        // another monitor: the program sends none for its windows of its own accord all through the
+        // break (a panel the user clicks is activated as any window clicked is).
+        std::optional<ActivationRequests> activations;
+        if (desktop_ == QLatin1String("i3") && kind != Kind::clickedAndDragged) activations.emplace();
         // Asked for its monitors, the X server tells every program of a change of them, although
         // nothing changed; the program waiting for its break hears of it too.
         if (kind == Kind::monitorsChanged && !onWayland_) {
@@ -1042,6 +1074,14 @@ public:
         // Closed the ways a window manager closes a window: nothing goes before the break ends.
         if (kind == Kind::closedByWindowManager) closeEveryWayAndCheck(helper, pid, breakWindowsUp(pid).values());
 
+        if (activations) {
+            const QStringList windows = visibleWindowIds(pid);
+            QStringList ours;
+            for (const QString& window : activations->windows)
+                if (windows.contains(window)) ours << window;
+            EXPECT_TRUE(ours.isEmpty()) << "asked i3 to activate " << ours.join(QStringLiteral(", ")).toStdString();
+        }
+
         // Ended by the user, each kind its own way.
         qint64 expected = -1;
         if (kind == Kind::message) {
@@ -1080,6 +1120,7 @@ public:
         }
         EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 20000));
         EXPECT_EQ(helper.deferMinutes, expected);
+
         EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 20000));
     }
 
