@@ -151,7 +151,8 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
 }  // namespace
 
 // Calls `changed` whenever the window manager restacks its windows or activates another
-// (_NET_CLIENT_LIST_STACKING or _NET_ACTIVE_WINDOW of the root change). Does nothing off X11.
+// (_NET_CLIENT_LIST_STACKING or _NET_ACTIVE_WINDOW of the root change). Does nothing off X11. The
+// root's property changes reach the program once an X11WindowManagerWatch listens for them.
 class RootStackingWatch final : public QAbstractNativeEventFilter {
 public:
     explicit RootStackingWatch(std::function<void()> changed) : changed_(std::move(changed)) {
