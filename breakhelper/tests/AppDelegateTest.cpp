@@ -315,8 +315,10 @@ TEST_F(AppDelegateTest, ABreakThatCannotBeDecodedIsRefused) {
         start.breakDocument = R"({"format":1,"version":1,"info":{"identifier":"Normal-id","name":7}})";
         main->connection->send(start);
         pump();
-        EXPECT_TRUE(main->seen.value(0).startsWith(QStringLiteral("starting Normal-id"))) << main->seen.join(", ").toStdString();
-        EXPECT_TRUE(delegate->session());
+        EXPECT_EQ(main->seen, QStringList{"starting Normal-id"});
+        ASSERT_TRUE(delegate->session());
+        EXPECT_EQ(delegate->session()->breakItem()->info()->identifier(), QStringLiteral("Normal-id"));
+        EXPECT_EQ(delegate->session()->breakItem()->info()->name(), QStringLiteral("Untitled"));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "breakhelper/windows/BreakWindow.h"
 
 #include "platform/Log.h"
+#include "platform/gui/X11WindowManager.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 
 #include <xcb/xcb.h>
 
@@ -41,6 +44,37 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name) {
 
 constexpr uint32_t everyWorkspace = 0xFFFFFFFF;
 constexpr uint32_t aboveDockLayer = 10;
+
+QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 256), nullptr);
+    QByteArray value;
+    if (reply) value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+// icewm lists every window in its Alt+Tab switcher and its window list whatever the window's skip
+// states say. It leaves a window out that it is given the options "ignoreQuickSwitch" and
+// "ignoreWinList" for by its own hint on the root window, which it reads, removes, and spends on
+// the next window of that class it takes in: given before each mapping of the window, and only
+// where icewm runs, as no other window manager would remove the hint.
+void leaveOutOfIcewmSwitcher(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const QByteArray check = propertyBytes(connection, root, atomNamed(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.size() != 4) return;
+    xcb_window_t manager = 0;
+    std::memcpy(&manager, check.constData(), sizeof manager);
+    if (!propertyBytes(connection, manager, atomNamed(connection, "_NET_WM_NAME"), atomNamed(connection, "UTF8_STRING")).startsWith("IceWM"))
+        return;
+    // WM_CLASS is "instance\0class\0"; icewm names the class "instance.class".
+    const QList<QByteArray> names = propertyBytes(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    if (names.size() < 2 || names[0].isEmpty()) return;
+    const QByteArray windowClass = names[0] + '.' + names[1];
+    QByteArray hint;
+    for (const char* option : {"ignoreQuickSwitch", "ignoreWinList"}) hint += windowClass + '\0' + option + '\0' + "1" + '\0';
+    const xcb_atom_t options = atomNamed(connection, "_ICEWM_WINOPTHINT");
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, root, options, options, 8, static_cast<uint32_t>(hint.size()), hint.constData());
+}
 
 // On X11, the workspace "all" (0xFFFFFFFF) and the sticky state keep the window in view when the
 // user switches workspaces; set before the window is mapped (each time: a window manager forgets
@@ -218,6 +252,88 @@ bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
     const bool below = ownAt != children + count && othersAt != children + count && ownAt < othersAt;
     free(tree);
     return below;
+}
+
+bool AlphaWindow::isCoveredByOthersOnServer() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !isVisible() || internalWinId() == 0) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // The root's child that holds a window (its window manager's frame, or itself).
+    const auto topLevel = [&](xcb_window_t window) {
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* up = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+            if (!up) return window;
+            const xcb_window_t parent = up->parent;
+            free(up);
+            if (parent == root || parent == XCB_NONE) return window;
+            window = parent;
+        }
+        return window;
+    };
+    // Every window of this program counts as its own: its panels, another monitor's break window,
+    // a flash.
+    QList<xcb_window_t> ours;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->internalWinId() != 0) ours << topLevel(static_cast<xcb_window_t>(widget->internalWinId()));
+    const xcb_window_t own = topLevel(static_cast<xcb_window_t>(winId()));
+    auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    const int ownAt = static_cast<int>(std::find(children, children + count, own) - children);
+    QList<xcb_window_t> above;
+    for (int i = ownAt + 1; i < count; ++i)
+        if (!ours.contains(children[i])) above << children[i];
+    free(tree);
+    if (ownAt >= count || above.isEmpty()) return false;
+    // The windows the window manager keeps (by the frames that hold them, which some window
+    // managers make override-redirect); with none keeping a list, every window not
+    // override-redirect (menus, tooltips and switchers are).
+    QList<xcb_window_t> managed;
+    const bool listed = xcb_atom_t(atomNamed(connection, "_NET_CLIENT_LIST")) != XCB_ATOM_NONE &&
+                        !atomsOf(connection, root, atomNamed(connection, "_NET_SUPPORTED")).isEmpty();
+    if (listed) {
+        auto* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atomNamed(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        if (reply && reply->format == 32) {
+            const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) managed << topLevel(windows[i]);
+        }
+        free(reply);
+    }
+    const QRect mine = frameOnServer();
+    bool covered = false;
+    for (const xcb_window_t other : above) {
+        auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, other), nullptr);
+        const bool counts = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                            attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
+                            (listed ? managed.contains(other) : !attributes->override_redirect);
+        free(attributes);
+        if (!counts) continue;
+        auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, other), nullptr);
+        if (geometry && QRect(geometry->x, geometry->y, geometry->width, geometry->height).intersects(mine)) covered = true;
+        free(geometry);
+        if (covered) break;
+    }
+    return covered;
+}
+
+void AlphaWindow::renewAboveAndFullScreen() {
+    xcb_connection_t* connection = x11Connection();
+    const std::optional<QRect> fullScreenOn = fullScreenKeptOn();
+    if (!connection || !isVisible() || !fullScreenOn || devicePixelRatioF() != 1.0) return raiseOnServer();
+    const xcb_atom_t fullScreen = atomNamed(connection, "_NET_WM_STATE_FULLSCREEN");
+    const xcb_atom_t above = atomNamed(connection, "_NET_WM_STATE_ABOVE");
+    // In this order, each its own request (the window manager takes them in order).
+    askForStates(*this, {fullScreen, above}, false);
+    askForStates(*this, {above});
+    configureFrame(connection, static_cast<xcb_window_t>(winId()), *fullScreenOn);
+    askForStates(*this, {fullScreen});
+    // Activated as a pager asks, once the window manager has had its time to make it full screen:
+    // the layer it goes back to as the keyboard returns to a panel is then the one it had above.
+    QTimer::singleShot(100, this, [this] {
+        if (isVisible()) X11WindowManager::activate(winId());
+    });
 }
 
 bool AlphaWindow::isWithdrawnOnServer() {
@@ -423,6 +539,7 @@ void AlphaWindow::showEvent(QShowEvent* event) {
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.
     showOnEveryWorkspace(*this);
+    if (xcb_connection_t* connection = x11Connection()) leaveOutOfIcewmSwitcher(connection, static_cast<xcb_window_t>(winId()));
     for (const int delay : {0, 300})
         QTimer::singleShot(delay, this, [this] {
             if (isVisible()) askForEveryWorkspace(*this);
@@ -517,9 +634,12 @@ void AlphaWindow::updateVisibility() {
     }
 }
 
+// A normal window, not a tool window: window managers of the metacity family (marco, metacity) let
+// only normal windows be full screen, and refuse every later request of a tool window to be so,
+// which would leave it in the part of its monitor the desktop's panels leave. Taskbars and
+// switchers are kept off it by its states and hints (see showOnEveryWorkspace).
 BreakWindow::BreakWindow(const QColor& background, bool animatesOpacity)
-    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                      Qt::WindowTransparentForInput,
+    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput,
                   animatesOpacity),
       background_(background) {
     setIgnoresMouseEvents(true);

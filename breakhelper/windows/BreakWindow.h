@@ -41,6 +41,15 @@ public:
     void restackAbove(AlphaWindow& owner);
     // Whether the X server stacks this window under `other` (false where that is not known).
     bool isStackedBelow(AlphaWindow& other);
+    // Whether a window of another program (a desktop panel, a program a taskbar raised) lies over
+    // part of this one on the X server, above it (false where that is not known). Menus, tooltips
+    // and switchers (override-redirect) do not count.
+    bool isCoveredByOthersOnServer();
+    // Above other windows again where the window manager put another in its way: full screen and
+    // above taken off and asked again, above first, then activated, so a window manager that puts
+    // a full-screen window that loses the focus back in the layer it had before (xfwm4) keeps it
+    // above the desktop's panels.
+    void renewAboveAndFullScreen();
     // Shown by Qt but not viewable on the X server (false where that is not known): a window
     // manager that took an unmap and the map after it in the wrong order keeps it withdrawn.
     bool isWithdrawnOnServer();
@@ -151,6 +160,9 @@ public:
     // window manager that keeps it elsewhere is never fought in a busy loop.
     int replacements = 0;
     Insistence placements;
+    // Brought forward over another program's window found over it since the monitors last changed,
+    // each time a little later: one that keeps raising itself is never fought in a busy loop.
+    Insistence raises;
     // When it was made, on the coordinator's clock.
     double madeAt = 0;
     // Where set (see WindowServices), the frame of its monitor now: when the window manager takes

@@ -7,6 +7,7 @@
 #include "platform/gui/SwayIpc.h"
 #include "platform/gui/X11WindowManager.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+
+#include <xcb/xcb.h>
 
 namespace lumivex {
 namespace {
@@ -147,9 +150,52 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
 
 }  // namespace
 
+// Calls `changed` whenever the window manager restacks its windows or activates another
+// (_NET_CLIENT_LIST_STACKING or _NET_ACTIVE_WINDOW of the root change). Does nothing off X11. The
+// root's property changes reach the program once an X11WindowManagerWatch listens for them.
+class RootStackingWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit RootStackingWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection) return;
+        const auto atom = [&](const QByteArray& name) {
+            auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+            const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(reply);
+            return found;
+        };
+        stacking_ = atom("_NET_CLIENT_LIST_STACKING");
+        active_ = atom("_NET_ACTIVE_WINDOW");
+        qApp->installNativeEventFilter(this);
+        installed_ = true;
+    }
+    ~RootStackingWatch() override {
+        if (installed_ && qApp) qApp->removeNativeEventFilter(this);
+    }
+    RootStackingWatch(const RootStackingWatch&) = delete;
+    RootStackingWatch& operator=(const RootStackingWatch&) = delete;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->atom != XCB_ATOM_NONE && (change->atom == stacking_ || change->atom == active_)) changed_();
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+    xcb_atom_t stacking_ = XCB_ATOM_NONE;
+    xcb_atom_t active_ = XCB_ATOM_NONE;
+    bool installed_ = false;
+};
+
+// A dialog of its break window, not a tool window: KWin hides the tool windows of a program whose
+// main window is not the active one, which would take away the panel of every monitor but the one
+// with the keyboard; window managers keep a dialog above the window it belongs to.
 ControlPanelWindow::ControlPanelWindow(std::shared_ptr<BreakSession> session, bool animatesOpacity, int width, bool opaque)
-    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                      Qt::NoDropShadowWindowHint,
+    : AlphaWindow(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint,
                   animatesOpacity),
       shapedToCard_(!animatesOpacity || opaque) {
     if (shapedToCard_) {
@@ -256,6 +302,9 @@ void WidgetWindowCoordinator::watchWindowManager() {
     };
     shownWorkspace_ = X11WindowManager::currentWorkspace();
     windowManagerWatch_ = std::make_unique<X11WindowManagerWatch>(soon);
+    rootStackingWatch_ = std::make_unique<RootStackingWatch>([this] {
+        if (!session_->isEnding() && !breakWindows_.empty()) watchStacking();
+    });
     if (SwayIpc::isAvailable())
         swayWatch_ = std::make_unique<SwayWorkspaceWatch>([this, soon] {
             swayWorkspaceShown_ = true;
@@ -640,6 +689,23 @@ void WidgetWindowCoordinator::watchStacking() {
 void WidgetWindowCoordinator::checkStacking() {
     if (++stackChecks_ >= 20 || session_->isEnding()) stackWatch_->stop();
     bool moved = false;
+    // A desktop panel or another program's window over a break window (a dock the window manager
+    // keeps in a layer of its own, a window a taskbar's click raised): the break window is raised
+    // over it, and where that is not enough, asked above and full screen again. Not where the
+    // windows ask for no raise (i3) or sway stacks them itself.
+    for (const auto& controller : breakWindows_) {
+        BreakWindow& window = controller->window();
+        if (session_->isEnding() || services_.focusUnderPointerOnly || SwayIpc::isAvailable() || !window.isOrderedIn() ||
+            window.raises.remaining() > 0 || !window.isCoveredByOthersOnServer())
+            continue;
+        window.raises.asked();
+        log::line(QStringLiteral("Another program's window lies over a break window; bringing the break window forward"));
+        if (window.raises.asks() == 1)
+            window.raise();
+        else
+            window.renewAboveAndFullScreen();
+        moved = true;
+    }
     for (const auto& held : controlWindows_) {
         ControlPanelWindow* panel = held.get();
         BreakWindow* owner = panel->isVisible() ? ownerOf(*panel) : nullptr;
@@ -690,6 +756,7 @@ void WidgetWindowCoordinator::hideBreakWindows() {
 void WidgetWindowCoordinator::tearDown() {
     if (stackWatch_) stackWatch_->stop();
     windowManagerWatch_.reset();
+    rootStackingWatch_.reset();
     swayWatch_.reset();
     screenWatch_.reset();
     randrWatch_.reset();
@@ -818,6 +885,7 @@ void WidgetWindowCoordinator::screensChanged() {
     for (const auto& controller : breakWindows_) {
         controller->window().replacements = 0;
         controller->window().placements.reset();
+        controller->window().raises.reset();
         controller->window().keepInView();
     }
     for (const auto& panel : controlWindows_) panel->keepInView();

@@ -19,6 +19,7 @@ class QTimer;
 
 namespace lumivex {
 
+class RootStackingWatch;
 class SwayWorkspaceWatch;
 class X11ScreenChangeWatch;
 class X11WindowManagerWatch;
@@ -192,6 +193,9 @@ private:
     // Checks in a row each panel was found off screen while Qt shows it.
     std::map<const ControlPanelWindow*, int> withdrawnChecks_;
     std::unique_ptr<X11WindowManagerWatch> windowManagerWatch_;
+    // The window manager's restacking and activations, which may put another program's window
+    // over a break window: the stacking is looked at then.
+    std::unique_ptr<RootStackingWatch> rootStackingWatch_;
     std::unique_ptr<SwayWorkspaceWatch> swayWatch_;
     std::unique_ptr<QObject> screenWatch_;
     std::unique_ptr<X11ScreenChangeWatch> randrWatch_;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include <QAbstractNativeEventFilter>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,9 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPixmap>
+#include <QPainter>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QRect>
 #include <QRegularExpression>
 #include <QScreen>
@@ -787,7 +790,42 @@ QString property(const QString& window, const QString& name) {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}).trimmed();
 }
 
+// A window of another program the user had open, in a colour of its own.
+class OtherProgramWindow final : public QRasterWindow {
+public:
+    static inline const QColor colour{0, 200, 0};
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), colour); }
+};
+
 enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged, monitorPluggedIn };
+
+// Every request to activate a window (_NET_ACTIVE_WINDOW) that a program sends the window
+// manager while it lives, by the window it names: the test listens on the root as a pager does.
+class ActivationRequests final : public QAbstractNativeEventFilter {
+public:
+    ActivationRequests() {
+        xcb_connection_t* connection = xConnection();
+        if (!connection) return;
+        auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, xRoot()), nullptr);
+        const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        free(attributes);
+        xcb_change_window_attributes(connection, xRoot(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ActivationRequests() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (eventType == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (request->type == xAtom("_NET_ACTIVE_WINDOW")) windows << QString::number(request->window);
+        }
+        return false;
+    }
+    QStringList windows;
+};
 
 class Matrix {
 public:
@@ -849,6 +887,11 @@ public:
 
         ASSERT_TRUE(helper.connectWhenListening());
         const qint64 pid = helper.process.processId();
+        // i3 takes an activation for a request to focus the window, and moves the pointer to it on
+        // another monitor: the program sends none for its windows of its own accord all through the
+        // break (a panel the user clicks is activated as any window clicked is).
+        std::optional<ActivationRequests> activations;
+        if (desktop_ == QLatin1String("i3") && kind != Kind::clickedAndDragged) activations.emplace();
         // Asked for its monitors, the X server tells every program of a change of them, although
         // nothing changed; the program waiting for its break hears of it too.
         if (kind == Kind::monitorsChanged && !onWayland_) {
@@ -858,6 +901,16 @@ public:
         // i3 moves the pointer to a window it focuses on another output: the break begins with
         // the pointer on the first monitor (kind normal) or the second, and leaves it there, the
         // keyboard on that monitor's panel, whose button then takes a real click.
+        // Under tint2 along the top, another program's window open as the break comes, with its
+        // button in tint2's taskbar.
+        std::unique_ptr<OtherProgramWindow> other;
+        if (kind == Kind::normal && qEnvironmentVariable("LUMIVEX_TINT2") == QLatin1String("top")) {
+            other = std::make_unique<OtherProgramWindow>();
+            other->setTitle(QStringLiteral("Other program"));
+            other->setGeometry(QRect(screens[0]->geometry().topLeft() + QPoint(200, 150), QSize(400, 200)));
+            other->show();
+            testkit::runEventLoopFor(1500);
+        }
         const bool pointerKept = desktop_ == QLatin1String("i3") && (kind == Kind::normal || kind == Kind::closedByWindowManager);
         const int pointerMonitor = kind == Kind::normal ? 0 : 1;
         const QPoint pointerBefore = screens[pointerMonitor]->geometry().center() + QPoint(0, -150);
@@ -891,6 +944,7 @@ public:
             << "windows: " << describe(visibleWindows(pid, 0)).toStdString();
         // Let the window manager do what it does with full-screen windows (re-stacking, minimising).
         testkit::runEventLoopFor(700);
+        if (kind == Kind::normal && desktop_ == QLatin1String("icewm")) switcherListsNoneOfTheBreaksWindows();
 
         // Each monitor shows the colour set for it. Weston puts the windows where it wants: every
         // output shows one of the colours set (its own picture says), and which is weston's choice.
@@ -954,6 +1008,28 @@ public:
         // Skip taskbar and skip pager, where the window manager keeps them.
         QString listed;
         EXPECT_TRUE(runEventLoopUntil([&] { return (listed = windowsInTaskbars(pid)).isEmpty(); }, 20000)) << listed.toStdString();
+        // Full screen and above taken off each break window, as a window manager does now and then
+        // (marco at the first break on a busy machine): both asked back and granted, the monitor
+        // covered whole again with nothing of the desktop over it.
+        if (kind == Kind::normal) takeFullScreenOffAndCheck(helper, pid);
+        // Its task button in tint2 clicked (tint2's stock layout: the first task right of the one
+        // launcher): no other window comes over the break, tint2 neither.
+        if (other) {
+            const QPoint button = screens[0]->geometry().topLeft() + QPoint(120, 15);
+            runTool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"),
+                     QStringLiteral("1")});
+            testkit::runEventLoopFor(1500);
+            QString wrong;
+            const auto nothingOver = [&] {
+                const QImage image = screens[0]->grabWindow(0).toImage();
+                const QColor seen = image.pixelColor(other->geometry().center() - screens[0]->geometry().topLeft());
+                wrong = desktopDrawnOver(helper);
+                if (!near(seen, screenColour(0)))
+                    wrong += QStringLiteral("; the other program's window shows (%1 where the break is %2)").arg(seen.name(), screenColour(0).name());
+                return wrong.isEmpty();
+            };
+            EXPECT_TRUE(runEventLoopUntil(nothingOver, 20000)) << "its task button clicked: " << wrong.toStdString();
+        }
         if (pointerKept) {
             EXPECT_EQ(pointerStaysFor(2000), pointerBefore) << "the pointer was moved as the break began";
             QString active;
@@ -998,6 +1074,14 @@ public:
         // Closed the ways a window manager closes a window: nothing goes before the break ends.
         if (kind == Kind::closedByWindowManager) closeEveryWayAndCheck(helper, pid, breakWindowsUp(pid).values());
 
+        if (activations) {
+            const QStringList windows = visibleWindowIds(pid);
+            QStringList ours;
+            for (const QString& window : activations->windows)
+                if (windows.contains(window)) ours << window;
+            EXPECT_TRUE(ours.isEmpty()) << "asked i3 to activate " << ours.join(QStringLiteral(", ")).toStdString();
+        }
+
         // Ended by the user, each kind its own way.
         qint64 expected = -1;
         if (kind == Kind::message) {
@@ -1036,6 +1120,7 @@ public:
         }
         EXPECT_TRUE(runEventLoopUntil([&] { return helper.seen.contains(QStringLiteral("ended")); }, 20000));
         EXPECT_EQ(helper.deferMinutes, expected);
+
         EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindowIds(pid).isEmpty(); }, 20000));
     }
 
@@ -1214,6 +1299,67 @@ private:
         }
         EXPECT_EQ(breakWindowsUp(pid).size(), QGuiApplication::screens().size()) << "a monitor uncovered";
         EXPECT_FALSE(helper.seen.contains(QStringLiteral("ended"))) << "the break ended";
+    }
+
+    // Alt+Tab held: icewm's switcher ("IceSwitch", a row of 36 pixels for each window it lists and
+    // 8 more) lists none of the break's windows, the only ones here it could list.
+    void switcherListsNoneOfTheBreaksWindows() {
+        runTool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        testkit::runEventLoopFor(300);
+        runTool({QStringLiteral("key"), QStringLiteral("Tab")});
+        testkit::runEventLoopFor(800);
+        int rows = 0;
+        for (const QString& id : run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^IceSwitch$")})
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            bool viewable = false;
+            const QRect frame = windowFrame(id.trimmed(), &viewable);
+            if (viewable) rows = std::max(rows, (frame.height() - 8 + 18) / 36);
+        }
+        // Put away without switching.
+        runTool({QStringLiteral("key"), QStringLiteral("Escape")});
+        runTool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        testkit::runEventLoopFor(300);
+        EXPECT_EQ(rows, 0) << "Alt+Tab during the break lists the break's windows";
+    }
+
+    void takeFullScreenOffAndCheck(HelperUnderTest& helper, qint64 pid) {
+        // Full screen is the program's own doing under i3 and sway; weston keeps no states.
+        if (onWayland_ || desktop_ == QLatin1String("none") || desktop_ == QLatin1String("i3") || desktop_ == QLatin1String("x11"))
+            return;
+        const QList<quint32> supported = xValues(xRoot(), "_NET_SUPPORTED");
+        if (!supported.contains(xAtom("_NET_WM_STATE_FULLSCREEN"))) return;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        ASSERT_TRUE(connection);
+        const QStringList windows = breakWindowsUp(pid).values();
+        for (const QString& id : windows) {
+            // As a pager asks (source 2).
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = xcb_window_t(id.toULongLong());
+            event.type = xAtom("_NET_WM_STATE");
+            event.data.data32[0] = 0;
+            event.data.data32[1] = xAtom("_NET_WM_STATE_FULLSCREEN");
+            event.data.data32[2] = xAtom("_NET_WM_STATE_ABOVE");
+            event.data.data32[3] = 2;
+            xcb_send_event(connection, 0, xRoot(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(connection);
+        testkit::runEventLoopFor(300);
+        QString wrong;
+        const auto allBack = [&] {
+            QStringList problems;
+            for (const QString& id : windows)
+                if (!xValues(xcb_window_t(id.toULongLong()), "_NET_WM_STATE").contains(xAtom("_NET_WM_STATE_FULLSCREEN")))
+                    problems << QStringLiteral("%1 (%2) is not full screen").arg(id, describe({windowFrame(id)}));
+            for (const QString& problem : {monitorsUncovered(pid), desktopDrawnOver(helper)})
+                if (!problem.isEmpty()) problems << problem;
+            wrong = problems.join(QStringLiteral("; "));
+            return problems.isEmpty();
+        };
+        EXPECT_TRUE(runEventLoopUntil(allBack, 20000)) << "full screen and above taken off: " << wrong.toStdString();
     }
 
     // Where each panel is not inside the monitor it was made for (by the monitor's name, wherever

@@ -12,7 +12,8 @@
 #   each monitor its own colour, panels above their break windows, real clicks and keys. none,
 #   openbox, mutter-x11, kwin-x11, fluxbox, i3, icewm, xfwm4, marco and metacity are Xorg with the
 #   dummy driver and two RandR monitors of different sizes, with no window manager or that one,
-#   and a tray panel along the top of the first monitor;
+#   and a tray panel along the top of the first monitor (and tint2 on every monitor under xfwm4,
+#   along the top, and under openbox and fluxbox, along the bottom);
 #   kwin and sway are those compositors, headless, with XWayland.
 # Skipped (exit 77, with the reason) where a tool is missing or the display server does not start.
 # Screenshots go to $2.
@@ -46,6 +47,7 @@ fi
 if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity)$ ]]; then
   tools+=(dbus-daemon gdbus status-notifier-watcher gtk-sni-tray-standalone)
 fi
+if [[ "$SERVER" =~ ^(openbox|fluxbox|xfwm4)$ ]]; then tools+=(tint2); fi
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -181,6 +183,17 @@ if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|mar
   dock_up() { for w in $(xdotool search --onlyvisible --name '.*'); do
                 xprop -id "$w" _NET_WM_STRUT_PARTIAL | grep -q '= 0, 0, 24,' && return 0; done; return 1; }
   wait_for dock_up || skip_with "the tray panel did not come up" sni-host.log
+  # tint2 with its stock configuration (a taskbar and a clock on every monitor, in the layer above
+  # normal windows) where its users run it: at the top under xfwm4, at the bottom under openbox and
+  # fluxbox.
+  case $SERVER in xfwm4) TINT2_AT=top ;; openbox|fluxbox) TINT2_AT=bottom ;; *) TINT2_AT= ;; esac
+  if [ -n "$TINT2_AT" ]; then
+    sed "s/^panel_position = .*/panel_position = $TINT2_AT center horizontal/" /etc/xdg/tint2/tint2rc > "$T/tint2rc"
+    tint2 -c "$T/tint2rc" >"$T/tint2.log" 2>&1 & PIDS+=($!)
+    tint2_up() { [ "$(xdotool search --onlyvisible --class tint2 | wc -l)" -ge 2 ]; }
+    wait_for tint2_up || skip_with "tint2 did not come up" tint2.log
+    export LUMIVEX_TINT2=$TINT2_AT
+  fi
   FILTER=BreakMatrix.EveryKindOfBreak
 elif [ "$SERVER" = x11 ]; then
   Xvfb -displayfd 3 -screen 0 1280x800x24 -screen 1 1024x768x24 -nolisten tcp -s 0 3>"$T/display" 2>"$T/xvfb.log" & PIDS+=($!)
