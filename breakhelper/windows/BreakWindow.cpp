@@ -34,6 +34,20 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// The root's child that holds a window: its window manager's frame, or the window itself. That is
+// what is stacked.
+xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window) {
+    for (int depth = 0; depth < 8; ++depth) {
+        auto* up = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!up) return window;
+        const xcb_window_t parent = up->parent;
+        free(up);
+        if (parent == root || parent == XCB_NONE) return window;
+        window = parent;
+    }
+    return window;
+}
+
 xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name) {
     auto* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
@@ -228,18 +242,7 @@ bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
     xcb_connection_t* connection = x11Connection();
     if (!connection || !isVisible() || !other.isVisible()) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    // A window manager's frame holds the window: the root's child that holds it is what is stacked.
-    const auto topLevel = [&](xcb_window_t window) {
-        for (int depth = 0; depth < 8; ++depth) {
-            auto* up = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-            if (!up) return window;
-            const xcb_window_t parent = up->parent;
-            free(up);
-            if (parent == root || parent == XCB_NONE) return window;
-            window = parent;
-        }
-        return window;
-    };
+    const auto topLevel = [&](xcb_window_t window) { return topLevelOf(connection, root, window); };
     const xcb_window_t own = topLevel(static_cast<xcb_window_t>(winId()));
     const xcb_window_t others = topLevel(static_cast<xcb_window_t>(other.winId()));
     auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
@@ -258,18 +261,7 @@ bool AlphaWindow::isCoveredByOthersOnServer() {
     xcb_connection_t* connection = x11Connection();
     if (!connection || !isVisible() || internalWinId() == 0) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    // The root's child that holds a window (its window manager's frame, or itself).
-    const auto topLevel = [&](xcb_window_t window) {
-        for (int depth = 0; depth < 8; ++depth) {
-            auto* up = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-            if (!up) return window;
-            const xcb_window_t parent = up->parent;
-            free(up);
-            if (parent == root || parent == XCB_NONE) return window;
-            window = parent;
-        }
-        return window;
-    };
+    const auto topLevel = [&](xcb_window_t window) { return topLevelOf(connection, root, window); };
     // Every window of this program counts as its own: its panels, another monitor's break window,
     // a flash.
     QList<xcb_window_t> ours;

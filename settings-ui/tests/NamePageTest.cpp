@@ -10,6 +10,7 @@
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakInfo.h"
 #include "settings-ui/base/LongTextEdit.h"
+#include "settings-ui/base/testing/LongTextSamples.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,20 +77,8 @@ TEST(NamePage, theLabelColourWellShowsItsColourAndATooltipInTheTooltipsOwnColour
 }
 
 
-// The longest paragraph the box holds: what the editor lays out again at each key.
-qsizetype longestBlock(const QPlainTextEdit& box) {
-    qsizetype longest = 0;
-    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
-        longest = std::max<qsizetype>(longest, block.length());
-    return longest;
-}
-
-QString words(qsizetype length) {
-    QString text;
-    while (text.size() < length) text += QStringLiteral("sit back and look around the room ");
-    text.truncate(length);
-    return text;
-}
+using testkit::longestBlock;
+using testkit::words;
 
 // A comment of a size no one types, as another program or an older version may have stored it, is
 // held in pieces on the Name page (laid out whole at every key, one paragraph of it stalled the

@@ -4,6 +4,7 @@
 // the editor holding the same text as one paragraph), and each line break is kept as it was given
 // until it is edited.
 #include "settings-ui/base/LongTextEdit.h"
+#include "settings-ui/base/testing/LongTextSamples.h"
 #include "platform/testing/Printers.h"
 
 #include <QApplication>
@@ -19,20 +20,8 @@
 
 namespace lumivex::long_text_edit_test {
 
-// The longest paragraph the box holds: what the editor lays out again at each key.
-qsizetype longestBlock(const QPlainTextEdit& box) {
-    qsizetype longest = 0;
-    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
-        longest = std::max<qsizetype>(longest, block.length());
-    return longest;
-}
-
-QString words(qsizetype length) {
-    QString text;
-    while (text.size() < length) text += QStringLiteral("sit back and look around the room ");
-    text.truncate(length);
-    return text;
-}
+using testkit::longestBlock;
+using testkit::words;
 
 // The box as a drag and the selection see it.
 class Box : public LongTextEdit {
