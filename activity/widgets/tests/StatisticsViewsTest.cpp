@@ -182,13 +182,13 @@ TEST_F(StatisticsViews, DurationGuideLinesStandAtWhatTheirLabelsSay) {
 }
 
 // Records of one date made in two zones (noon in Berlin and in Kolkata), as older builds wrote them,
-// show that day's counts once; counts at the end of the 64-bit range add up to that end, never
+// are one day: one point, the counts of both added; counts at the end of the 64-bit range add up to that end, never
 // wrapped around to a negative number, in the header and the chart's guides.
 TEST_F(StatisticsViews, OneDateCountsOnceAndTotalsNeverWrap) {
     load("[" + day("2025-03-03T11:00:00Z", record("R", 32, 0, 5, 600)) + "," +
          day("2025-03-03T06:30:00Z", record("R", 32, 0, 5, 600)) + "]");
     updateHeader(*manager, header, {rest}, std::nullopt, Settings::Statistics::Show::done);
-    EXPECT_EQ(texts(), (QStringList{"All breaks postponed", "32 times", "none", "5 times", "10 minutes"}));
+    EXPECT_EQ(texts(), (QStringList{"All breaks postponed", "64 times", "none", "10 times", "20 minutes"}));
     EXPECT_EQ(updateLineChart(*manager, chart, {rest}, std::nullopt, 1), 1);
 
     const QByteArray huge = QStringLiteral(R"("R": {"started": 0, "postponed": 9223372036854775807, "skipped": 0, "done": 9223372036854775807, "duration": 9223372036854775807})")
