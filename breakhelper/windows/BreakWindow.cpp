@@ -1,6 +1,7 @@
 #include "breakhelper/windows/BreakWindow.h"
 
 #include "platform/Log.h"
+#include "platform/gui/SwayIpc.h"
 #include "platform/gui/X11WindowManager.h"
 
 #include <QApplication>
@@ -629,9 +630,12 @@ void AlphaWindow::updateVisibility() {
 // A normal window, not a tool window: window managers of the metacity family (marco, metacity) let
 // only normal windows be full screen, and refuse every later request of a tool window to be so,
 // which would leave it in the part of its monitor the desktop's panels leave. Taskbars and
-// switchers are kept off it by its states and hints (see showOnEveryWorkspace).
+// switchers are kept off it by its states and hints (see showOnEveryWorkspace). Under sway a tool
+// window still: sway tiles a normal window into its output's workspace, where one of them stayed
+// tiled beside the others' full screen; a tool window floats and is placed whole on its output.
 BreakWindow::BreakWindow(const QColor& background, bool animatesOpacity)
-    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput,
+    : AlphaWindow(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+                      (SwayIpc::isAvailable() && !SwayIpc::isI3() ? Qt::Tool : Qt::Widget),
                   animatesOpacity),
       background_(background) {
     setIgnoresMouseEvents(true);
