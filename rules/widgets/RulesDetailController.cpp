@@ -352,6 +352,12 @@ void RulesDetailController::openRuleScript(const QString& identifier) {
 
 QStringList RulesDetailController::installedScriptNames() const {
     QStringList names;
+    for (const auto& entry : installedScripts()) names.append(entry.second);
+    return names;
+}
+
+QList<std::pair<QString, QString>> RulesDetailController::installedScripts() const {
+    QStringList names;
     const auto helper = RulesScriptHelper::shared();
     if (helper) names = helper->scriptFileNames();
     if (scripts_) {
@@ -367,9 +373,7 @@ QStringList RulesDetailController::installedScriptNames() const {
     std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
         return RulesScriptHelper::naturalCompare(a.first, b.first) < 0;
     });
-    names.clear();
-    for (const auto& entry : shown) names.append(entry.second);
-    return names;
+    return shown;
 }
 
 QMenu* RulesDetailController::makeAddMenu() {
@@ -392,12 +396,12 @@ QMenu* RulesDetailController::makeAddMenu() {
                         [this, name] { addRule(name, QString()); });
     }
     if (scripts_) scripts_->prepare();
-    const QStringList names = installedScriptNames();
-    if (!names.isEmpty()) {
+    const auto scripts = installedScripts();
+    if (!scripts.isEmpty()) {
         menu->addSeparator();
-        for (const QString& name : names) {
-            const QString title = scripts_ ? scripts_->displayNameForFilename(QStringLiteral("Rules/") + name) : name;
-            menu->addAction(RulesScriptHelper::scriptIcon(name), title, this,
+        for (const auto& script : scripts) {
+            const QString name = script.second;
+            menu->addAction(RulesScriptHelper::scriptIcon(name), script.first, this,
                             [this, name] { addRule(QStringLiteral("script"), name); });
         }
     }

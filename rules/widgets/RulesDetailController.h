@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -101,6 +102,8 @@ public:
     const QString& previousCalendarFilter() const { return previousCalendarFilter_; }
     // The names of the installed rule scripts, in a file manager's order of their display names.
     QStringList installedScriptNames() const;
+    // The same, each as its title in the menus and its file name.
+    QList<std::pair<QString, QString>> installedScripts() const;
 
 protected:
     void buildView(QWidget* view) override;

@@ -103,7 +103,7 @@ void ActionsPageController::performAddButton(QObject* sender) {
     if (auto* button = qobject_cast<QAbstractButton*>(sender)) zarvo_displayMenu(button, addMenu_, 3.0);
 }
 
-QStringList ActionsPageController::menuScriptNames() const {
+QList<std::pair<QString, QString>> ActionsPageController::menuScripts() const {
     QStringList names = services_->actions ? services_->actions->scriptNames() : QStringList();
     if (const auto& scripts = services_->scripts)
         for (const QString& name : scripts->availableFilenames())
@@ -119,9 +119,7 @@ QStringList ActionsPageController::menuScriptNames() const {
         // Equal display names by their file names, so the order never varies.
         return order != 0 ? order < 0 : a.second < b.second;
     });
-    names.clear();
-    for (const auto& entry : shown) names << entry.second;
-    return names;
+    return shown;
 }
 
 void ActionsPageController::makeAddMenu() {
@@ -137,11 +135,12 @@ void ActionsPageController::makeAddMenu() {
         connect(item, &QAction::triggered, this, [this, kind = *kind] { addBuiltInAction(kind); });
     }
     if (services_->scripts) services_->scripts->prepare();
-    const QStringList scripts = menuScriptNames();
+    const auto scripts = menuScripts();
     if (!scripts.isEmpty()) {
         addMenu_->addSeparator();
-        for (const QString& name : scripts) {
-            QAction* item = addMenu_->addAction(menuIcon(name), services_->scripts->displayNameForFilename(name));
+        for (const auto& script : scripts) {
+            const QString name = script.second;
+            QAction* item = addMenu_->addAction(menuIcon(name), script.first);
             item->setData(name);
             connect(item, &QAction::triggered, this, [this, name] { addScriptAction(name); });
         }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <optional>
 
 class QMenu;
@@ -45,8 +46,8 @@ public:
     void reload() override;
 
     // The installed scripts (folder and catalog, each once) in the file manager's order of their
-    // display names.
-    QStringList menuScriptNames() const;
+    // display names: each as its title and its file name.
+    QList<std::pair<QString, QString>> menuScripts() const;
     void makeAddMenu();
     void addBuiltInAction(Break::Action::Kind kind);
     void addScriptAction(const QString& filename);
