@@ -108,14 +108,8 @@ WindowServices WindowServices::system(HelperServices helper) {
     // again while a compositor too busy to answer within a query's bound (a loaded machine, the
     // monitors just changed) names none, since an answer missed would draw the break on every
     // monitor with the default look, and be kept until the monitors change.
-    services.screens = std::make_shared<QtScreens>([] {
-        QList<WaylandOutput> outputs = waylandOutputs();
-        for (int attempt = 1; attempt < 5 && outputs.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); ++attempt) {
-            log::line(QStringLiteral("The Wayland compositor named no outputs; asking again"));
-            outputs = waylandOutputs();
-        }
-        return outputs;
-    });
+    services.screens = std::make_shared<QtScreens>(
+        [] { return namedOutputs(waylandOutputs, !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")); });
     services.pointer = [] { return QCursor::pos(); };
     services.pointerScreen = [] { return x11PointerScreen(); };
     services.defaults = UserDefaults::standard();
@@ -130,6 +124,15 @@ WindowServices WindowServices::system(HelperServices helper) {
     services.reduceMotion = [] { return false; };
     services.focusUnderPointerOnly = SwayIpc::isI3();
     return services;
+}
+
+QList<WaylandOutput> WindowServices::namedOutputs(const std::function<QList<WaylandOutput>()>& ask, bool compositorThere) {
+    QList<WaylandOutput> outputs = ask();
+    for (int attempt = 1; attempt < 5 && outputs.isEmpty() && compositorThere; ++attempt) {
+        log::line(QStringLiteral("The Wayland compositor named no outputs; asking again"));
+        outputs = ask();
+    }
+    return outputs;
 }
 
 QList<ConnectedScreen> connectedScreens(const Screens& screens) {

@@ -3,6 +3,7 @@
 #include "breakhelper/HelperServices.h"
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/WaylandOutputs.h"
 #include "themes/ThemeContentController.h"
 
 #include <QList>
@@ -58,6 +59,10 @@ struct WindowServices {
     // The program's own: Qt screens, QCursor, the standard defaults, the system random source, and
     // opacity as the display server allows it.
     static WindowServices system(HelperServices helper);
+
+    // The compositor's outputs by `ask` (one query, within its bound), asked again up to five times
+    // in all while a compositor is there and names none; asked once where there is none.
+    static QList<WaylandOutput> namedOutputs(const std::function<QList<WaylandOutput>()>& ask, bool compositorThere);
 };
 
 // A connected screen with what a window needs of it.
