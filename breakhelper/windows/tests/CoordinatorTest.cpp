@@ -4,16 +4,20 @@
 #include "model/break/Schedule.h"
 #include "model/break/State.h"
 
+#include "platform/Log.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/FakeScreens.h"
 
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <vector>
 
 using namespace lumivex;
 using namespace lumivex::testkit;
@@ -332,6 +336,31 @@ private:
     QEvent::Type type_;
 };
 
+// Plays a window manager that puts a window elsewhere as soon as it finds it over `home`, for as
+// long as `keepsItOff` holds.
+class WindowManagerKeepingAWindowOff final : public QObject {
+public:
+    WindowManagerKeepingAWindowOff(QWidget& window, QRect home, QRect elsewhere)
+        : window_(window), home_(home), elsewhere_(elsewhere) {
+        window.installEventFilter(this);
+    }
+    bool keepsItOff = true;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (keepsItOff && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+            QTimer::singleShot(0, this, [this] {
+                if (keepsItOff && window_.isVisible() && window_.geometry() == home_) window_.setGeometry(elsewhere_);
+            });
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    const QRect home_, elsewhere_;
+};
+
 // A break on monitors that change as a display server reports them, with no window manager: the
 // test moves a window where a window manager would. The monitors start as the offscreen screens
 // are, so a window mapped again lands on its own.
@@ -487,6 +516,44 @@ TEST_F(MonitorChangesTest, ABreakWindowPutOffItsMonitorIsMovedBackThenMappedAgai
             EXPECT_EQ(unmaps.count, *step.unmapped);
         }
     }
+    session->end(-1);
+    windows().tearDown();
+}
+
+// A window manager that puts a break window elsewhere each time it is put back over its monitor
+// after a change: the window is put back less and less often, the first two at once, then never
+// sooner than an eighth of a second after the last, doubling, so the two never fight in a busy
+// loop; it is still put back once the window manager lets it be.
+TEST_F(MonitorChangesTest, ABreakWindowKeptOffItsMonitorIsPutBackLessAndLessOften) {
+    beginBreak();
+    BreakWindow& window = windows().breakWindows()[1]->window();
+    ASSERT_EQ(window.geometry(), right.geometry);
+    // When each placement is made (ms after the change), by the line written as it is made.
+    std::vector<qint64> placedAt;
+    struct Sink {
+        int token;
+        ~Sink() { log::removeSink(token); }
+    } sink{log::addSink([&](log::Channel, const QString& line) {
+        if (line.contains(QStringLiteral("goes over OFF-RIGHT"))) placedAt.push_back(sinceChange.elapsed());
+    })};
+    WindowManagerKeepingAWindowOff windowManager(window, right.geometry, QRect(QPoint(0, 0), right.geometry.size()));
+    change({left, right});
+    window.setGeometry(QRect(QPoint(0, 0), right.geometry.size()));
+    passTo(8.0);
+    windowManager.keepsItOff = false;
+    const size_t placedWhileKeptOff = placedAt.size();
+    // Past the 12 seconds the program looks after a change.
+    passTo(12.3);
+
+    // The least wait before each placement after the previous one.
+    const qint64 leastWaitBefore[] = {0, 0, 125, 250, 500, 1000, 2000, 4000};
+    EXPECT_GE(placedWhileKeptOff, 5u) << "gave up while the window manager kept it off";
+    EXPECT_LE(placedAt.size(), std::size(leastWaitBefore)) << "more than the back-off allows in 12 s";
+    for (size_t i = 1; i < placedAt.size() && i < std::size(leastWaitBefore); ++i)
+        EXPECT_GE(placedAt[i] - placedAt[i - 1], leastWaitBefore[i] - 5) << "placement " << i + 1 << " too soon";
+    EXPECT_GT(placedAt.size(), placedWhileKeptOff) << "not put back once the window manager let it be";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), right.geometry);
     session->end(-1);
     windows().tearDown();
 }
