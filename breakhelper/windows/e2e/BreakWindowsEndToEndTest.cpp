@@ -801,18 +801,24 @@ protected:
 
 enum class Kind { normal, waiting, endWhenDone, message, closedByWindowManager, clickedAndDragged, monitorsChanged, monitorPluggedIn };
 
+// The test's own connection told of `events` on `window` too, besides what it listens to already.
+void listenTo(xcb_window_t window, uint32_t events) {
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return;
+    auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | events;
+    free(attributes);
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
 // Every request to activate a window (_NET_ACTIVE_WINDOW) that a program sends the window
 // manager while it lives, by the window it names: the test listens on the root as a pager does.
 class ActivationRequests final : public QAbstractNativeEventFilter {
 public:
     ActivationRequests() {
-        xcb_connection_t* connection = xConnection();
-        if (!connection) return;
-        auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, xRoot()), nullptr);
-        const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        free(attributes);
-        xcb_change_window_attributes(connection, xRoot(), XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection);
+        if (!xConnection()) return;
+        listenTo(xRoot(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~ActivationRequests() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
@@ -825,6 +831,89 @@ public:
         return false;
     }
     QStringList windows;
+};
+
+// How often each of the given windows is taken off the screen (unmapped) while this lives.
+class Unmaps final : public QAbstractNativeEventFilter {
+public:
+    explicit Unmaps(const QStringList& windows) {
+        if (!xConnection()) return;
+        for (const QString& id : windows) {
+            const auto window = xcb_window_t(id.toULongLong());
+            counts.insert(window, 0);
+            listenTo(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~Unmaps() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (eventType == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_UNMAP_NOTIFY) {
+            const auto* unmap = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+            if (unmap->event == unmap->window && counts.contains(unmap->window)) ++counts[unmap->window];
+        }
+        return false;
+    }
+    QMap<xcb_window_t, int> counts;
+};
+
+// A pager at war with the break: while it lives it takes full screen and above off the given
+// windows, and again each time the window manager grants them back. Meanwhile it counts the
+// requests to add a state that each of those windows sends the window manager, listening on the
+// root as a pager does.
+class HostilePager final : public QAbstractNativeEventFilter {
+public:
+    explicit HostilePager(const QStringList& windows)
+        : state_(xAtom("_NET_WM_STATE")), fullScreen_(xAtom("_NET_WM_STATE_FULLSCREEN")), above_(xAtom("_NET_WM_STATE_ABOVE")) {
+        if (!xConnection()) return;
+        listenTo(xRoot(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        for (const QString& id : windows) {
+            const auto window = xcb_window_t(id.toULongLong());
+            addRequests.insert(window, 0);
+            listenTo(window, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        for (const xcb_window_t window : addRequests.keys()) takeOff(window);
+        xcb_flush(xConnection());
+    }
+    ~HostilePager() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (request->type == state_ && request->data.data32[0] == 1 && addRequests.contains(request->window))
+                ++addRequests[request->window];
+        }
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->atom != state_ || !addRequests.contains(change->window)) return false;
+            const QList<quint32> held = xValues(change->window, "_NET_WM_STATE");
+            if (held.contains(fullScreen_) || held.contains(above_)) {
+                takeOff(change->window);
+                xcb_flush(xConnection());
+            }
+        }
+        return false;
+    }
+    QMap<xcb_window_t, int> addRequests;
+
+private:
+    // As a pager asks (source 2).
+    void takeOff(xcb_window_t window) const {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = state_;
+        event.data.data32[0] = 0;
+        event.data.data32[1] = fullScreen_;
+        event.data.data32[2] = above_;
+        event.data.data32[3] = 2;
+        xcb_send_event(xConnection(), 0, xRoot(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    }
+    const xcb_atom_t state_, fullScreen_, above_;
 };
 
 class Matrix {
@@ -1009,7 +1098,8 @@ public:
         QString listed;
         EXPECT_TRUE(runEventLoopUntil([&] { return (listed = windowsInTaskbars(pid)).isEmpty(); }, 20000)) << listed.toStdString();
         // Full screen and above taken off each break window, as a window manager does now and then
-        // (marco at the first break on a busy machine): both asked back and granted, the monitor
+        // (marco at the first break on a busy machine), and again by a pager each time they come
+        // back: asked back, never in a busy loop, and granted once the pager stops, the monitor
         // covered whole again with nothing of the desktop over it.
         if (kind == Kind::normal) takeFullScreenOffAndCheck(helper, pid);
         // Its task button in tint2 clicked (tint2's stock layout: the first task right of the one
@@ -1209,12 +1299,23 @@ private:
             ASSERT_EQ(before.size(), QGuiApplication::screens().size());
             int other = 17;
             for (auto it = before.begin(); it != before.end(); ++it, ++other) {
+                // i3 takes the pointer to the output it focuses. i3 puts the floating window it had
+                // focused there (a break window) back on top as it shows a workspace: the panel there
+                // must come over it at once, not stay under it until it is taken off the screen and
+                // shown again (the panel gone and back, as the user sees it).
+                QStringList panelThere;
+                for (const auto& panel : panels(helper))
+                    if (panel.toObject().value("screen").toString() == it.key()) panelThere << panel.toObject().value("window").toString();
+                const Unmaps unmaps(panelThere);
                 for (const QString& workspace : {QString::number(other), it.value()}) {
                     run(QStringLiteral("i3-msg"), {QStringLiteral("focus output %1; workspace %2").arg(it.key(), workspace)});
                     EXPECT_TRUE(runEventLoopUntil([&] { return outputsShow().value(it.key()) == workspace; }, 20000))
                         << "workspace " << workspace.toStdString() << " not shown on " << it.key().toStdString();
                     atHandAfter(QStringLiteral("workspace %1 shown on %2").arg(workspace, it.key()));
                 }
+                for (auto count = unmaps.counts.begin(); count != unmaps.counts.end(); ++count)
+                    EXPECT_EQ(count.value(), 0) << "the panel " << count.key() << " of " << it.key().toStdString()
+                                                << " was left under its break window until it was taken off the screen and shown again";
             }
             return;
         }
@@ -1328,25 +1429,29 @@ private:
             return;
         const QList<quint32> supported = xValues(xRoot(), "_NET_SUPPORTED");
         if (!supported.contains(xAtom("_NET_WM_STATE_FULLSCREEN"))) return;
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-        ASSERT_TRUE(connection);
         const QStringList windows = breakWindowsUp(pid).values();
-        for (const QString& id : windows) {
-            // As a pager asks (source 2).
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = xcb_window_t(id.toULongLong());
-            event.type = xAtom("_NET_WM_STATE");
-            event.data.data32[0] = 0;
-            event.data.data32[1] = xAtom("_NET_WM_STATE_FULLSCREEN");
-            event.data.data32[2] = xAtom("_NET_WM_STATE_ABOVE");
-            event.data.data32[3] = 2;
-            xcb_send_event(connection, 0, xRoot(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&event));
+        {
+            // Taken off once, and again each time they are granted back, for a few seconds: each
+            // window keeps asking, ever less often. A window's requests wait, after the first two,
+            // from an eighth of a second doubling; in those seconds it asks at most as often as that
+            // allows, with up to two requests each time (its states two to a request), and as often
+            // again where the desktop's panel comes over it meanwhile, two requests to add each time.
+            // Asked back without waiting, they go as fast as the window manager grants them: from
+            // 65 to 870 requests in three seconds here.
+            constexpr int fightMs = 3000;
+            int asksAllowed = 0;
+            for (int at = 0; at <= fightMs; at += asksAllowed < 2 ? 0 : std::min(8000, 125 << std::min(asksAllowed - 2, 6)))
+                ++asksAllowed;
+            const int bound = 4 * asksAllowed + 4;
+            HostilePager pager(windows);
+            testkit::runEventLoopFor(fightMs);
+            for (auto it = pager.addRequests.begin(); it != pager.addRequests.end(); ++it) {
+                const std::string window = describe({windowFrame(QString::number(it.key()))}).toStdString();
+                EXPECT_LE(it.value(), bound) << "window " << it.key() << " (" << window << ") fought the pager in a busy loop";
+                EXPECT_GE(it.value(), 2) << "window " << it.key() << " (" << window << ") gave up on its states";
+                std::printf("%s: %d requests to add a state in %d ms (at most %d)\n", qPrintable(desktop_), it.value(), fightMs, bound);
+            }
         }
-        xcb_flush(connection);
         testkit::runEventLoopFor(300);
         QString wrong;
         const auto allBack = [&] {
