@@ -65,7 +65,12 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS || true
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 PIDS=()
 cleanup() { local rc=$?; for ((i=${#PIDS[@]}-1; i>=0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; done
-            for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+            # A desktop stuck with SIGTERM blocked (fluxbox, now and then) is killed after 5 s, so
+            # the row ends with its own verdict rather than the test's time limit.
+            local n=0; while [ $n -lt 100 ]; do
+              local alive=0; for p in "${PIDS[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+              [ $alive = 0 ] && break; n=$((n+1)); sleep 0.05; done
+            for p in "${PIDS[@]}"; do kill -KILL "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
             rm -rf "$T"; exit $rc; }
 trap cleanup EXIT INT TERM
 wait_for() { local n=0; until eval "$1" >/dev/null 2>&1; do n=$((n+1)); [ $n -gt 400 ] && return 1; sleep 0.05; done; }
