@@ -1008,7 +1008,9 @@ public:
             EXPECT_TRUE(runEventLoopUntil([&] { return pointerAt() == pointerBefore; }, 5000));
         }
         // A compositor busy as the break comes (a loaded machine) answers the program's questions
-        // about its outputs late: the break is still drawn with its displays' settings.
+        // about its outputs late: the break is still drawn with its displays' settings. A window
+        // manager busy then (marco) takes the break windows in late, and without their full screen:
+        // they are still full screen over their monitors once it is back.
         const qint64 compositor = qEnvironmentVariableIntValue("LUMIVEX_COMPOSITOR_PID");
         if (kind == Kind::message && compositor > 0) {
             ::kill(pid_t(compositor), SIGSTOP);

@@ -175,6 +175,9 @@ if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|mar
     marco|metacity)
       session_bus
       $SERVER --replace --sm-disable >"$T/wm.log" 2>&1 & PIDS+=($!)
+      # marco held still for a moment as a break comes, as on a loaded machine: it then takes the
+      # break windows in without the full screen they were mapped with.
+      if [ "$SERVER" = marco ]; then export LUMIVEX_COMPOSITOR_PID=$!; fi
       wait_for wm_running || skip_with "$SERVER did not start" wm.log ;;
   esac
   # A desktop panel along the top of the first monitor, as desktops have: the tray host of the
