@@ -35,20 +35,6 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-// The root's child that holds a window: its window manager's frame, or the window itself. That is
-// what is stacked.
-xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window) {
-    for (int depth = 0; depth < 8; ++depth) {
-        auto* up = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (!up) return window;
-        const xcb_window_t parent = up->parent;
-        free(up);
-        if (parent == root || parent == XCB_NONE) return window;
-        window = parent;
-    }
-    return window;
-}
-
 xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name) {
     auto* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
@@ -243,7 +229,7 @@ bool AlphaWindow::isStackedBelow(AlphaWindow& other) {
     xcb_connection_t* connection = x11Connection();
     if (!connection || !isVisible() || !other.isVisible()) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto topLevel = [&](xcb_window_t window) { return topLevelOf(connection, root, window); };
+    const auto topLevel = [](xcb_window_t window) { return static_cast<xcb_window_t>(X11WindowManager::frameHolding(window)); };
     const xcb_window_t own = topLevel(static_cast<xcb_window_t>(winId()));
     const xcb_window_t others = topLevel(static_cast<xcb_window_t>(other.winId()));
     auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
@@ -262,7 +248,7 @@ bool AlphaWindow::isCoveredByOthersOnServer() {
     xcb_connection_t* connection = x11Connection();
     if (!connection || !isVisible() || internalWinId() == 0) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto topLevel = [&](xcb_window_t window) { return topLevelOf(connection, root, window); };
+    const auto topLevel = [](xcb_window_t window) { return static_cast<xcb_window_t>(X11WindowManager::frameHolding(window)); };
     // Every window of this program counts as its own: its panels, another monitor's break window,
     // a flash.
     QList<xcb_window_t> ours;

@@ -51,6 +51,22 @@ constexpr quint32 iconicState = 3;
 
 bool X11WindowManager::isAvailable() { return connection() != nullptr; }
 
+WId X11WindowManager::frameHolding(WId window) {
+    xcb_connection_t* c = connection();
+    auto held = static_cast<xcb_window_t>(window);
+    if (!c) return window;
+    for (int depth = 0; depth < 8; ++depth) {
+        auto* up = xcb_query_tree_reply(c, xcb_query_tree(c, held), nullptr);
+        if (!up) break;
+        const xcb_window_t parent = up->parent;
+        const xcb_window_t root = up->root;
+        free(up);
+        if (parent == root || parent == XCB_NONE) break;
+        held = parent;
+    }
+    return held;
+}
+
 std::optional<quint32> X11WindowManager::currentWorkspace() {
     xcb_connection_t* c = connection();
     if (!c) return std::nullopt;

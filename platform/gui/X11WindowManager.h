@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QtGlobal>
+#include <qwindowdefs.h>
 
 #include <functional>
 #include <optional>
@@ -25,6 +26,9 @@ void activate(WId window);
 // or on every workspace. For a window asked to come forward: raised on a workspace nobody looks
 // at, it is not seen.
 void moveToCurrentWorkspace(WId window);
+// The root's child that holds the window: the window manager's frame of it, or the window itself.
+// That is what the X server stacks.
+WId frameHolding(WId window);
 
 }  // namespace X11WindowManager
 

@@ -5,6 +5,7 @@
 #include "breakhelper/BreakMessageTeaser.h"
 #include "model/break/Display.h"
 #include "platform/gui/QtScreens.h"
+#include "platform/gui/X11WindowManager.h"
 #include "model/ipc/HelperConnection.h"
 #include "model/ipc/Messages.h"
 #include "platform/testing/EventLoop.h"
@@ -764,17 +765,7 @@ QList<std::pair<qint64, QRect>> stackingOrder(qint64 pid, bool listFollowsStacki
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return order;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto topLevel = [&](xcb_window_t window) {
-        for (int depth = 0; depth < 8; ++depth) {
-            auto* up = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-            if (!up) return window;
-            const xcb_window_t parent = up->parent;
-            free(up);
-            if (parent == root || parent == XCB_NONE) return window;
-            window = parent;
-        }
-        return window;
-    };
+    const auto topLevel = [](xcb_window_t window) { return static_cast<xcb_window_t>(X11WindowManager::frameHolding(window)); };
     QMap<xcb_window_t, QString> ours;
     for (const QString& id : visibleWindowIds(pid)) ours.insert(topLevel(static_cast<xcb_window_t>(id.toULong())), id);
     auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
