@@ -38,6 +38,16 @@ std::shared_ptr<ScriptsDownloader> downloaderFor(const HttpsTestServer& server, 
     return std::make_shared<ScriptsDownloader>(downloaderOptions(server, host));
 }
 
+// One action script (Clock) and one rule script installed as a folder (Idle Check) in the
+// catalogs, both fetched just now.
+void withFreshCatalogs(ScriptsFixture& f) {
+    writeFile(f.resources + "/ScriptsCatalog.json", catalogBytes(1));
+    writeFile(f.resources + "/RulesScriptsCatalog.json",
+              catalogBytes(1, "Rules/Idle Check/check.sh", "Idle Check", "Idle Check/check.sh").replace("/scripts/", "/rule-scripts/"));
+    f.defaults->setDate(f.queue->clock()->now(), "ScriptsCatalogFetchDate");
+    f.defaults->setDate(f.queue->clock()->now(), "RulesScriptsCatalogFetchDate");
+}
+
 }  // namespace
 
 TEST(ScriptsManager, WithoutACatalogNothingIsOfferedAndNamesComeFromTheFile) {
@@ -51,11 +61,7 @@ TEST(ScriptsManager, WithoutACatalogNothingIsOfferedAndNamesComeFromTheFile) {
 
 TEST(ScriptsManager, DisplayNamesShowTheInstalledItem) {
     ScriptsFixture f;
-    writeFile(f.resources + "/ScriptsCatalog.json", catalogBytes(1));
-    writeFile(f.resources + "/RulesScriptsCatalog.json",
-              catalogBytes(1, "Rules/Idle Check/check.sh", "Idle Check", "Idle Check/check.sh").replace("/scripts/", "/rule-scripts/"));
-    f.defaults->setDate(f.queue->clock()->now(), "ScriptsCatalogFetchDate");
-    f.defaults->setDate(f.queue->clock()->now(), "RulesScriptsCatalogFetchDate");
+    withFreshCatalogs(f);
     auto actions = f.manager();
     auto rules = f.manager(ScriptCatalogKind::rules);
     actions->prepare();
@@ -96,11 +102,7 @@ TEST(ScriptsManager, ScriptsThatWouldReadAsOneAreToldApart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptsFixture f;
-        writeFile(f.resources + "/ScriptsCatalog.json", catalogBytes(1));
-        writeFile(f.resources + "/RulesScriptsCatalog.json",
-                  catalogBytes(1, "Rules/Idle Check/check.sh", "Idle Check", "Idle Check/check.sh").replace("/scripts/", "/rule-scripts/"));
-        f.defaults->setDate(f.queue->clock()->now(), "ScriptsCatalogFetchDate");
-        f.defaults->setDate(f.queue->clock()->now(), "RulesScriptsCatalogFetchDate");
+        withFreshCatalogs(f);
         for (const QString& file : c.files) f.write(file, "#!/bin/sh\n");
         auto m = f.manager(c.kind);
         m->prepare();
