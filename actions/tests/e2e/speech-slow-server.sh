@@ -57,11 +57,28 @@ PROXY=
 STARTS=0
 RECORD=
 mkdir -p "$OUT"
+# Every server of that name of this desktop ended: lumivex may have started a speech server of its
+# own while none answered it.
+kill_every_server() {
+  local pid
+  while pid=$(server_pid "$1"); do
+    kill -KILL "$pid"
+    wait_for '! running '"$pid" 200 || fail "$1 ($pid) to end" "still running"
+  done
+}
 start_slow_speech() {
-  rm -f "$REAL_SOCKET"
-  speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$REAL_SOCKET" \
-    >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & STARTED+=($!)
-  wait_for '[ -S "$REAL_SOCKET" ]' 2400 || fail "speech-dispatcher to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+  local tries=0 pid
+  while :; do
+    rm -f "$REAL_SOCKET"
+    speech-dispatcher -s -t 0 -C /etc/speech-dispatcher -c unix_socket -S "$REAL_SOCKET" \
+      >>"$E2E_ENV_DIR/speechd-again.log" 2>&1 & pid=$! STARTED+=($!)
+    wait_for '[ -S "$REAL_SOCKET" ] || ! running '"$pid" 2400 || true
+    [ -S "$REAL_SOCKET" ] && break
+    # One that lumivex started meanwhile holds the desktop's place ("already running"): ended first.
+    tries=$((tries + 1))
+    [ $tries -lt 3 ] || fail "speech-dispatcher to start again within 2 minutes" "$(tail -5 "$E2E_ENV_DIR/speechd-again.log")"
+    kill_every_server speech-dispatcher
+  done
   # The file a killed server left behind is no sign of the proxy.
   rm -f "$SPEECH_SOCKET"
   STARTS=$((STARTS + 1))
@@ -74,7 +91,7 @@ start_slow_speech() {
 stop_slow_speech() {
   kill "$PROXY"
   wait_for '! running '"$PROXY" 200 || fail "the slowing proxy to end" "still running"
-  kill_server speech-dispatcher
+  kill_every_server speech-dispatcher
 }
 BEGUN=0
 begin_break() {
