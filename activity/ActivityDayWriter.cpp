@@ -58,12 +58,13 @@ QJsonObject unionWith(const QJsonObject& held, const QJsonObject& recorded) {
     recordedDay->setJSON(recorded, recordedDay->date());
     const auto items = ActivityDay::unionOf(*heldDay->activity(), *recordedDay->activity(), ActivityDay::UnionOrder::byStart, dated);
     if (items.size() == recordedDay->activity()->size()) return recorded;
-    const QJsonArray heldObjects = objectsOf(held);
     const QJsonArray recordedObjects = objectsOf(recorded);
     QJsonArray entries;
+    // The file's own entries as a day reads them (a duration out of range bounded), not as they
+    // stand: what is written then reads back the same, and writing it again changes nothing.
     for (const ActivityDay::UnionItem& item : items)
         entries.append(item.recorded ? recordedObjects.at(static_cast<qsizetype>(item.index))
-                                     : heldObjects.at(static_cast<qsizetype>(item.index)));
+                                     : QJsonValue(heldDay->activity()->at(item.index)->json()));
     QJsonObject day = recorded;
     day.insert(QStringLiteral("activity"), entries);
     return day;

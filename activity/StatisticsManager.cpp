@@ -67,16 +67,37 @@ void keepInDateOrder(StatsDayList& days) {
     std::stable_sort(days.begin(), days.end(), [](const StatsDayPtr& a, const StatsDayPtr& b) { return a->day() < b->day(); });
 }
 
-// Twin records of one date in a file (older builds began a record of its own at a zone's noon, its
-// counts the ones made there): one record holding the counts of both, so no count is lost and none
-// is counted twice. How many twins there were.
+// Whether every count of `a` is at least that of `b`.
+bool holdsAllOf(const StatsBreak& a, const StatsBreak& b) {
+    return a.started >= b.started && a.postponed >= b.postponed && a.skipped >= b.skipped && a.done >= b.done &&
+           a.duration >= b.duration;
+}
+
+// Twin records of one date in a file, as older builds wrote them:
+// - keyed by the same noon: the date met again in the same zone (the clock set back across
+//   midnight), its counters begun again from 0, so each twin holds counts of its own: added;
+// - keyed by noons of two zones: the zone changed on that date and the counters carried on into the
+//   second record, so it holds the first one's counts too: the larger of each taken. Counts that
+//   cannot have carried on (each twin holds more of something than the other) were begun again
+//   and are added. Twins that could be either (the date met again through a zone change, the second
+//   stretch with no fewer breaks than the first) are read as carried on: a break may go uncounted,
+//   none is counted twice.
+// How many twins there were.
 qsizetype joinTwins(StatsDayList& days) {
     StatsDayList joined;
     QHash<QDate, StatsDayPtr> byDate;
     for (const StatsDayPtr& day : days) {
         if (const StatsDayPtr first = byDate.value(day->day())) {
-            for (auto it = day->breaks().constBegin(); it != day->breaks().constEnd(); ++it)
-                first->setBreak(it.key(), first->breaks().contains(it.key()) ? sum(first->breaks().value(it.key()), *it) : *it);
+            for (auto it = day->breaks().constBegin(); it != day->breaks().constEnd(); ++it) {
+                const auto known = first->breaks().constFind(it.key());
+                if (known == first->breaks().constEnd()) {
+                    first->setBreak(it.key(), *it);
+                    continue;
+                }
+                const bool carriedOn =
+                    day->date() != first->date() && (holdsAllOf(*known, *it) || holdsAllOf(*it, *known));
+                first->setBreak(it.key(), carriedOn ? larger(*known, *it) : sum(*known, *it));
+            }
             continue;
         }
         byDate.insert(day->day(), day);
@@ -158,9 +179,9 @@ void StatisticsManager::loadStatistics() {
     // Read otherwise than it is stored: the file is kept as it was before it is first written over.
     QStringList why;
     if (clamped) why.append(QStringLiteral("it held counts out of range, read as the nearest ones allowed"));
-    // Twin records of one date are one record, holding the counts of both.
+    // Twin records of one date are one record, each break in it counted once.
     if (const qsizetype twins = joinTwins(days_))
-        why.append(QStringLiteral("it held %1 more record%2 of a date already recorded, its counts added to that date's")
+        why.append(QStringLiteral("it held %1 more record%2 of a date already recorded, joined with that date's")
                        .arg(twins)
                        .arg(twins == 1 ? QString() : QStringLiteral("s")));
     if (!why.isEmpty()) {

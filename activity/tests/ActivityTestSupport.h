@@ -2,6 +2,7 @@
 
 #include "core/CalendarContext.h"
 #include "platform/Date.h"
+#include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
 

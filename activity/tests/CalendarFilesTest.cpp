@@ -4,6 +4,7 @@
 #include "model/break/State.h"
 #include "platform/desktop/IcsEventStore.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Printers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

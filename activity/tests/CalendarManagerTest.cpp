@@ -4,6 +4,7 @@
 #include "model/break/State.h"
 #include "platform/testing/FakeDesktopServices.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "activity/DoNotDisturbObserver.h"
 #include "activity/EnvironmentManager.h"
 #include "platform/testing/FakeDesktopServices.h"
+#include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "platform/testing/FakeDesktopServices.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/ManualQueue.h"
+#include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -298,8 +298,62 @@ TEST_F(Statistics, TwinRecordsOfOneDateReadAsOneDayAndTheFileIsKeptFirst) {
     QFile backup(path() + ".backup");
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_EQ(backup.readAll(), twins);
-    EXPECT_TRUE(log.contains("it held 1 more record of a date already recorded, its counts added to that date's"))
+    EXPECT_TRUE(log.contains("it held 1 more record of a date already recorded, joined with that date's"))
         << log.lines().join('\n').toStdString();
+}
+
+// Twin records of one date, each way older builds wrote them, read so that every break counts once:
+// the counters carried on through a zone change on that date (the second record, at the other
+// zone's noon, holds the first one's counts too), or begun again on the date met again in the same
+// zone (the same noon, counts of their own).
+TEST_F(Statistics, TwinRecordsCountEachBreakOnce) {
+    const auto record = [](const char* noon, const char* counts, const char* day = nullptr) {
+        return QStringLiteral(R"({"version": 1, "date": "%1", %2"breaks": {"B1": {"version": 1, %3}}})")
+            .arg(QLatin1String(noon), day ? QStringLiteral(R"("day": "%1", )").arg(QLatin1String(day)) : QString(),
+                 QLatin1String(counts));
+    };
+    const struct {
+        const char* name;
+        QString first, second;
+        StatsBreak read;
+    } rows[] = {
+        {"carried on from Berlin to Kolkata: 1 break, then 1 more",
+         record("2025-03-05T11:00:00Z", R"("started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60)"),
+         record("2025-03-05T06:30:00Z", R"("started": 2, "postponed": 1, "skipped": 0, "done": 2, "duration": 120)"),
+         {1, 2, 1, 0, 2, 120}},
+        {"carried on, each record saying its date",
+         record("2025-03-05T06:30:00Z", R"("started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60)", "2025-03-05"),
+         record("2025-03-05T11:00:00Z", R"("started": 1, "postponed": 2, "skipped": 1, "done": 1, "duration": 60)", "2025-03-05"),
+         {1, 1, 2, 1, 1, 60}},
+        {"begun again on the date met again in Berlin",
+         record("2025-03-05T11:00:00Z", R"("started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60)"),
+         record("2025-03-05T11:00:00Z", R"("started": 1, "postponed": 0, "skipped": 0, "done": 1, "duration": 60)"),
+         {1, 2, 0, 0, 2, 120}},
+        {"begun again, the second stretch longer",
+         record("2025-03-05T11:00:00Z", R"("started": 1, "postponed": 1, "skipped": 0, "done": 1, "duration": 60)", "2025-03-05"),
+         record("2025-03-05T11:00:00Z", R"("started": 3, "postponed": 1, "skipped": 2, "done": 3, "duration": 180)", "2025-03-05"),
+         {1, 4, 2, 2, 4, 240}},
+        {"two zones, neither holding all of the other's counts: begun again",
+         record("2025-03-05T11:00:00Z", R"("started": 2, "postponed": 0, "skipped": 0, "done": 2, "duration": 120)"),
+         record("2025-03-05T06:30:00Z", R"("started": 1, "postponed": 3, "skipped": 0, "done": 1, "duration": 60)"),
+         {1, 3, 3, 0, 3, 180}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path());
+        QFile::remove(path() + ".backup");
+        manager = std::make_shared<StatisticsManager>(clock, queue);
+        writeFile(QStringLiteral("[%1, %2]").arg(row.first, row.second).toUtf8());
+        prepare();
+        ASSERT_EQ(manager->days().size(), 1u);
+        EXPECT_EQ(manager->days()[0]->breaks().value("B1"), row.read);
+        // Written and read again: the same day.
+        manager->saveStatistics();
+        manager = std::make_shared<StatisticsManager>(clock, queue);
+        prepare();
+        ASSERT_EQ(manager->days().size(), 1u);
+        EXPECT_EQ(manager->days()[0]->breaks().value("B1"), row.read);
+    }
 }
 
 // Records are told apart by the date their counts were made on, never by their noon read in the

@@ -110,6 +110,7 @@ const QString nextDueKindKey = QStringLiteral("nextDueKind");
 const QString slotKind = QStringLiteral("slot");
 const QString spanKind = QStringLiteral("span");
 const QString timeZoneKey = QStringLiteral("timeZone");
+const QString earlierHoursKey = QStringLiteral("earlierHours");
 
 struct CountKey {
     const char* key;
@@ -249,10 +250,38 @@ double Break::State::Dates::lastDuration() const { return lastEnded().timeInterv
 Break::State::Counts::Counts(const JsonReader& reader, bool* damaged, bool* clamped) {
     for (const CountKey& entry : countKeys)
         this->*entry.field = countWithinBounds(reader, QLatin1String(entry.key), damaged, clamped);
+    // Absent in older files: no hour left earlier is known.
+    const QJsonValue hours = reader.object().value(earlierHoursKey);
+    if (!hours.isArray()) {
+        noteDamage(hours, damaged);
+        return;
+    }
+    const QJsonArray array = hours.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject()) {
+            noteDamage(array.at(i), damaged);
+            continue;
+        }
+        const JsonReader hour(array.at(i).toObject(), reader.pathOf(earlierHoursKey) + QStringLiteral("[%1]").arg(i));
+        bool hourDamaged = false;
+        HourCounts counts{lenientDate(hour, QStringLiteral("hour"), &hourDamaged),
+                          countWithinBounds(hour, QStringLiteral("postpone"), &hourDamaged, clamped),
+                          countWithinBounds(hour, QStringLiteral("skip"), &hourDamaged, clamped)};
+        // An hour that cannot be told is no hour: it could never be met again.
+        if (hourDamaged && damaged) *damaged = true;
+        if (!counts.hour.isDistantPast()) earlierHours.push_back(counts);
+    }
 }
 
 void Break::State::Counts::encode(QJsonObject& object) const {
     for (const CountKey& entry : countKeys) object.insert(QLatin1String(entry.key), this->*entry.field);
+    if (earlierHours.empty()) return;
+    QJsonArray hours;
+    for (const HourCounts& hour : earlierHours)
+        hours.append(QJsonObject{{QStringLiteral("hour"), jsonDate(hour.hour)},
+                                 {QStringLiteral("postpone"), hour.postpone},
+                                 {QStringLiteral("skip"), hour.skip}});
+    object.insert(earlierHoursKey, hours);
 }
 
 // ---- State ----
@@ -450,6 +479,22 @@ QDate Break::State::countsDay(Date now) const {
     return then.day(d.lastChecked);
 }
 
+namespace {
+
+// The moment the clock hour of `date` began, in `calendar`'s zone, to the whole second: the hour a
+// daylight-saving night repeats begins at another moment than the first.
+Date startOfClockHour(const CalendarContext& calendar, Date date) {
+    const QTime time = calendar.timeOfDay(date);
+    return Date(std::floor(date.timeIntervalSinceReferenceDate()) - (time.minute() * 60 + time.second()));
+}
+
+void keepHourCounts(Break::State::Counts& counts, Date hour, qint64 postpone, qint64 skip) {
+    std::erase_if(counts.earlierHours, [&](const Break::State::Counts::HourCounts& known) { return known.hour == hour; });
+    if (postpone || skip) counts.earlierHours.push_back({hour, postpone, skip});
+}
+
+}  // namespace
+
 Break::State::RollOver Break::State::rollOverCounts(Date now) {
     Dates& d = *dates();
     const CalendarContext current = CalendarContext::current();
@@ -471,15 +516,34 @@ Break::State::RollOver Break::State::rollOverCounts(Date now) {
                    then.offsetFromUtc(d.lastChecked) == current.offsetFromUtc(now);
     }
     if (sameDay && sameHour) return RollOver::none;
+    Counts& c = *counts();
+    // The hour left keeps what was used in it, should the clock come back to it.
+    if (!d.lastChecked.isDistantPast()) {
+        const auto zone = d.knownTimeZone();
+        const CalendarContext then = zone ? CalendarContext(*zone, current.locale()) : current;
+        keepHourCounts(c, startOfClockHour(then, d.lastChecked), c.hourPostpone, c.hourSkip);
+    }
     // A reading of this zone's clock now.
     d.lastChecked = now;
     d.timeZone = current.timeZone().id();
-    if (!sameDay) {
+    const RollOver rolled = sameDay ? RollOver::hour : RollOver::day;
+    if (sameDay)
+        resetHourCounts();
+    else
         resetTodayCounts();
-        return RollOver::day;
+    // An hour met again goes on from what was used in it.
+    const Date hour = startOfClockHour(current, now);
+    const auto met = std::find_if(c.earlierHours.begin(), c.earlierHours.end(),
+                                  [&](const Counts::HourCounts& known) { return known.hour == hour; });
+    if (met != c.earlierHours.end()) {
+        c.hourPostpone = met->postpone;
+        c.hourSkip = met->skip;
+        c.earlierHours.erase(met);
     }
-    resetHourCounts();
-    return RollOver::hour;
+    std::erase_if(c.earlierHours, [&](const Counts::HourCounts& known) {
+        return std::abs(now.timeIntervalSince(known.hour)) > Counts::earlierHoursKept;
+    });
+    return rolled;
 }
 
 void Break::State::incrementStartCounts(std::optional<Date> at) {

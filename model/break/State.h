@@ -18,6 +18,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumivex {
 
@@ -176,6 +177,20 @@ public:
         qint64 totalDone = 0;
         qint64 todayDuration = 0;
         qint64 totalDuration = 0;
+
+        // The postpones and skips of clock hours the counters have left, kept while the hour may be
+        // met again (the clock set back within it): it then goes on from what was used in it, as a
+        // date met again goes on from its statistics record. An hour is known by the moment it
+        // began; hours with none are not kept. Stored as "earlierHours" in "counts", only when any.
+        struct HourCounts {
+            Date hour;
+            qint64 postpone = 0;
+            qint64 skip = 0;
+            bool operator==(const HourCounts&) const = default;
+        };
+        std::vector<HourCounts> earlierHours;
+        // How long a left hour is kept: longer than any day and its zone changes.
+        static constexpr double earlierHoursKept = 2 * 86400;
     };
 
     // The clock that new run states read for their first due date and that the day and pause

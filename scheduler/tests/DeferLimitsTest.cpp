@@ -161,4 +161,54 @@ TEST(DeferLimits, AClockSetElsewhereInTheHourReadsThatHoursLimitAtOnce) {
     }
 }
 
+// An hour met again (the clock set back into it) keeps what was used in it, as a date met again
+// keeps its day's counts: two postpones an hour, two at 10:50, one at 11:01, the clock set back to
+// 10:56 refuses a third in 10:xx. An hour never used starts from none.
+TEST(DeferLimits, AnHourMetAgainKeepsWhatWasUsedInIt) {
+    const struct {
+        const char* name;
+        double setBackTo;  // minutes after 10:00 Berlin (08:00 UTC) the clock is set back to
+        bool allowed;
+        qint64 hourCount;
+    } rows[] = {
+        {"back to 10:56", 56, false, 2},
+        {"back to 09:30, an hour not used", -30, true, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SchedulerHarness h;
+        h.setNow(utc(27, 9, 50, 0));
+        ASSERT_EQ(h.prepare(), Scheduler::PrepareResult::prepared);
+        auto b = h.addBreak("Micro", [&](Break& b) {
+            b.state()->dates()->nextDue = utc(27, 20, 0, 0);
+            auto& controls = *b.controls();
+            controls.setLimitPostpone(true);
+            controls.setPostponeLimit(2);
+            controls.setPostponeLimitKind(LimitKind::hour);
+        });
+        const auto bridge = h.scheduler->bridgeBreakForBreak(b);
+        const auto& counts = *b->state()->counts();
+        h.scheduler->postponeBreak(bridge, 5);
+        h.scheduler->postponeBreak(bridge, 5);
+        h.scheduler->postponeBreak(bridge, 5);
+        ASSERT_EQ(counts.totalPostpone, 2) << "the third refused";
+        h.advance(0.25);
+        h.setNow(utc(27, 10, 1, 0));
+        h.advance(1);
+        h.scheduler->postponeBreak(bridge, 5);
+        ASSERT_EQ(counts.totalPostpone, 3);
+        h.advance(0.25);
+        h.setNow(utc(27, 9, 0, 0).addingTimeInterval(row.setBackTo * 60));
+        h.advance(1);
+        h.scheduler->postponeBreak(bridge, 5);
+        h.scheduler->postponeBreak(bridge, 5);
+        EXPECT_EQ(counts.totalPostpone, row.allowed ? 5 : 3);
+        EXPECT_EQ(counts.hourPostpone, row.allowed ? 2 : row.hourCount);
+        // The hour left on the way keeps its one postpone.
+        h.setNow(utc(27, 10, 5, 0));
+        h.advance(1);
+        EXPECT_EQ(counts.hourPostpone, 1);
+    }
+}
+
 }  // namespace defer_limits_test

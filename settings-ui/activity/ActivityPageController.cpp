@@ -3,8 +3,10 @@
 #include "activity/ActivityManager.h"
 #include "activity/ActivityNotification.h"
 #include "activity/ActivityRecorder.h"
+#include "core/CalendarContext.h"
 #include "core/widgets/ButtonHelpers.h"
 #include "model/settings/SettingsBridge.h"
+#include "scheduler/Scheduler.h"
 #include "settings-ui/activity/ActivityDetailController.h"
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/base/SettingsPath.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumivex {
 
@@ -100,8 +103,42 @@ void ActivityPageController::buildView(QWidget* view) {
         };
         observers_.push_back(center->addObserver(ActivityNotification::loaded(), added));
         observers_.push_back(center->addObserver(ActivityNotification::added(), added));
+        // The scheduler reschedules when it has followed a change of the clock or of the zone.
+        observers_.push_back(center->addObserver(Scheduler::breakRescheduledNotification, [self](const Notification&) {
+            if (self) self->followDate();
+        }));
+    }
+    if (context()->clock) {
+        QPointer<ActivityPageController> self = this;
+        clockSet_ = context()->clock->observeWallClockSet([self] {
+            if (self) self->followDate();
+        });
     }
     shouldReload_ = true;
+}
+
+void ActivityPageController::armDateTimer() {
+    const auto& clock = context()->clock;
+    if (!clock || !context()->queue) return;
+    const Date now = clock->now();
+    const CalendarContext calendar = CalendarContext::current();
+    // The first moment of the next day: a day is 23 to 25 hours long, so 26 hours on from its start
+    // is always in the next one.
+    const Date next = calendar.startOfDay(calendar.startOfDay(now).addingTimeInterval(26 * 3600));
+    const quint64 serial = ++dateTimerSerial_;
+    QPointer<ActivityPageController> self = this;
+    // The queue counts its delay on the uptime clock: a clock set meanwhile re-arms it through
+    // followDate, and one that fires early finds the same date and waits again.
+    context()->queue->asyncAfter(std::max(0.0, next.timeIntervalSince(now)) + 0.05, [self, serial] {
+        if (self && self->dateTimerSerial_ == serial) self->followDate();
+    });
+}
+
+void ActivityPageController::followDate() {
+    const auto& clock = context()->clock;
+    if (!clock) return;
+    if (CalendarContext::current().day(clock->now()) != shownDate_ && outline_ && !shouldReload_) activityAdded();
+    armDateTimer();
 }
 
 void ActivityPageController::viewDidLayout() {
@@ -121,6 +158,10 @@ void ActivityPageController::viewDidLayout() {
 }
 
 void ActivityPageController::reload() {
+    if (context()->clock) {
+        const QDate today = CalendarContext::current().day(context()->clock->now());
+        if (std::exchange(shownDate_, today) != today) armDateTimer();
+    }
     outlineDelegate_->reload();
     outlineDelegate_->expandDaysWithOutlineView(outline_);
     const bool activity = outlineDelegate_->hasActivity();

@@ -6,6 +6,7 @@
 #include "settings-ui/base/DelayedCall.h"
 
 #include <QAction>
+#include <QDate>
 #include <QLabel>
 #include <QMenu>
 #include <QTreeView>
@@ -41,6 +42,9 @@ public:
     // A pinch: `total` is the gesture's magnification so far; `changed` while it goes on.
     void zoomGesture(double total, bool changed);
     bool scrolledNearBottom() const;
+    // The days' headings ("Today", "Yesterday", a date) read again when the date shown as today is
+    // no longer the clock's: at the next local midnight, and when the clock or the zone was set.
+    void followDate();
     void scrollToBottom();
     void updateZoomLabel();
     void hideZoomLabel();
@@ -73,8 +77,14 @@ private:
     double magnification_ = 0;
     double gestureStart_ = 0;
     double gestureTotal_ = 0;
+    void armDateTimer();
+
     DelayedCall hideLabel_;
     std::vector<Subscription> observers_;
+    Subscription clockSet_;
+    // The date the headings were read on, and the one pending wake-up at the next midnight.
+    QDate shownDate_;
+    quint64 dateTimerSerial_ = 0;
 };
 
 }  // namespace lumivex

@@ -287,5 +287,32 @@ TEST(ActivityPaneTest, ANewDayWithNothingYetShowsTheLatestDayWithEntries) {
     EXPECT_GT(model->rowCount(model->index(0, 0)), 0) << "yesterday's groups";
 }
 
+// The pane left open across midnight: the day's heading follows the date (a break at 23:59 is no
+// longer under "Today" at 00:00:17), woken once at midnight, not before.
+TEST(ActivityPaneTest, TheHeadingsFollowTheDateWhileThePaneIsOpen) {
+    ActivityPane f;
+    const CalendarContext calendar = CalendarContext::current();
+    const QDate day = calendar.day(f.h.now());
+    f.h.setNow(*calendar.date(day, QTime(23, 58, 0)));
+    f.record(1);
+    ActivityDetailController& pane = f.show();
+    f.settle();
+    auto* page = f.page<ActivityPageController>(pane);
+    ASSERT_TRUE(page);
+    const ActivityOutlineDelegate* model = page->outlineDelegate();
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const auto lastHeading = [&] {
+        return model->data(model->index(model->rowCount() - 1, 0), Qt::DisplayRole).toString();
+    };
+    ASSERT_EQ(lastHeading(), "Today");
+    f.h.advance(calendar.date(day, QTime(23, 59, 59))->timeIntervalSince(f.h.now()));
+    EXPECT_EQ(resets, 0) << "nothing read again before midnight";
+    f.h.advance(calendar.date(day.addDays(1), QTime(0, 0, 17))->timeIntervalSince(f.h.now()));
+    f.settle();
+    EXPECT_EQ(resets, 1) << "the view was not told of the new date";
+    EXPECT_EQ(lastHeading(), "Yesterday");
+}
+
 }  // namespace
 }  // namespace lumivex

@@ -4,6 +4,7 @@
 // layout tests offscreen and on the real display.
 
 #include "core/widgets/tests/Faces.h"
+#include "platform/testing/Printers.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>

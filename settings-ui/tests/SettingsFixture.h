@@ -13,6 +13,7 @@
 #include "settings-ui/SettingsWindowController.h"
 #include "settings-ui/base/SettingsHost.h"
 #include "settings-ui/base/testing/RecordingSettingsHost.h"
+#include "platform/testing/Printers.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "model/break/BreakBridge.h"
 #include "settings-ui/sidebar/SidebarContentModel.h"
 #include "settings-ui/sidebar/SidebarDragGeometry.h"
+#include "platform/testing/Printers.h"
 
 #include <QSignalSpy>
 

@@ -11,6 +11,7 @@
 #include "model/settings/SettingsOptions.h"
 #include "scheduler/testing/SchedulerHarness.h"
 #include "settings-ui/sidebar/SidebarPresentation.h"
+#include "platform/testing/Printers.h"
 
 #include <gtest/gtest.h>
 

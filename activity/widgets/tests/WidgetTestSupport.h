@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QString>
 #include <QWidget>
+#include "platform/testing/Printers.h"
 
 namespace lumivex::testkit {
 
