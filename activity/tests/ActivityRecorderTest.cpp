@@ -362,6 +362,28 @@ TEST_F(ActivityLog, QuitBeforeTodaysFileWasReadKeepsItsEntries) {
     EXPECT_EQ(recorder->todayActivityDay()->activity()->size(), 16u);
 }
 
+// A day file's own entry with a duration out of range, written before the file was read (the quit
+// came first): it is written bounded, as the day reads it, so that the day written, read back and
+// written again holds the same entry.
+TEST_F(ActivityLog, AnEntryOutOfRangeIsWrittenAsTheDayReadsIt) {
+    const QJsonObject huge{{"type", "break"}, {"name", "Micro"}, {"version", 1}, {"date", "2025-03-05T07:00:00Z"},
+                           {"duration", 1e308}};
+    writeFile(dayPath(2025, 3, 5), QJsonDocument(QJsonObject{{"version", 1}, {"activity", QJsonArray{huge}}}).toJson());
+    prepare();
+    manager.quitting();
+    const QJsonObject written = storedActivity(dayPath(2025, 3, 5)).first().toObject();
+    // 36 hours from the day's noon: to midnight, and a whole day more.
+    EXPECT_EQ(written.value("duration").toDouble(), local(2025, 3, 7, 0, 0).timeIntervalSince(*Date::fromISOString("2025-03-05T07:00:00Z")));
+
+    queue->runPending();
+    recorder = std::make_shared<ActivityRecorder>(clock, queue, center);
+    ActivityManager again(recorder, clock, center);
+    again.prepareWithFolderURL(QUrl::fromLocalFile(folder()));
+    queue->runPending();
+    again.quitting();
+    EXPECT_EQ(storedActivity(dayPath(2025, 3, 5)).first().toObject(), written);
+}
+
 TEST_F(ActivityLog, AnUnusableTodayFileIsKeptAsideBeforeTodayIsWritten) {
     const struct {
         QByteArray content;
