@@ -362,17 +362,23 @@ TEST_F(ActivityLog, QuitBeforeTodaysFileWasReadKeepsItsEntries) {
     EXPECT_EQ(recorder->todayActivityDay()->activity()->size(), 16u);
 }
 
-// A day file's own entry with a duration out of range, written before the file was read (the quit
-// came first): it is written bounded, as the day reads it, so that the day written, read back and
-// written again holds the same entry.
+// An entry with a duration out of range that the day file gained after the day was read (another
+// stretch of the date wrote it): the next save joins it to the recorded entries bounded, as a day
+// reads it, so that the day written, read back and written again holds the same entry.
 TEST_F(ActivityLog, AnEntryOutOfRangeIsWrittenAsTheDayReadsIt) {
-    const QJsonObject huge{{"type", "break"}, {"name", "Micro"}, {"version", 1}, {"date", "2025-03-05T07:00:00Z"},
-                           {"duration", 1e308}};
-    writeFile(dayPath(2025, 3, 5), QJsonDocument(QJsonObject{{"version", 1}, {"activity", QJsonArray{huge}}}).toJson());
     prepare();
+    queue->runPending();
+    record(11);
+    queue->runPending();
+    QJsonArray held = storedActivity(dayPath(2025, 3, 5));
+    ASSERT_EQ(held.size(), 11);
+    held.prepend(QJsonObject{{"type", "break"}, {"name", "Micro"}, {"version", 1}, {"date", "2025-03-05T07:00:00Z"},
+                             {"duration", 1e308}});
+    writeFile(dayPath(2025, 3, 5), QJsonDocument(QJsonObject{{"version", 1}, {"activity", held}}).toJson());
     manager.quitting();
+    ASSERT_EQ(storedActivity(dayPath(2025, 3, 5)).size(), 1 + 13);
     const QJsonObject written = storedActivity(dayPath(2025, 3, 5)).first().toObject();
-    // 36 hours from the day's noon: to midnight, and a whole day more.
+    // Bounded to end 36 hours after the day's noon: at the second midnight after it.
     EXPECT_EQ(written.value("duration").toDouble(), local(2025, 3, 7, 0, 0).timeIntervalSince(*Date::fromISOString("2025-03-05T07:00:00Z")));
 
     queue->runPending();
