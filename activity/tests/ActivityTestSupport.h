@@ -1,5 +1,7 @@
 #pragma once
 
+#include "activity/ActivityDateRange.h"
+#include "activity/StatisticsRecords.h"
 #include "core/CalendarContext.h"
 #include "platform/Date.h"
 #include "platform/testing/Printers.h"
@@ -14,6 +16,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTime>
+
+#include <ostream>
+
+namespace lumivex {
+
+// Failures print the counts and spans they compare, not their bytes.
+inline void PrintTo(const StatsBreak& b, std::ostream* os) { *os << b.description().toStdString(); }
+inline void PrintTo(const StatsDay& d, std::ostream* os) { *os << d.description().toStdString(); }
+inline void PrintTo(const ActivityDateRange& r, std::ostream* os) {
+    *os << r.start.toISOString().toStdString() << " + " << r.duration << "s";
+}
+
+}  // namespace lumivex
 
 namespace lumivex::activitytest {
 
