@@ -136,6 +136,8 @@ TEST(BreakState, EncodingAndDecodingKeepsEveryStoredFieldAndResetsTheSessionFiel
     counts.totalDone = 12;
     counts.todayDuration = 13;
     counts.totalDuration = 1'000'000'000'000;
+    // An hour the counters left, kept should the clock come back to it.
+    counts.earlierHours = {{at("2025-03-01T08:00:00Z"), 2, 1}};
     state.setLastPhase(Phase::postponed);
     state.setIdle(Idle::countingBackwards);
     state.setStatusString("in 5 min / later");
@@ -168,6 +170,7 @@ TEST(BreakState, EncodingAndDecodingKeepsEveryStoredFieldAndResetsTheSessionFiel
     counts.encode(original);
     copy->counts()->encode(again);
     EXPECT_EQ(again, original);
+    EXPECT_EQ(copy->counts()->earlierHours, counts.earlierHours);
     EXPECT_EQ(copy->lastPhase(), Phase::postponed);
     EXPECT_EQ(copy->idle(), Idle::countingBackwards);
     EXPECT_EQ(copy->statusString(), "in 5 min / later");
@@ -264,6 +267,16 @@ TEST(BreakState, DamagedDatesAndCountsFallBackKeyByKeyOrAsAWhole) {
     EXPECT_EQ(state->counts()->totalDone, 0);
     EXPECT_EQ(state->counts()->totalDuration, std::numeric_limits<qint64>::max());
     EXPECT_EQ(state->partsFellBack(), (QStringList{"dates", "counts"}));
+
+    // A kept hour that cannot be told is dropped; the others are read.
+    object.insert("dates", QJsonObject{});
+    object.insert("counts", QJsonObject{{"totalStart", 4},
+                                        {"earlierHours", QJsonArray{QJsonObject{{"hour", "x"}, {"postpone", 2}},
+                                                                    QJsonObject{{"hour", "2025-03-01T08:00:00Z"}, {"postpone", 2}},
+                                                                    7}}});
+    state = decoded(object);
+    EXPECT_EQ(state->counts()->earlierHours, (std::vector<State::Counts::HourCounts>{{at("2025-03-01T08:00:00Z"), 2, 0}}));
+    EXPECT_EQ(state->partsFellBack(), QStringList{"counts"});
 
     // Keys of no meaning here are ignored.
     object.insert("future", QJsonObject{{"x", 1}});
