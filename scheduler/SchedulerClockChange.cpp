@@ -142,6 +142,10 @@ void SchedulerCycle::followZoneChange() {
             scheduler_.persistence().saveBreak(breakModel);
         }
     }
+    // What shows dates by the zone's clock (a due time, a day's heading) reads them again, whether
+    // or not a due date moved.
+    if (!launch)
+        for (const auto& breakModel : breaks) scheduler_.postRescheduled(breakModel);
 }
 
 }  // namespace lumivex

@@ -314,5 +314,26 @@ TEST(ActivityPaneTest, TheHeadingsFollowTheDateWhileThePaneIsOpen) {
     EXPECT_EQ(lastHeading(), "Yesterday");
 }
 
+// The zone changed while the pane is open, from Berlin's 23:58 to Kolkata's 04:28 of the next date:
+// the headings follow at the scheduler's next pass, not at Berlin's midnight.
+TEST(ActivityPaneTest, TheHeadingsFollowAChangeOfZone) {
+    ActivityPane f({QStringLiteral("Micro")});
+    const QDate day = CalendarContext::current().day(f.h.now());
+    f.h.setNow(*CalendarContext::current().date(day, QTime(23, 58, 0)));
+    f.record(1);
+    ActivityDetailController& pane = f.show();
+    f.settle();
+    auto* page = f.page<ActivityPageController>(pane);
+    ASSERT_TRUE(page);
+    const ActivityOutlineDelegate* model = page->outlineDelegate();
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    CalendarContext::Pin kolkata(QByteArray("Asia/Kolkata"));
+    f.h.advance(1);
+    f.settle();
+    EXPECT_EQ(resets, 1) << "the view was not told of the new date";
+    EXPECT_EQ(model->data(model->index(model->rowCount() - 1, 0), Qt::DisplayRole).toString(), "Yesterday");
+}
+
 }  // namespace
 }  // namespace lumivex
