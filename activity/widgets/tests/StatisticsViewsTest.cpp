@@ -182,11 +182,12 @@ TEST_F(StatisticsViews, DurationGuideLinesStandAtWhatTheirLabelsSay) {
 }
 
 // Records of one date made in two zones (noon in Berlin and in Kolkata), as older builds wrote them,
-// are one day: one point, the counts of both added; counts at the end of the 64-bit range add up to that end, never
-// wrapped around to a negative number, in the header and the chart's guides.
+// are one day: one point, the counts of both added where neither holds all of the other's; counts at
+// the end of the 64-bit range add up to that end, never wrapped around to a negative number, in the
+// header and the chart's guides.
 TEST_F(StatisticsViews, OneDateCountsOnceAndTotalsNeverWrap) {
-    load("[" + day("2025-03-03T11:00:00Z", record("R", 32, 0, 5, 600)) + "," +
-         day("2025-03-03T06:30:00Z", record("R", 32, 0, 5, 600)) + "]");
+    load("[" + day("2025-03-03T11:00:00Z", record("R", 40, 0, 3, 600)) + "," +
+         day("2025-03-03T06:30:00Z", record("R", 24, 0, 7, 600)) + "]");
     updateHeader(*manager, header, {rest}, std::nullopt, Settings::Statistics::Show::done);
     EXPECT_EQ(texts(), (QStringList{"All breaks postponed", "64 times", "none", "10 times", "20 minutes"}));
     EXPECT_EQ(updateLineChart(*manager, chart, {rest}, std::nullopt, 1), 1);
