@@ -108,6 +108,94 @@ paused || fail "Backspace on the desktop to leave the breaks paused" "$("$CTL" s
 ctl resume
 echo "Escape and Backspace in shortcut fields: ok"
 
+# "Start Next Break" holds Ctrl+Alt+N. Keys it cannot keep, a modifier alone, leaving the field and
+# only clicking into it store nothing; the clear button clears, and the field left shows what is
+# stored. Each row ends with a combination recorded into "Resume All Breaks" (a click elsewhere,
+# too): once the file has it, the program has taken every key before it.
+START_FIELD_Y=${START_FIELD_Y:-88} EMPTY_FIELD_Y=${EMPTY_FIELD_Y:-152} CLEAR_X=${CLEAR_X:-766}
+CTRL_ALT_N="45 1572864"
+start_field() { xdotool mousemove --window "$WIN" "$FIELD_X" "$START_FIELD_Y" click 1 sleep 0.5; }
+# The pixels of a field of the Shortcuts pane at a height, into a file.
+field_pixels() { import -window "$WIN" -crop "150x20+$((FIELD_X - 75))+$(($1 - 10))" "$2" 2>/dev/null; }
+SYNC=0 SYNC_SEEN=$(shortcut resume)
+synced() {
+  SYNC=$((SYNC % 9 + 1))
+  xdotool mousemove --window "$WIN" "$FIELD_X" "$RESUME_FIELD_Y" click 1 sleep 0.5 key "ctrl+alt+$SYNC"
+  wait_for '[ "$(shortcut resume)" != "$SYNC_SEEN" ] && [ "$(shortcut resume)" != "0 0" ]' ||
+    fail "Ctrl+Alt+$SYNC recorded into \"Resume All Breaks\"" "$(shortcut resume)"
+  SYNC_SEEN=$(shortcut resume)
+}
+mkdir -p "$OUT"
+start_field; xdotool key ctrl+alt+n
+wait_for '[ "$(shortcut start)" = "$CTRL_ALT_N" ]' || fail "Ctrl+Alt+N recorded as Start Next Break" "$(shortcut start)"
+field_pixels "$START_FIELD_Y" "$OUT/start-ctrl-alt-n.png"
+kept_after() { # <what> <xdotool steps...>
+  local what=$1; shift
+  start_field; xdotool "$@"
+  synced
+  [ "$(shortcut start)" = "$CTRL_ALT_N" ] || fail "Start Next Break kept through $what" "$(shortcut start)"
+  echo "  $what: kept"
+}
+for keys in ctrl+Insert ctrl+Print ctrl+Menu ctrl+alt+KP_Enter F16 F20 ctrl+Pause; do kept_after "$keys" key "$keys"; done
+for modifier in ctrl alt super shift; do kept_after "$modifier alone, then Shift+Tab" key "$modifier" key shift+Tab; done
+for modifier in ctrl alt; do kept_after "$modifier alone, then a click elsewhere" key "$modifier"; done
+kept_after "Tab" key Tab
+kept_after "a click in and out" sleep 0.1
+# The clear button clears, and the field left shows it empty as an empty field is shown.
+start_field; xdotool mousemove --window "$WIN" "$CLEAR_X" "$START_FIELD_Y" click 1 sleep 0.5
+synced
+[ "$(shortcut start)" = "0 0" ] || fail "the clear button to clear Start Next Break" "$(shortcut start)"
+field_pixels "$START_FIELD_Y" "$OUT/start-cleared.png"; field_pixels "$EMPTY_FIELD_Y" "$OUT/empty.png"
+compare -metric AE "$OUT/start-cleared.png" "$OUT/empty.png" null: 2>/dev/null ||
+  fail "Start Next Break shown empty once cleared and left" "$OUT/start-cleared.png against $OUT/empty.png"
+start_field; xdotool key ctrl+alt+n
+wait_for '[ "$(shortcut start)" = "$CTRL_ALT_N" ]' || fail "Ctrl+Alt+N recorded again" "$(shortcut start)"
+echo "the keys of a shortcut field: ok"
+
+# The Name page's Start shortcut records a combination that is taken (it says so), and Ctrl+Alt+N
+# starts no break meanwhile; out of the field the same keys start the next break.
+micro_shortcut() {
+  python3 -c '
+import json, os, sys
+for name in sorted(os.listdir(sys.argv[1])):
+    if name.endswith(".json"):
+        found = json.load(open(os.path.join(sys.argv[1], name))).get("startShortcut")
+        if found:
+            print(found["keyCode"], found["modifierFlags"]); break
+else:
+    print("0 0")' "$GROUP/Items/Micro.lumivexbreak"
+}
+xdotool mousemove --window "$WIN" "${MICRO_X:-54}" "${MICRO_Y:-79}" click 1 sleep 1
+xdotool mousemove --window "$WIN" "${NAME_SEGMENT_X:-366}" "${NAME_SEGMENT_Y:-37}" click 1 sleep 1
+name_start_field() { xdotool mousemove --window "$WIN" "${NAME_FIELD_X:-300}" "${NAME_FIELD_Y:-200}" click 1 sleep 0.5; }
+STARTS=$(state '["counts"]["totalStart"]')
+name_start_field; xdotool key ctrl+alt+n
+# Synced by a free combination recorded there: the file has it once the keys before are taken.
+name_start_field; xdotool key ctrl+alt+m
+wait_for '[ "$(micro_shortcut)" = "46 1572864" ]' || fail "Ctrl+Alt+M recorded on the Name page" "$(micro_shortcut)"
+nothing_shown || fail "no break started by Ctrl+Alt+N typed into the Start shortcut" "$(seen_windows)"
+[ "$(state '["counts"]["totalStart"]')" = "$STARTS" ] ||
+  fail "no break started by Ctrl+Alt+N typed into the Start shortcut" "totalStart $(state '["counts"]["totalStart"]')"
+xdotool mousemove --window "$WIN" "${MICRO_X:-54}" "${MICRO_Y:-79}" click 1 sleep 0.5 key ctrl+alt+n
+expect_break_shown "Ctrl+Alt+N out of the field to start the next break"
+ctl skip
+expect_nothing_shown "the break skipped" 80
+echo "the Name page's Start shortcut records a taken combination: ok"
+
+# After a restart the fields show what is stored.
+end_lumivex_at_exit
+"$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
+wait_for '"$CTL" status Micro' || fail "lumivex back after a restart" "$("$CTL" status Micro 2>&1 | head -3)"
+[ "$(shortcut start)" = "$CTRL_ALT_N" ] && [ "$(micro_shortcut)" = "46 1572864" ] ||
+  fail "the shortcuts kept through a restart" "start $(shortcut start), Micro $(micro_shortcut)"
+open_settings_window
+xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+xdotool mousemove --window "$WIN" "$SHORTCUTS_X" "$SHORTCUTS_Y" click 1 sleep 1
+field_pixels "$START_FIELD_Y" "$OUT/start-restarted.png"
+compare -metric AE "$OUT/start-restarted.png" "$OUT/start-ctrl-alt-n.png" null: 2>/dev/null ||
+  fail "Start Next Break shown as Ctrl+Alt+N after a restart" "$OUT/start-restarted.png against $OUT/start-ctrl-alt-n.png"
+echo "shortcuts after a restart: ok"
+
 # Each item of the sidebar's ☰ menu does what it says, chosen from the menu as a user does. The update
 # site cannot be looked up on the test desktop: the check answers that the computer is offline.
 menu_item() { xdotool mousemove --window "$WIN" "${MENU_X:-204}" "${MENU_Y:-42}" click 1 sleep 1 mousemove "$1" "$2" click 1; }
