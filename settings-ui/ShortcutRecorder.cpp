@@ -100,7 +100,11 @@ void ShortcutRecorder::focusInEvent(QFocusEvent* event) {
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event) {
-    QKeySequenceEdit::focusOutEvent(event);
+    {
+        // The base class ends its editing by writing its own sequence into the text: no clearing.
+        const QScopedValueRollback showing(showing_, true);
+        QKeySequenceEdit::focusOutEvent(event);
+    }
     // A recording left unfinished (a modifier alone pressed) leaves the field as it stood.
     restoreShown();
     ring_->hide();

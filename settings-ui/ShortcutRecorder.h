@@ -47,7 +47,7 @@ private:
 
     QWidget* ring_;
     QLineEdit* line_;
-    // Inside showStored, whose emptying of the text clears nothing.
+    // Inside showStored or the base class ending its editing, whose emptying of the text clears nothing.
     bool showing_ = false;
     // Inside a key press, which may empty the sequence as a recording starts.
     bool pressing_ = false;

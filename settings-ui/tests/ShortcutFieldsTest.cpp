@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include <functional>
 #include <vector>
@@ -177,9 +178,10 @@ TEST(ShortcutFields, onlyARecordedChordOrAClearingChangesWhatIsStored) {
     const Step clickIn = [](ShortcutRecorder* field, QWidget*) { field->setFocus(Qt::MouseFocusReason); };
     const Step clickElsewhere = [](ShortcutRecorder*, QWidget* elsewhere) { elsewhere->setFocus(Qt::MouseFocusReason); };
     const Step clearButton = [](ShortcutRecorder* field, QWidget*) {
-        auto* line = field->findChild<QLineEdit*>();
-        for (QAction* action : line->actions())
-            if (action->objectName() == QStringLiteral("_q_qlineeditclearaction")) return action->trigger();
+        // The line's button of its clear action.
+        for (QToolButton* button : field->findChild<QLineEdit*>()->findChildren<QToolButton*>())
+            if (button->defaultAction() && button->defaultAction()->objectName() == QStringLiteral("_q_qlineeditclearaction"))
+                return QTest::mouseClick(button, Qt::LeftButton);
         ADD_FAILURE() << "no clear button";
     };
     const struct {
