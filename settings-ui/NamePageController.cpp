@@ -6,6 +6,7 @@
 #include "model/break/BreakInfo.h"
 #include "model/break/BreakLocal.h"
 #include "platform/gui/ShortcutKeys.h"
+#include "settings-ui/ShortcutsDetailController.h"
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/base/SettingsHost.h"
 #include "settings-ui/base/SettingsPath.h"
@@ -14,6 +15,7 @@
 #include <QColorDialog>
 #include <QFormLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace lumivex {
 
@@ -38,14 +40,48 @@ void NamePageController::buildView(QWidget* view) {
     labelShowPieCheck_ = new QCheckBox(QStringLiteral("Pie of today’s taken, skipped and postponed breaks"), view);
     labelShowPieCheck_->setObjectName(QStringLiteral("labelShowPieCheck"));
     form->addRow(QString(), labelShowPieCheck_);
-    startShortcutView_ = new ShortcutRecorder(view);
-    startShortcutView_->setObjectName(QStringLiteral("startShortcutView"));
-    form->addRow(QStringLiteral("Start shortcut:"), startShortcutView_);
-    startShortcutNote_ = new QLabel(view);
-    startShortcutNote_->setObjectName(QStringLiteral("startShortcutNote"));
-    startShortcutNote_->setWordWrap(true);
-    startShortcutNote_->hide();
-    form->addRow(QString(), startShortcutNote_);
+    // The break's own start shortcut is recorded by the Shortcuts pane's row, made once the break
+    // is known.
+    startShortcutPlace_ = new QWidget(view);
+    auto* place = new QVBoxLayout(startShortcutPlace_);
+    place->setContentsMargins(0, 0, 0, 0);
+    form->addRow(QStringLiteral("Start shortcut:"), startShortcutPlace_);
+}
+
+NamePageController::NamePageController(std::shared_ptr<SettingsContext> context, std::shared_ptr<HotKeys> hotKeys,
+                                       QObject* parent)
+    : AbstractPageController(std::move(context), parent), hotKeys_(std::move(hotKeys)) {}
+
+void NamePageController::loadStartShortcut() {
+    const auto item = breakItem();
+    ShortcutRow row;
+    if (item)
+        row = ShortcutsDetailController::makeInfo(QStringLiteral("Start %1 Break").arg(item->info()->name()),
+                                                  item->local()->startShortcut(), item);
+    QPointer<NamePageController> self = this;
+    // Every other shortcut as it stands when a combination is recorded: one combination starts one thing.
+    const auto holder = [self](const ShortcutRow& asking, qint64 keyCode, qint64 modifiers) -> std::optional<QString> {
+        if (!self) return std::nullopt;
+        return ShortcutsDetailController::holderIn(ShortcutsDetailController::rowsOf(self->context()->host, self->settings()),
+                                                   asking, keyCode, modifiers);
+    };
+    startShortcutCell_ = new ShortcutsCellView(row, context()->host, startShortcutPlace_, holder,
+                                               ShortcutsCellView::standAsideOf(hotKeys_));
+    startShortcutCell_->promptLabel()->hide();
+    startShortcutCell_->noteLabel()->setAlignment(Qt::AlignLeft);
+    startShortcutCell_->shortcutView()->setObjectName(QStringLiteral("startShortcutView"));
+    startShortcutCell_->noteLabel()->setObjectName(QStringLiteral("startShortcutNote"));
+    startShortcutPlace_->layout()->addWidget(startShortcutCell_);
+    connect(startShortcutCell_->shortcutView(), &ShortcutRecorder::shortcutRecorded, this,
+            [self] { if (self) self->maintainControls(); });
+}
+
+ShortcutRecorder* NamePageController::startShortcutView() const {
+    return startShortcutCell_ ? startShortcutCell_->shortcutView() : nullptr;
+}
+
+QLabel* NamePageController::startShortcutNote() const {
+    return startShortcutCell_ ? startShortcutCell_->noteLabel() : nullptr;
 }
 
 void NamePageController::showColor(const QColor& color) {
@@ -54,14 +90,13 @@ void NamePageController::showColor(const QColor& color) {
 }
 
 void NamePageController::viewDidLoad() {
+    loadStartShortcut();
     const auto item = breakItem();
     if (!item) return;
     const auto& info = *item->info();
     if (const auto label = info.label()) showColor(label->color());
     labelColorWell_->setEnabled(true);
     labelShowPieCheck_->setChecked(info.labelAsPie());
-    if (const auto shortcut = item->local()->startShortcut(); shortcut && !shortcut->isEmpty())
-        startShortcutView_->showStored(shortcut->keyCode(), shortcut->modifierFlags());
     nameField_->setText(info.name());
     commentsTextView_->setText(info.comments());
 
@@ -79,19 +114,15 @@ void NamePageController::viewDidLoad() {
         connect(dialog, &QColorDialog::colorSelected, self, &NamePageController::labelColorChanged);
         dialog->open();
     });
-    connect(startShortcutView_, &ShortcutRecorder::shortcutRecorded, this, &NamePageController::startShortcutChanged);
-    connect(startShortcutView_, &ShortcutRecorder::refused, this, [self](const QString& why) {
-        if (!self) return;
-        self->startShortcutNote_->setText(why);
-        self->startShortcutNote_->show();
-    });
 }
 
 void NamePageController::viewDidLayout() {
     auto& highlighter = *context()->highlighter;
     highlighter.registerTargetInView(view(), {nameField_, commentsTextView_, labelColorWell_, labelShowPieCheck_},
                                      SettingsPath::breakInfoOverview());
-    highlighter.registerTargetInView(view(), {startShortcutView_}, SettingsPath::breakLocalStartShortcut());
+    if (startShortcutCell_)
+        highlighter.registerTargetInView(view(), {startShortcutCell_->shortcutView()},
+                                         SettingsPath::breakLocalStartShortcut());
 }
 
 void NamePageController::controlTextDidChange() {
@@ -130,17 +161,8 @@ void NamePageController::labelShowPieChanged() {
 }
 
 void NamePageController::startShortcutChanged(const QKeySequence& keys) {
-    const auto item = breakItem();
-    if (!item) return;
-    startShortcutNote_->clear();
-    startShortcutNote_->hide();
-    const StoredShortcut stored = shortcutForKeySequence(keys);
-    const auto shortcut = item->local()->startShortcut();
-    if (shortcut->keyCode() == stored.keyCode && shortcut->modifierFlags() == stored.modifierFlags) return;
-    shortcut->setKeyCode(stored.keyCode);
-    shortcut->setModifierFlags(stored.keyCode == 0 ? 0 : stored.modifierFlags);
-    // The menus and the global hot keys follow; the old combination is given up there.
-    if (context()->host) context()->host->rebuildFileMenu();
+    if (!startShortcutCell_) return;
+    startShortcutCell_->shortcutChanged(keys);
     maintainControls();
 }
 

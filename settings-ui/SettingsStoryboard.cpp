@@ -55,7 +55,7 @@ std::shared_ptr<Storyboard> makeSettingsStoryboard(const SettingsServices& servi
     storyboard->registerController(BreakDetailController::identifier(),
                                    [services] { return new BreakDetailController(services.context); });
     storyboard->registerController(NamePageController::identifier(),
-                                   [services] { return new NamePageController(services.context); });
+                                   [services] { return new NamePageController(services.context, services.hotKeys); });
     storyboard->registerController(ThemesPageController::identifier(), [services] {
         ThemesPageServices page;
         page.scheduler = services.scheduler;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 
 namespace lumivex {
 
@@ -36,17 +37,15 @@ protected:
 ShortcutRecorder::ShortcutRecorder(QWidget* parent)
     : QKeySequenceEdit(parent), ring_(new RecordingRing(this)), line_(findChild<QLineEdit*>()) {
     setClearButtonEnabled(true);
-    // Emptied from outside a key press (the clear button): the empty shortcut. A key press empties
-    // the sequence too, as a recording starts, which clears nothing.
-    connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& keys) {
-        if (keys.isEmpty() && !pressing_) emit shortcutRecorded(keys);
-    });
-    // A shortcut shown by its text alone holds no key sequence: emptying the field (the clear
-    // button, a new recording) is what clears it.
+    // The field's text emptied from outside a key press and outside showing (the clear button):
+    // the empty shortcut. The sequence the base class reports as its editing ends (leaving the
+    // field, a modifier let go) is no change: only a recorded chord or a clearing changes what
+    // is stored.
     if (line_)
         connect(line_, &QLineEdit::textChanged, this, [this](const QString& text) {
-            if (!text.isEmpty() || !showsUnknownKey_) return;
-            showsUnknownKey_ = false;
+            if (!text.isEmpty() || pressing_ || showing_ || shownKeyCode_ == 0) return;
+            shownKeyCode_ = 0;
+            shownModifierFlags_ = 0;
             emit shortcutRecorded(QKeySequence());
         });
 }
@@ -64,6 +63,14 @@ QString ShortcutRecorder::storedText(qint64 keyCode, qint64 modifierFlags) {
     return modifiers + QStringLiteral("Key %1").arg(keyCode);
 }
 
+QString ShortcutRecorder::unstorableText(QKeyCombination chord) {
+    // A key Qt has no name for shows as its modifiers alone ("Ctrl+"): it is not named then.
+    const QString shown = chord.key() == 0 || chord.key() == Qt::Key_unknown
+                              ? QStringLiteral("That key")
+                              : QKeySequence(chord).toString(QKeySequence::NativeText);
+    return QStringLiteral("%1 cannot be kept as a shortcut: choose another combination.").arg(shown);
+}
+
 QString ShortcutRecorder::refusalText(QKeyCombination chord) {
     return QStringLiteral("%1 alone is not taken: a shortcut works in every program, so it needs Ctrl, Alt or "
                           "Super (a function key may stand alone).")
@@ -77,16 +84,11 @@ void ShortcutRecorder::showStored(qint64 keyCode, qint64 modifierFlags) {
     const QKeySequence keys = keyCode == 0 || !isUsableGlobalShortcut(keyCode, modifierFlags)
                                   ? QKeySequence()
                                   : keySequenceForShortcut(keyCode, modifierFlags);
-    showsUnknownKey_ = false;
-    {
-        // Showing is no recording: what the field showed before is not cleared from the settings.
-        const QSignalBlocker blocker(this);
-        setKeySequence(keys);
-    }
-    if (keys.isEmpty() && keyCode != 0 && line_) {
-        line_->setText(storedText(keyCode, modifierFlags));
-        showsUnknownKey_ = true;
-    }
+    // Showing is no recording: what the field showed before is not cleared from the settings.
+    const QSignalBlocker blocker(this);
+    const QScopedValueRollback showing(showing_, true);
+    setKeySequence(keys);
+    if (line_) line_->setText(keys.isEmpty() ? storedText(keyCode, modifierFlags) : keys.toString(QKeySequence::NativeText));
 }
 
 void ShortcutRecorder::focusInEvent(QFocusEvent* event) {
@@ -98,7 +100,11 @@ void ShortcutRecorder::focusInEvent(QFocusEvent* event) {
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event) {
-    QKeySequenceEdit::focusOutEvent(event);
+    {
+        // The base class ends its editing by writing its own sequence into the text: no clearing.
+        const QScopedValueRollback showing(showing_, true);
+        QKeySequenceEdit::focusOutEvent(event);
+    }
     // A recording left unfinished (a modifier alone pressed) leaves the field as it stood.
     restoreShown();
     ring_->hide();
@@ -112,17 +118,37 @@ void ShortcutRecorder::resizeEvent(QResizeEvent* event) {
 
 void ShortcutRecorder::restoreShown() { showStored(shownKeyCode_, shownModifierFlags_); }
 
+namespace {
+
+// Keys that only change the others: pressed alone they record nothing.
+bool isModifierKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Meta: case Qt::Key_Alt: case Qt::Key_AltGr:
+    case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_Hyper_L: case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock: case Qt::Key_NumLock: case Qt::Key_ScrollLock:
+        return true;
+    case 0: case Qt::Key_unknown: {
+        // A key Qt has no name for: a modifier of the keyboard's layout (the X keysyms of the
+        // ISO level shifts and of Shift to Hyper), or else a key that cannot be stored.
+        const quint32 keysym = event.nativeVirtualKey();
+        return (keysym >= 0xfe01 && keysym <= 0xfe13) || (keysym >= 0xffe1 && keysym <= 0xffee);
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    // A modifier alone starts nothing: the field goes on showing what is stored.
+    if (isModifierKey(*event)) return;
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool modifierKey = key == 0 || key == Qt::Key_unknown || key == Qt::Key_Shift || key == Qt::Key_Control ||
-                             key == Qt::Key_Meta || key == Qt::Key_Alt || key == Qt::Key_AltGr ||
-                             key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_Hyper_L ||
-                             key == Qt::Key_Hyper_R || key == Qt::Key_CapsLock || key == Qt::Key_NumLock ||
-                             key == Qt::Key_ScrollLock;
     const bool bare = !(modifiers & ~Qt::ShiftModifier);
-    if (!modifierKey && bare) {
+    if (bare) {
         if (key == Qt::Key_Escape && !modifiers) {
             // Given up: the field keeps what it had.
             restoreShown();
@@ -140,31 +166,41 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
             focusNextPrevChild(key == Qt::Key_Tab && !modifiers);
             return;
         }
-        const QKeyCombination chord(modifiers, Qt::Key(key));
-        if (!isUsableGlobalShortcut(chord)) {
-            restoreShown();
-            emit refused(refusalText(chord));
-            return;
-        }
     }
-    // The key of a recording replaces a shortcut shown by its text alone: that is no clearing.
-    showsUnknownKey_ = false;
+    const QKeyCombination chord(modifiers, Qt::Key(key));
+    // A key with no name (Ctrl+Pause gives one on X11) has no stored code either.
+    if (key == 0 || key == Qt::Key_unknown) {
+        restoreShown();
+        emit refused(unstorableText(chord));
+        return;
+    }
+    if (bare && !isUsableGlobalShortcut(chord)) {
+        restoreShown();
+        emit refused(refusalText(chord));
+        return;
+    }
     pressing_ = true;
     QKeySequenceEdit::keyPressEvent(event);
     pressing_ = false;
     const QKeySequence keys = keySequence();
-    if (keys.isEmpty()) return;
+    if (keys.isEmpty() || keys[0].key() == 0 || keys[0].key() == Qt::Key_unknown) {
+        restoreShown();
+        return;
+    }
     const QKeySequence first(keys[0]);
-    if (keys.count() > 1) setKeySequence(first);
-    // Only a combination with a key ends the recording, not a modifier alone.
-    if (first[0].key() == Qt::Key_unknown || first[0].key() == 0) return;
+    const StoredShortcut recorded = shortcutForKeySequence(first);
+    // A key the settings have no code for (Insert, Print, Menu, the keypad's Enter, F16 and up):
+    // refused, what is stored stays.
+    if (recorded.keyCode == 0) {
+        restoreShown();
+        emit refused(unstorableText(first[0]));
+        return;
+    }
     // The recording is over: the field shows the chord alone, not as the start of a sequence
     // ("Ctrl+Alt+P, ..."), and the next press records anew.
-    setKeySequence(first);
-    if (line_) line_->setText(first.toString(QKeySequence::NativeText));
-    const StoredShortcut recorded = shortcutForKeySequence(first);
     shownKeyCode_ = recorded.keyCode;
     shownModifierFlags_ = recorded.modifierFlags;
+    restoreShown();
     clearFocus();
     emit shortcutRecorded(first);
 }

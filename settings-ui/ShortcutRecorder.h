@@ -7,8 +7,10 @@ class QLineEdit;
 namespace lumivex {
 
 // Records one chord: the first combination typed ends the recording. Escape leaves what was there,
-// Backspace and Delete clear it (the empty shortcut), and a key without Ctrl, Alt or Super (but a
-// function key) is not taken: the field says why through `refused`.
+// Backspace and Delete (and the clear button) clear it (the empty shortcut), and a key without
+// Ctrl, Alt or Super (but a function key) or one the settings cannot keep is not taken: the field
+// says why through `refused`. Nothing else changes what is stored: a modifier alone, leaving the
+// field or only clicking into it records nothing, and the field shows what is stored once left.
 class ShortcutRecorder final : public QKeySequenceEdit {
     Q_OBJECT
 public:
@@ -21,8 +23,10 @@ public:
     void showStored(qint64 keyCode, qint64 modifierFlags);
     // The text a stored shortcut is shown with; empty for the empty shortcut.
     static QString storedText(qint64 keyCode, qint64 modifierFlags);
-    // Why a combination typed into the field is not taken.
+    // Why a combination typed into the field is not taken: a bare key, or a key the settings
+    // have no code for.
     static QString refusalText(QKeyCombination chord);
+    static QString unstorableText(QKeyCombination chord);
 
 signals:
     void shortcutRecorded(const QKeySequence& keys);
@@ -43,8 +47,8 @@ private:
 
     QWidget* ring_;
     QLineEdit* line_;
-    // A stored shortcut is shown that no key sequence stands for.
-    bool showsUnknownKey_ = false;
+    // Inside showStored or the base class ending its editing, whose emptying of the text clears nothing.
+    bool showing_ = false;
     // Inside a key press, which may empty the sequence as a recording starts.
     bool pressing_ = false;
     // The shortcut the field stands for: what it shows when a recording is given up.

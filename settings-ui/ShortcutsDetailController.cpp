@@ -61,22 +61,37 @@ void ShortcutsCellView::setRecording(bool recording) {
     QMetaObject::invokeMethod(qApp, [standAside = standAside_] { standAside(false); }, Qt::QueuedConnection);
 }
 
+std::function<void(bool)> ShortcutsCellView::standAsideOf(const std::shared_ptr<HotKeys>& hotKeys) {
+    auto keys = std::dynamic_pointer_cast<StandAsideHotKeys>(hotKeys);
+    if (!keys) return {};
+    return [keys](bool aside) { keys->standAside(aside); };
+}
+
 void ShortcutsCellView::shortcutChanged(const QKeySequence& keys) {
     if (!row_.shortcut) return;
     const StoredShortcut stored = shortcutForKeySequence(keys);
-    if (row_.shortcut->keyCode() == stored.keyCode && row_.shortcut->modifierFlags() == stored.modifierFlags) return;
+    const auto keepStored = [this] {
+        if (row_.shortcut->isEmpty()) shortcutView_->showStored(0, 0);
+        else shortcutView_->showStored(row_.shortcut->keyCode(), row_.shortcut->modifierFlags());
+    };
+    // A chord recorded that has no stored code is no clearing: what is stored stays.
+    if (stored.keyCode == 0 && !keys.isEmpty()) {
+        keepStored();
+        return;
+    }
     // One combination starts one thing: a combination another row has is said, and not taken.
     if (stored.keyCode != 0 && holder_) {
-        if (const ShortcutRow* other = holder_(row_, stored.keyCode, stored.modifierFlags)) {
+        if (const std::optional<QString> other = holder_(row_, stored.keyCode, stored.modifierFlags)) {
             noteLabel_->setText(QStringLiteral("%1 is already the shortcut of \u201c%2\u201d.")
-                                    .arg(keys.toString(QKeySequence::NativeText), other->name));
+                                    .arg(keys.toString(QKeySequence::NativeText), *other));
             noteLabel_->show();
-            shortcutView_->showStored(row_.shortcut->keyCode(), row_.shortcut->modifierFlags());
+            keepStored();
             return;
         }
     }
     noteLabel_->clear();
     noteLabel_->hide();
+    if (row_.shortcut->keyCode() == stored.keyCode && row_.shortcut->modifierFlags() == stored.modifierFlags) return;
     row_.shortcut->setKeyCode(stored.keyCode);
     row_.shortcut->setModifierFlags(stored.keyCode == 0 ? 0 : stored.modifierFlags);
     if (!host_) return;
@@ -112,15 +127,14 @@ void ShortcutsDetailController::buildView(QWidget* view) {
     layout->addWidget(area, 1);
 }
 
-bool ShortcutsDetailController::prepare() {
-    info_.clear();
-    SettingsHost* host = context()->host;
+QList<ShortcutRow> ShortcutsDetailController::rowsOf(SettingsHost* host, const std::shared_ptr<SettingsBridge>& settings) {
+    QList<ShortcutRow> rows;
     if (host)
         for (const auto& item : host->breaks())
-            info_.append(makeInfo(QStringLiteral("Start %1 Break").arg(item->info()->name()), item->local()->startShortcut(),
-                                  item));
-    if (const auto bridge = settings()) {
-        const auto& s = *bridge->shortcuts();
+            rows.append(makeInfo(QStringLiteral("Start %1 Break").arg(item->info()->name()), item->local()->startShortcut(),
+                                 item));
+    if (settings) {
+        const auto& s = *settings->shortcuts();
         const std::pair<QString, std::shared_ptr<ShortcutInfoBridge>> commands[] = {
             {QStringLiteral("Start Next Break"), s.start()},
             {QStringLiteral("Postpone Next Break (1)"), s.postpone1()},
@@ -131,21 +145,30 @@ bool ShortcutsDetailController::prepare() {
             {QStringLiteral("Reset All Breaks"), s.reset()},
             {QStringLiteral("Stop Sound"), s.stopSound()},
         };
-        for (const auto& [name, shortcut] : commands) info_.append(makeInfo(name, shortcut, nullptr));
+        for (const auto& [name, shortcut] : commands) rows.append(makeInfo(name, shortcut, nullptr));
     }
+    return rows;
+}
+
+std::optional<QString> ShortcutsDetailController::holderIn(const QList<ShortcutRow>& rows, const ShortcutRow& asking,
+                                                           qint64 keyCode, qint64 modifiers) {
+    for (const ShortcutRow& row : rows) {
+        if (row.shortcut == asking.shortcut || !row.shortcut || row.shortcut->isEmpty()) continue;
+        if (row.shortcut->keyCode() == keyCode && row.shortcut->modifierFlags() == modifiers) return row.name;
+    }
+    return std::nullopt;
+}
+
+bool ShortcutsDetailController::prepare() {
+    SettingsHost* host = context()->host;
+    info_ = rowsOf(host, settings());
     auto* layout = static_cast<QVBoxLayout*>(table_->layout());
     for (ShortcutsCellView* cell : cells_) delete cell;
     cells_.clear();
     // A field that records takes every combination, also one the program holds as a global shortcut.
-    std::function<void(bool)> standAside;
-    if (auto keys = std::dynamic_pointer_cast<StandAsideHotKeys>(services_.hotKeys))
-        standAside = [keys](bool aside) { keys->standAside(aside); };
-    const auto holder = [this](const ShortcutRow& asking, qint64 keyCode, qint64 modifiers) -> const ShortcutRow* {
-        for (const ShortcutRow& row : std::as_const(info_)) {
-            if (row.shortcut == asking.shortcut || !row.shortcut || row.shortcut->isEmpty()) continue;
-            if (row.shortcut->keyCode() == keyCode && row.shortcut->modifierFlags() == modifiers) return &row;
-        }
-        return nullptr;
+    const std::function<void(bool)> standAside = ShortcutsCellView::standAsideOf(services_.hotKeys);
+    const auto holder = [this](const ShortcutRow& asking, qint64 keyCode, qint64 modifiers) {
+        return holderIn(info_, asking, keyCode, modifiers);
     };
     for (const ShortcutRow& row : info_) {
         auto* cell = new ShortcutsCellView(row, host, table_, holder, standAside);

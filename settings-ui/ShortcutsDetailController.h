@@ -9,10 +9,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumivex {
 
 class BreakBridge;
+class HotKeys;
+class SettingsBridge;
 class ShortcutInfoBridge;
 
 // One row of the Shortcuts pane: its title and the shortcut object it edits (the very object the
@@ -23,12 +26,14 @@ struct ShortcutRow {
     std::shared_ptr<BreakBridge> breakItem;
 };
 
-// A row's view: the prompt and a recorder of one chord. A change is saved at once.
+// A row's view: the prompt and a recorder of one chord, with the note that says why a combination
+// was not taken. A change is saved at once. The Shortcuts pane shows one per row, a break's Name
+// page one for the break's own start shortcut.
 class ShortcutsCellView final : public QWidget {
     Q_OBJECT
 public:
-    // The row that already has a combination (other than this one), if any.
-    using Holder = std::function<const ShortcutRow*(const ShortcutRow& asking, qint64 keyCode, qint64 modifiers)>;
+    // The name of the row that already has a combination (other than this one), if any.
+    using Holder = std::function<std::optional<QString>(const ShortcutRow& asking, qint64 keyCode, qint64 modifiers)>;
     ShortcutsCellView(ShortcutRow row, SettingsHost* host, QWidget* parent = nullptr, Holder holder = {},
                       std::function<void(bool)> standAside = {});
     ~ShortcutsCellView() override;
@@ -37,6 +42,9 @@ public:
     // Empty, or why the last combination was not taken.
     QLabel* noteLabel() const { return noteLabel_; }
     void shortcutChanged(const QKeySequence& keys);
+    // What a cell calls as its field starts and ends recording, for the program's hot keys: they
+    // give up their grabs meanwhile. Nothing for hot keys that cannot stand aside.
+    static std::function<void(bool)> standAsideOf(const std::shared_ptr<HotKeys>& hotKeys);
 
 private:
     void setRecording(bool recording);
@@ -64,6 +72,11 @@ public:
 
     static ShortcutRow makeInfo(const QString& name, std::shared_ptr<ShortcutInfoBridge> shortcut,
                                 std::shared_ptr<BreakBridge> breakItem);
+    // Every row: one per break of the host, in their order, then the program-wide commands.
+    static QList<ShortcutRow> rowsOf(SettingsHost* host, const std::shared_ptr<SettingsBridge>& settings);
+    // The name of the row among these (other than the asking one) that has the combination.
+    static std::optional<QString> holderIn(const QList<ShortcutRow>& rows, const ShortcutRow& asking, qint64 keyCode,
+                                           qint64 modifiers);
     const QList<ShortcutRow>& info() const { return info_; }
     QList<ShortcutsCellView*> cells() const { return cells_; }
     QLabel* unavailableNotice() const { return notice_; }
