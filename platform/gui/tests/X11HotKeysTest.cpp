@@ -51,10 +51,10 @@ TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
     // A key that must not arrive is followed by a marker combination of the test's own: once the
     // marker is here, so would that key be.
     int markers = 0;
-    ASSERT_TRUE(hotKeys->registerHotKey(QKeySequence(QStringLiteral("Ctrl+Alt+F11")), [&] { ++markers; }));
+    ASSERT_TRUE(hotKeys->registerHotKey(QKeySequence(QStringLiteral("Ctrl+Shift+F11")), [&] { ++markers; }));
     const auto pressThenMarker = [&](const QString& key) {
         const int before = markers;
-        return press(QStringList{key, QStringLiteral("ctrl+alt+F11")}) &&
+        return press(QStringList{key, QStringLiteral("ctrl+shift+F11")}) &&
                testkit::runEventLoopUntil([&] { return markers == before + 1; }, 5000);
     };
     ASSERT_TRUE(press("ctrl+shift+F12"));
