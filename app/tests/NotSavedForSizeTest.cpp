@@ -64,7 +64,8 @@ TEST(NotSavedForSize, ABreakTypedPastTheLimitIsToldOnceAndAgainAtTheQuit) {
         EXPECT_TRUE(notifications->requests[1].body.contains("the break \u201cWalk\u201d"))
             << notifications->requests[1].body.toStdString();
         EXPECT_EQ(notifications->withdrawn, std::vector<QString>{notifications->requests[1].identifier});
-        EXPECT_TRUE(notifications->pending.empty());
+        // The notice told while editing still waits; the quit's own is let go of.
+        EXPECT_EQ(notifications->pendingIdentifiers, std::vector<QString>{notifications->requests[0].identifier});
         EXPECT_TRUE(logs.contains("Changes not saved could not be told: the notification service did not answer"))
             << logs.lines().join('\n').toStdString();
     }
