@@ -106,7 +106,10 @@ bool sameMonitor(const ScreenDescription& a, const ScreenDescription& b) {
 // focused by a command.
 void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, bool fullScreen, QPoint at = {},
                        std::function<void()> then = {}, std::function<QString()> pointerOutput = {}, int attempt = 0) {
-    if (!SwayIpc::isAvailable() || screen.name.isEmpty() || !window.windowHandle()) return;
+    if (!SwayIpc::isAvailable() || screen.name.isEmpty()) return;
+    // Its native window, made if need be, is what sway knows.
+    window.winId();
+    if (!window.windowHandle()) return;
     const QString target = SwayIpc::criteria(*window.windowHandle());
     QString command;
     if (SwayIpc::isI3()) {
