@@ -30,6 +30,14 @@ bool platformStacksWindows() {
     return takes;
 }
 
+// sway's commands name a native Wayland window by its title (see SwayIpc::criteria): each window
+// of the program has a title of its own there. Under X11 the windows keep the program's name.
+void nameForSway(QWidget& window) {
+    if (!SwayIpc::nativeWayland()) return;
+    static int named = 0;
+    window.setWindowTitle(QStringLiteral("%1 %2").arg(QGuiApplication::applicationDisplayName()).arg(++named));
+}
+
 xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -179,6 +187,7 @@ AlphaWindow::AlphaWindow(Qt::WindowFlags flags, bool animatesOpacity)
     : QWidget(nullptr, flags), animatesOpacity_(animatesOpacity) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (platformStacksWindows()) setWindowOpacity(0.0);
+    nameForSway(*this);
 }
 
 void AlphaWindow::placeOn(QScreen* screen, const QRect& frame) {
