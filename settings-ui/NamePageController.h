@@ -22,6 +22,10 @@ public:
     using AbstractPageController::AbstractPageController;
 
     QLineEdit* nameField() const { return nameField_; }
+    // Empty and hidden, or says that a name typed or pasted was cut to `nameLimit`.
+    QLabel* nameNote() const { return nameNote_; }
+    // The most characters a name holds.
+    static constexpr int nameLimit = 32767;
     LongTextEdit* commentsTextView() const { return commentsTextView_; }
     QToolButton* labelColorWell() const { return labelColorWell_; }
     QCheckBox* labelShowPieCheck() const { return labelShowPieCheck_; }
@@ -46,6 +50,7 @@ private:
     void showColor(const QColor& color);
 
     QLineEdit* nameField_ = nullptr;
+    QLabel* nameNote_ = nullptr;
     LongTextEdit* commentsTextView_ = nullptr;
     QToolButton* labelColorWell_ = nullptr;
     QCheckBox* labelShowPieCheck_ = nullptr;

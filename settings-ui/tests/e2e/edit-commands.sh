@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The Edit menu and its keys act on what the user is in, in the settings window of the real program
+# (inside tests/e2e-env.sh, no window manager, the window at the top-left corner of screen 0). Each
+# row starts the program on the Micro break of app/tests/e2e/home:
+#   delete-in-break-for   "Break for"'s amount selected, Edit › Delete: the amount goes, the break stays
+#   delete-in-next-due    "Next due"'s hour selected, Edit › Delete: the hour goes, the break stays
+#   undo-typing           Ctrl+D, "7" typed into "Break for", Ctrl+Z: the typing goes, the copy stays
+#   undo-after-rule       Ctrl+D, a rule removed with −, Ctrl+Z: the copy stays
+#   renames               "Rest" Tab, "RestA" Tab, "RestAB": Ctrl+Z three times gives "RestA", "Rest", "Micro"
+# ROWS picks some (all by default).
+# usage: e2e-env.sh edit-commands.sh <lumivex> <lumivex_app_tests> <lumivexctl> <screenshot folder>
+set -euo pipefail
+LUMIVEX=$1 TESTS=$2 CTL=$3 OUT=$4
+mkdir -p "$OUT"
+# shellcheck source=../../../app/tests/e2e/lib.sh
+source "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
+ITEMS="$GROUP/Items"
+SETTINGS="$GROUP/Library/Settings.lumivexsettings"
+DEFAULTS="$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json"
+
+# Places in the window (its contents at the screen's top-left corner).
+EDIT_MENU=${EDIT_MENU:-"70 10"}
+# The Edit menu's "Delete" item, once the menu is open.
+EDIT_DELETE=${EDIT_DELETE:-"100 160"}
+SEGMENT_Y=37 NAME_X=366 SCHEDULE_X=434
+BREAK_FOR=${BREAK_FOR:-"330 82"}
+NEXT_DUE_HOUR=${NEXT_DUE_HOUR:-"420 246"}
+MICRO_ROW=${MICRO_ROW:-"100 150"}
+RULES_ROW=${RULES_ROW:-"60 330"}
+FIRST_RULE=${FIRST_RULE:-"400 80"}
+REMOVE_RULE=${REMOVE_RULE:-"290 520"}
+NAME_FIELD=${NAME_FIELD:-"400 80"}
+
+at() { local x y; read -r x y <<<"$1"; xdotool mousemove --window "$WIN" "$x" "$y" click 1; sleep "${2:-0.5}"; }
+config() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$2)" "$ITEMS/$1.lumivexbreak/Config.json"; }
+state() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$2)" "$ITEMS/$1.lumivexbreak/State.json"; }
+packages() { (cd "$ITEMS" && ls -d ./*.lumivexbreak 2>/dev/null | sed 's|^\./||; s|\.lumivexbreak$||' | sort | paste -sd,); }
+rules() { python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))['rules']['items']))" "$SETTINGS"; }
+# The break pane opens on the Schedule page: no page stored.
+forget_page() {
+  python3 - "$DEFAULTS" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+if os.path.exists(path):
+    values = json.load(open(path))
+    values.pop("breakPage", None)
+    json.dump(values, open(path, "w"))
+PY
+}
+shown_page() { python3 -c "import json,sys; print(json.load(open(sys.argv[1])).get('breakPage', ''))" "$DEFAULTS" 2>/dev/null; }
+open_pane() {
+  forget_page
+  start_lumivex
+  open_settings_window
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+  wait_for '[ "$(shown_page)" = breakSchedulePage ]' || fail "the break pane on its Schedule page" "\"$(shown_page)\""
+}
+# Edit › Delete, from the menu bar as a user chooses it.
+edit_delete() { at "$EDIT_MENU"; screenshots "$1-edit-menu"; at "$EDIT_DELETE" 1; }
+stop() {
+  kill -TERM "$LUMIVEX_PID"
+  wait_for '! kill -0 "$LUMIVEX_PID"' 600 || fail "lumivex to end within 30 s" "still running"
+  wait "$LUMIVEX_PID" 2>/dev/null || true
+}
+# The break stays: its package, and lumivexctl knows it, a moment after (a delete is at once).
+expect_kept() { # <row> <break> <packages>
+  sleep 2
+  [ "$(packages)" = "$3" ] || fail "$1: the breaks $3 kept" "$(packages)"
+  "$CTL" status "$2" >/dev/null 2>&1 || fail "$1: lumivexctl to know $2" "$("$CTL" status "$2" 2>&1 | head -2)"
+}
+duplicate() {
+  at "$MICRO_ROW"
+  xdotool key ctrl+d
+  wait_for '[ "$(packages)" = "Micro,Micro copy" ]' || fail "Ctrl+D to duplicate Micro" "$(packages)"
+  sleep 1
+}
+
+row_delete-in-break-for() {
+  open_pane
+  before=$(config Micro '["schedule"]["durationInterval"]["amount"]')
+  at "$BREAK_FOR"
+  edit_delete delete-in-break-for
+  screenshots delete-in-break-for
+  # The emptied amount, given a new one.
+  xdotool type 3; xdotool key Tab
+  wait_for '[ "$(config Micro "[\"schedule\"][\"durationInterval\"][\"amount\"]")" = 3 ]' 200 ||
+    fail "\"3\" typed after Edit › Delete emptied \"Break for\" (it held $before) to be saved" \
+      "$(config Micro '["schedule"]["durationInterval"]')"
+  expect_kept "Edit › Delete in \"Break for\"" Micro Micro
+}
+
+row_delete-in-next-due() {
+  open_pane
+  due=$(state Micro '["nextDueDate"]')
+  at "$NEXT_DUE_HOUR"
+  edit_delete delete-in-next-due
+  screenshots delete-in-next-due
+  expect_kept "Edit › Delete in \"Next due\"" Micro Micro
+  echo "  due before: $due, after: $(state Micro '["nextDueDate"]')"
+}
+
+row_undo-typing() {
+  open_pane
+  duplicate
+  before=$(config "Micro copy" '["schedule"]["durationInterval"]["amount"]')
+  at "$BREAK_FOR"
+  xdotool type 7
+  xdotool key ctrl+z
+  screenshots undo-typing
+  expect_kept "Ctrl+Z in \"Break for\" after Ctrl+D" "Micro copy" "Micro,Micro copy"
+  xdotool key Tab
+  sleep 2
+  [ "$(config "Micro copy" '["schedule"]["durationInterval"]["amount"]')" = "$before" ] ||
+    fail "Ctrl+Z to undo the 7 typed into \"Break for\" ($before)" "$(config "Micro copy" '["schedule"]["durationInterval"]')"
+}
+
+row_undo-after-rule() {
+  open_pane
+  duplicate
+  count=$(rules)
+  at "$RULES_ROW" 1.5
+  at "$FIRST_RULE"
+  at "$REMOVE_RULE" 1
+  screenshots undo-after-rule
+  wait_for '[ "$(rules)" -lt "$count" ]' 200 || fail "− to remove a rule ($count)" "$(rules)"
+  xdotool key ctrl+z
+  expect_kept "Ctrl+Z after a rule removed" "Micro copy" "Micro,Micro copy"
+}
+
+row_renames() {
+  open_pane
+  page_click() { xdotool mousemove --window "$WIN" "$1" "$SEGMENT_Y" click 1; sleep 1; }
+  page_click "$NAME_X"
+  at "$NAME_FIELD"
+  xdotool key ctrl+a; xdotool type Rest; xdotool key Tab
+  wait_for '[ "$(packages)" = Rest ]' 200 || fail "the break renamed Rest" "$(packages)"
+  xdotool key shift+Tab End; xdotool type A; xdotool key Tab
+  wait_for '[ "$(packages)" = RestA ]' 200 || fail "the break renamed RestA" "$(packages)"
+  xdotool key shift+Tab End; xdotool type B
+  wait_for '[ "$(packages)" = RestAB ]' 200 || fail "the break renamed RestAB" "$(packages)"
+  for name in RestA Rest Micro; do
+    xdotool key ctrl+z
+    wait_for '[ "$(packages)" = "$name" ]' 200 || fail "Ctrl+Z to rename the break back to $name" "$(packages)"
+    echo "  Ctrl+Z: $name"
+  done
+  screenshots renames
+}
+
+for row in ${ROWS:-delete-in-break-for delete-in-next-due undo-typing undo-after-rule renames}; do
+  echo "row $row"
+  "row_$row"
+  stop
+  rm -rf "$GROUP"
+  echo "ok: $row"
+done
