@@ -6,7 +6,7 @@
 #   delete-in-next-due    "Next due"'s hour selected, Edit › Delete: the hour goes, the break stays
 #   undo-typing           Ctrl+D, "7" typed into "Break for", Ctrl+Z: the typing goes, the copy stays
 #   undo-after-rule       Ctrl+D, a rule removed with −, Ctrl+Z: the copy stays
-#   renames               "Rest" Tab, "RestA" Tab, "RestAB": Ctrl+Z three times gives "RestA", "Rest", "Micro"
+#   renames               "Rest" Tab, "A" added, Tab, "B" added: Ctrl+Z three times gives "RestA", "Rest", "Micro"
 # ROWS picks some (all by default).
 # usage: e2e-env.sh edit-commands.sh <lumivex> <lumivex_app_tests> <lumivexctl> <screenshot folder>
 set -euo pipefail
@@ -19,22 +19,24 @@ SETTINGS="$GROUP/Library/Settings.lumivexsettings"
 DEFAULTS="$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json"
 
 # Places in the window (its contents at the screen's top-left corner).
-EDIT_MENU=${EDIT_MENU:-"70 10"}
+EDIT_MENU=${EDIT_MENU:-"121 8"}
 # The Edit menu's "Delete" item, once the menu is open.
-EDIT_DELETE=${EDIT_DELETE:-"100 160"}
-SEGMENT_Y=37 NAME_X=366 SCHEDULE_X=434
-BREAK_FOR=${BREAK_FOR:-"330 82"}
-NEXT_DUE_HOUR=${NEXT_DUE_HOUR:-"420 246"}
+EDIT_DELETE=${EDIT_DELETE:-"153 141"}
+SEGMENT_Y=37 NAME_X=366
+# "Break for"'s amount, and the hour of "Next due", on the Schedule page.
+BREAK_FOR=${BREAK_FOR:-"397 86"}
+NEXT_DUE_HOUR=${NEXT_DUE_HOUR:-"466 235"}
 MICRO_ROW=${MICRO_ROW:-"100 150"}
-RULES_ROW=${RULES_ROW:-"60 330"}
-FIRST_RULE=${FIRST_RULE:-"400 80"}
-REMOVE_RULE=${REMOVE_RULE:-"290 520"}
-NAME_FIELD=${NAME_FIELD:-"400 80"}
+# The Rules row of the sidebar below two breaks, and the first rule's − button.
+RULES_ROW=${RULES_ROW:-"47 371"}
+REMOVE_RULE=${REMOVE_RULE:-"738 82"}
+NAME_FIELD=${NAME_FIELD:-"566 127"}
+NAME_END=${NAME_END:-"740 127"}
 
 at() { local x y; read -r x y <<<"$1"; xdotool mousemove --window "$WIN" "$x" "$y" click 1; sleep "${2:-0.5}"; }
 config() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$2)" "$ITEMS/$1.lumivexbreak/Config.json"; }
-state() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$2)" "$ITEMS/$1.lumivexbreak/State.json"; }
 packages() { (cd "$ITEMS" && ls -d ./*.lumivexbreak 2>/dev/null | sed 's|^\./||; s|\.lumivexbreak$||' | sort | paste -sd,); }
+duration_of() { config "$1" '["schedule"]["durationInterval"]["amount"]' 2>/dev/null; }
 rules() { python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))['rules']['items']))" "$SETTINGS"; }
 # The break pane opens on the Schedule page: no page stored.
 forget_page() {
@@ -77,32 +79,29 @@ duplicate() {
 
 row_delete-in-break-for() {
   open_pane
-  before=$(config Micro '["schedule"]["durationInterval"]["amount"]')
+  before=$(duration_of Micro)
   at "$BREAK_FOR"
   edit_delete delete-in-break-for
   screenshots delete-in-break-for
-  # The emptied amount, given a new one.
-  xdotool type 3; xdotool key Tab
-  wait_for '[ "$(config Micro "[\"schedule\"][\"durationInterval\"][\"amount\"]")" = 3 ]' 200 ||
-    fail "\"3\" typed after Edit › Delete emptied \"Break for\" (it held $before) to be saved" \
-      "$(config Micro '["schedule"]["durationInterval"]')"
   expect_kept "Edit › Delete in \"Break for\"" Micro Micro
+  # The emptied amount takes a new one.
+  xdotool type 3; xdotool key Tab
+  wait_for '[ "$(duration_of Micro)" = 3 ]' 100 ||
+    fail "\"3\" typed after Edit › Delete emptied \"Break for\" (it held $before) to be saved" "$(duration_of Micro)"
 }
 
 row_delete-in-next-due() {
   open_pane
-  due=$(state Micro '["nextDueDate"]')
   at "$NEXT_DUE_HOUR"
   edit_delete delete-in-next-due
   screenshots delete-in-next-due
   expect_kept "Edit › Delete in \"Next due\"" Micro Micro
-  echo "  due before: $due, after: $(state Micro '["nextDueDate"]')"
 }
 
 row_undo-typing() {
   open_pane
   duplicate
-  before=$(config "Micro copy" '["schedule"]["durationInterval"]["amount"]')
+  before=$(duration_of "Micro copy")
   at "$BREAK_FOR"
   xdotool type 7
   xdotool key ctrl+z
@@ -110,16 +109,15 @@ row_undo-typing() {
   expect_kept "Ctrl+Z in \"Break for\" after Ctrl+D" "Micro copy" "Micro,Micro copy"
   xdotool key Tab
   sleep 2
-  [ "$(config "Micro copy" '["schedule"]["durationInterval"]["amount"]')" = "$before" ] ||
-    fail "Ctrl+Z to undo the 7 typed into \"Break for\" ($before)" "$(config "Micro copy" '["schedule"]["durationInterval"]')"
+  [ "$(duration_of "Micro copy")" = "$before" ] ||
+    fail "Ctrl+Z to undo the 7 typed into \"Break for\" ($before)" "$(duration_of "Micro copy")"
 }
 
 row_undo-after-rule() {
   open_pane
   duplicate
   count=$(rules)
-  at "$RULES_ROW" 1.5
-  at "$FIRST_RULE"
+  at "$RULES_ROW" 2
   at "$REMOVE_RULE" 1
   screenshots undo-after-rule
   wait_for '[ "$(rules)" -lt "$count" ]' 200 || fail "− to remove a rule ($count)" "$(rules)"
@@ -134,9 +132,10 @@ row_renames() {
   at "$NAME_FIELD"
   xdotool key ctrl+a; xdotool type Rest; xdotool key Tab
   wait_for '[ "$(packages)" = Rest ]' 200 || fail "the break renamed Rest" "$(packages)"
-  xdotool key shift+Tab End; xdotool type A; xdotool key Tab
+  # Back in the field by a click after its text, a letter added each time.
+  at "$NAME_END"; xdotool type A; xdotool key Tab
   wait_for '[ "$(packages)" = RestA ]' 200 || fail "the break renamed RestA" "$(packages)"
-  xdotool key shift+Tab End; xdotool type B
+  at "$NAME_END"; xdotool type B
   wait_for '[ "$(packages)" = RestAB ]' 200 || fail "the break renamed RestAB" "$(packages)"
   for name in RestA Rest Micro; do
     xdotool key ctrl+z
