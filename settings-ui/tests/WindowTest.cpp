@@ -3,6 +3,7 @@
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "platform/testing/LogCapture.h"
 #include "settings-ui/BreakDetailController.h"
+#include "model/break/BreakSchedule.h"
 #include "settings-ui/interval/IntervalPickerField.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/base/AbstractDetailController.h"
