@@ -21,6 +21,7 @@
 #include <QHideEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWindow>
@@ -182,7 +183,10 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
-        if (focus && target->window() == this && focus->window() == this) {
+        // The menu bar is no place to end an edit: its Edit menu acts on the field being typed in.
+        QWidget* bar = menuWidget();
+        const bool menu = qobject_cast<QMenuBar*>(target) || (bar && (bar == target || bar->isAncestorOf(target)));
+        if (focus && !menu && target->window() == this && focus->window() == this) {
             QWidget* field = typingField(focus);
             if (field && target != field && !field->isAncestorOf(target)) focus->clearFocus();
         }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Edit menu and its keys act on what the user is in, in the settings window of the real program
-# (inside tests/e2e-env.sh, no window manager, the window at the top-left corner of screen 0). Each
+# (inside tests/e2e-env.sh, under openbox, which gives the window the keyboard as a desktop does; the
+# window at the top-left corner of screen 0). Each
 # row starts the program on the Micro break of app/tests/e2e/home:
 #   delete-in-break-for   "Break for"'s amount selected, Edit › Delete: the amount goes, the break stays
 #   delete-in-next-due    "Next due"'s hour selected, Edit › Delete: the hour goes, the break stays
@@ -14,6 +15,10 @@ LUMIVEX=$1 TESTS=$2 CTL=$3 OUT=$4
 mkdir -p "$OUT"
 # shellcheck source=../../../app/tests/e2e/lib.sh
 source "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
+command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+openbox --sm-disable >"$E2E_ENV_DIR/openbox.log" 2>&1 & WM_PID=$!
+stop_wm() { kill "$WM_PID" 2>/dev/null || true; wait "$WM_PID" 2>/dev/null || true; }
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { echo "FAILED: openbox did not start"; exit 1; }
 ITEMS="$GROUP/Items"
 SETTINGS="$GROUP/Library/Settings.lumivexsettings"
 DEFAULTS="$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json"
@@ -27,6 +32,7 @@ SEGMENT_Y=37 NAME_X=366
 BREAK_FOR=${BREAK_FOR:-"397 86"}
 NEXT_DUE_HOUR=${NEXT_DUE_HOUR:-"466 235"}
 MICRO_ROW=${MICRO_ROW:-"100 150"}
+BLANK=${BLANK:-"600 450"}
 # The Rules row of the sidebar below two breaks, and the first rule's − button.
 RULES_ROW=${RULES_ROW:-"47 371"}
 REMOVE_RULE=${REMOVE_RULE:-"738 82"}
@@ -53,9 +59,13 @@ shown_page() { python3 -c "import json,sys; print(json.load(open(sys.argv[1])).g
 open_pane() {
   forget_page
   start_lumivex
+  # A failure ends the window manager too.
+  trap 'end_lumivex_at_exit; stop_wm' EXIT
   open_settings_window
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
   wait_for '[ "$(shown_page)" = breakSchedulePage ]' || fail "the break pane on its Schedule page" "\"$(shown_page)\""
+  # A first click on the page's blank space: the window takes the keyboard.
+  at "$BLANK" 1
 }
 # Edit › Delete, from the menu bar as a user chooses it.
 edit_delete() { at "$EDIT_MENU"; screenshots "$1-edit-menu"; at "$EDIT_DELETE" 1; }
@@ -152,3 +162,4 @@ for row in ${ROWS:-delete-in-break-for delete-in-next-due undo-typing undo-after
   rm -rf "$GROUP"
   echo "ok: $row"
 done
+stop_wm
