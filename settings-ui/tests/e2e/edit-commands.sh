@@ -62,7 +62,7 @@ open_pane() {
   # A failure ends the window manager too.
   trap 'end_lumivex_at_exit; stop_wm' EXIT
   open_settings_window
-  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+  timeout 5 xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
   wait_for '[ "$(shown_page)" = breakSchedulePage ]' || fail "the break pane on its Schedule page" "\"$(shown_page)\""
   # A first click on the page's blank space: the window takes the keyboard.
   at "$BLANK" 1
