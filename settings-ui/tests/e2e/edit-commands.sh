@@ -3,7 +3,8 @@
 # (inside tests/e2e-env.sh, under openbox, which gives the window the keyboard as a desktop does; the
 # window at the top-left corner of screen 0). Each
 # row starts the program on the Micro break of app/tests/e2e/home:
-#   delete-in-break-for   "Break for"'s amount selected, Edit › Delete: the amount goes, the break stays
+#   delete-in-break-for   "Break for"'s amount selected, Edit › Delete: the amount goes (the least, 1, is
+#                         taken once the field is left), the break stays
 #   delete-in-next-due    "Next due"'s hour selected, Edit › Delete: the hour goes, the break stays
 #   undo-typing           Ctrl+D, "7" typed into "Break for", Ctrl+Z: the typing goes, the copy stays
 #   undo-after-rule       Ctrl+D, a rule removed with −, Ctrl+Z: the copy stays
@@ -94,10 +95,10 @@ row_delete-in-break-for() {
   edit_delete delete-in-break-for
   screenshots delete-in-break-for
   expect_kept "Edit › Delete in \"Break for\"" Micro Micro
-  # The emptied amount takes a new one.
-  xdotool type 3; xdotool key Tab
-  wait_for '[ "$(duration_of Micro)" = 3 ]' 100 ||
-    fail "\"3\" typed after Edit › Delete emptied \"Break for\" (it held $before) to be saved" "$(duration_of Micro)"
+  # Left by a click elsewhere, the emptied amount is taken as the least: one.
+  at "$BLANK" 1
+  wait_for '[ "$(duration_of Micro)" = 1 ]' 100 ||
+    fail "\"Break for\" emptied by Edit › Delete (it held $before) to be taken as 1 once left" "$(duration_of Micro)"
 }
 
 row_delete-in-next-due() {
