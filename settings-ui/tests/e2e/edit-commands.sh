@@ -160,7 +160,8 @@ for row in ${ROWS:-delete-in-break-for delete-in-next-due undo-typing undo-after
   echo "row $row"
   "row_$row"
   stop
-  rm -rf "$GROUP"
+  # The next row starts afresh: its breaks, and the window on the break's pane.
+  rm -rf "$GROUP" "$DEFAULTS"
   echo "ok: $row"
 done
 stop_wm
