@@ -17,12 +17,15 @@
 namespace lumivex {
 
 namespace {
-// The commands the settings window answers (the sidebar's, and the window's own delete).
+// The commands the settings window answers: the sidebar's, and the Edit menu's, which act on the
+// text field with the focus (outside one, Delete on the selected break).
 const QStringList windowCommands = {
     QStringLiteral("addBreak:"),           QStringLiteral("duplicateBreak:"),   QStringLiteral("delete:"),
     QStringLiteral("viewActivity:"),       QStringLiteral("viewBreak:"),        QStringLiteral("viewBreakName:"),
     QStringLiteral("viewBreakSchedule:"),  QStringLiteral("viewBreakAppearance:"), QStringLiteral("viewBreakThemes:"),
-    QStringLiteral("viewBreakActions:"),   QStringLiteral("viewOption:")};
+    QStringLiteral("viewBreakActions:"),   QStringLiteral("viewOption:"),       QStringLiteral("undo:"),
+    QStringLiteral("redo:"),               QStringLiteral("cut:"),              QStringLiteral("copy:"),
+    QStringLiteral("paste:"),              QStringLiteral("selectAll:")};
 
 // Whether Qt holds the window shown while the X server has it unmapped, and no window manager
 // keeps it hidden (minimised): a window manager that lost it (i3, when the window was unmapped and
@@ -148,6 +151,9 @@ bool AppSettingsWindow::performCommand(const QString& command, QAction* sender) 
 
 std::optional<bool> AppSettingsWindow::validateCommand(QAction* item, const QString& command) {
     if (!controller_ || !windowCommands.contains(command)) return std::nullopt;
+    // The Edit menu's commands on text answer for the field with the focus.
+    if (const auto answer = controller_->validateFieldCommand(command)) return answer;
+    if (command == QStringLiteral("undo:") || command == QStringLiteral("redo:")) return std::nullopt;
     return controller_->validateMenuItem(item, command);
 }
 
