@@ -255,6 +255,7 @@ TEST_F(SetupAssistantTest, EscapeClosesTheAssistantAsSkipDoes) {
     for (const bool afterContinue : {false, true}) {
         SCOPED_TRACE(afterContinue ? "on the idle page" : "on the breaks page");
         if (afterContinue) {
+            settings->advanced()->setIdleDetector(Detector::pendingSetup);
             open();
             pressContinue();
         }

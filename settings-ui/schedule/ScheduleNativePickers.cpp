@@ -76,6 +76,22 @@ void ScheduleNextDuePicker::stepBy(int steps) {
 }
 
 void ScheduleNextDuePicker::keyPressEvent(QKeyEvent* event) {
+    // A modifier pressed on the way to a character (Shift for ":") is no key of its own.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
     const QString text = event->text();
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     const bool printable = plain && text.size() == 1 && text.at(0).isPrint();

@@ -47,7 +47,7 @@ start_lumivex
 open_settings_window
 sleep 0.5
 click() { xdotool mousemove --window "$WIN" "$1" "$2"; sleep 0.3; xdotool click 1; sleep "${3:-0.8}"; }
-THEMES_X=${THEMES_X:-478} SEGMENT_Y=${SEGMENT_Y:-38} ADD_X=${ADD_X:-756} ADD_Y=${ADD_Y:-38}
+THEMES_X=${THEMES_X:-508} SEGMENT_Y=${SEGMENT_Y:-38} ADD_X=${ADD_X:-756} ADD_Y=${ADD_Y:-38}
 # The Micro break's row, its Themes segment.
 click 100 150
 click "$THEMES_X" "$SEGMENT_Y" 2

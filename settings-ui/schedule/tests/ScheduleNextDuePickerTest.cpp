@@ -82,7 +82,10 @@ TEST(ScheduleNextDuePicker, TypedDateIsTakenOnceWhenTypedOut) {
         ASSERT_EQ(picker.text(), QStringLiteral("1 Mar 2025 10:00:00"));
         QTest::keyClick(&picker, Qt::Key_A, Qt::ControlModifier);
         for (const QChar key : QString::fromLatin1(c.typed)) {
+            // A keyboard types ":" with Shift held.
+            if (key == u':') QTest::keyPress(&picker, Qt::Key_Shift);
             QTest::keyClicks(&picker, QString(key));
+            if (key == u':') QTest::keyRelease(&picker, Qt::Key_Shift);
             picker.showValue();
         }
         EXPECT_EQ(sets, 0) << c.typed << ": nothing is stored while it is typed";

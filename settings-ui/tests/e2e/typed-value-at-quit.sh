@@ -94,7 +94,7 @@ done
 # A date and time typed into "Next due" on the Schedule page, after Select All, in the form the field
 # shows ("18 Dec 2027 09:01:00"), is the break's due date once the field is left by Tab: each section
 # takes what is typed, and State.json changes once, to that date; no date typed halfway reaches it.
-NEXT_DUE_X=${NEXT_DUE_X:-430} NEXT_DUE_Y=${NEXT_DUE_Y:-150}
+NEXT_DUE_X=${NEXT_DUE_X:-450} NEXT_DUE_Y=${NEXT_DUE_Y:-235}
 STATE="$GROUP/Items/Micro.lumivexbreak/State.json"
 next_due() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['dates']['nextDue'])" "$STATE" 2>/dev/null; }
 # Every due date State.json holds, one line each time it changes, until stopped.

@@ -675,14 +675,17 @@ TEST_F(KeyboardTest, EscapeAndCloseCancelAskingFirstWhenAChangeWouldBeLost) {
             else editor->sheetWindow()->close();
             QApplication::processEvents();
         };
+        const auto focusArrived = [] { return runEventLoopUntil([] { return QApplication::focusWidget() != nullptr; }, 10000); };
         ThemeEditorView* view = openTheme("Notes", textTheme());
         ASSERT_TRUE(view);
+        ASSERT_TRUE(focusArrived());
         EXPECT_TRUE(editor->sheetWindow()->windowFlags() & Qt::WindowCloseButtonHint);
         leave();
         EXPECT_EQ(editor->sheetWindow(), nullptr) << "nothing changed: no question";
 
         view = openTheme("Notes", textTheme());
         ASSERT_TRUE(view);
+        ASSERT_TRUE(focusArrived());
         press(Qt::Key_End);
         QTest::keyClicks(QApplication::focusWidget(), " Kept");
         leave();
@@ -699,6 +702,7 @@ TEST_F(KeyboardTest, EscapeAndCloseCancelAskingFirstWhenAChangeWouldBeLost) {
         ASSERT_TRUE(runEventLoopUntil([&] { return !view->discardQuestion(); }, 5000));
         editor->sheetWindow()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor->sheetWindow()));
+        ASSERT_TRUE(focusArrived());
         leave();
         question = view->discardQuestion();
         ASSERT_TRUE(question);
