@@ -47,7 +47,7 @@ start_lumivex
 open_settings_window
 sleep 0.5
 click() { xdotool mousemove --window "$WIN" "$1" "$2"; sleep 0.3; xdotool click 1; sleep "${3:-0.8}"; }
-THEMES_X=${THEMES_X:-508} SEGMENT_Y=${SEGMENT_Y:-38} ADD_X=${ADD_X:-756} ADD_Y=${ADD_Y:-38}
+THEMES_X=${THEMES_X:-508} SEGMENT_Y=${SEGMENT_Y:-38} ADD_X=${ADD_X:-725} ADD_Y=${ADD_Y:-38}
 # The Micro break's row, its Themes segment.
 click 100 150
 click "$THEMES_X" "$SEGMENT_Y" 2
@@ -78,19 +78,19 @@ keys_in "$EDITOR" ctrl+a
 xdotool type --delay 50 "Sea"
 sleep 0.5
 keys_in "$EDITOR" Escape
-wait_for '[ -n "$(shown "Discard Changes?")" ]' 200 || fail "Escape with a change typed to ask first" \
+wait_for '[ -n "$(shown "Discard Changes\\?")" ]' 200 || fail "Escape with a change typed to ask first" \
   "$(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | head -5)"
 screenshots theme-editor-question
-keys_in "$(shown "Discard Changes?")" Escape
-wait_for '[ -z "$(shown "Discard Changes?")" ]' 200 || fail "Escape on the question to close it" "it is still shown"
+keys_in "$(shown "Discard Changes\\?")" Escape
+wait_for '[ -z "$(shown "Discard Changes\\?")" ]' 200 || fail "Escape on the question to close it" "it is still shown"
 sleep 0.5
 [ -n "$(shown "Theme Editor")" ] || fail "Escape on the question to keep the editor open with the change" "the editor is gone"
 echo "ok: Escape with a change typed asks first, and the editor stays"
 keys_in "$EDITOR" alt+F4
-wait_for '[ -n "$(shown "Discard Changes?")" ]' 200 || fail "Alt+F4 with a change typed to ask first" \
+wait_for '[ -n "$(shown "Discard Changes\\?")" ]' 200 || fail "Alt+F4 with a change typed to ask first" \
   "$(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | head -5)"
 # The question's other button, "Discard Changes".
-keys_in "$(shown "Discard Changes?")" Tab space
+keys_in "$(shown "Discard Changes\\?")" Tab space
 wait_for '[ -z "$(shown "Theme Editor")" ]' 200 || fail "Discard Changes to cancel the Theme Editor" "it is still shown"
 wait_for 'themes_listed | cmp -s - "$T/themes-before"' 100 ||
   fail "the new theme, never saved, removed as Cancel does" "$(themes_listed | diff "$T/themes-before" - | tail -3)"
