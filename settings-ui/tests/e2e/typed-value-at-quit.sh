@@ -117,6 +117,8 @@ TYPED="18 Dec $YEAR 09:01:00" DUE_WANT="${YEAR}-12-18T09:01:00Z"
 DUES=$E2E_ENV_DIR/due-dates
 : >"$DUES"
 watch_next_due "$DUES" & WATCH_PID=$!
+# A failure ends the watch too.
+trap 'kill "$WATCH_PID" 2>/dev/null || true; end_lumivex_at_exit' EXIT
 xdotool mousemove --window "$WIN" "$NEXT_DUE_X" "$NEXT_DUE_Y" click 1; sleep 0.5
 xdotool key ctrl+a; sleep 0.3
 xdotool type --delay 150 "$TYPED"; sleep 1
@@ -127,6 +129,7 @@ wait_for '[ "$(next_due)" = "$DUE_WANT" ]' 200 ||
     "State.json holds $(next_due); it held $(paste -sd ' ' "$DUES")"
 sleep 1
 kill "$WATCH_PID"; wait "$WATCH_PID" 2>/dev/null || true
+trap end_lumivex_at_exit EXIT
 [ "$(paste -sd ' ' "$DUES")" = "$DUE_BEFORE $DUE_WANT" ] ||
   fail "State.json to change once, from $DUE_BEFORE to $DUE_WANT, as \"$TYPED\" was typed and Tab pressed" \
     "its due dates in turn: $(paste -sd ' ' "$DUES")"
