@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 
 #include "platform/gui/ShortcutKeys.h"
+#include "model/break/BreakWord.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Local.h"
@@ -201,7 +202,7 @@ void AppDelegate::rebuildFileMenu() {
     for (const auto& item : list) {
         const auto& model = *item->document();
         const QString identifier = model.info()->identifier();
-        auto* action = new QAction(QStringLiteral("Start %1 Break").arg(model.info()->name()), menu);
+        auto* action = new QAction(QStringLiteral("Start %1").arg(withBreakWord(model.info()->name(), QStringLiteral("Break"))), menu);
         action->setProperty(selectorProperty, QStringLiteral("beginBreak:"));
         action->setProperty(representedProperty, identifier);
         const QVariant image = model.info()->labelImage();
@@ -367,7 +368,7 @@ bool AppDelegate::validateMenuItem(QAction* item) {
         updateShortcutForMenuItem(item);
     } else if (selector == QStringLiteral("skipBreak:")) {
         enabled = activateDeferMenuItem(item, QStringLiteral("Skip Next Break"), [&](QAction* i, const auto& b) {
-            i->setText(QStringLiteral("Skip %1 Break").arg(nameOf(b)));
+            i->setText(QStringLiteral("Skip %1").arg(withBreakWord(nameOf(b), QStringLiteral("Break"))));
             return base && b->document()->controls()->showSkip() && b->canSkip();
         });
         updateShortcutForMenuItem(item);

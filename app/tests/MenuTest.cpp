@@ -57,6 +57,11 @@ TEST_F(MenuTest, FileMenuListsTheBreaksOrSaysThereAreNone) {
     // Rebuilding replaces, never adds.
     delegate->rebuildFileMenu();
     EXPECT_EQ(breakTitles().size(), 2);
+
+    // A name that ends in the word is not followed by it again.
+    scheduler->add("Eye break");
+    delegate->rebuildFileMenu();
+    EXPECT_EQ(breakTitles().last(), "Start Eye break");
 }
 
 TEST_F(MenuTest, ValidationNamesTheBreakAndFollowsItsControls) {
