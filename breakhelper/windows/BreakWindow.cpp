@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -17,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -108,6 +111,20 @@ void showOnEveryWorkspace(QWidget& widget) {
     if (!wanted.isEmpty())
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(wanted.size()),
                             wanted.constData());
+}
+
+// Window switchers list a dialog whatever its skip states say (openbox's Alt+Tab does): a window
+// of ours that Qt typed a dialog (a control panel, kept above its break window by its owner, not
+// by its type) is typed a normal window, which every switcher leaves out by its skip states.
+// Written before each mapping, after Qt's own. Not under sway, which floats a window by its type.
+void typeAsNormalWindow(QWidget& widget) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || widget.windowType() != Qt::Dialog || SwayIpc::isAvailable()) return;
+    const xcb_atom_t type = atomNamed(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normal = atomNamed(connection, "_NET_WM_WINDOW_TYPE_NORMAL");
+    if (type == XCB_ATOM_NONE || normal == XCB_ATOM_NONE) return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget.winId()), type, XCB_ATOM_ATOM, 32, 1,
+                        &normal);
 }
 
 // The root of the window's own X screen (the server may have several).
@@ -412,6 +429,9 @@ void AlphaWindow::remapAbove(AlphaWindow& owner) {
 bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     if (eventType == "xcb_generic_event_t" && isVisible()) {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+            reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == static_cast<xcb_window_t>(winId()))
+            QTimer::singleShot(0, this, [this] { wasMapped(); });
         // A window manager may lose a window mapped again soon after it was unmapped (fluxbox
         // does, now and then, as the monitors change): the window would stay off its monitor
         // for the rest of the break. Looked at once the window manager had its time to map it.
@@ -518,6 +538,7 @@ void AlphaWindow::showEvent(QShowEvent* event) {
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.
     showOnEveryWorkspace(*this);
+    typeAsNormalWindow(*this);
     if (xcb_connection_t* connection = x11Connection()) leaveOutOfIcewmSwitcher(connection, static_cast<xcb_window_t>(winId()));
     for (const int delay : {0, 300})
         QTimer::singleShot(delay, this, [this] {
@@ -669,6 +690,16 @@ bool BreakWindow::event(QEvent* event) {
     return AlphaWindow::event(event);
 }
 
+void BreakWindow::moveEvent(QMoveEvent* event) {
+    AlphaWindow::moveEvent(event);
+    if (frameChanged) frameChanged();
+}
+
+void BreakWindow::resizeEvent(QResizeEvent* event) {
+    AlphaWindow::resizeEvent(event);
+    if (frameChanged) frameChanged();
+}
+
 void BreakWindow::paintEvent(QPaintEvent*) {
     // The colour's own alpha is carried by the window's opacity, which the fades animate.
     QPainter painter(this);
@@ -677,7 +708,25 @@ void BreakWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), opaque);
 }
 
+void BreakWindow::remapInside(QScreen* screen, const QRect& inside) {
+    if (!isOrderedIn() || !isVisible()) return;
+    hide();
+    fullScreenOnceMapped_ = true;
+    setWindowState(Qt::WindowNoState);
+    placeOn(screen, inside);
+    orderFront();
+}
+
+void BreakWindow::wasMapped() {
+    if (!std::exchange(fullScreenOnceMapped_, false) || !isVisible()) return;
+    // Asked as a mapped window asks: the window manager makes it full screen on the monitor it
+    // now has it on.
+    showFullScreen();
+    if (!asksNoFocus()) activateWindow();
+}
+
 void BreakWindow::present() {
+    if (fullScreenOnceMapped_) return show();
     // A window mapped full screen is focused by the window manager whatever it asks; where it
     // asks for no focus, the window manager is told over its own commands to float it over its
     // monitor (see the coordinator).
