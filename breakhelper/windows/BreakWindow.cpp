@@ -708,12 +708,13 @@ void BreakWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), opaque);
 }
 
-void BreakWindow::remapInside(QScreen* screen, const QRect& inside) {
+void BreakWindow::remapInside(QScreen* screen, const QRect& frame, const QRect& inside) {
     if (!isOrderedIn() || !isVisible()) return;
     hide();
-    fullScreenOnceMapped_ = true;
-    setWindowState(Qt::WindowNoState);
-    placeOn(screen, inside);
+    // Off X11 no map is reported: mapped full screen over the monitor at once.
+    fullScreenOnceMapped_ = x11Connection() != nullptr && platformStacksWindows();
+    if (fullScreenOnceMapped_) setWindowState(Qt::WindowNoState);
+    placeOn(screen, fullScreenOnceMapped_ ? inside : frame);
     orderFront();
 }
 

@@ -169,7 +169,7 @@ public:
     // desktop's panels leave), then asked to be full screen once mapped: a window manager that
     // keeps a window mapped full screen off the monitor it was mapped over (marco, metacity) takes
     // in a plain one where it is, and makes it full screen on that monitor.
-    void remapInside(QScreen* screen, const QRect& inside);
+    void remapInside(QScreen* screen, const QRect& frame, const QRect& inside);
     // Called as the window is moved or resized, by whatever moved it.
     std::function<void()> frameChanged;
     // When it was made, on the coordinator's clock.

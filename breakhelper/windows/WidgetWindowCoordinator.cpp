@@ -584,7 +584,8 @@ bool WidgetWindowCoordinator::placeOverItsMonitor(size_t index, const ConnectedS
     if (!afterChange && window.isWithdrawnOnServer()) return false;
     const QRect frame = window.frameOnServer();
     // A window manager may also keep it withdrawn where it took its unmap and map out of order.
-    if (frame == screen.frame && !window.isWithdrawnOnServer()) return false;
+    // One a little larger than its monitor (a border) still covers it.
+    if (frame.contains(screen.frame) && !window.isWithdrawnOnServer()) return false;
     if (const int wait = window.placements.remaining(); wait > 0) {
         // Looked at again then: for the rest of the break where the window manager keeps windows
         // where they are asked, else while the time after the change lasts.
@@ -620,7 +621,7 @@ bool WidgetWindowCoordinator::placeOverItsMonitor(size_t index, const ConnectedS
         window.makeFullScreenOn(screen.frame);
         break;
     case PlacementStep::remapInside:
-        window.remapInside(screen.screen, screen.visibleFrame.isEmpty() ? screen.frame : screen.visibleFrame);
+        window.remapInside(screen.screen, screen.frame, screen.visibleFrame.isEmpty() ? screen.frame : screen.visibleFrame);
         break;
     case PlacementStep::remake:
         log::line(QStringLiteral("The break window of %1 is made anew").arg(screen.description.name));
@@ -898,8 +899,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
             placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); },
                               outputUnderPointer());
             // Some window managers put a window elsewhere than asked as they map it.
-            panel->homeCorrections = 0;
-            panel->homeMoves.reset();
+            // (Ever less often: one mapped again by its coordinator is not answered anew.)
             for (const int delay : {100, 600}) keepPanelsHomeSoon(delay);
         };
     }

@@ -23,6 +23,12 @@ namespace lumivex {
 // of full screen, moved and made full screen again; unmapped and mapped again as a plain window
 // inside the monitor, then made full screen; torn down and made anew there.
 enum class PlacementStep { move, fullScreenAgain, remapInside, remake };
+// fluxbox's: it ignores the moves of a full-screen window and loses one mapped again soon after it
+// was unmapped, so out of full screen and into it again a few times, then made anew.
+inline std::vector<PlacementStep> fluxboxPlacementSteps() {
+    return {PlacementStep::fullScreenAgain, PlacementStep::fullScreenAgain, PlacementStep::fullScreenAgain,
+            PlacementStep::fullScreenAgain, PlacementStep::fullScreenAgain, PlacementStep::remake};
+}
 
 // What the break windows, control panels and flashes need besides the helper's clocks: the
 // screens, the pointer, the panels' saved positions, a random hue and the theme pages.
