@@ -569,14 +569,17 @@ bool WidgetWindowCoordinator::placeOverItsMonitor(size_t index, const ConnectedS
     // Looked at once the window manager had a moment to take the window in, or to move it with
     // its monitor after a change.
     if (!window.isVisible()) return false;
-    const bool afterChange = now - screensChangedAt_ <= afterMonitorChangeSeconds && screensChangedAt_ > window.madeAt;
+    // (A window made anew by an earlier placement still counts as one there before the change.)
+    const bool afterChange = now - screensChangedAt_ <= afterMonitorChangeSeconds &&
+                             (screensChangedAt_ > window.madeAt || window.replacements > 0);
     // Placed right after a change of the monitors, or at any time where the window manager keeps
     // windows where they ask to be (a new window a second after it was made, as it takes a moment
     // to be mapped full screen); a window hidden with its workspace is the window manager's to
     // show again, and placing it would bring that workspace back: a withdrawn one only after a
     // change.
     if (!afterChange && !services_.keepOnMonitors) return false;
-    const double readyAt = afterChange ? screensChangedAt_ + 0.4 : window.madeAt + 1.0;
+    // A new window is given a second to be mapped full screen.
+    const double readyAt = std::max(afterChange ? screensChangedAt_ + 0.4 : 0.0, window.madeAt + 1.0);
     if (now < readyAt) {
         keepPanelsHomeSoon(static_cast<int>(std::ceil((readyAt - now) * 1000)) + 50);
         return false;
@@ -584,8 +587,12 @@ bool WidgetWindowCoordinator::placeOverItsMonitor(size_t index, const ConnectedS
     if (!afterChange && window.isWithdrawnOnServer()) return false;
     const QRect frame = window.frameOnServer();
     // A window manager may also keep it withdrawn where it took its unmap and map out of order.
-    // One a little larger than its monitor (a border) still covers it.
-    if (frame.contains(screen.frame) && !window.isWithdrawnOnServer()) return false;
+    // One a little larger than its monitor (a border) still covers it; not one that spills onto
+    // a neighbour (a monitor given a smaller mode).
+    const QMargins spill(screen.frame.left() - frame.left(), screen.frame.top() - frame.top(),
+                         frame.right() - screen.frame.right(), frame.bottom() - screen.frame.bottom());
+    const bool covers = frame.contains(screen.frame) && std::max({spill.left(), spill.top(), spill.right(), spill.bottom()}) <= 4;
+    if (covers && !window.isWithdrawnOnServer()) return false;
     if (const int wait = window.placements.remaining(); wait > 0) {
         // Looked at again then: for the rest of the break where the window manager keeps windows
         // where they are asked, else while the time after the change lasts.
