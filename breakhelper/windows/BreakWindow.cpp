@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QMoveEvent>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -19,7 +17,6 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -113,10 +110,10 @@ void showOnEveryWorkspace(QWidget& widget) {
                             wanted.constData());
 }
 
-// Window switchers list a dialog whatever its skip states say (openbox's Alt+Tab does): a window
-// of ours that Qt typed a dialog (a control panel, kept above its break window by its owner, not
-// by its type) is typed a normal window, which every switcher leaves out by its skip states.
-// Written before each mapping, after Qt's own. Not under sway, which floats a window by its type.
+// A window switcher may list a dialog whatever its skip states say (openbox's Alt+Tab does): a
+// window of ours that Qt typed a dialog (a control panel) is typed a normal window there, which
+// that switcher leaves out by its skip states. Written before each mapping, after Qt's own. Not
+// under sway, which floats a window by its type.
 void typeAsNormalWindow(QWidget& widget) {
     xcb_connection_t* connection = x11Connection();
     if (!connection || widget.windowType() != Qt::Dialog || SwayIpc::isAvailable()) return;
@@ -429,9 +426,6 @@ void AlphaWindow::remapAbove(AlphaWindow& owner) {
 bool AlphaWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     if (eventType == "xcb_generic_event_t" && isVisible()) {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
-            reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == static_cast<xcb_window_t>(winId()))
-            QTimer::singleShot(0, this, [this] { wasMapped(); });
         // A window manager may lose a window mapped again soon after it was unmapped (fluxbox
         // does, now and then, as the monitors change): the window would stay off its monitor
         // for the rest of the break. Looked at once the window manager had its time to map it.
@@ -538,7 +532,7 @@ void AlphaWindow::showEvent(QShowEvent* event) {
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.
     showOnEveryWorkspace(*this);
-    typeAsNormalWindow(*this);
+    if (typedNormal) typeAsNormalWindow(*this);
     if (xcb_connection_t* connection = x11Connection()) leaveOutOfIcewmSwitcher(connection, static_cast<xcb_window_t>(winId()));
     for (const int delay : {0, 300})
         QTimer::singleShot(delay, this, [this] {
@@ -690,16 +684,6 @@ bool BreakWindow::event(QEvent* event) {
     return AlphaWindow::event(event);
 }
 
-void BreakWindow::moveEvent(QMoveEvent* event) {
-    AlphaWindow::moveEvent(event);
-    if (frameChanged) frameChanged();
-}
-
-void BreakWindow::resizeEvent(QResizeEvent* event) {
-    AlphaWindow::resizeEvent(event);
-    if (frameChanged) frameChanged();
-}
-
 void BreakWindow::paintEvent(QPaintEvent*) {
     // The colour's own alpha is carried by the window's opacity, which the fades animate.
     QPainter painter(this);
@@ -708,26 +692,7 @@ void BreakWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), opaque);
 }
 
-void BreakWindow::remapInside(QScreen* screen, const QRect& frame, const QRect& inside) {
-    if (!isOrderedIn() || !isVisible()) return;
-    hide();
-    // Off X11 no map is reported: mapped full screen over the monitor at once.
-    fullScreenOnceMapped_ = x11Connection() != nullptr && platformStacksWindows();
-    if (fullScreenOnceMapped_) setWindowState(Qt::WindowNoState);
-    placeOn(screen, fullScreenOnceMapped_ ? inside : frame);
-    orderFront();
-}
-
-void BreakWindow::wasMapped() {
-    if (!std::exchange(fullScreenOnceMapped_, false) || !isVisible()) return;
-    // Asked as a mapped window asks: the window manager makes it full screen on the monitor it
-    // now has it on.
-    showFullScreen();
-    if (!asksNoFocus()) activateWindow();
-}
-
 void BreakWindow::present() {
-    if (fullScreenOnceMapped_) return show();
     // A window mapped full screen is focused by the window manager whatever it asks; where it
     // asks for no focus, the window manager is told over its own commands to float it over its
     // monitor (see the coordinator).

@@ -84,6 +84,8 @@ public:
     // (see WindowServices::focusUnderPointerOnly). Set before the window is first shown.
     void setAsksNoFocus(bool asksNoFocus);
     bool asksNoFocus() const { return asksNoFocus_; }
+    // Typed a normal window on X11 whatever Qt types it (see WindowServices::switcherListsDialogs).
+    bool typedNormal = false;
     // The keyboard given to the window by the X server itself, which window managers take for no
     // request of the window's; false where it cannot be (off X, not mapped yet).
     bool takeFocusOnServer();
@@ -96,8 +98,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-    // Called (on a later turn of the event loop) once the X server mapped the window.
-    virtual void wasMapped() {}
 
 public:
     // What the window manager takes off a window and the window asks back: for as long as it
@@ -165,13 +165,6 @@ public:
     // Brought forward over another program's window found over it since the monitors last changed,
     // each time a little later: one that keeps raising itself is never fought in a busy loop.
     Insistence raises;
-    // Unmapped, and mapped again as a plain window inside `inside` (the part of a monitor the
-    // desktop's panels leave), then asked to be full screen once mapped: a window manager that
-    // keeps a window mapped full screen off the monitor it was mapped over (marco, metacity) takes
-    // in a plain one where it is, and makes it full screen on that monitor.
-    void remapInside(QScreen* screen, const QRect& frame, const QRect& inside);
-    // Called as the window is moved or resized, by whatever moved it.
-    std::function<void()> frameChanged;
     // When it was made, on the coordinator's clock.
     double madeAt = 0;
     // Where set (see WindowServices), the frame of its monitor now: when the window manager takes
@@ -181,10 +174,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void present() override;
-    void wasMapped() override;
     std::optional<QRect> fullScreenKeptOn() const override {
         return keepFullScreenOn ? keepFullScreenOn() : std::nullopt;
     }
@@ -193,7 +183,6 @@ private:
     QColor background_;
     QPointer<QWidget> content_;
     QLabel* notice_ = nullptr;
-    bool fullScreenOnceMapped_ = false;
 };
 
 }  // namespace lumivex

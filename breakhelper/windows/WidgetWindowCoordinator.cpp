@@ -18,7 +18,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -549,113 +548,13 @@ void WidgetWindowCoordinator::makeBreakWindow(const ConnectedScreen& screen) {
         giveKeyboardToPanel();
         watchStacking();
     };
-    // A window manager that keeps it off its monitor from the first (marco, now and then, with a
-    // desktop panel along that monitor) is answered as after a change of the monitors.
-    window.frameChanged = [this] {
-        if (services_.keepOnMonitors && !session_->isEnding()) keepPanelsHomeSoon(300);
-    };
     breakWindows_.back()->show();
-    if (services_.keepOnMonitors) keepPanelsHomeSoon(1100);
 }
 
 ScreenDescription WidgetWindowCoordinator::currentDescription(const ScreenDescription& screen) const {
     for (const auto& s : connectedScreens(*services_.screens))
         if (sameMonitor(s.description, screen)) return s.description;
     return screen;
-}
-
-bool WidgetWindowCoordinator::placeOverItsMonitor(size_t index, const ConnectedScreen& screen, double now) {
-    BreakWindow& window = breakWindows_[index]->window();
-    // Looked at once the window manager had a moment to take the window in, or to move it with
-    // its monitor after a change.
-    if (!window.isVisible()) return false;
-    // (A window made anew by an earlier placement still counts as one there before the change.)
-    const bool afterChange = now - screensChangedAt_ <= afterMonitorChangeSeconds &&
-                             (screensChangedAt_ > window.madeAt || window.replacements > 0);
-    // Placed right after a change of the monitors, or at any time where the window manager keeps
-    // windows where they ask to be (a new window a second after it was made, as it takes a moment
-    // to be mapped full screen); a window hidden with its workspace is the window manager's to
-    // show again, and placing it would bring that workspace back: a withdrawn one only after a
-    // change.
-    if (!afterChange && !services_.keepOnMonitors) return false;
-    // A new window is given a second to be mapped full screen.
-    const double readyAt = std::max(afterChange ? screensChangedAt_ + 0.4 : 0.0, window.madeAt + 1.0);
-    if (now < readyAt) {
-        keepPanelsHomeSoon(static_cast<int>(std::ceil((readyAt - now) * 1000)) + 50);
-        return false;
-    }
-    if (!afterChange && window.isWithdrawnOnServer()) return false;
-    const QRect frame = window.frameOnServer();
-    // A window manager may also keep it withdrawn where it took its unmap and map out of order.
-    // One a little larger than its monitor (a border) still covers it; not one that spills onto
-    // a neighbour (a monitor given a smaller mode).
-    const QMargins spill(screen.frame.left() - frame.left(), screen.frame.top() - frame.top(),
-                         frame.right() - screen.frame.right(), frame.bottom() - screen.frame.bottom());
-    const bool covers = frame.contains(screen.frame) && std::max({spill.left(), spill.top(), spill.right(), spill.bottom()}) <= 4;
-    if (covers && !window.isWithdrawnOnServer()) return false;
-    if (const int wait = window.placements.remaining(); wait > 0) {
-        // Looked at again then: for the rest of the break where the window manager keeps windows
-        // where they are asked, else while the time after the change lasts.
-        if (services_.keepOnMonitors || now - screensChangedAt_ + wait / 1000.0 <= afterMonitorChangeSeconds)
-            keepPanelsHomeSoon(wait);
-        return false;
-    }
-    window.placements.asked();
-    ++window.replacements;
-    log::line(QStringLiteral("A break window found at %1, %2 (%3x%4) goes over %5")
-                  .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(screen.description.name));
-    // Looked at again once the window manager has taken the request in.
-    keepPanelsHomeSoon(std::max(700, window.placements.delay()));
-    if (SwayIpc::isAvailable()) {
-        if (window.mapped) window.mapped();
-        return true;
-    }
-    // The steps of the window manager's kind, in turn; past the last, the last two again, ever
-    // less often (see BreakWindow::placements).
-    const auto& steps = services_.placementSteps;
-    if (steps.empty()) return false;
-    size_t step = static_cast<size_t>(window.replacements - 1);
-    if (step >= steps.size()) step = steps.size() < 2 ? 0 : steps.size() - 2 + (step - steps.size()) % 2;
-    // A withdrawn window takes no move: it is mapped again.
-    auto what = steps[step];
-    if (window.isWithdrawnOnServer() && what != PlacementStep::remake) what = PlacementStep::remapInside;
-    switch (what) {
-    case PlacementStep::move:
-        if (screen.screen && window.windowHandle()) window.windowHandle()->setScreen(screen.screen);
-        window.setFrameOnServer(screen.frame);
-        break;
-    case PlacementStep::fullScreenAgain:
-        window.makeFullScreenOn(screen.frame);
-        break;
-    case PlacementStep::remapInside:
-        window.remapInside(screen.screen, screen.frame, screen.visibleFrame.isEmpty() ? screen.frame : screen.visibleFrame);
-        break;
-    case PlacementStep::remake:
-        log::line(QStringLiteral("The break window of %1 is made anew").arg(screen.description.name));
-        remakeBreakWindow(index, screen);
-        break;
-    }
-    return true;
-}
-
-void WidgetWindowCoordinator::remakeBreakWindow(size_t index, const ConnectedScreen& screen) {
-    const int replacements = breakWindows_[index]->window().replacements;
-    const AlphaWindow::Insistence placements = breakWindows_[index]->window().placements;
-    const double alpha = breakWindows_[index]->window().alpha();
-    breakWindows_[index]->tearDownNow();
-    breakWindows_.erase(breakWindows_.begin() + static_cast<std::ptrdiff_t>(index));
-    breakWindowScreens_.erase(breakWindowScreens_.begin() + static_cast<std::ptrdiff_t>(index));
-    const size_t before = breakWindows_.size();
-    makeBreakWindow(screen);
-    if (breakWindows_.size() == before) return;
-    // Back in its place among the others, still counting its placements.
-    std::rotate(breakWindows_.begin() + static_cast<std::ptrdiff_t>(index), breakWindows_.end() - 1, breakWindows_.end());
-    std::rotate(breakWindowScreens_.begin() + static_cast<std::ptrdiff_t>(index), breakWindowScreens_.end() - 1,
-                breakWindowScreens_.end());
-    BreakWindow& window = breakWindows_[index]->window();
-    window.replacements = replacements;
-    window.placements = placements;
-    if (alpha > window.alpha()) window.setAlpha(alpha);
 }
 
 void WidgetWindowCoordinator::followScreens() {
@@ -706,7 +605,45 @@ void WidgetWindowCoordinator::followScreens() {
         // A compositing window manager that moved or resized the window with its monitor may show
         // what it last had of it, or nothing, until the window draws itself again.
         if (window.isVisible() && now - screensChangedAt_ < afterMonitorChangeSeconds) window.update();
-        if (placeOverItsMonitor(i, *screen, now)) changed = true;
+        // Only after a change of the monitors (a window manager takes a moment to make a new
+        // window full screen), once window managers that move full-screen windows with their
+        // monitor had a moment to do so.
+        // Not later: a window hidden with its workspace is the window manager's to show again, and
+        // placing it would bring that workspace back.
+        if (!window.isVisible() || window.madeAt >= screensChangedAt_ || now - screensChangedAt_ < 0.4 ||
+            now - screensChangedAt_ > afterMonitorChangeSeconds)
+            continue;
+        const QRect frame = window.frameOnServer();
+        // A window manager may also keep it withdrawn where it took its unmap and map out of order.
+        if (frame == screen->frame && !window.isWithdrawnOnServer()) continue;
+        if (const int wait = window.placements.remaining(); wait > 0) {
+            // Looked at again then, unless the time after the change is over by then.
+            if (now - screensChangedAt_ + wait / 1000.0 <= afterMonitorChangeSeconds) keepPanelsHomeSoon(wait);
+            continue;
+        }
+        window.placements.asked();
+        ++window.replacements;
+        log::line(QStringLiteral("A break window found at %1, %2 (%3x%4) goes over %5")
+                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).arg(screen->description.name));
+        if (SwayIpc::isAvailable()) {
+            if (window.mapped) window.mapped();
+        } else if (services_.fullScreenIgnoresMoves && !window.isWithdrawnOnServer()) {
+            // fluxbox keeps a full-screen window on the monitor it was on whatever it is asked,
+            // and maps one again there too.
+            window.makeFullScreenOn(screen->frame);
+        } else if (window.replacements == 1 && !window.isWithdrawnOnServer()) {
+            // Asked to move first: a window manager that loses track of a window mapped again
+            // soon after it was unmapped (fluxbox) may still move it.
+            if (screen->screen && window.windowHandle()) window.windowHandle()->setScreen(screen->screen);
+            window.setFrameOnServer(screen->frame);
+        } else {
+            // Mapped again where the monitor is: every window manager puts a full-screen window
+            // on the monitor it is mapped on, where many leave one already mapped where it was.
+            window.hide();
+            window.placeOn(screen->screen, screen->frame);
+            window.orderFront();
+        }
+        changed = true;
     }
     for (const auto& panel : controlWindows_)
         if (panel->screen)
@@ -851,6 +788,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     // The view measures its content at the panel's width as it is made: the height comes after.
     auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity, width, services_.opaquePanels);
     window->setAsksNoFocus(services_.focusUnderPointerOnly);
+    window->typedNormal = services_.switcherListsDialogs;
     if (screen) window->screen = screen->description;
     const QSize size(width, static_cast<int>(std::ceil(session_->controlPanelHeight())));
     const QString variant = controlPanelVariant(session_->hadMessage());
@@ -906,7 +844,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
             placeOnSwayOutput(*panel, description, false, panel->placeOnItsScreen(), [this] { focusKeyboardPanelOnSway(); },
                               outputUnderPointer());
             // Some window managers put a window elsewhere than asked as they map it.
-            // (Ever less often: one mapped again by its coordinator is not answered anew.)
+            panel->homeCorrections = 0;
             for (const int delay : {100, 600}) keepPanelsHomeSoon(delay);
         };
     }
@@ -944,10 +882,7 @@ void WidgetWindowCoordinator::watchScreens() {
 void WidgetWindowCoordinator::screensChanged() {
     screensChangedAt_ = services_.helper.clock->continuousTime();
     screensSettleUntil_ = screensChangedAt_ + 3.0;
-    for (const auto& panel : controlWindows_) {
-        panel->homeCorrections = 0;
-        panel->homeMoves.reset();
-    }
+    for (const auto& panel : controlWindows_) panel->homeCorrections = 0;
     for (const auto& controller : breakWindows_) {
         controller->window().replacements = 0;
         controller->window().placements.reset();
@@ -1015,20 +950,11 @@ void WidgetWindowCoordinator::keepPanelsHome() {
             target = firstPlacement(on->frame, frame.size());
         }
         if (frame.topLeft() == target) continue;
-        // A window manager that keeps moving it is answered ever less often, never given up on.
-        if (const int wait = panel.homeMoves.remaining(); wait > 0) {
-            keepPanelsHomeSoon(wait);
-            continue;
-        }
-        panel.homeMoves.asked();
+        if (panel.homeCorrections >= 6) continue;
         ++panel.homeCorrections;
         log::line(QStringLiteral("A control panel found at %1, %2 goes back to %3, %4 on %5")
                       .arg(frame.x()).arg(frame.y()).arg(target.x()).arg(target.y()).arg(on->description.name));
         panel.moveOnServer(target);
-        // Moved twice and still not there: mapped again there, over its break window, as a
-        // window manager that keeps a mapped window where it was takes in one mapped anew.
-        if (panel.homeCorrections > 2 && panel.homeCorrections % 2 == 1 && !SwayIpc::isAvailable())
-            if (BreakWindow* owner = ownerOf(panel)) panel.remapAbove(*owner);
         if (own != screens.end()) panel.lastPlaceOnScreen = target;
         placeOnSwayOutput(panel, on->description, false, target, {}, outputUnderPointer());
         // A window manager may take the move up late or not at all: looked at again.

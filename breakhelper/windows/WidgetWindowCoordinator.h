@@ -64,7 +64,6 @@ public:
     // Moves back home since the monitors last changed: a window manager that keeps moving it is
     // not fought for ever.
     int homeCorrections = 0;
-    Insistence homeMoves;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -123,11 +122,6 @@ private:
     // `alpha` and `ignoresMouse`: as the other panels are (a panel made for a monitor added later).
     void makeControlPanelWindow(const std::optional<ConnectedScreen>& screen, double alpha = 0.0, bool ignoresMouse = false);
     void makeBreakWindow(const ConnectedScreen& screen);
-    // The break window at `index` put over its monitor where the window manager keeps it elsewhere
-    // (or withdrawn), by the next of the window manager's placement steps; whether it was.
-    bool placeOverItsMonitor(size_t index, const ConnectedScreen& screen, double now);
-    // Torn down and made again over its monitor, in its place among the others.
-    void remakeBreakWindow(size_t index, const ConnectedScreen& screen);
     // The monitor as it is now (found by its name), else as it was.
     ScreenDescription currentDescription(const ScreenDescription& screen) const;
     // The windows follow the monitors: each connected monitor covered by a break window of its

@@ -121,10 +121,7 @@ WindowServices WindowServices::system(HelperServices helper) {
     services.opaquePanels = !services.animatesOpacity || fluxbox;
     services.keepFullScreen = !windowManager.isEmpty() && !SwayIpc::isAvailable();
     services.fullScreenIgnoresMoves = fluxbox;
-    services.keepOnMonitors = services.keepFullScreen && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    // fluxbox ignores the moves of a full-screen window and loses one mapped again soon after it
-    // was unmapped: out of full screen and into it again, else made anew.
-    if (fluxbox) services.placementSteps = fluxboxPlacementSteps();
+    services.switcherListsDialogs = windowManager == "Openbox";
     services.reduceMotion = [] { return false; };
     services.focusUnderPointerOnly = SwayIpc::isI3();
     return services;

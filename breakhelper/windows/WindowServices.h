@@ -11,24 +11,12 @@
 #include <QRect>
 
 #include <functional>
-#include <vector>
 #include <memory>
 #include <optional>
 
 class QScreen;
 
 namespace lumivex {
-
-// What is done to a break window the window manager keeps off its monitor: moved there; taken out
-// of full screen, moved and made full screen again; unmapped and mapped again as a plain window
-// inside the monitor, then made full screen; torn down and made anew there.
-enum class PlacementStep { move, fullScreenAgain, remapInside, remake };
-// fluxbox's: it ignores the moves of a full-screen window and loses one mapped again soon after it
-// was unmapped, so out of full screen and into it again a few times, then made anew.
-inline std::vector<PlacementStep> fluxboxPlacementSteps() {
-    return {PlacementStep::fullScreenAgain, PlacementStep::fullScreenAgain, PlacementStep::fullScreenAgain,
-            PlacementStep::fullScreenAgain, PlacementStep::fullScreenAgain, PlacementStep::remake};
-}
 
 // What the break windows, control panels and flashes need besides the helper's clocks: the
 // screens, the pointer, the panels' saved positions, a random hue and the theme pages.
@@ -61,15 +49,11 @@ struct WindowServices {
     // A window manager that ignores every move of a full-screen window (fluxbox): one on another
     // monitor after a change is taken out of full screen, moved and made full screen again.
     bool fullScreenIgnoresMoves = false;
-    // Break windows kept over their own monitors for the whole break, each put back there whenever
-    // the window manager keeps it elsewhere (not only after a change of the monitors): where an X
-    // window manager places windows where they ask (not i3 or sway, which place them by command,
-    // nor a Wayland compositor's X server, whose windows the compositor places).
-    bool keepOnMonitors = false;
-    // The steps tried in turn on a break window kept off its monitor, each a little later than
-    // the one before; past the last, the last two again, ever less often. The window manager's
-    // quirks decide the first: fluxbox ignores every move of a full-screen window.
-    std::vector<PlacementStep> placementSteps{PlacementStep::move, PlacementStep::remapInside, PlacementStep::remake};
+    // A window manager whose window switcher lists a dialog whatever its skip states say (openbox's
+    // Alt+Tab): the control panels are typed normal windows there. Not elsewhere, where a normal
+    // window is no longer kept over the full-screen break window it belongs to (marco, metacity)
+    // and a dialog is what keeps it there.
+    bool switcherListsDialogs = false;
     std::function<bool()> reduceMotion;
     // A window manager that takes a request to raise or to activate a window for one to focus it,
     // and moves the pointer to a window it focuses on another monitor (i3): the windows ask it for

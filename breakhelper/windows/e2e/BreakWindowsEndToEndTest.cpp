@@ -1492,14 +1492,14 @@ private:
     static QString windowsInTaskbars(qint64 pid) {
         const QList<quint32> supported = xValues(xRoot(), "_NET_SUPPORTED");
         QStringList wrong;
-        // A dialog is listed by window switchers whatever its skip states say (openbox's Alt+Tab
-        // lists it): no window of ours is one where the window manager knows window types.
-        if (supported.contains(xAtom("_NET_WM_WINDOW_TYPE")))
+        // openbox's Alt+Tab lists a dialog whatever its skip states say: no window of ours is one
+        // there.
+        if (qEnvironmentVariable("LUMIVEX_DESKTOP") == QLatin1String("openbox") && supported.contains(xAtom("_NET_WM_WINDOW_TYPE")))
             for (const QString& id : visibleWindowIds(pid)) {
                 bool viewable = false;
                 const QRect frame = windowFrame(id, &viewable);
                 if (viewable && xValues(xcb_window_t(id.toULongLong()), "_NET_WM_WINDOW_TYPE").contains(xAtom("_NET_WM_WINDOW_TYPE_DIALOG")))
-                    wrong << QStringLiteral("%1 (%2) is a dialog, which window switchers list").arg(id, describe({frame}));
+                    wrong << QStringLiteral("%1 (%2) is a dialog, which openbox's Alt+Tab lists").arg(id, describe({frame}));
             }
         for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
             if (!supported.contains(xAtom(state))) continue;
@@ -1687,16 +1687,9 @@ private:
         EXPECT_TRUE(screensAre({first + QLatin1Char(' ') + sized(firstSize) + QStringLiteral("+0+%1").arg(secondSize.height()),
                                 second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+0")}));
         rightAfter(QStringLiteral("the second monitor above the first"));
-        // Put below the first (a laptop under a monitor on a stand), twice: a window manager keeps
-        // a break window in its old place or a panel across both monitors now and then.
-        for (int time = 1; time <= 2; ++time) {
-            ASSERT_TRUE(place({0, 0}, {0, firstSize.height()}));
-            EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+%1").arg(firstSize.height())}));
-            rightAfter(QStringLiteral("the second monitor below the first (%1)").arg(time));
-            ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
-            EXPECT_TRUE(screensAre({firstAt, secondAt}));
-            rightAfter(QStringLiteral("the monitors back (%1)").arg(time));
-        }
+        ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
+        EXPECT_TRUE(screensAre({firstAt, secondAt}));
+        rightAfter(QStringLiteral("the monitors back"));
         // The second monitor made the primary one, then the first again: the desktop's panel
         // follows the primary monitor, and the window manager works out again what it leaves free.
         if (!onSway()) {

@@ -13,7 +13,7 @@
 #   openbox, mutter-x11, kwin-x11, fluxbox, i3, icewm, xfwm4, marco and metacity are Xorg with the
 #   dummy driver and two RandR monitors of different sizes, with no window manager or that one,
 #   and a tray panel along the top of the first monitor (and tint2 on every monitor under xfwm4,
-#   along the top, and under openbox, fluxbox, marco and metacity, along the bottom);
+#   along the top, and under openbox and fluxbox, along the bottom);
 #   kwin and sway are those compositors, headless, with XWayland.
 # Skipped (exit 77, with the reason) where a tool is missing or the display server does not start.
 # Screenshots go to $2.
@@ -47,7 +47,7 @@ fi
 if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity)$ ]]; then
   tools+=(dbus-daemon gdbus status-notifier-watcher gtk-sni-tray-standalone)
 fi
-if [[ "$SERVER" =~ ^(openbox|fluxbox|xfwm4|marco|metacity)$ ]]; then tools+=(tint2); fi
+if [[ "$SERVER" =~ ^(openbox|fluxbox|xfwm4)$ ]]; then tools+=(tint2); fi
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -194,9 +194,7 @@ if [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|mar
   # tint2 with its stock configuration (a taskbar and a clock on every monitor, in the layer above
   # normal windows) where its users run it: at the top under xfwm4, at the bottom under openbox and
   # fluxbox.
-  # Under marco and metacity along the bottom too: a dock along the second monitor's bottom is what
-  # they kept a break window off that monitor for.
-  case $SERVER in xfwm4) TINT2_AT=top ;; openbox|fluxbox|marco|metacity) TINT2_AT=bottom ;; *) TINT2_AT= ;; esac
+  case $SERVER in xfwm4) TINT2_AT=top ;; openbox|fluxbox) TINT2_AT=bottom ;; *) TINT2_AT= ;; esac
   if [ -n "$TINT2_AT" ]; then
     sed "s/^panel_position = .*/panel_position = $TINT2_AT center horizontal/" /etc/xdg/tint2/tint2rc > "$T/tint2rc"
     tint2 -c "$T/tint2rc" >"$T/tint2.log" 2>&1 & PIDS+=($!)

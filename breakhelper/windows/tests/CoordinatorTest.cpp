@@ -507,13 +507,11 @@ TEST_F(MonitorChangesTest, ABreakWindowPutOffItsMonitorIsMovedBackThenMappedAgai
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         passTo(step.putOffAt);
-        // Made anew at the third placement: the window as it is now.
-        BreakWindow& window = windows().breakWindows()[1]->window();
         window.setGeometry(onTheFirstMonitor);
         ASSERT_EQ(window.geometry(), onTheFirstMonitor);
         passTo(step.backBy);
-        EXPECT_TRUE(windows().breakWindows()[1]->window().isVisible());
-        EXPECT_EQ(windows().breakWindows()[1]->window().geometry(), right.geometry);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.geometry(), right.geometry);
         if (step.unmapped) {
             EXPECT_EQ(unmaps.count, *step.unmapped);
         }
@@ -527,8 +525,6 @@ TEST_F(MonitorChangesTest, ABreakWindowPutOffItsMonitorIsMovedBackThenMappedAgai
 // sooner than an eighth of a second after the last, doubling, so the two never fight in a busy
 // loop; it is still put back once the window manager lets it be.
 TEST_F(MonitorChangesTest, ABreakWindowKeptOffItsMonitorIsPutBackLessAndLessOften) {
-    // Moved and mapped again in turn, never made anew: the same window all through.
-    services.placementSteps = {PlacementStep::move, PlacementStep::remapInside};
     beginBreak();
     BreakWindow& window = windows().breakWindows()[1]->window();
     ASSERT_EQ(window.geometry(), right.geometry);
@@ -570,7 +566,6 @@ TEST_F(MonitorChangesTest, ABreakWindowKeptOffItsMonitorIsPutBackLessAndLessOfte
 TEST_F(MonitorChangesTest, WhereMovesOfAFullScreenWindowAreIgnoredABreakWindowAsksForFullScreenOverItsMonitorAsItIsNow) {
     services.keepFullScreen = true;
     services.fullScreenIgnoresMoves = true;
-    services.placementSteps = fluxboxPlacementSteps();
     beginBreak();
     BreakWindow& window = windows().breakWindows()[1]->window();
     EventCounter unmaps(window, QEvent::Hide);
