@@ -50,9 +50,9 @@ struct WindowServices {
     // monitor after a change is taken out of full screen, moved and made full screen again.
     bool fullScreenIgnoresMoves = false;
     // A window manager whose window switcher lists a dialog whatever its skip states say (openbox's
-    // Alt+Tab): the control panels are typed normal windows there. Not elsewhere, where a normal
-    // window is no longer kept over the full-screen break window it belongs to (marco, metacity)
-    // and a dialog is what keeps it there.
+    // Alt+Tab): the control panels are typed splash screens there. Not elsewhere, where a window
+    // of another type is no longer kept over the full-screen break window it belongs to (marco,
+    // metacity) and a dialog is what keeps it there.
     bool switcherListsDialogs = false;
     std::function<bool()> reduceMotion;
     // A window manager that takes a request to raise or to activate a window for one to focus it,
