@@ -795,6 +795,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     // The view measures its content at the panel's width as it is made: the height comes after.
     auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity, width, services_.opaquePanels);
     window->setAsksNoFocus(services_.focusUnderPointerOnly);
+    window->typedSplash = services_.switcherListsDialogs;
     if (screen) window->screen = screen->description;
     const QSize size(width, static_cast<int>(std::ceil(session_->controlPanelHeight())));
     const QString variant = controlPanelVariant(session_->hadMessage());

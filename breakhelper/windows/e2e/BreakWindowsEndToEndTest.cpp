@@ -1634,6 +1634,15 @@ private:
     static QString windowsInTaskbars(qint64 pid) {
         const QList<quint32> supported = xValues(xRoot(), "_NET_SUPPORTED");
         QStringList wrong;
+        // openbox's Alt+Tab lists a dialog whatever its skip states say: no window of ours is one
+        // there.
+        if (qEnvironmentVariable("LUMIVEX_DESKTOP") == QLatin1String("openbox") && supported.contains(xAtom("_NET_WM_WINDOW_TYPE")))
+            for (const QString& id : visibleWindowIds(pid)) {
+                bool viewable = false;
+                const QRect frame = windowFrame(id, &viewable);
+                if (viewable && xValues(xcb_window_t(id.toULongLong()), "_NET_WM_WINDOW_TYPE").contains(xAtom("_NET_WM_WINDOW_TYPE_DIALOG")))
+                    wrong << QStringLiteral("%1 (%2) is a dialog, which openbox's Alt+Tab lists").arg(id, describe({frame}));
+            }
         for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
             if (!supported.contains(xAtom(state))) continue;
             for (const QString& id : visibleWindowIds(pid)) {
@@ -1782,10 +1791,10 @@ private:
             wrong = problems.join(QStringLiteral("; "));
             return problems.isEmpty();
         };
-        const auto rightAfter = [&](const QString& when) {
+        const auto rightAfter = [&](const QString& when, int within = 20000) {
             // The window manager takes its time to act on the change, on a busy machine more.
             testkit::runEventLoopFor(1000);
-            const bool right = runEventLoopUntil(allRight, 20000);
+            const bool right = runEventLoopUntil(allRight, within);
             EXPECT_TRUE(right) << when.toStdString() << ": " << wrong.toStdString();
             if (!right) return;
             testkit::runEventLoopFor(800);
@@ -1823,6 +1832,18 @@ private:
         ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("the monitors back"));
+        // Put below the first: a desktop panel along the first monitor's bottom then reserves,
+        // measured from the whole screen's edge, all of the second monitor below it. Under openbox,
+        // which lets a splash screen go there; metacity and marco keep every window but a dock
+        // inside what the panels leave free, so no window of ours can reach that monitor there.
+        if (desktop_ == QLatin1String("openbox")) {
+            ASSERT_TRUE(place({0, 0}, {0, firstSize.height()}));
+            EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+%1").arg(firstSize.height())}));
+            rightAfter(QStringLiteral("the second monitor below the first"), 4000);
+            ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
+            EXPECT_TRUE(screensAre({firstAt, secondAt}));
+            rightAfter(QStringLiteral("the monitors back from below"), 4000);
+        }
         // The second monitor made the primary one, then the first again: the desktop's panel
         // follows the primary monitor, and the window manager works out again what it leaves free.
         if (!onSway()) {
