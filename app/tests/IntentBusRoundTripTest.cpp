@@ -108,8 +108,8 @@ TEST_F(IntentBusRoundTrip, EachCommandAnswersWithItsIntentsText) {
         QString err;
     };
     const Case cases[] = {
-        {{"start"}, 0, "Requested the Micro Break break. Its usual start rules still apply.", ""},
-        {{"start", "micro", "break"}, 0, "Requested the Micro Break break. Its usual start rules still apply.", ""},
+        {{"start"}, 0, "Requested the Micro Break. Its usual start rules still apply.", ""},
+        {{"start", "micro", "break"}, 0, "Requested the Micro Break. Its usual start rules still apply.", ""},
         {{"pause", "90"}, 0, "All breaks paused for 1 hour, 30 minutes.", ""},
         {{"pause", "cafe pause", "forever"}, 0, "Café Pause paused indefinitely.", ""},
         {{"pause", "cafe pause", "indefinitely"}, 0, "Café Pause paused indefinitely.", ""},

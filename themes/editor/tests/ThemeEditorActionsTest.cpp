@@ -120,7 +120,8 @@ TEST_F(ActionsTest, OpeningTwiceShowsOneEditorAndAnUnreadableThemeNone) {
     EXPECT_EQ(sheet->windowTitle(), "Theme Editor");
     EXPECT_EQ(sheet->minimumSize(), QSize(760, 620));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_FALSE(sheet->windowFlags() & Qt::WindowCloseButtonHint);
+    // Left by its close button as by Cancel.
+    EXPECT_TRUE(sheet->windowFlags() & Qt::WindowCloseButtonHint);
     editor->presentEditorForThemeNamed(second, "Other", &window);
     EXPECT_EQ(editor->sheetWindow(), sheet);
     EXPECT_EQ(editor->activeThemeName(), first);
