@@ -71,7 +71,8 @@ void NamePageController::loadStartShortcut() {
     startShortcutCell_->noteLabel()->setAlignment(Qt::AlignLeft);
     startShortcutCell_->shortcutView()->setObjectName(QStringLiteral("startShortcutView"));
     startShortcutCell_->noteLabel()->setObjectName(QStringLiteral("startShortcutNote"));
-    startShortcutPlace_->layout()->addWidget(startShortcutCell_);
+    // Beside its label, whatever height the page has left: a note shown under it moves nothing above.
+    static_cast<QVBoxLayout*>(startShortcutPlace_->layout())->addWidget(startShortcutCell_, 0, Qt::AlignTop);
     connect(startShortcutCell_->shortcutView(), &ShortcutRecorder::shortcutRecorded, this,
             [self] { if (self) self->maintainControls(); });
 }
