@@ -77,7 +77,7 @@ package: configure
 	@ls lumivex_*.deb
 
 clean:
-	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan build-optimised
+	rm -rf $(BUILD_DIR) build-fuzz build-asan build-tsan build-optimised build-werror
 
 # The thread checks, in a build folder of their own (`make asan` is another name for `make test`).
 # Every test that starts a thread carries the CTest label "threads" (THREADS in lumivex_tests, LABELS

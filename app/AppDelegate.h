@@ -88,6 +88,7 @@ public:
     SchedulerControl::Breaks breaks() const override { return services_.scheduler->breaks(); }
     void saveSettings() override { services_.scheduler->saveSettings(); }
     void saveBreak(const SchedulerControl::BreakRef& item) override { services_.scheduler->saveBreak(item); }
+    void endUndoReach() override;
     void stopAllSound() { services_.scheduler->stopAllSound(); }
     std::optional<QUrl> scriptsDirectoryURL() const { return services_.scheduler->scriptsDirectoryURL(); }
     std::optional<QUrl> groupContainerURL() const override;

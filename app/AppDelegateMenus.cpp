@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 
 #include "platform/gui/ShortcutKeys.h"
+#include "model/break/BreakWord.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Local.h"
@@ -13,6 +14,8 @@
 #include "model/settings/Options.h"
 #include "model/settings/Shortcuts.h"
 #include "platform/Log.h"
+#include "scheduler/SettingsWindowServices.h"
+#include "settings-ui/base/FieldCommands.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -133,21 +136,21 @@ void AppDelegate::buildMenus() {
     add(fileMenu_, QStringLiteral("Reset Breaks"), QStringLiteral("resetBreaks:"));
     add(fileMenu_, QStringLiteral("Stop Sound"), QStringLiteral("stopAllSound:"));
 
-    // The settings window's commands: they reach its sidebar.
+    // The settings window's commands. Those on text act on the field with the focus; outside a
+    // text field Undo and Redo reach the window's undo stack and Delete the selected break.
     editMenu_ = menuBar_->addMenu(QStringLiteral("Edit"));
-    if (QUndoStack* stack = services_.undoStack) {
-        QAction* undo = stack->createUndoAction(editMenu_, QStringLiteral("Undo"));
-        undo->setShortcut(QKeySequence::Undo);
-        editMenu_->addAction(undo);
-        QAction* redo = stack->createRedoAction(editMenu_, QStringLiteral("Redo"));
-        redo->setShortcut(QKeySequence::Redo);
-        editMenu_->addAction(redo);
-        editMenu_->addSeparator();
-    }
+    add(editMenu_, QStringLiteral("Undo"), QStringLiteral("undo:"))->setShortcut(QKeySequence::Undo);
+    add(editMenu_, QStringLiteral("Redo"), QStringLiteral("redo:"))->setShortcut(QKeySequence::Redo);
+    editMenu_->addSeparator();
+    add(editMenu_, QStringLiteral("Cut"), QStringLiteral("cut:"))->setShortcut(QKeySequence::Cut);
+    add(editMenu_, QStringLiteral("Copy"), QStringLiteral("copy:"))->setShortcut(QKeySequence::Copy);
+    add(editMenu_, QStringLiteral("Paste"), QStringLiteral("paste:"))->setShortcut(QKeySequence::Paste);
+    add(editMenu_, QStringLiteral("Delete"), QStringLiteral("delete:"));
+    add(editMenu_, QStringLiteral("Select All"), QStringLiteral("selectAll:"))->setShortcut(QKeySequence::SelectAll);
+    editMenu_->addSeparator();
     add(editMenu_, QStringLiteral("New Break"), QStringLiteral("addBreak:"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     add(editMenu_, QStringLiteral("Duplicate Break"), QStringLiteral("duplicateBreak:"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    add(editMenu_, QStringLiteral("Delete"), QStringLiteral("delete:"));
 
     viewMenu_ = menuBar_->addMenu(QStringLiteral("View"));
     add(viewMenu_, QStringLiteral("Activity"), QStringLiteral("viewActivity:"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
@@ -178,6 +181,12 @@ void AppDelegate::buildMenus() {
 
     for (QMenu* menu : {applicationMenu_.data(), fileMenu_.data(), editMenu_.data(), viewMenu_.data(), helpMenu_.data()})
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { validateMenu(menu); });
+    // The Edit menu's keys are answered where they land, whatever the menu last showed: a command
+    // with nothing to act on does nothing then.
+    QObject::connect(editMenu_, &QMenu::aboutToHide, editMenu_, [this] {
+        for (QAction* item : editMenu_->actions())
+            if (fieldCommandForSelector(selectorOf(item))) item->setEnabled(true);
+    });
     rebuildFileMenu();
 }
 
@@ -193,7 +202,7 @@ void AppDelegate::rebuildFileMenu() {
     for (const auto& item : list) {
         const auto& model = *item->document();
         const QString identifier = model.info()->identifier();
-        auto* action = new QAction(QStringLiteral("Start %1 Break").arg(model.info()->name()), menu);
+        auto* action = new QAction(QStringLiteral("Start %1").arg(withBreakWord(model.info()->name(), QStringLiteral("Break"))), menu);
         action->setProperty(selectorProperty, QStringLiteral("beginBreak:"));
         action->setProperty(representedProperty, identifier);
         const QVariant image = model.info()->labelImage();
@@ -305,11 +314,27 @@ void AppDelegate::updateShortcutForMenuItem(QAction* item) {
 
 bool AppDelegate::validateMenuItem(QAction* item) {
     const QString selector = selectorOf(item);
+    const bool undoing = selector == QStringLiteral("undo:"), redoing = selector == QStringLiteral("redo:");
+    // In a text field the field's own Undo and Redo; the window's name what they would undo.
+    if (undoing || redoing) item->setText(undoing ? QStringLiteral("Undo") : QStringLiteral("Redo"));
     if (services_.settingsWindow)
         if (const auto answer = services_.settingsWindow->validateCommand(item, selector)) {
             item->setEnabled(*answer);
             return *answer;
         }
+    if (undoing || redoing) {
+        QUndoStack* stack = services_.undoStack;
+        const bool can = stack && (undoing ? stack->canUndo() : stack->canRedo());
+        const QString name = stack ? (undoing ? stack->undoText() : stack->redoText()) : QString();
+        if (can && !name.isEmpty()) item->setText(item->text() + QLatin1Char(' ') + name);
+        item->setEnabled(can);
+        return can;
+    }
+    if (fieldCommandForSelector(selector)) {
+        // Text commands with no settings window have nothing to act on.
+        item->setEnabled(false);
+        return false;
+    }
     const auto helpIndex = [&]() -> std::optional<HelpAction> {
         for (int i = 0; i <= int(HelpAction::helpSubreddit); ++i)
             if (selectorName(HelpAction(i)) == selector) return HelpAction(i);
@@ -343,7 +368,7 @@ bool AppDelegate::validateMenuItem(QAction* item) {
         updateShortcutForMenuItem(item);
     } else if (selector == QStringLiteral("skipBreak:")) {
         enabled = activateDeferMenuItem(item, QStringLiteral("Skip Next Break"), [&](QAction* i, const auto& b) {
-            i->setText(QStringLiteral("Skip %1 Break").arg(nameOf(b)));
+            i->setText(QStringLiteral("Skip %1").arg(withBreakWord(nameOf(b), QStringLiteral("Break"))));
             return base && b->document()->controls()->showSkip() && b->canSkip();
         });
         updateShortcutForMenuItem(item);
@@ -379,6 +404,11 @@ void AppDelegate::dismissStatusItemWindow() {
 void AppDelegate::performMenuAction(const QString& selector, QAction* sender) {
     if (logChanges()) log::line(selector);
     if (services_.settingsWindow && services_.settingsWindow->performCommand(selector, sender)) return;
+    if (selector == QStringLiteral("undo:") || selector == QStringLiteral("redo:")) {
+        if (QUndoStack* stack = services_.undoStack) selector == QStringLiteral("undo:") ? stack->undo() : stack->redo();
+        return;
+    }
+    if (fieldCommandForSelector(selector)) return;
     SchedulerControl& scheduler = *services_.scheduler;
     if (selector == QStringLiteral("showAbout:")) {
         activate();
@@ -437,6 +467,11 @@ void AppDelegate::performMenuAction(const QString& selector, QAction* sender) {
         for (int i = 0; i <= int(HelpAction::helpSubreddit); ++i)
             if (selectorName(HelpAction(i)) == selector) performHelpAction(HelpAction(i));
     }
+}
+
+void AppDelegate::endUndoReach() {
+    if (auto* window = dynamic_cast<SettingsWindowServices*>(services_.settingsWindow))
+        if (const auto undo = window->undoManager()) undo->endReach();
 }
 
 void AppDelegate::didHelpAction(HelpAction, const QString&) { dismissStatusItemWindow(); }

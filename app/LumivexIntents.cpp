@@ -2,6 +2,7 @@
 
 #include "app/IntentBus.h"
 #include "core/DateHelpers.h"
+#include "model/break/BreakWord.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -198,7 +199,7 @@ void LumivexIntents::startBreak(std::optional<QString> breakItem, Done done, Can
                 const BreakRef item = resolveBreak(breakItem, scheduler_->nextBreak());
                 if (!scheduler_->canStartWithSchedule(item, true, false)) throw Refusal{cannotStart};
                 scheduler_->withBoundary(item, [&] { scheduler_->requestStart(item, true, false); });
-                return dialog(QStringLiteral("Requested the %1 break. Its usual start rules still apply.").arg(nameOf(item)));
+                return dialog(QStringLiteral("Requested the %1. Its usual start rules still apply.").arg(withBreakWord(nameOf(item))));
             }),
             std::move(done), std::move(cancel));
 }
@@ -288,7 +289,7 @@ void LumivexIntents::skipCurrentBreak(Done done, Cancellation cancel) {
                 if (!controls.showSkip() || (controls.limitSkip() && item->skipsRemaining() < 1))
                     throw Refusal{skipUnavailable};
                 scheduler_->stopBreak(0);
-                return dialog(QStringLiteral("Requested skipping the %1 break.").arg(nameOf(item)));
+                return dialog(QStringLiteral("Requested skipping the %1.").arg(withBreakWord(nameOf(item))));
             }),
             std::move(done), std::move(cancel));
 }

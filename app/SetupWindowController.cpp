@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,6 +27,17 @@ SetupWindow::SetupWindow(SetupWindowController* controller) : QWidget(nullptr, Q
 void SetupWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (controller_ && controller_->viewController()) controller_->viewController()->close();
+}
+
+void SetupWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves the assistant as its title bar's close does; a control that takes Escape
+    // itself (an open menu) keeps it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- SetupViewController ----

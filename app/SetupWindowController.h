@@ -18,7 +18,8 @@ namespace lumivex {
 
 class SetupWindowController;
 
-// The assistant's window; closing it from the title bar closes the assistant as Skip would.
+// The assistant's window; closing it from the title bar, or Escape, closes the assistant as Skip
+// would.
 class SetupWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<SetupWindowController> controller_;

@@ -159,7 +159,19 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls, QString* err
             // A copy of another session (another runtime folder) uses this data folder; an older
             // copy that holds only this lock still listens on our socket.
             otherCopyRunning_ = true;
-            return forward(urls, error) ? Role::forwarded : Role::failed;
+            bool reached = false;
+            if (forward(urls, error, &reached)) return Role::forwarded;
+            // Nothing of this session listens: the holder runs in another session, out of reach.
+            if (!reached) {
+                qint64 pid = 0;
+                QString host, program;
+                const QString holder = dataLock_->getLockInfo(&pid, &host, &program)
+                                           ? QStringLiteral(" (process %1 on %2)").arg(pid).arg(host)
+                                           : QString();
+                *error = QStringLiteral("the data folder %1 is in use by Lumivex in another session%2")
+                             .arg(QFileInfo(dataLockPath_).absolutePath(), holder);
+            }
+            return Role::failed;
         }
         dataLock_.reset();
         dataFolderProblem_ = QStringLiteral("%1 (%2)").arg(QFileInfo(dataLockPath_).absolutePath(), whyNoLockFile(dataLockPath_));
@@ -312,7 +324,7 @@ void SingleInstance::close() {
 
 QString SingleInstance::quittingMarkPath() const { return socketPath_ + QStringLiteral(".quitting"); }
 
-bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
+bool SingleInstance::forward(const QStringList& givenURLs, QString* error, bool* reached) {
     // A URL too long for one frame is refused here, by this copy: the running copy would only close
     // the connection, and nobody would learn why.
     QStringList urls;
@@ -340,6 +352,7 @@ bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
         if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) break;
         // Said as the running copy says it to a command that reaches it while it quits.
         if (QFileInfo::exists(quittingMarkPath())) {
+            if (reached) *reached = true;
             *error = QStringLiteral("the running copy did not take the command: Lumivex is quitting");
             return false;
         }
@@ -349,6 +362,7 @@ bool SingleInstance::forward(const QStringList& givenURLs, QString* error) {
         }
         QThread::msleep(50);
     }
+    if (reached) *reached = true;
     QString whyNot;
     if (!isTrustedPeer(socket.socketDescriptor(), expectedExecutable_, &whyNot)) {
         *error = QStringLiteral("the program at %1 is not ours: %2").arg(socketPath_, whyNot);

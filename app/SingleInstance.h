@@ -89,7 +89,8 @@ private:
     // Beside the socket while a copy that closed it quits.
     QString quittingMarkPath() const;
     bool listen(QString* error);
-    bool forward(const QStringList& urls, QString* error);
+    // reached: set when a copy of this session was found (connected to, or quitting).
+    bool forward(const QStringList& urls, QString* error, bool* reached = nullptr);
     void accept();
     // peerGone: the other end has closed (it gave up); nothing of it is carried out.
     void readFrom(QLocalSocket* socket, bool peerGone);

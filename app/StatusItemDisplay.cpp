@@ -3,6 +3,7 @@
 #include "core/DateHelpers.h"
 #include "core/StringHelpers.h"
 #include "model/break/BreakBridge.h"
+#include "model/break/BreakWord.h"
 #include "model/break/Info.h"
 #include "model/break/State.h"
 
@@ -119,8 +120,8 @@ QString StatusItemDisplay::tooltipForBreak(const BreakBridge& breakItem, double 
                              ? QStringLiteral(" (last done %1 ago)")
                                    .arg(zarvo_stringWithRoundedTimeInterval(std::max(now.timeIntervalSince(lastDone), 0.0)))
                              : QString();
-    return QStringLiteral("\n• %1 break due in about %2%3")
-        .arg(breakModel.info()->name(), zarvo_stringWithRoundedTimeInterval(nextDueInterval), last);
+    return QStringLiteral("\n• %1 due in about %2%3")
+        .arg(withBreakWord(breakModel.info()->name()), zarvo_stringWithRoundedTimeInterval(nextDueInterval), last);
 }
 
 QString StatusItemDisplay::tooltipWithQuickCommandsHint(const QString& toolTip) { return toolTip + quickCommandsHint; }
@@ -198,8 +199,8 @@ StatusItemDisplay::Result StatusItemDisplay::compute(const SchedulerControl::Bre
     QString toolTip = QStringLiteral("Lumivex\n");
     toolTip += interval > 0
                    ? tooltipForBreak(*next, interval, now)
-                   : QStringLiteral("\n%1 break due now; waiting for you to finish what you're doing")
-                         .arg(model(next).info()->name());
+                   : QStringLiteral("\n%1 due now; waiting for you to finish what you're doing")
+                         .arg(withBreakWord(model(next).info()->name()));
     for (const auto& item : active)
         if (item != next) toolTip += tooltipForBreak(*item, dates(item).nextDue.timeIntervalSince(now), now);
     result.toolTip = tooltipWithQuickCommandsHint(toolTip);

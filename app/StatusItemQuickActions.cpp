@@ -1,6 +1,7 @@
 // The quick-commands menu of the tray item and the commands of its items.
 #include "app/StatusItem.h"
 
+#include "model/break/BreakWord.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/State.h"
@@ -97,6 +98,7 @@ void StatusItem::quickActionsMenu(QMenu* menu) {
     if (next) {
         const Break& model = *next->document();
         const QString name = model.info()->name();
+        const QString breakPhrase = withBreakWord(name, QStringLiteral("Break"));
         const QString identifier = model.info()->identifier();
         const auto& controls = *model.controls();
         addItem(menu, QStringLiteral("Start Next Break (%1)").arg(name), this, "quickStartBreak",
@@ -113,22 +115,22 @@ void StatusItem::quickActionsMenu(QMenu* menu) {
         addItem(menu, QStringLiteral("Postpone %1 Minutes").arg(controls.postponeMinutes2()), this, "quickPostpone2",
                 QStringLiteral("forward.fill"), identifier, 0)
             ->setEnabled(idle && controls.showPostpone2() && next->canPostpone());
-        addItem(menu, QStringLiteral("Skip %1 Break").arg(name), this, "quickSkipBreak", QStringLiteral("forward.end.fill"),
+        addItem(menu, QStringLiteral("Skip %1").arg(breakPhrase), this, "quickSkipBreak", QStringLiteral("forward.end.fill"),
                 identifier, 0)
             ->setEnabled(idle && controls.showSkip() && next->canSkip());
         if (!(hidePause && hideReset && hideDisable)) menu->addSeparator();
         if (!hidePause) {
-            QAction* item = addItem(menu, QStringLiteral("Pause %1 Break").arg(name), this, {}, QStringLiteral("pause.fill"),
+            QAction* item = addItem(menu, QStringLiteral("Pause %1").arg(breakPhrase), this, {}, QStringLiteral("pause.fill"),
                                     identifier, 0);
             item->setMenu(pauseMenuForBreak(next, menu));
             item->setEnabled(idle);
         }
         if (!hideReset)
-            addItem(menu, QStringLiteral("Reset %1 Break").arg(name), this, "quickResetBreak",
+            addItem(menu, QStringLiteral("Reset %1").arg(breakPhrase), this, "quickResetBreak",
                     QStringLiteral("arrow.counterclockwise"), identifier, 0)
                 ->setEnabled(idle);
         if (!hideDisable)
-            addItem(menu, QStringLiteral("Disable %1 Break").arg(name), this, "quickDisableBreak", QStringLiteral("power"),
+            addItem(menu, QStringLiteral("Disable %1").arg(breakPhrase), this, "quickDisableBreak", QStringLiteral("power"),
                     identifier, 0)
                 ->setEnabled(idle);
         menu->addSeparator();

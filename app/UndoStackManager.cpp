@@ -1,5 +1,7 @@
 #include "app/UndoStackManager.h"
 
+#include <QMetaObject>
+
 namespace lumivex {
 
 class UndoStackManager::Command final : public QUndoCommand {
@@ -7,6 +9,7 @@ public:
     Command(UndoStackManager& manager, std::function<void()> undo) : manager_(manager), undo_(std::move(undo)) {}
 
     void undo() override {
+        manager_.settle();
         manager_.undoing_ = true;
         manager_.running_ = this;
         const auto work = std::move(undo_);
@@ -22,6 +25,7 @@ public:
             pushed_ = true;
             return;
         }
+        manager_.settle();
         manager_.redoing_ = true;
         manager_.running_ = this;
         const auto work = std::move(redo_);
@@ -46,7 +50,21 @@ private:
 void UndoStackManager::registerUndo(std::function<void()> undo) {
     if (!stack_) return;
     if (running_) return running_->take(std::move(undo));
+    settle();
     stack_->push(new Command(*this, std::move(undo)));
+}
+
+void UndoStackManager::settle() {
+    if (settling_ || !stack_) return;
+    settling_ = true;
+    QMetaObject::invokeMethod(stack_, [this, alive = QPointer<QUndoStack>(stack_)] {
+            if (alive) settling_ = false;
+        }, Qt::QueuedConnection);
+}
+
+void UndoStackManager::endReach() {
+    if (!stack_ || running_ || settling_) return;
+    stack_->clear();
 }
 
 void UndoStackManager::setActionName(const QString& name) {

@@ -18,6 +18,8 @@ public:
     void setActionName(const QString& name) override;
     bool isUndoing() const override { return undoing_; }
     bool isRedoing() const { return redoing_; }
+    // Empties the stack; see UndoManager.
+    void endReach() override;
 
 private:
     class Command;
@@ -26,6 +28,10 @@ private:
     Command* running_ = nullptr;
     bool undoing_ = false;
     bool redoing_ = false;
+    // An action registered, undone or redone in this turn of the event loop: what its window does
+    // to show it (a pane that saves the break it shows) is not the user's own change.
+    bool settling_ = false;
+    void settle();
 };
 
 }  // namespace lumivex

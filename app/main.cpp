@@ -17,6 +17,7 @@
 #include "app/LaunchAtLogin.h"
 #include "app/LazySpeechSynthesizer.h"
 #include "app/SchedulerControlAdapter.h"
+#include "app/BrowserLink.h"
 #include "app/CalendarFilesWatcher.h"
 #include "app/SchedulerWiring.h"
 #include "app/ShippedDataKeeper.h"
@@ -577,7 +578,17 @@ int main(int argc, char** argv) {
     environment.queue = queue;
     environment.center = center;
     environment.clock = clock;
-    environment.openURL = [](const QUrl& address) { return QDesktopServices::openUrl(address); };
+    // A link that no program opens (no browser installed) says so, not only on standard error.
+    environment.openURL = [](const QUrl& address) {
+        openLink(address, [address](const QString& why) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lumivex"), linkFailureText(address),
+                                        QMessageBox::Ok, QApplication::activeWindow());
+            box->setInformativeText(why);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        });
+        return true;
+    };
     environment.exitEventLoop = [] { QCoreApplication::exit(0); };
     environment.setApplicationIcon = [](const QIcon& icon) { setApplicationWindowIcon(icon); };
     environment.confirm = [](const QString& question) {

@@ -1,6 +1,7 @@
 // What the control panel of a session shows: its buttons, their titles and the panel's height.
 #include "breakhelper/BreakSession.h"
 
+#include "model/break/BreakWord.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -32,7 +33,7 @@ std::optional<QString> BreakSession::startButtonTitle() const {
     switch (mode_) {
     case Mode::normal: return std::nullopt;
     case Mode::preview: return QStringLiteral("Stop Preview");
-    case Mode::waitingToStart: return QStringLiteral("Start %1 Break").arg(breakItem_->info()->name());
+    case Mode::waitingToStart: return QStringLiteral("Start %1").arg(withBreakWord(breakItem_->info()->name(), QStringLiteral("Break")));
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "scheduler/SchedulerLifecycle.h"
 
 #include "model/break/BreakBridge.h"
+#include "model/break/BreakWord.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -56,8 +57,8 @@ void SchedulerLifecycle::checkDueBreaks(double idleSeconds) {
         }
         const QString name = breakModel->info()->name();
         if (logging)
-            log::line(QStringLiteral("%1 break is due (at %2, %3 seconds ago)")
-                          .arg(name, text::shortDateTime(due), text::numberObject(now.timeIntervalSince(due))));
+            log::line(QStringLiteral("%1 is due (at %2, %3 seconds ago)")
+                          .arg(withBreakWord(name), text::shortDateTime(due), text::numberObject(now.timeIntervalSince(due))));
         if (!breakDueDate) breakDueDate = now;
         const double waited = now.timeIntervalSince(*breakDueDate);
         if (isMouseBusy()) {

@@ -4,6 +4,7 @@
 #include "core/DateHelpers.h"
 #include "model/break/BreakAction.h"
 #include "model/break/BreakManager.h"
+#include "model/break/BreakWord.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -466,9 +467,9 @@ void SchedulerSessions::countBreaksServedBeforeLaunch() {
         state.incrementDoneCounts(served->date);
         if (started) state.addDuration(shown, served->date);
         recordStatistics(breakModel);
-        log::line(QStringLiteral("The %1 break had been served when lumivex ended (at %2, %3 seconds shown): "
+        log::line(QStringLiteral("The %1 had been served when lumivex ended (at %2, %3 seconds shown): "
                                  "counted done at launch")
-                      .arg(breakModel->info()->name(), served->date.toISOString(), QString::number(shown)));
+                      .arg(withBreakWord(breakModel->info()->name()), served->date.toISOString(), QString::number(shown)));
         // Written before anything else happens: a second launch finds the break counted and no mark.
         scheduler_->services().breakManager->save(breakModel);
         // Then what follows for any break done, as if it had ended then (its session's kind as its
@@ -494,7 +495,7 @@ bool SchedulerSessions::countServedBreak(const QString& why) {
     if (served.shownSeconds)
         shown = *served.shownSeconds + std::max(0.0, scheduler_->services().clock->uptime() - served.uptime -
                                                          (helperStoppedSeconds_ - served.helperStopped));
-    log::line(QStringLiteral("The %1 break had been served when %2: counted done").arg(running->info()->name(), why));
+    log::line(QStringLiteral("The %1 had been served when %2: counted done").arg(withBreakWord(running->info()->name()), why));
     if (running->state()->currentPhase() != Phase::finishing) endingBreak(running, true);
     endedBreak(running, 0, shown);
     return true;

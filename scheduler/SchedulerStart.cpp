@@ -4,6 +4,7 @@
 #include "scheduler/SchedulerCycle.h"
 
 #include "model/break/BreakBridge.h"
+#include "model/break/BreakWord.h"
 #include "model/break/Controls.h"
 #include "model/break/Info.h"
 #include "model/break/Schedule.h"
@@ -74,8 +75,8 @@ void SchedulerSessions::requestStart(const std::shared_ptr<Break>& breakModel, b
         return;
     }
     if (logging)
-        logLine(QStringLiteral("%1 break due now (%2)")
-                    .arg(name, isManual ? QStringLiteral("manually") : QStringLiteral("scheduled")));
+        logLine(QStringLiteral("%1 due now (%2)")
+                    .arg(withBreakWord(name), isManual ? QStringLiteral("manually") : QStringLiteral("scheduled")));
 
     std::optional<QString> reason;
     const qint64 minutes = canStartBreak(*breakModel, isManual, reason);
@@ -243,8 +244,8 @@ void SchedulerSessions::startBreak(double deferMinutes, const std::shared_ptr<Br
     if (scheduler_->lifecycle().isMouseBusy()) {
         breakModel->state()->setStatusString(QStringLiteral("ready"));
         if (scheduler_->logChanges())
-            logLine(QStringLiteral("Delaying the %1 break while a mouse button is pressed or shortly after release")
-                        .arg(breakModel->info()->name()));
+            logLine(QStringLiteral("Delaying the %1 while a mouse button is pressed or shortly after release")
+                        .arg(withBreakWord(breakModel->info()->name())));
         integration.updateStatusItem();
         return;
     }
@@ -262,15 +263,15 @@ void SchedulerSessions::deferral(const std::shared_ptr<Break>& breakModel, doubl
     }
     if (deferMinutes > 0) {
         if (scheduler_->logChanges())
-            logLine(QStringLiteral("Postponing the %1 break by %2 minutes for app rule")
-                        .arg(name, text::numberObject(deferMinutes)));
+            logLine(QStringLiteral("Postponing the %1 by %2 minutes for app rule")
+                        .arg(withBreakWord(name), text::numberObject(deferMinutes)));
         scheduler_->dueDates().setNextDueDate(breakModel, true, false, reason, deferMinutes * 60.0);
         return;
     }
     if (scheduler_->logChanges())
-        logLine(QStringLiteral("Skipping the %1 break, as not wanted, the break is paused, disabled, currently in a "
+        logLine(QStringLiteral("Skipping the %1, as not wanted, the break is paused, disabled, currently in a "
                                "break, or not ready")
-                    .arg(name));
+                    .arg(withBreakWord(name)));
     scheduler_->dueDates().setNextDueDate(breakModel, false, false, reason, SchedulerDueDates::frequencySentinel);
 }
 
@@ -306,13 +307,13 @@ void SchedulerSessions::startProper(const std::shared_ptr<Break>& breakModel, bo
         if (waitLogged_ != retryNotBefore_) {
             waitLogged_ = retryNotBefore_;
             const double wait = std::ceil(retryNotBefore_ - uptime);
-            log::line(QStringLiteral("The %1 break waits for the break window program, which is started again in %2 %3")
-                          .arg(name, text::numberObject(wait),
+            log::line(QStringLiteral("The %1 waits for the break window program, which is started again in %2 %3")
+                          .arg(withBreakWord(name), text::numberObject(wait),
                                wait == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
         }
         return;
     }
-    if (scheduler_->logChanges()) logLine(QStringLiteral("Starting the %1 break!").arg(name));
+    if (scheduler_->logChanges()) logLine(QStringLiteral("Starting the %1!").arg(withBreakWord(name)));
     if (!isPreview) breakModel->state()->setStatusString(QStringLiteral("starting break"));
     scheduler_->integration().updateStatusItem();
     if (duration == 0) return runLocally(breakModel, isManual, isPreview);
@@ -471,8 +472,8 @@ void SchedulerSessions::helperLost(const QUuid& session, const QString& reason) 
     // What was going on, so that the log alone tells the next one apart.
     const auto& running = scheduler_->lifecycle().currentBreak();
     log::line(QStringLiteral("The break window was lost %1 (session %2, break window process %3, %4)")
-                  .arg(running ? QStringLiteral("in the %1 break, phase %2")
-                                     .arg(running->info()->name(),
+                  .arg(running ? QStringLiteral("in the %1, phase %2")
+                                     .arg(withBreakWord(running->info()->name()),
                                           Break::State::rawValue(running->state()->currentPhase()))
                                : QStringLiteral("with no break running"),
                        session.toString(QUuid::WithoutBraces),
@@ -500,9 +501,9 @@ void SchedulerSessions::helperQuitting(const QUuid& session, const QString& reas
         return helperLost(session, QStringLiteral("it quit before taking the break, %1 times (%2)")
                                        .arg(current->handOvers())
                                        .arg(reason));
-    log::line(QStringLiteral("The break window program was quitting as the %1 break reached it (%2); "
+    log::line(QStringLiteral("The break window program was quitting as the %1 reached it (%2); "
                              "giving the break to a fresh one")
-                  .arg(name, reason));
+                  .arg(withBreakWord(name), reason));
     std::weak_ptr<SchedulerSessions*> self = self_;
     std::weak_ptr<SchedulerHelperSession> weakSession = current;
     const bool isPreview = scheduler_->lifecycle().currentBreakIsPreview;
@@ -576,8 +577,8 @@ void SchedulerSessions::checkShown(const QUuid& session, quint64 check, const QS
         return;
     }
     silentSession_.reset();
-    log::line(QStringLiteral("The break window has not shown the %1 break within %2 seconds")
-                  .arg(breakName, text::numberObject(std::ceil(deadline))));
+    log::line(QStringLiteral("The break window has not shown the %1 within %2 seconds")
+                  .arg(withBreakWord(breakName), text::numberObject(std::ceil(deadline))));
     if (session_) session_->stopHelperProcess();
     helperLost(session, QStringLiteral("it stopped answering"));
 }

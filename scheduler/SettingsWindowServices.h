@@ -19,6 +19,11 @@ public:
     virtual void registerUndo(std::function<void()> undo) = 0;
     virtual void setActionName(const QString& name) = 0;
     virtual bool isUndoing() const = 0;
+    // A change was made in the window that Undo cannot take back (a rule removed, a field typed
+    // in): Undo stops short of it, so it never undoes what came before it (deleting the break the
+    // user has since changed). Ignored while an undo or redo runs, and while what an action
+    // registered settles (the window shows the break it added).
+    virtual void endReach() {}
 };
 
 class SettingsWindowServices {

@@ -166,6 +166,8 @@ void BreakDetailController::saveBreak() {
     const auto item = breakItem();
     if (!item) return;
     SettingsHost* host = context()->host;
+    // A change of the user's that Undo does not take back.
+    if (host) host->endUndoReach();
     std::weak_ptr<BreakBridge> weak = item;
     // Keyed by the break: a pane shown again for another break never drops this one's save.
     context()->saves->request(item.get(), 1, saveDelay, [host, weak] {

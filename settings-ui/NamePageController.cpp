@@ -10,14 +10,68 @@
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/base/SettingsHost.h"
 #include "settings-ui/base/SettingsPath.h"
+#include "settings-ui/base/EditSessions.h"
 #include "settings-ui/base/TabLeavesText.h"
 
 #include <QColorDialog>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QValidator>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <limits>
+#include <memory>
+
 namespace lumivex {
+
+namespace {
+
+// A name is one line of text: the line breaks of a paste become spaces, as do tabs, and no other
+// control character is kept (the sidebar and the tray would show a box for one). What goes past
+// the limit is cut, and the page says so.
+class NameValidator final : public QValidator {
+public:
+    NameValidator(QObject* parent, std::function<void()> cut) : QValidator(parent), cut_(std::move(cut)) {}
+
+    State validate(QString& input, int& position) const override {
+        QString clean;
+        clean.reserve(input.size());
+        int cursor = position;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            const bool lineBreak = c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) ||
+                                   c == QChar(0x85) || c == u'\v' || c == u'\f';
+            // "\r\n" is one line break, one space.
+            const bool joined = c == u'\n' && i > 0 && input.at(i - 1) == u'\r';
+            if (lineBreak || c == u'\t') {
+                if (!joined) clean.append(u' ');
+                else if (i < position) --cursor;
+            } else if (c.category() == QChar::Other_Control) {
+                if (i < position) --cursor;
+            } else {
+                clean.append(c);
+            }
+        }
+        if (clean.size() > NamePageController::nameLimit) {
+            qsizetype end = NamePageController::nameLimit;
+            // Never half a character.
+            if (clean.at(end - 1).isHighSurrogate()) --end;
+            clean.truncate(end);
+            cursor = std::min<int>(cursor, int(end));
+            if (cut_) cut_();
+        }
+        input = clean;
+        position = cursor;
+        return Acceptable;
+    }
+
+private:
+    std::function<void()> cut_;
+};
+
+}  // namespace
 
 void NamePageController::buildView(QWidget* view) {
     auto* form = new QFormLayout(view);
@@ -25,6 +79,11 @@ void NamePageController::buildView(QWidget* view) {
     nameField_ = new QLineEdit(view);
     nameField_->setObjectName(QStringLiteral("nameField"));
     form->addRow(QStringLiteral("Name:"), nameField_);
+    nameNote_ = new QLabel(view);
+    nameNote_->setObjectName(QStringLiteral("nameNote"));
+    nameNote_->setWordWrap(true);
+    nameNote_->hide();
+    form->addRow(QString(), nameNote_);
     // Comments of any length, a megabyte in one word too, open and take each key at once.
     commentsTextView_ = new LongTextEdit(view);
     commentsTextView_->setObjectName(QStringLiteral("commentsTextView"));
@@ -102,7 +161,24 @@ void NamePageController::viewDidLoad() {
     commentsTextView_->setText(info.comments());
 
     QPointer<NamePageController> self = this;
-    connect(nameField_, &QLineEdit::textEdited, this, &NamePageController::controlTextDidChange);
+    // The field holds more than a name may, so that what a paste brings is seen whole by the
+    // validator, which cuts it (and says so) and keeps control characters out.
+    nameField_->setMaxLength(std::numeric_limits<int>::max());
+    auto nameCut = std::make_shared<bool>(false);
+    nameField_->setValidator(new NameValidator(nameField_, [nameCut] { *nameCut = true; }));
+    connect(nameField_, &QLineEdit::textEdited, this, [self, nameCut] {
+        if (!self) return;
+        self->nameNote_->setText(*nameCut ? QStringLiteral("A name holds at most %1 characters: the rest was left out.")
+                                                .arg(nameLimit)
+                                          : QString());
+        self->nameNote_->setVisible(*nameCut);
+        *nameCut = false;
+        self->controlTextDidChange();
+    });
+    // Each rename (the field left between them) is undone by itself.
+    new EditSessions(nameField_, [self] {
+        if (self) self->controlTextDidChange();
+    });
     connect(commentsTextView_, &QPlainTextEdit::textChanged, this, &NamePageController::textDidChange);
     connect(labelShowPieCheck_, &QCheckBox::toggled, this, &NamePageController::labelShowPieChanged);
     connect(labelColorWell_, &QToolButton::clicked, this, [self] {

@@ -28,6 +28,10 @@ public:
                        QObject* parent = nullptr);
 
     QLineEdit* nameField() const { return nameField_; }
+    // Empty and hidden, or says that a name typed or pasted was cut to `nameLimit`.
+    QLabel* nameNote() const { return nameNote_; }
+    // The most characters a name holds.
+    static constexpr int nameLimit = 32767;
     LongTextEdit* commentsTextView() const { return commentsTextView_; }
     QToolButton* labelColorWell() const { return labelColorWell_; }
     QCheckBox* labelShowPieCheck() const { return labelShowPieCheck_; }
@@ -53,6 +57,7 @@ private:
     void loadStartShortcut();
 
     QLineEdit* nameField_ = nullptr;
+    QLabel* nameNote_ = nullptr;
     LongTextEdit* commentsTextView_ = nullptr;
     QToolButton* labelColorWell_ = nullptr;
     QCheckBox* labelShowPieCheck_ = nullptr;

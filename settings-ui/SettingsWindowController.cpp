@@ -6,6 +6,7 @@
 #include "platform/gui/X11WindowManager.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/SettingsStoryboard.h"
+#include "settings-ui/base/FieldCommands.h"
 #include "settings-ui/base/SettingsHighlighter.h"
 #include "settings-ui/base/SettingsHost.h"
 #include "settings-ui/interval/IntervalPickerField.h"
@@ -20,6 +21,7 @@
 #include <QHideEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWindow>
@@ -181,7 +183,10 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
-        if (focus && target->window() == this && focus->window() == this) {
+        // The menu bar is no place to end an edit: its Edit menu acts on the field being typed in.
+        QWidget* bar = menuWidget();
+        const bool menu = qobject_cast<QMenuBar*>(target) || (bar && (bar == target || bar->isAncestorOf(target)));
+        if (focus && !menu && target->window() == this && focus->window() == this) {
             QWidget* field = typingField(focus);
             if (field && target != field && !field->isAncestorOf(target)) focus->clearFocus();
         }
@@ -212,7 +217,12 @@ void SettingsWindowController::hideEvent(QHideEvent* event) {
 }
 
 bool SettingsWindowController::performCommand(const QString& command, QObject* sender) {
-    if (command == QStringLiteral("delete:")) return deleteSelection();
+    if (const auto fieldCommand = fieldCommandForSelector(command)) {
+        if (performInField(focusWidget(), *fieldCommand)) return true;
+        // Outside a text field Delete deletes the selected break; Undo and Redo are the window's.
+        if (*fieldCommand == FieldCommand::deleteSelection) return deleteSelectedBreak();
+        return *fieldCommand != FieldCommand::undo && *fieldCommand != FieldCommand::redo;
+    }
     SidebarListController* sidebar = sidebar_;
     if (!sidebar) return false;
     using Command = void (SidebarListController::*)(QObject*);
@@ -235,30 +245,30 @@ bool SettingsWindowController::performCommand(const QString& command, QObject* s
     return true;
 }
 
-// Edit › Delete: the selected text where text is being edited, else the break selected in the
-// sidebar, as the Delete key there does (which the undo stack can bring back).
-bool SettingsWindowController::deleteSelection() {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() == this) {
-        if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-            if (!line->isReadOnly()) line->del();
-            return true;
-        }
-        if (auto* text = qobject_cast<QTextEdit*>(focus)) {
-            if (!text->isReadOnly()) text->textCursor().removeSelectedText();
-            return true;
-        }
-        if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
-            if (!text->isReadOnly()) text->textCursor().removeSelectedText();
-            return true;
-        }
-    }
+// Edit › Delete outside a text field: the break selected in the sidebar, as the Delete key there
+// does (which the undo stack can bring back).
+bool SettingsWindowController::deleteSelectedBreak() {
     SidebarListController* sidebar = sidebar_;
     if (!sidebar) return false;
     const auto& selected = sidebar->selectedItem();
     if (!selected || !selected->isBreak()) return true;
     sidebar->handleRowAction(QStringLiteral("delete"), selected->identifier, nullptr);
     return true;
+}
+
+std::optional<bool> SettingsWindowController::validateFieldCommand(const QString& command) {
+    const auto fieldCommand = fieldCommandForSelector(command);
+    if (!fieldCommand) return std::nullopt;
+    if (const auto answer = fieldCanPerform(focusWidget(), *fieldCommand)) return answer;
+    switch (*fieldCommand) {
+    // The window's: the sidebar's answer for Delete, the undo stack's for Undo and Redo.
+    case FieldCommand::deleteSelection:
+    case FieldCommand::undo:
+    case FieldCommand::redo:
+        return std::nullopt;
+    default:
+        return false;
+    }
 }
 
 bool SettingsWindowController::validateMenuItem(QAction* item, const QString& command) {

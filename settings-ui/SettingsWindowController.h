@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 
@@ -43,10 +44,15 @@ public:
     void horribleHackToWorkAroundAutoLayoutIssue();
     void showWindow();
     // Forwards a menu command ("addBreak:", "viewOption:" ...) to the sidebar; false for one that
-    // is not ours.
+    // is not ours. The Edit menu's commands on text go to the text field with the focus; outside
+    // one, Delete deletes the selected break and Undo and Redo answer false (the undo stack's).
     bool performCommand(const QString& command, QObject* sender);
     // The sidebar's answer for the commands it validates; every other item is enabled.
     bool validateMenuItem(QAction* item, const QString& command);
+    // The Edit menu's commands on text ("undo:", "cut:", "delete:" ...) while the focus is in a
+    // text field: whether it has something to act on. None for any other command, and for Undo,
+    // Redo and Delete outside a text field, which act on the window's breaks.
+    std::optional<bool> validateFieldCommand(const QString& command);
     // Takes what is being typed in the focused field, as leaving the field would.
     void endEditing();
     // The edit being typed taken, and every save still waiting for its delay written: the program
@@ -65,7 +71,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    bool deleteSelection();
+    bool deleteSelectedBreak();
     void windowDidLoad();
     void frameChanged();
     void saveFrame();

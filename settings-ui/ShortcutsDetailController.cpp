@@ -1,6 +1,7 @@
 #include "settings-ui/ShortcutsDetailController.h"
 
 #include "core/ShortcutInfo.h"
+#include "model/break/BreakWord.h"
 #include "model/break/BreakBridge.h"
 #include "model/break/BreakInfo.h"
 #include "model/break/BreakLocal.h"
@@ -131,7 +132,7 @@ QList<ShortcutRow> ShortcutsDetailController::rowsOf(SettingsHost* host, const s
     QList<ShortcutRow> rows;
     if (host)
         for (const auto& item : host->breaks())
-            rows.append(makeInfo(QStringLiteral("Start %1 Break").arg(item->info()->name()), item->local()->startShortcut(),
+            rows.append(makeInfo(QStringLiteral("Start %1").arg(withBreakWord(item->info()->name(), QStringLiteral("Break"))), item->local()->startShortcut(),
                                  item));
     if (settings) {
         const auto& s = *settings->shortcuts();

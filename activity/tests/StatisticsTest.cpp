@@ -410,6 +410,21 @@ TEST_F(Statistics, EachRecordIsOfTheDateItsCountsWereMadeOnInAnyZone) {
     }
 }
 
+// A record made by a launch in another zone than the one its counts were made in (a break served
+// in Los Angeles, counted at a launch in Kiritimati) is keyed by the noon of the counts' zone, the
+// key older builds read its date from, and written so.
+TEST_F(Statistics, ARecordIsKeyedByTheNoonOfTheZoneItsCountsWereMadeIn) {
+    CalendarContext::Pin running{QByteArray("Pacific/Kiritimati")};
+    prepare();
+    const QDate day(2026, 12, 10);
+    manager->updateFor("B1", day, StatsBreak{1, 1, 0, 0, 1, 60}, QTimeZone("America/Los_Angeles"));
+    ASSERT_EQ(manager->days().size(), 1u);
+    EXPECT_EQ(manager->days()[0]->date().toISOString(), "2026-12-10T20:00:00Z");
+    manager->saveStatistics();
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored()[0].toObject().value("date").toString(), "2026-12-10T20:00:00Z");
+}
+
 // A file written before records said their date: two days of a traveller, New York's 9 December and
 // Berlin's 10 December, read in Tokyo, where both noons fall on the 10th, stay two days.
 TEST_F(Statistics, RecordsOfAnOlderFileAreReadAsTheDatesTheirNoonsAre) {

@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "app/BrowserLink.h"
+
 #include "platform/gui/ShortcutKeys.h"
 #include "model/break/Controls.h"
 #include "model/break/Local.h"
@@ -12,6 +14,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace lumivex::testkit {
 namespace {
@@ -53,6 +57,11 @@ TEST_F(MenuTest, FileMenuListsTheBreaksOrSaysThereAreNone) {
     // Rebuilding replaces, never adds.
     delegate->rebuildFileMenu();
     EXPECT_EQ(breakTitles().size(), 2);
+
+    // A name that ends in the word is not followed by it again.
+    scheduler->add("Eye break");
+    delegate->rebuildFileMenu();
+    EXPECT_EQ(breakTitles().last(), "Start Eye break");
 }
 
 TEST_F(MenuTest, ValidationNamesTheBreakAndFollowsItsControls) {
@@ -272,6 +281,41 @@ TEST_F(MenuTest, HelpItemsOpenTheirPages) {
     delegate->performHelpAction(ZarvoAppDelegate::HelpAction::helpUseHelpViewer);
     EXPECT_TRUE(delegate->helpItemChecked(ZarvoAppDelegate::HelpAction::helpUseHelpViewer));
     EXPECT_FALSE(delegate->helpItemChecked(ZarvoAppDelegate::HelpAction::helpUseBrowser));
+}
+
+// A link whose opener is missing or fails at once (no browser installed) says why; one it opens
+// says nothing.
+TEST(BrowserLinkTest, ALinkThatNoProgramOpensSaysWhy) {
+    QTemporaryDir folder;
+    const QString failing = folder.filePath(QStringLiteral("opener"));
+    QFile script(failing);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"opener: no method available for opening '$1'\" >&2\nexit 3\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QUrl page(QStringLiteral("https://lumivex.example/help"));
+    const struct {
+        const char* what;
+        QString opener;
+        QString said;
+    } cases[] = {
+        {"no opener", folder.filePath(QStringLiteral("missing")), QStringLiteral("could not be started")},
+        {"no browser", failing, QStringLiteral("opener: no method available for opening 'https://lumivex.example/help'")},
+        {"opened", QStringLiteral("true"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<QString> why;
+        openLink(page, [&](const QString& text) { why = text; }, c.opener);
+        if (c.said.isEmpty()) {
+            // Nothing to say comes: the opener ends well within the wait.
+            EXPECT_FALSE(QTest::qWaitFor([&] { return why.has_value(); }, 1000));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return why.has_value(); }, 5000));
+            EXPECT_TRUE(why->contains(c.said)) << why->toStdString();
+        }
+    }
+    EXPECT_EQ(linkFailureText(page), QStringLiteral("Lumivex could not open https://lumivex.example/help."));
 }
 
 TEST(ShortcutKeysTest, StoredShortcutsBecomeKeySequences) {

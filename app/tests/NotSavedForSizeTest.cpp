@@ -8,6 +8,7 @@
 #include "model/settings/Rules.h"
 #include "model/settings/SettingsManager.h"
 #include "platform/media/testing/FakeMedia.h"
+#include "platform/testing/LogCapture.h"
 #include "platform/testing/Printers.h"
 #include "scheduler/SchedulerPersistence.h"
 #include "scheduler/testing/SchedulerHarness.h"
@@ -53,11 +54,21 @@ TEST(NotSavedForSize, ABreakTypedPastTheLimitIsToldOnceAndAgainAtTheQuit) {
     EXPECT_TRUE(notifications->requests[0].body.endsWith("Shorten its comments to save it."))
         << notifications->requests[0].body.toStdString();
 
-    tellNotSavedAtQuit(h.breakManager.get(), h.settingsManager.get(), notifications, 10);
-    ASSERT_EQ(notifications->requests.size(), 2u);
-    EXPECT_EQ(notifications->requests[1].title, "Changes not saved");
-    EXPECT_TRUE(notifications->requests[1].body.contains("the break \u201cWalk\u201d"))
-        << notifications->requests[1].body.toStdString();
+    {
+        // The notification service never answers: the quit waits its time, no more, lets the
+        // notice go and says so.
+        LogCapture logs;
+        tellNotSavedAtQuit(h.breakManager.get(), h.settingsManager.get(), notifications, 10);
+        ASSERT_EQ(notifications->requests.size(), 2u);
+        EXPECT_EQ(notifications->requests[1].title, "Changes not saved");
+        EXPECT_TRUE(notifications->requests[1].body.contains("the break \u201cWalk\u201d"))
+            << notifications->requests[1].body.toStdString();
+        EXPECT_EQ(notifications->withdrawn, std::vector<QString>{notifications->requests[1].identifier});
+        // The notice told while editing still waits; the quit's own is let go of.
+        EXPECT_EQ(notifications->pendingIdentifiers, std::vector<QString>{notifications->requests[0].identifier});
+        EXPECT_TRUE(logs.contains("Changes not saved could not be told: the notification service did not answer"))
+            << logs.lines().join('\n').toStdString();
+    }
 
     // Saved once it is short enough: a quit then says nothing.
     walk->info()->setComments("short");

@@ -249,5 +249,27 @@ TEST_F(SetupAssistantTest, ClosingTheWindowClosesTheAssistantOnce) {
     EXPECT_TRUE(scheduler->list.empty());
 }
 
+// Escape, wherever the keyboard is in the window, leaves the assistant as Skip does: on the breaks
+// page nothing is added; after Continue the breaks added stay.
+TEST_F(SetupAssistantTest, EscapeClosesTheAssistantAsSkipDoes) {
+    for (const bool afterContinue : {false, true}) {
+        SCOPED_TRACE(afterContinue ? "on the idle page" : "on the breaks page");
+        if (afterContinue) {
+            settings->advanced()->setIdleDetector(Detector::pendingSetup);
+            open();
+            pressContinue();
+        }
+        const int before = closedNotifications;
+        QWidget* focus = content()->continueButton();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        runEventLoopFor(1);
+        EXPECT_EQ(closedNotifications, before + 1);
+        EXPECT_FALSE(SetupWindowController::current());
+        EXPECT_EQ(settings->advanced()->idleDetector(), Detector::eventMonitor);
+        EXPECT_EQ(scheduler->list.size(), afterContinue ? 2u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace lumivex::testkit

@@ -550,6 +550,31 @@ TEST_F(TwoProcessTest, ASecondCopyWithAnotherDataFolderHandsOverToTheFirst) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// Another session (its own runtime folder) on the data folder the first copy holds: nothing of that
+// session listens, so the copy says the folder is in use there, rather than a socket's error.
+TEST_F(TwoProcessTest, ACopyOfAnotherSessionOnTheSameDataFolderSaysTheFolderIsInUse) {
+    first.start(QStringLiteral(LUMIVEX_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(firstSays("Loading statistics: no file yet")) << firstOutput.toStdString();
+
+    QProcessEnvironment otherSession = env;
+    QDir().mkpath(home.filePath("run2"));
+    ::chmod(QFile::encodeName(home.filePath("run2")).constData(), 0700);
+    otherSession.insert("XDG_RUNTIME_DIR", home.filePath("run2"));
+    const QByteArray said = "the data folder " +
+                            QFile::encodeName(home.filePath(".local/share/com.zarvo.lumivex")) +
+                            " is in use by Lumivex in another session (process " + QByteArray::number(first.processId());
+    for (const QStringList& arguments : {QStringList{}, QStringList{"lumivex://scheduler/logging/on"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QByteArray secondOutput;
+        EXPECT_EQ(runSecond(arguments, &secondOutput, otherSession), 1) << secondOutput.toStdString();
+        EXPECT_TRUE(secondOutput.contains(said)) << secondOutput.toStdString();
+        EXPECT_FALSE(secondOutput.contains("cannot be reached")) << secondOutput.toStdString();
+    }
+    EXPECT_FALSE(firstOutput.contains("Scheduler logging turned on")) << firstOutput.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 // A data folder on a read-only file system (a tmpfs of the child's own mount namespace): the
 // program says why and where, and runs.
 TEST_F(TwoProcessTest, AReadOnlyDataFolderIsNamedWithItsReasonAndTheProgramRuns) {

@@ -561,6 +561,48 @@ TEST_F(StatusFixture, MenuForANextBreakAndWhileOneRuns) {
     EXPECT_TRUE(scheduler->calls.isEmpty());
 }
 
+// A break's name is followed by the word "break" in the tool tip and "Break" in the menu, except
+// where the name already ends in it, whatever its case or number: the word is never doubled.
+TEST_F(StatusFixture, BreakWordIsNotDoubledAfterANameEndingInIt) {
+    struct Case {
+        const char* name;
+        const char* phrase;  // in the tool tip
+        const char* titled;  // in the menu
+    };
+    const Case cases[] = {
+        {"Micro", "Micro break", "Micro Break"},
+        {"Eye break", "Eye break", "Eye break"},
+        {"Coffee Break", "Coffee Break", "Coffee Break"},
+        {"Stretch breaks", "Stretch breaks", "Stretch breaks"},
+        {"Microbreak", "Microbreak", "Microbreak"},
+        {"BREAK", "BREAK", "BREAK"},
+        {"Breakfast", "Breakfast break", "Breakfast Break"},
+        {"Break time", "Break time break", "Break time Break"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler->list.clear();
+        const QString name = QString::fromUtf8(c.name);
+        const QString phrase = QString::fromUtf8(c.phrase);
+        const QString titled = QString::fromUtf8(c.titled);
+        addBreak(name, 300);
+        EXPECT_EQ(display(2).toolTip, QStringLiteral("Lumivex\n\n• %1 due in about 5 minutes\n\nRight-click for quick commands.")
+                                          .arg(phrase));
+        scheduler->list.front()->document()->state()->dates()->nextDue = now().addingTimeInterval(-5);
+        EXPECT_EQ(display(2).toolTip,
+                  QStringLiteral("Lumivex\n\n%1 due now; waiting for you to finish what you're doing"
+                                 "\n\nRight-click for quick commands.")
+                      .arg(phrase));
+        StatusItem item(scheduler, {queue->clock(), queue});
+        QMenu menu;
+        item.quickActionsMenu(&menu);
+        const QStringList got = titles(menu);
+        EXPECT_TRUE(got.contains(QStringLiteral("Start Next Break (%1)").arg(name))) << got.join(", ").toStdString();
+        for (const char* verb : {"Skip", "Pause", "Reset", "Disable"})
+            EXPECT_TRUE(got.contains(QStringLiteral("%1 %2").arg(QLatin1String(verb), titled))) << got.join(", ").toStdString();
+    }
+}
+
 TEST(QuickActionsTest, DurationTitles) {
     const std::pair<qint64, const char*> cases[] = {{30, "30 Seconds"}, {59, "59 Seconds"}, {60, "1 Minute"},
                                                     {119, "1 Minute"},  {120, "2 Minutes"}, {2700, "45 Minutes"},

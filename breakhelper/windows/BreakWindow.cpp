@@ -30,6 +30,14 @@ bool platformStacksWindows() {
     return takes;
 }
 
+// sway's commands name a native Wayland window by its title (see SwayIpc::criteria): each window
+// of the program has a title of its own there. Under X11 the windows keep the program's name.
+void nameForSway(QWidget& window) {
+    if (!SwayIpc::nativeWayland()) return;
+    static int named = 0;
+    window.setWindowTitle(QStringLiteral("%1 %2").arg(QGuiApplication::applicationDisplayName()).arg(++named));
+}
+
 xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -110,6 +118,22 @@ void showOnEveryWorkspace(QWidget& widget) {
                             wanted.constData());
 }
 
+// A window switcher may list a dialog whatever its skip states say (openbox's Alt+Tab does): a
+// window of ours that Qt typed a dialog (a control panel) is typed a splash screen there, which
+// that switcher leaves out, and whose moves openbox takes wherever they go: a normal window or a
+// dialog it keeps a tenth of its height inside what the desktop's panels leave free, measured over
+// the whole screen, so that a panel along one monitor's bottom keeps it off a monitor below. Written
+// before each mapping, after Qt's own. Not under sway, which floats a window by its type.
+void typeAsSplashWindow(QWidget& widget) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || widget.windowType() != Qt::Dialog || SwayIpc::isAvailable()) return;
+    const xcb_atom_t type = atomNamed(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t splash = atomNamed(connection, "_NET_WM_WINDOW_TYPE_SPLASH");
+    if (type == XCB_ATOM_NONE || splash == XCB_ATOM_NONE) return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget.winId()), type, XCB_ATOM_ATOM, 32, 1,
+                        &splash);
+}
+
 // The root of the window's own X screen (the server may have several).
 xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -179,6 +203,7 @@ AlphaWindow::AlphaWindow(Qt::WindowFlags flags, bool animatesOpacity)
     : QWidget(nullptr, flags), animatesOpacity_(animatesOpacity) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (platformStacksWindows()) setWindowOpacity(0.0);
+    nameForSway(*this);
 }
 
 void AlphaWindow::placeOn(QScreen* screen, const QRect& frame) {
@@ -518,6 +543,7 @@ void AlphaWindow::showEvent(QShowEvent* event) {
     // Before the map that follows this event, and asked again once the window manager has had
     // the time to take the window in.
     showOnEveryWorkspace(*this);
+    if (typedSplash) typeAsSplashWindow(*this);
     if (xcb_connection_t* connection = x11Connection()) leaveOutOfIcewmSwitcher(connection, static_cast<xcb_window_t>(winId()));
     for (const int delay : {0, 300})
         QTimer::singleShot(delay, this, [this] {

@@ -84,6 +84,8 @@ public:
     // (see WindowServices::focusUnderPointerOnly). Set before the window is first shown.
     void setAsksNoFocus(bool asksNoFocus);
     bool asksNoFocus() const { return asksNoFocus_; }
+    // Typed a splash screen on X11 whatever Qt types it (see WindowServices::switcherListsDialogs).
+    bool typedSplash = false;
     // The keyboard given to the window by the X server itself, which window managers take for no
     // request of the window's; false where it cannot be (off X, not mapped yet).
     bool takeFocusOnServer();

@@ -107,7 +107,10 @@ bool sameMonitor(const ScreenDescription& a, const ScreenDescription& b) {
 void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, bool fullScreen, QPoint at = {},
                        std::function<void()> then = {}, std::function<QString()> pointerOutput = {}, int attempt = 0) {
     if (!SwayIpc::isAvailable() || screen.name.isEmpty()) return;
-    const QString target = QStringLiteral("[id=%1] ").arg(window.winId());
+    // Its native window, made if need be, is what sway knows.
+    window.winId();
+    if (!window.windowHandle()) return;
+    const QString target = SwayIpc::criteria(*window.windowHandle());
     QString command;
     if (SwayIpc::isI3()) {
         if (const QString under = pointerOutput ? pointerOutput() : QString(); !under.isEmpty())
@@ -146,6 +149,10 @@ void placeOnSwayOutput(AlphaWindow& window, const ScreenDescription& screen, boo
                            if (guarded && guarded->isVisible())
                                placeOnSwayOutput(*guarded, screen, fullScreen, at, then, pointerOutput, attempt + 1);
                        });
+}
+
+void focusOnSway(QWidget& window) {
+    if (window.windowHandle()) SwayIpc::run((SwayIpc::criteria(*window.windowHandle()) + QStringLiteral("focus")).toUtf8());
 }
 
 }  // namespace
@@ -465,13 +472,13 @@ void WidgetWindowCoordinator::focusKeyboardPanelOnSway() {
         const auto under = screenUnderPointer();
         for (const auto& panel : controlWindows_)
             if (under && panel->takesKeyboard && panel->isVisible() && panel->screen && sameMonitor(*panel->screen, *under))
-                SwayIpc::run(QStringLiteral("[id=%1] focus").arg(panel->winId()).toUtf8());
+                focusOnSway(*panel);
         return;
     }
     // sway lets no window take the focus itself: the keyboard panel is focused last.
     for (const auto& panel : controlWindows_)
         if (panel->takesKeyboard && panel->isVisible())
-            SwayIpc::run(QStringLiteral("[id=%1] focus").arg(panel->winId()).toUtf8());
+            focusOnSway(*panel);
 }
 
 void WidgetWindowCoordinator::giveKeyboardToPanel() {
@@ -788,6 +795,7 @@ void WidgetWindowCoordinator::makeControlPanelWindow(const std::optional<Connect
     // The view measures its content at the panel's width as it is made: the height comes after.
     auto window = std::make_unique<ControlPanelWindow>(session_, services_.animatesOpacity, width, services_.opaquePanels);
     window->setAsksNoFocus(services_.focusUnderPointerOnly);
+    window->typedSplash = services_.switcherListsDialogs;
     if (screen) window->screen = screen->description;
     const QSize size(width, static_cast<int>(std::ceil(session_->controlPanelHeight())));
     const QString variant = controlPanelVariant(session_->hadMessage());

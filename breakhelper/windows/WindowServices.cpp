@@ -121,6 +121,7 @@ WindowServices WindowServices::system(HelperServices helper) {
     services.opaquePanels = !services.animatesOpacity || fluxbox;
     services.keepFullScreen = !windowManager.isEmpty() && !SwayIpc::isAvailable();
     services.fullScreenIgnoresMoves = fluxbox;
+    services.switcherListsDialogs = windowManager == "Openbox";
     services.reduceMotion = [] { return false; };
     services.focusUnderPointerOnly = SwayIpc::isI3();
     return services;

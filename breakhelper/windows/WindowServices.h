@@ -49,6 +49,11 @@ struct WindowServices {
     // A window manager that ignores every move of a full-screen window (fluxbox): one on another
     // monitor after a change is taken out of full screen, moved and made full screen again.
     bool fullScreenIgnoresMoves = false;
+    // A window manager whose window switcher lists a dialog whatever its skip states say (openbox's
+    // Alt+Tab): the control panels are typed splash screens there. Not elsewhere, where a window
+    // of another type is no longer kept over the full-screen break window it belongs to (marco,
+    // metacity) and a dialog is what keeps it there.
+    bool switcherListsDialogs = false;
     std::function<bool()> reduceMotion;
     // A window manager that takes a request to raise or to activate a window for one to focus it,
     // and moves the pointer to a window it focuses on another monitor (i3): the windows ask it for

@@ -1,3 +1,4 @@
+#include "model/break/BreakWord.h"
 #include "model/break/Info.h"
 #include "model/break/Local.h"
 #include "platform/testing/NotificationRecorder.h"
@@ -194,4 +195,29 @@ TEST(BreakLocal, Version2ImportNotifiesEvenWithoutAShortcut) {
     log.properties.clear();
     local.importVersion2(QJsonValue("not a dictionary"));
     EXPECT_TRUE(log.properties.isEmpty());
+}
+
+// The word for a break follows a name in the texts about the break, once: a name that ends in it, in
+// any case, alone or as the end of a compound, or in the plural, reads as it is.
+TEST(BreakWordTest, FollowsTheNameUnlessTheNameEndsInIt) {
+    const struct {
+        const char* name;
+        const char* word;
+        const char* phrase;
+    } cases[] = {
+        {"Normal", "break", "Normal break"},
+        {"Micro", "Break", "Micro Break"},
+        {"Eye break", "break", "Eye break"},
+        {"Eye break", "Break", "Eye break"},
+        {"Coffee Break", "break", "Coffee Break"},
+        {"Stretch breaks", "Break", "Stretch breaks"},
+        {"Microbreak", "break", "Microbreak"},
+        {"Eye break ", "break", "Eye break "},
+        {"Breakfast", "break", "Breakfast break"},
+        {"Break time", "Break", "Break time Break"},
+        {"", "break", " break"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lumivex::withBreakWord(QString::fromUtf8(c.name), QString::fromUtf8(c.word)), QString::fromUtf8(c.phrase))
+            << c.name << " + " << c.word;
 }

@@ -1122,6 +1122,9 @@ TEST_F(BreakStore, AVersion2BreakTooLargeToSaveIsImportedOnce) {
             manager->breaks()[0]->info()->setComments("short");
             manager->save(manager->breaks()[0]);
             ASSERT_TRUE(QFileInfo::exists(config("Big")));
+            // Its first save closes the import there and then, not at the next launch.
+            EXPECT_TRUE(QFileInfo::exists(items() + "/.version2-breaks-imported"));
+            EXPECT_FALSE(QFileInfo::exists(items() + "/.version2-breaks-import-pending"));
         }
         for (int next = 0; next < 2; ++next) {
             launch();
@@ -1130,6 +1133,74 @@ TEST_F(BreakStore, AVersion2BreakTooLargeToSaveIsImportedOnce) {
         }
         EXPECT_EQ(QFileInfo::exists(items() + "/.version2-breaks-imported"), shortened);
     }
+}
+
+// An imported break deleted before its first save stays deleted: the import is closed by the
+// delete, and no later launch brings it back. One whose package was written but whose record of it
+// was lost (a crash between the two) is not imported a second time.
+TEST_F(BreakStore, AnImportedBreakIsNeverMadeTwiceNorBroughtBackOnceDeleted) {
+    const QString comments(AbstractJSON::maximumUserSize + 200000, QLatin1Char('c'));
+    write(group.filePath("Breaks/Big.lvbreak"),
+          QJsonDocument(QJsonObject{{"config", QJsonObject{{"identifier", "BIG-1"}, {"comments", comments}}},
+                                    {"state", QJsonObject{}}})
+              .toJson());
+    manager->load();
+    ASSERT_EQ(names(), QStringList{"Big"});
+    ASSERT_FALSE(QFileInfo::exists(package("Big")));
+    manager->deleteBreak(manager->breaks()[0]);
+    EXPECT_TRUE(QFileInfo::exists(items() + "/.version2-breaks-imported"));
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        manager = makeManager();
+        manager->load();
+        EXPECT_EQ(names(), QStringList{});
+    }
+
+    // Written, then the program ended before its record said so.
+    QDir(items()).removeRecursively();
+    QFile::remove(group.filePath("Breaks/Big.lvbreak"));
+    write(group.filePath("Breaks/Walk.lvbreak"), R"({"config":{"identifier":"WALK-1","comments":"old"},"state":{}})");
+    manager = makeManager();
+    manager->load();
+    ASSERT_EQ(names(), QStringList{"Walk"});
+    ASSERT_TRUE(QFileInfo::exists(config("Walk")));
+    ASSERT_TRUE(QFile::remove(items() + "/.version2-breaks-imported"));
+    write(items() + "/.version2-breaks-import-pending", "Walk.lvbreak\n");
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        manager = makeManager();
+        LogCapture logs;
+        manager->load();
+        EXPECT_EQ(names(), QStringList{"Walk"});
+        EXPECT_EQ(packages(), QStringList{"Walk.lumivexbreak"});
+    }
+    EXPECT_TRUE(QFileInfo::exists(items() + "/.version2-breaks-imported"));
+}
+
+// A rename that cannot take a backup along (the disk refuses a file that large) keeps the old
+// package with it, and says so.
+TEST_F(BreakStore, ARenameThatCannotCarryABackupKeepsTheOldPackage) {
+    Break walk;
+    walk.info()->setName("Walk");
+    write(config("Walk"), *walk.json());
+    write(state("Walk"), *walk.state()->json());
+    const QByteArray large(256 * 1024, 'b');
+    write(config("Walk") + ".backup", large);
+    const ChildRun run = lumivex::testkit::runWithFileSizeLimit(128 * 1024, [&] {
+        QStringList problems;
+        manager->load();
+        if (names() != QStringList{"Walk"}) return QStringList{"Walk not loaded"};
+        manager->breaks()[0]->info()->setName("Stretch");
+        manager->save(manager->breaks()[0]);
+        if (!QFileInfo::exists(config("Stretch"))) problems << "the renamed break was not written";
+        if (read(config("Walk") + ".backup") != large) problems << "the backup that could not go along was lost";
+        return problems;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.problems, QStringList());
+    EXPECT_TRUE(run.logged("Keeping break package \"Walk.lumivexbreak\": not every backup in it could be kept in " +
+                           package("Stretch")))
+        << run.log.join('\n').toStdString();
 }
 
 // A rename takes along the backups a repair kept of the user's originals, and the log says where.

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -144,6 +145,18 @@ std::optional<bool> shownIn(const QJsonObject& node, qint64 window, const QStrin
 bool SwayIpc::isAvailable() { return !socketPath().isEmpty(); }
 
 bool SwayIpc::isI3() { return qEnvironmentVariableIsEmpty("SWAYSOCK") && isAvailable(); }
+
+bool SwayIpc::nativeWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+QString SwayIpc::criteria(const QWindow& window) {
+    if (!nativeWayland()) return QStringLiteral("[id=%1] ").arg(window.winId());
+    // The title is matched whole, as a regular expression, where every character but a letter, a
+    // digit or a space stands as ".": no quote or backslash gets into the command.
+    QString title = window.title();
+    for (QChar& c : title)
+        if (!c.isLetterOrNumber() && c != QLatin1Char(' ')) c = QLatin1Char('.');
+    return QStringLiteral("[pid=%1 title=\"^%2$\"] ").arg(QCoreApplication::applicationPid()).arg(title);
+}
 
 bool SwayIpc::run(const QByteArray& command) {
     const auto reply = exchange(runCommand, command, 65536);

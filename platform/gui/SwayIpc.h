@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 
 class QSocketNotifier;
+class QWindow;
 
 namespace lumivex {
 
@@ -23,6 +25,13 @@ public:
     // Runs one command line (commands separated by commas), waiting briefly for the answer; true
     // when sway said every one succeeded.
     static bool run(const QByteArray& command);
+    // Whether this program's windows are native Wayland windows (Qt's wayland platform, as when
+    // sway runs without XWayland): they have no X11 id to be named by.
+    static bool nativeWayland();
+    // The criteria naming `window` in sway's commands ("[...] " with its trailing space): an X11
+    // window (XWayland's, or i3's) by its id; a native Wayland window by this program's process
+    // and the window's title, which must then be unique among the program's windows.
+    static QString criteria(const QWindow& window);
     // The X windows (of XWayland) among `windows` that sway keeps on a workspace no output shows;
     // none when sway cannot be asked.
     static QList<quint32> windowsOnHiddenWorkspaces(const QList<quint32>& windows);

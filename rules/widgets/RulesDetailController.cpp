@@ -228,6 +228,8 @@ void RulesDetailController::commitRules(bool reloadView) {
             r->location = QUrl::fromLocalFile(r->location).toString(QUrl::FullyEncoded);
     sortRules();
     storeRules();
+    // A rule added, removed or changed: Undo does not take it back, and reaches nothing before it.
+    if (context()->host) context()->host->endUndoReach();
     if (context()->host) context()->host->saveSettings();
     if (reloadView) rebuildRulesView();
     maintainControls();

@@ -74,6 +74,8 @@ bool AbstractDetailController::validate() {
 
 void AbstractDetailController::saveSettings() {
     SettingsHost* host = context_->host;
+    // A change of the user's that Undo does not take back.
+    if (host) host->endUndoReach();
     // The save runs even when the pane has gone by then.
     context_->saves->request(this, 0, saveDelay, [host] {
         if (host) host->saveSettings();

@@ -71,6 +71,8 @@ void AbstractPageController::reloadAfterDelay(double seconds) {
 
 void AbstractPageController::saveSettings() {
     SettingsHost* host = context_->host;
+    // A change of the user's that Undo does not take back.
+    if (host) host->endUndoReach();
     context_->saves->request(this, 0, AbstractDetailController::saveDelay, [host] {
         if (host) host->saveSettings();
     });

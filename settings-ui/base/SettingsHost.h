@@ -46,6 +46,9 @@ public:
     virtual std::vector<std::shared_ptr<BreakBridge>> breaks() const = 0;
     virtual void saveSettings() = 0;
     virtual void saveBreak(const std::shared_ptr<BreakBridge>& breakItem) = 0;
+    // The user changed something in the window that the window's Undo cannot take back: Undo
+    // stops short of it (it never deletes a break the user has since changed).
+    virtual void endUndoReach() {}
     // Brings the program to the front.
     virtual void activate() = 0;
     // Rebuilds the breaks' menu items and re-registers every global shortcut from the settings.

@@ -1,6 +1,7 @@
 #include "settings-ui/interval/IntervalPickerField.h"
 
 #include "platform/MainQueue.h"
+#include "settings-ui/base/FieldCommands.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -87,6 +88,33 @@ private:
     IntervalPickerField::Part part_;
 };
 
+namespace {
+
+// The Edit menu's Undo and Delete act on what is typed into the field; nothing else of the menu
+// has text here to act on.
+class IntervalFieldCommands final : public FieldCommandHandler {
+public:
+    explicit IntervalFieldCommands(IntervalPickerField* field) : FieldCommandHandler(field), field_(field) {}
+
+    std::optional<bool> canPerform(FieldCommand command) const override {
+        const auto& state = field_->state();
+        if (command == FieldCommand::undo) return state.hasPendingEdit();
+        if (command == FieldCommand::deleteSelection)
+            return state.isActive() && state.selectedPart() == IntervalPickerField::Part::amount;
+        return false;
+    }
+    bool perform(FieldCommand command) override {
+        if (command == FieldCommand::undo) field_->state().undoTyping();
+        else if (command == FieldCommand::deleteSelection) field_->state().deleteSelection();
+        return true;
+    }
+
+private:
+    IntervalPickerField* field_;
+};
+
+}  // namespace
+
 IntervalPickerField::IntervalPickerField(IntervalBinding interval, IntervalPickerFieldOptions options,
                                          QWidget* parent, std::shared_ptr<MainQueue> queue)
     : QWidget(parent) {
@@ -129,6 +157,7 @@ IntervalPickerField::IntervalPickerField(IntervalBinding interval, IntervalPicke
     connect(decrease_, &QToolButton::clicked, this, [this] { state_->decrement(); });
     setFixedSize(int(o.pickerWidth), int(o.pickerHeight));
     setFocusProxy(amount_);
+    new IntervalFieldCommands(this);
 
     state_->changed = [this] {
         amount_->setAccessibleDescription(state_->amountText());

@@ -120,6 +120,24 @@ void IntervalPickerFieldState::commit() {
     syncFromInterval();
 }
 
+void IntervalPickerFieldState::undoTyping() {
+    if (!pending_)
+        return;
+    pending_.reset();
+    shouldReplaceAmountText_ = true;
+    syncFromInterval();
+}
+
+void IntervalPickerFieldState::deleteSelection() {
+    if (selectedPart_ != Part::amount || !isActive_)
+        return;
+    if (!shouldReplaceAmountText_)
+        return deleteLastDigit();
+    edit(options_.minimumAmount, shownInterval().units(), QString());
+    refocusSelectedPart();
+    notifyChanged();
+}
+
 void IntervalPickerFieldState::setAmount(qint64 amount) {
     const qint64 value = clampedFieldAmount(amount, options_);
     const bool wasActive = isActive_;

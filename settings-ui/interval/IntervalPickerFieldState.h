@@ -76,6 +76,10 @@ public:
     bool hasPendingEdit() const { return pending_.has_value(); }
     // Takes the waiting edit, brought into range; an emptied amount takes the least.
     void commit();
+    // Undo of what was typed: the waiting edit dropped, the bound value shown again.
+    void undoTyping();
+    // Edit › Delete: the amount selected whole is emptied, one typed into loses its last digit.
+    void deleteSelection();
 
     Part selectedPart() const { return selectedPart_; }
     const QString& amountText() const { return amountText_; }

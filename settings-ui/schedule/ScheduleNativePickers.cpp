@@ -6,6 +6,8 @@
 #include "platform/SystemTimeZone.h"
 #include "settings-ui/schedule/SchedulePageModel.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -51,12 +53,69 @@ ScheduleNextDuePicker::ScheduleNextDuePicker(Binding<Date> date, QWidget* parent
     // The fields hold the system zone's wall clock as if it were UTC: in local time the edit would
     // convert through the C library, which looks at the zone file, on every value shown or compared.
     setTimeSpec(Qt::UTC);
-    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
-        date_.set(Date::fromQDateTime(QDateTime(value.date(), value.time(), SystemTimeZone::current())));
-    });
+    // Each section typed would otherwise be a new due date, each one rescheduling the break and
+    // written to its state: the date is taken once typed out.
+    setKeyboardTracking(false);
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { take(); });
+}
+
+void ScheduleNextDuePicker::take() {
+    typing_ = false;
+    movedOnByTyping_ = false;
+    // What the field shows, whatever way it is left.
+    interpretText();
+    const QDateTime value = dateTime();
+    const Date date = Date::fromQDateTime(QDateTime(value.date(), value.time(), SystemTimeZone::current()));
+    if (date == date_.get()) return;
+    date_.set(date);
+}
+
+void ScheduleNextDuePicker::stepBy(int steps) {
+    QDateTimeEdit::stepBy(steps);
+    take();
+}
+
+void ScheduleNextDuePicker::keyPressEvent(QKeyEvent* event) {
+    // A modifier pressed on the way to a character (Shift for ":") is no key of its own.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool printable = plain && text.size() == 1 && text.at(0).isPrint();
+    const bool separator = printable && !text.at(0).isLetterOrNumber();
+    if (separator && movedOnByTyping_) {
+        // The field moved on by itself as the section filled: this separator only says so.
+        movedOnByTyping_ = false;
+        event->accept();
+        return;
+    }
+    // After Select All the whole date is replaced from its first section on; the edit itself would
+    // take the first key as the whole text and refuse the next.
+    if (printable && !separator && lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text())
+        setSelectedSection(sectionAt(0));
+    const int section = currentSectionIndex();
+    const QString before = lineEdit()->text();
+    QDateTimeEdit::keyPressEvent(event);
+    movedOnByTyping_ = printable && !separator && currentSectionIndex() != section;
+    if (lineEdit()->text() != before) typing_ = true;
 }
 
 void ScheduleNextDuePicker::showValue() {
+    // A date being typed is the user's until it is taken.
+    if (typing_) return;
     const QDateTime wall = date_.get().toQDateTime().toTimeZone(SystemTimeZone::current());
     const QDateTime value(wall.date(), wall.time(), QTimeZone::utc());
     if (value == dateTime()) return;

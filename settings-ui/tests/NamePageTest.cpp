@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
 #include <QHelpEvent>
 #include <QTest>
 #include <QTextBlock>
@@ -130,6 +132,53 @@ TEST(NamePage, aCommentCopiedCutAndTypedIntoKeepsItsTextAndItsLineBreaks) {
     EXPECT_EQ(clipboard->text(), typed);
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(b->info()->comments(), typed);
+}
+
+// A name pasted with control characters keeps none: line breaks (of every kind) and tabs become
+// spaces, the rest goes. One past the limit is cut there, and the page says so until the next
+// edit of the name.
+TEST(NamePage, aPastedNameKeepsNoControlCharactersAndACutOneSaysSo) {
+    SettingsFixture f({QStringLiteral("A")});
+    f.defaults->setObject(QStringLiteral("breakNamePage"), BreakDetailController::breakPageKey);
+    auto b = f.bridge(QStringLiteral("A"));
+    NamePageController* page = namePageOf(f, *b);
+    ASSERT_NE(page, nullptr);
+    QLineEdit* field = page->nameField();
+    const struct {
+        const char* what;
+        QString pasted;
+        QString name;
+    } cases[] = {
+        {"line breaks", QStringLiteral("Eye\nbreak\r\nnow\rplease\u2028or\u2029later"),
+         QStringLiteral("Eye break now please or later")},
+        {"a tab", QStringLiteral("Eye\tbreak"), QStringLiteral("Eye break")},
+        {"NUL and U+0001", QStringLiteral("Eye") + QChar(0) + QChar(1) + QStringLiteral(" break") + QChar(0x7F),
+         QStringLiteral("Eye break")},
+        {"plain", QStringLiteral("Eye break"), QStringLiteral("Eye break")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->setFocus();
+        field->selectAll();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), c.name);
+        EXPECT_EQ(b->info()->name(), c.name);
+        EXPECT_FALSE(page->nameNote()->isVisibleTo(page->view()));
+    }
+    // Two mebibytes, an emoji at the limit: cut before it, and said.
+    const QString emoji = QString::fromUtf8("\U0001F334");
+    const QString huge = QString(NamePageController::nameLimit - 1, QLatin1Char('x')) + emoji + QString(2 << 20, QLatin1Char('y'));
+    field->selectAll();
+    QGuiApplication::clipboard()->setText(huge);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(b->info()->name(), QString(NamePageController::nameLimit - 1, QLatin1Char('x')));
+    EXPECT_TRUE(page->nameNote()->isVisibleTo(page->view()));
+    EXPECT_TRUE(page->nameNote()->text().contains(QStringLiteral("32767"))) << page->nameNote()->text().toStdString();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Rest"));
+    EXPECT_EQ(b->info()->name(), QStringLiteral("Rest"));
+    EXPECT_FALSE(page->nameNote()->isVisibleTo(page->view()));
 }
 
 }  // namespace

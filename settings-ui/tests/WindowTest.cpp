@@ -3,6 +3,8 @@
 #include "core/widgets/ZarvoContainerViewController.h"
 #include "platform/testing/LogCapture.h"
 #include "settings-ui/BreakDetailController.h"
+#include "model/break/BreakSchedule.h"
+#include "settings-ui/interval/IntervalPickerField.h"
 #include "settings-ui/SettingsSplitViewController.h"
 #include "settings-ui/base/AbstractDetailController.h"
 #include "settings-ui/sidebar/SidebarContentController.h"
@@ -11,7 +13,9 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QTest>
 #include <QDir>
 
 #include <functional>
@@ -268,6 +272,74 @@ TEST(SettingsWindow, editDeleteDeletesTheSelectedBreakOrTheSelectedText) {
     EXPECT_EQ(sidebar.selectedItem()->breakItem, f.bridge(QStringLiteral("Eye Rest")));
     EXPECT_EQ(f.h.undo->undoName(), QStringLiteral("Delete Break"));
     f.h.undo->undo();
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 2u);
+}
+
+// The Edit menu's commands go to the field with the focus on the break's Schedule page: Delete
+// deletes the selected text of "Break for" and of "Next due" and keeps the break, and Undo there
+// undoes what was typed, never the window's "Duplicate Break"; outside a field Undo is the
+// window's own.
+TEST(SettingsWindow, editCommandsActOnTheScheduleFieldWithTheFocus) {
+    SettingsFixture f({QStringLiteral("Eye Rest"), QStringLiteral("Micro")});
+    f.defaults->setObject(QStringLiteral("breakSchedulePage"), BreakDetailController::breakPageKey);
+    auto& window = f.open();
+    QApplication::setActiveWindow(&window);
+    auto& sidebar = *window.sidebarController();
+    sidebar.handleRowAction(QStringLiteral("select"), f.bridge(QStringLiteral("Micro"))->info()->identifier(), nullptr);
+    f.settle();
+    sidebar.duplicateBreak(nullptr);
+    f.settle();
+    ASSERT_EQ(f.h.scheduler->breaks().size(), 3u);
+    ASSERT_EQ(f.h.undo->undoName(), QStringLiteral("Duplicate Break"));
+    const int undoSteps = f.h.undo->undoCount();
+    const auto copy = f.bridge(QStringLiteral("Micro copy"));
+    ASSERT_NE(copy, nullptr);
+    const qint64 duration = copy->schedule()->durationInterval()->amount();
+
+    auto* picker = window.findChild<IntervalPickerField*>(QStringLiteral("durationPicker"));
+    auto* nextDue = window.findChild<QDateTimeEdit*>(QStringLiteral("nextDuePicker"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(nextDue, nullptr);
+    QWidget* cell = picker->amountCell();
+    QTest::mouseClick(cell, Qt::LeftButton);
+    f.settle();
+    ASSERT_EQ(QApplication::focusWidget(), cell);
+    // "20" selected, Edit › Delete: the amount goes, the break stays.
+    EXPECT_EQ(window.validateFieldCommand(QStringLiteral("delete:")), true);
+    EXPECT_TRUE(window.performCommand(QStringLiteral("delete:"), nullptr));
+    EXPECT_EQ(picker->state().amountText(), QString());
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 3u);
+    // Typed, then Undo: the typing goes, the duplicate stays.
+    QTest::keyClicks(cell, QStringLiteral("7"));
+    ASSERT_EQ(picker->state().amountText(), QStringLiteral("7"));
+    EXPECT_EQ(window.validateFieldCommand(QStringLiteral("undo:")), true);
+    EXPECT_TRUE(window.performCommand(QStringLiteral("undo:"), nullptr));
+    EXPECT_EQ(picker->state().amountText(), QString::number(duration));
+    EXPECT_EQ(window.validateFieldCommand(QStringLiteral("undo:")), false);
+    EXPECT_TRUE(window.performCommand(QStringLiteral("undo:"), nullptr)) << "nothing left to undo is still the field's";
+    EXPECT_EQ(f.h.undo->undoCount(), undoSteps);
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 3u);
+    f.settle();
+    EXPECT_EQ(copy->schedule()->durationInterval()->amount(), duration);
+
+    // "Next due" with its hour selected.
+    nextDue->setFocus(Qt::MouseFocusReason);
+    nextDue->setSelectedSection(QDateTimeEdit::HourSection);
+    f.settle();
+    const QString shown = nextDue->findChild<QLineEdit*>()->text();
+    EXPECT_EQ(window.validateFieldCommand(QStringLiteral("delete:")), true);
+    EXPECT_TRUE(window.performCommand(QStringLiteral("delete:"), nullptr));
+    EXPECT_NE(nextDue->findChild<QLineEdit*>()->text(), shown);
+    EXPECT_EQ(f.h.scheduler->breaks().size(), 3u);
+    EXPECT_EQ(window.validateFieldCommand(QStringLiteral("copy:")).has_value(), true);
+
+    // Outside a field: Undo and Redo are the window's, and Delete deletes the selected break.
+    sidebar.view()->setFocus();
+    f.settle();
+    EXPECT_EQ(window.validateFieldCommand(QStringLiteral("undo:")), std::nullopt);
+    EXPECT_FALSE(window.performCommand(QStringLiteral("undo:"), nullptr));
+    EXPECT_EQ(window.validateFieldCommand(QStringLiteral("cut:")), false);
+    EXPECT_TRUE(window.performCommand(QStringLiteral("delete:"), nullptr));
     EXPECT_EQ(f.h.scheduler->breaks().size(), 2u);
 }
 

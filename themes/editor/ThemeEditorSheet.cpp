@@ -9,7 +9,7 @@
 namespace lumivex {
 
 ThemeEditorSheet::ThemeEditorSheet(const ThemeDraft& draft, ThemeEditorCallbacks callbacks, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Theme Editor"));
     setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("themeEditor"));
@@ -24,9 +24,16 @@ ThemeEditorSheet::ThemeEditorSheet(const ThemeDraft& draft, ThemeEditorCallbacks
     zarvo_centerOnParentScreen(this, parent);
 }
 
+void ThemeEditorSheet::reject() {
+    if (isVisible() && view_) view_->requestCancel();
+}
+
 void ThemeEditorSheet::closeEvent(QCloseEvent* event) {
-    // Closed only by the controller, which hides it first.
-    if (isVisible()) event->ignore();
+    // Closed only by the controller, which hides it first: a close asked for by the user (the close
+    // button, Alt+F4) is a Cancel.
+    if (!isVisible()) return;
+    event->ignore();
+    reject();
 }
 
 }  // namespace lumivex

@@ -8,8 +8,8 @@ namespace lumivex {
 
 class ThemeEditorView;
 
-// The editor's window: modal to the Themes page's window, without a close button; only Save and
-// Cancel end it.
+// The editor's window: modal to the Themes page's window. Escape, its close button and the window
+// manager's close cancel it as Cancel does, asking first when changes would be lost.
 class ThemeEditorSheet final : public QDialog {
     Q_OBJECT
 
@@ -19,8 +19,8 @@ public:
     ThemeEditorView* view() const { return view_; }
 
 public slots:
-    // Escape and the window manager do not close the editor.
-    void reject() override {}
+    // Escape: the form decides, and the controller closes the window.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -114,7 +114,8 @@ QSlider* doubleSlider(double minimum, double maximum, double value, int maximumW
 }  // namespace
 
 ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), draft_(std::move(draft)), callbacks_(std::move(callbacks)) {
+    : QWidget(parent), draft_(std::move(draft)), callbacks_(std::move(callbacks)),
+      writtenSignature_(writtenSignature(draft_)) {
     auto* root = new QVBoxLayout(this);
     root->setSpacing(16);
     scroll_ = new QScrollArea(this);
@@ -169,7 +170,9 @@ ThemeEditorView::ThemeEditorView(ThemeDraft draft, ThemeEditorCallbacks callback
     button(QStringLiteral("Contribute\u2026"), QStringLiteral("contribute"), [this] { showContributeConfirmation(); });
     button(QStringLiteral("Preview"), QStringLiteral("preview"), [this] {
         if (!callbacks_.previewAction) return;
+        const QString signature = writtenSignature(draft_);
         const ThemeFeedback result = callbacks_.previewAction(draft_);
+        noteWritten(result, signature);
         setFeedback(result);
         if (result.kind == ThemeFeedbackKind::success) previewFeedback_ = result;
     });
@@ -549,7 +552,11 @@ void ThemeEditorView::runDocumentAction(const std::function<ThemeFeedback(const 
         draft_.rootDocument = QStringLiteral("index.html");
         if (auto* field = form_->findChild<QLineEdit*>(QStringLiteral("rootDocument"))) field->setText(draft_.rootDocument);
     }
-    if (action) setFeedback(action(draft_));
+    if (!action) return;
+    const QString signature = writtenSignature(draft_);
+    const ThemeFeedback result = action(draft_);
+    noteWritten(result, signature);
+    setFeedback(result);
 }
 
 QWidget* ThemeEditorView::rootDocumentControls() {
@@ -999,8 +1006,10 @@ void ThemeEditorView::captureThumbnail() {
     capturingThumbnail_ = true;
     rebuild();
     const auto alive = alive_;
-    callbacks_.captureThumbnailAction(draft_, [this, alive](ThemeFeedback feedback) {
+    const QString signature = writtenSignature(draft_);
+    callbacks_.captureThumbnailAction(draft_, [this, alive, signature](ThemeFeedback feedback) {
         if (!*alive) return;
+        noteWritten(feedback, signature);
         setFeedback(feedback);
         if (feedback.kind == ThemeFeedbackKind::success) {
             draft_.hasThumbnailChanges = true;
@@ -1027,10 +1036,50 @@ void ThemeEditorView::showContributeConfirmation() {
     alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* contribute = alert->addButton(QStringLiteral("Contribute"), QMessageBox::AcceptRole);
     connect(alert, &QMessageBox::finished, this, [this, alert, contribute] {
-        if (alert->clickedButton() == contribute && callbacks_.contributeAction) setFeedback(callbacks_.contributeAction(draft_));
+        if (alert->clickedButton() != contribute || !callbacks_.contributeAction) return;
+        const QString signature = writtenSignature(draft_);
+        const ThemeFeedback result = callbacks_.contributeAction(draft_);
+        noteWritten(result, signature);
+        setFeedback(result);
     });
     confirmation_ = alert;
     alert->open();
+}
+
+// MARK: Leaving
+
+QString ThemeEditorView::writtenSignature(const ThemeDraft& draft) {
+    return draft.meaningfulSignature() + QLatin1Char('|') + rawValue(draft.kind);
+}
+
+void ThemeEditorView::noteWritten(const ThemeFeedback& feedback, const QString& signature) {
+    if (feedback.kind != ThemeFeedbackKind::error) writtenSignature_ = signature;
+}
+
+bool ThemeEditorView::hasUnsavedChanges() const { return writtenSignature(draft_) != writtenSignature_; }
+
+void ThemeEditorView::requestCancel() {
+    if (discardQuestion_ || confirmation_ || capturingThumbnail_) return;
+    if (!hasUnsavedChanges()) {
+        if (callbacks_.cancelAction) callbacks_.cancelAction(draft_);
+        return;
+    }
+    auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Discard Changes?"),
+                                     QStringLiteral("Discard the changes to this theme?"), QMessageBox::NoButton, this);
+    question->setInformativeText(QStringLiteral("The changes made since the theme was last saved are lost."));
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* keep = question->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    QPushButton* discard = question->addButton(QStringLiteral("Discard Changes"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("discardChanges"));
+    // Escape or Return again keeps the work: only a deliberate choice drops it.
+    question->setDefaultButton(keep);
+    question->setEscapeButton(keep);
+    connect(question, &QMessageBox::finished, this, [this, question, discard] {
+        if (question->clickedButton() == discard && callbacks_.cancelAction) callbacks_.cancelAction(draft_);
+    });
+    discardQuestion_ = question;
+    question->open();
 }
 
 }  // namespace lumivex

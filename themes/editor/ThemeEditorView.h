@@ -49,6 +49,12 @@ public:
     // An answer to an action that came after the action returned (the mail program's start).
     void showLaterFeedback(const ThemeFeedback& feedback);
     QMessageBox* contributeConfirmation() const { return confirmation_.data(); }
+    // Cancel as Escape and the window manager ask for it: when changes not on disk would be lost,
+    // the user is asked first.
+    void requestCancel();
+    // The draft holds changes that no save, preview or other action has written to its package.
+    bool hasUnsavedChanges() const;
+    QMessageBox* discardQuestion() const { return discardQuestion_.data(); }
 
     static QString kindTitle(ThemeKind kind);
     static QString kindSymbol(ThemeKind kind);
@@ -85,6 +91,10 @@ private:
     QWidget* imageList();
     QWidget* textList();
     void runDocumentAction(const std::function<ThemeFeedback(const ThemeDraft&)>& action);
+    // What the draft's package on disk holds as far as the user can change it.
+    static QString writtenSignature(const ThemeDraft& draft);
+    // An action that saves the draft first answered: unless it failed, the package holds the draft.
+    void noteWritten(const ThemeFeedback& feedback, const QString& signature);
     // Alt+Up and Alt+Down: the selected image rows, or the text row being edited, move by one.
     void moveImageRows(int step);
     void moveTextRow(int index, int step);
@@ -109,6 +119,8 @@ private:
     QLabel* statusText_ = nullptr;
     QPushButton* revealButton_ = nullptr;
     QPointer<QMessageBox> confirmation_;
+    QPointer<QMessageBox> discardQuestion_;
+    QString writtenSignature_;
     bool rebuildPending_ = false;
 };
 

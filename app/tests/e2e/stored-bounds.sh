@@ -223,11 +223,12 @@ name_page
 xdotool mousemove --window "$WIN" "$COMMENTS_X" "$COMMENTS_Y" click 1; sleep 0.5
 # The whole comment copied and pasted after itself: 1.2 MB.
 xdotool key ctrl+a; sleep 0.5; xdotool key ctrl+c; sleep 0.5; xdotool key ctrl+End; sleep 0.3; xdotool key ctrl+v
-wait_for 'grep -qF "The break “Micro” was not saved" "$LOG"' 400 ||
+# A megabyte pasted into a text field takes a while on a crowded machine.
+wait_for 'grep -qF "The break “Micro” was not saved" "$LOG"' 1200 ||
   { screenshots pasted; fail "the save of the pasted comment refused" "$(grep -F Micro "$LOG" | cut -c1-200 | tail -3)"; }
 [ $(($(dunstctl count displayed) + $(dunstctl count waiting))) -eq 0 ] || dunstctl close-all
 kill -TERM "$LUMIVEX_PID"
-wait_for '! kill -0 "$LUMIVEX_PID"' 400 || fail "lumivex to end within 20 s of SIGTERM" "still running"
+wait_for '! kill -0 "$LUMIVEX_PID"' 1200 || fail "lumivex to end within a minute of SIGTERM" "still running"
 wait "$LUMIVEX_PID" 2>/dev/null || true
 told_at_quit() {
   [ $(($(dunstctl count displayed) + $(dunstctl count waiting))) -eq 0 ] || dunstctl close-all

@@ -682,6 +682,148 @@ TEST(BreakWindowsOnWayland, MutterPutsABreakWindowFullScreenAndAboveOnEveryMonit
     EXPECT_TRUE(runEventLoopUntil([&] { return visibleWindows(pid, 0).isEmpty(); }, 20000));
 }
 
+// ---- sway without XWayland: the break windows are native Wayland windows ----
+
+// A window of the program in sway's tree, as sway places and shows it.
+struct SwayView {
+    QString output, workspace;
+    QRect rect;
+    bool fullScreen = false, floating = false, visible = false;
+};
+
+void collectSwayViews(const QJsonObject& node, qint64 pid, SwayView where, bool floating, QList<SwayView>& views) {
+    const QString type = node.value(QLatin1String("type")).toString();
+    if (type == QLatin1String("output")) where.output = node.value(QLatin1String("name")).toString();
+    if (type == QLatin1String("workspace")) where.workspace = node.value(QLatin1String("name")).toString();
+    if (node.value(QLatin1String("pid")).toInteger() == pid) {
+        const QJsonObject r = node.value(QLatin1String("rect")).toObject();
+        SwayView view = where;
+        view.rect = QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                          r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
+        view.fullScreen = node.value(QLatin1String("fullscreen_mode")).toInt() == 1;
+        view.floating = floating;
+        view.visible = node.value(QLatin1String("visible")).toBool();
+        views << view;
+    }
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const auto& child : node.value(QLatin1String(children)).toArray())
+            collectSwayViews(child.toObject(), pid, where, floating || std::strcmp(children, "floating_nodes") == 0, views);
+}
+
+struct SwayOutput {
+    QString name, workspace;
+    QRect rect;
+};
+
+QList<SwayOutput> swayOutputs() {
+    QList<SwayOutput> outputs;
+    const QJsonArray list = QJsonDocument::fromJson(run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")}).toUtf8()).array();
+    for (const auto& entry : list) {
+        const QJsonObject o = entry.toObject();
+        const QJsonObject r = o.value(QLatin1String("rect")).toObject();
+        outputs << SwayOutput{o.value(QLatin1String("name")).toString(), o.value(QLatin1String("current_workspace")).toString(),
+                              QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                                    r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt())};
+    }
+    return outputs;
+}
+
+// What is wrong with how sway shows the program's windows: each output must hold a full-screen
+// break window on the workspace it shows, and over it (shown, floating) a control panel wholly
+// inside it. Empty when all is right.
+QStringList swayCoverageProblems(qint64 pid, const QList<SwayOutput>& outputs, QList<SwayView>* seen) {
+    QList<SwayView> views;
+    const QJsonObject tree = QJsonDocument::fromJson(run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8()).object();
+    collectSwayViews(tree, pid, {}, false, views);
+    if (seen) *seen = views;
+    QStringList problems;
+    for (const SwayOutput& output : outputs) {
+        const auto on = [&](const SwayView& v) { return v.output == output.name && v.workspace == output.workspace && v.visible; };
+        if (std::none_of(views.begin(), views.end(), [&](const SwayView& v) { return on(v) && v.fullScreen && v.rect == output.rect; }))
+            problems << output.name + QStringLiteral(": no full-screen break window shown");
+        if (std::none_of(views.begin(), views.end(),
+                         [&](const SwayView& v) { return on(v) && v.floating && !v.fullScreen && output.rect.contains(v.rect); }))
+            problems << output.name + QStringLiteral(": no control panel shown inside it");
+    }
+    return problems;
+}
+
+QString describeViews(const QList<SwayView>& views) {
+    QStringList lines;
+    for (const SwayView& v : views)
+        lines << QStringLiteral("%1/%2 %3%4%5%6").arg(v.output, v.workspace, describe({v.rect}),
+                                                     v.fullScreen ? QStringLiteral(" full screen") : QString(),
+                                                     v.floating ? QStringLiteral(" floating") : QString(),
+                                                     v.visible ? QString() : QStringLiteral(" not shown"));
+    return lines.join(QLatin1String("; "));
+}
+
+// One output as sway shows it.
+QImage swayScreenshot(const QString& output) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("shot.png"));
+    run(QStringLiteral("grim"), {QStringLiteral("-o"), output, file});
+    return QImage(file);
+}
+
+// Without XWayland every window of lumivex-break is a native Wayland window, with no X11 id to be
+// named by in sway's commands: still each output is covered whole by its own full-screen break
+// window, over sway's background and waybar, with its control panel over it, from the first
+// seconds of each break. Three breaks in a row.
+TEST(BreakWindowsOnWayland, SwayWithoutXWaylandCoversEveryOutputWithItsOwnBreakWindow) {
+    const QList<SwayOutput> outputs = swayOutputs();
+    ASSERT_EQ(outputs.size(), 2) << "run under sway with two outputs and no XWayland";
+    const QColor background(0, 255, 0);
+    // No platform given, as on a user's desktop: with no X server the program takes Qt's Wayland one.
+    HelperUnderTest helper;
+    ASSERT_TRUE(helper.start(QString()));
+    const qint64 pid = helper.process.processId();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        helper.seen.clear();
+        ASSERT_TRUE(helper.startBreak());
+        QStringList problems;
+        QList<SwayView> views;
+        EXPECT_TRUE(runEventLoopUntil([&] { return (problems = swayCoverageProblems(pid, outputs, &views)).isEmpty(); }, 5000))
+            << problems.join(QLatin1String(", ")).toStdString() << "\nsway's tree: " << describeViews(views).toStdString();
+        // What sway draws: each output the break's colour to its corners (waybar's strip at the
+        // top included), the panel a card of another colour inside it.
+        for (const SwayOutput& output : outputs) {
+            SCOPED_TRACE(output.name.toStdString());
+            QImage shot;
+            QString seenColours;
+            const auto covered = [&] {
+                shot = swayScreenshot(output.name);
+                if (shot.isNull()) return false;
+                const QRect inset = shot.rect().adjusted(4, 4, -4, -4);
+                const QList<QColor> corners{shot.pixelColor(inset.topLeft()), shot.pixelColor(inset.topRight()),
+                                            shot.pixelColor(inset.bottomLeft()), shot.pixelColor(inset.bottomRight())};
+                seenColours.clear();
+                for (const QColor& c : corners) seenColours += c.name() + QLatin1Char(' ');
+                if (!std::all_of(corners.begin(), corners.end(), [&](const QColor& c) { return c == corners.first(); }) ||
+                    corners.first() == background)
+                    return false;
+                // Where sway has the panel now: the program may have moved it since.
+                swayCoverageProblems(pid, outputs, &views);
+                const auto panel = std::find_if(views.begin(), views.end(), [&](const SwayView& v) {
+                    return v.output == output.name && v.floating && !v.fullScreen;
+                });
+                return panel != views.end() && shot.pixelColor(panel->rect.center() - output.rect.topLeft()) != corners.first();
+            };
+            EXPECT_TRUE(runEventLoopUntil(covered, 5000)) << "corners: " << seenColours.toStdString();
+            if (const QString folder = qEnvironmentVariable("LUMIVEX_SCREENSHOTS"); !folder.isEmpty())
+                shot.save(QStringLiteral("%1/sway-wayland-%2-%3.png").arg(folder, output.name).arg(round));
+        }
+        ASSERT_TRUE(helper.stopBreak());
+        // Gone from sway's tree with the break.
+        EXPECT_TRUE(runEventLoopUntil([&] {
+            QList<SwayView> left;
+            swayCoverageProblems(pid, outputs, &left);
+            return left.isEmpty();
+        }, 20000));
+    }
+}
+
 
 // ---- Every kind of break on the desktop break-windows.sh started (LUMIVEX_DESKTOP) ----
 
@@ -1492,6 +1634,15 @@ private:
     static QString windowsInTaskbars(qint64 pid) {
         const QList<quint32> supported = xValues(xRoot(), "_NET_SUPPORTED");
         QStringList wrong;
+        // openbox's Alt+Tab lists a dialog whatever its skip states say: no window of ours is one
+        // there.
+        if (qEnvironmentVariable("LUMIVEX_DESKTOP") == QLatin1String("openbox") && supported.contains(xAtom("_NET_WM_WINDOW_TYPE")))
+            for (const QString& id : visibleWindowIds(pid)) {
+                bool viewable = false;
+                const QRect frame = windowFrame(id, &viewable);
+                if (viewable && xValues(xcb_window_t(id.toULongLong()), "_NET_WM_WINDOW_TYPE").contains(xAtom("_NET_WM_WINDOW_TYPE_DIALOG")))
+                    wrong << QStringLiteral("%1 (%2) is a dialog, which openbox's Alt+Tab lists").arg(id, describe({frame}));
+            }
         for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
             if (!supported.contains(xAtom(state))) continue;
             for (const QString& id : visibleWindowIds(pid)) {
@@ -1640,10 +1791,10 @@ private:
             wrong = problems.join(QStringLiteral("; "));
             return problems.isEmpty();
         };
-        const auto rightAfter = [&](const QString& when) {
+        const auto rightAfter = [&](const QString& when, int within = 20000) {
             // The window manager takes its time to act on the change, on a busy machine more.
             testkit::runEventLoopFor(1000);
-            const bool right = runEventLoopUntil(allRight, 20000);
+            const bool right = runEventLoopUntil(allRight, within);
             EXPECT_TRUE(right) << when.toStdString() << ": " << wrong.toStdString();
             if (!right) return;
             testkit::runEventLoopFor(800);
@@ -1681,6 +1832,18 @@ private:
         ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
         EXPECT_TRUE(screensAre({firstAt, secondAt}));
         rightAfter(QStringLiteral("the monitors back"));
+        // Put below the first: a desktop panel along the first monitor's bottom then reserves,
+        // measured from the whole screen's edge, all of the second monitor below it. Under openbox,
+        // which lets a splash screen go there; metacity and marco keep every window but a dock
+        // inside what the panels leave free, so no window of ours can reach that monitor there.
+        if (desktop_ == QLatin1String("openbox")) {
+            ASSERT_TRUE(place({0, 0}, {0, firstSize.height()}));
+            EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+%1").arg(firstSize.height())}));
+            rightAfter(QStringLiteral("the second monitor below the first"), 4000);
+            ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
+            EXPECT_TRUE(screensAre({firstAt, secondAt}));
+            rightAfter(QStringLiteral("the monitors back from below"), 4000);
+        }
         // The second monitor made the primary one, then the first again: the desktop's panel
         // follows the primary monitor, and the window manager works out again what it leaves free.
         if (!onSway()) {

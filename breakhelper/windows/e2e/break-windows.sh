@@ -15,10 +15,13 @@
 #   and a tray panel along the top of the first monitor (and tint2 on every monitor under xfwm4,
 #   along the top, and under openbox and fluxbox, along the bottom);
 #   kwin and sway are those compositors, headless, with XWayland.
+# - sway-wayland: sway, headless with two outputs and waybar, without XWayland: lumivex-break's
+#   windows are native Wayland windows, each output covered by its own (sway's tree and a
+#   screenshot of each output say so).
 # Skipped (exit 77, with the reason) where a tool is missing or the display server does not start.
 # Screenshots go to $2.
 # usage: break-windows.sh <lumivex_breakwindows_e2e_tests> <screenshot folder>
-#          [x11|none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity|weston|mutter|kwin|sway]
+#          [x11|none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity|weston|mutter|kwin|sway|sway-wayland]
 set -euo pipefail
 TESTS=$1 OUT=$2 SERVER=${3:-x11}
 tools=(xdotool xwininfo)
@@ -38,7 +41,8 @@ case $SERVER in
   mutter) tools+=(Xwayland xprop mutter dbus-daemon) ;;
   kwin) tools+=(Xwayland xprop kwin_wayland dbus-daemon) ;;
   sway) tools+=(Xwayland xprop sway setpriv xhost) ;;
-  *) echo "usage: $0 <tests> <screenshot folder> [x11|none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity|weston|mutter|kwin|sway]" >&2; exit 2 ;;
+  sway-wayland) tools=(sway swaymsg swaybg waybar grim setpriv) ;;
+  *) echo "usage: $0 <tests> <screenshot folder> [x11|none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity|weston|mutter|kwin|sway|sway-wayland]" >&2; exit 2 ;;
 esac
 if [ -n "${tools[*]}" ] && [[ "$SERVER" =~ ^(none|openbox|mutter-x11|kwin-x11|fluxbox|i3|icewm|xfwm4|marco|metacity)$ ]] &&
    [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
@@ -275,6 +279,34 @@ CONF
   wait_for "DISPLAY=$DISPLAY xwininfo -root | grep -q 'Width: 2304'" ||
     skip_with "sway's XWayland did not take the two outputs' modes" compositor.log
   FILTER=BreakMatrix.EveryKindOfBreak
+elif [ "$SERVER" = sway-wayland ]; then
+  # The same, with no X server at all: a plain green background to tell an uncovered output by,
+  # and waybar along the top of each output, as its users run it.
+  SWAY_RUNTIME=$T/sway-run
+  mkdir -p "$SWAY_RUNTIME"; chmod 700 "$SWAY_RUNTIME"; chown nobody "$SWAY_RUNTIME" "$T"
+  cat > "$T/sway.conf" <<CONF
+output HEADLESS-1 mode 1280x800 position 0 0
+output HEADLESS-2 mode 1024x768 position 1280 0
+output * bg #00ff00 solid_color
+xwayland disable
+exec waybar >$T/waybar.log 2>&1
+exec env > $SWAY_RUNTIME/sway.env
+CONF
+  chmod 644 "$T/sway.conf"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME=/nonexistent XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
+    WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman PATH="$PATH" \
+    sway -c "$T/sway.conf" >"$T/compositor.log" 2>&1 & PIDS+=($!)
+  wait_for 'grep -q "^WAYLAND_DISPLAY=" "$SWAY_RUNTIME/sway.env"' || skip_with "sway did not start" compositor.log
+  ! grep -q "^DISPLAY=" "$SWAY_RUNTIME/sway.env" || { echo "sway started XWayland though told not to" >&2; exit 1; }
+  export WAYLAND_DISPLAY=$SWAY_RUNTIME/$(sed -n 's/^WAYLAND_DISPLAY=//p' "$SWAY_RUNTIME/sway.env") XDG_SESSION_TYPE=wayland
+  export SWAYSOCK=$(sed -n 's/^SWAYSOCK=//p' "$SWAY_RUNTIME/sway.env")
+  # waybar on both outputs, and the outputs at their configured modes.
+  wait_for '[ "$(grep -c "Bar configured" "$T/waybar.log")" -ge 2 ]' || skip_with "waybar did not come up" waybar.log
+  wait_for 'swaymsg -t get_outputs | grep -q "\"width\": 1024"' || skip_with "sway's outputs did not take their modes" compositor.log
+  export LUMIVEX_DESKTOP=$SERVER
+  # Looked on through sway itself: Qt's Wayland platform, no X server.
+  QT_QPA_PLATFORM=wayland "$TESTS" --gtest_filter='BreakWindowsOnWayland.SwayWithoutXWayland*'
+  exit 0
 else
   # mutter wants a session bus; a private one without service activation.
   session_bus

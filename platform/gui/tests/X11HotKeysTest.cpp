@@ -13,7 +13,9 @@
 namespace lumivex {
 namespace {
 
-bool press(const QString& keys) { return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0; }
+// Each key in turn, from one client: the X server delivers their events in that order.
+bool press(const QStringList& keys) { return QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys) == 0; }
+bool press(const QString& keys) { return press(QStringList{keys}); }
 
 // Runs on a real X display: the test starts its own Xvfb and runs itself there.
 TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
@@ -46,6 +48,15 @@ TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
     const QKeySequence keys(QStringLiteral("Ctrl+Shift+F12"));
     ASSERT_TRUE(hotKeys->registerHotKey(keys, [&] { ++pressed; }));
     EXPECT_TRUE(hotKeys->isRegistered(keys));
+    // A key that must not arrive is followed by a marker combination of the test's own: once the
+    // marker is here, so would that key be.
+    int markers = 0;
+    ASSERT_TRUE(hotKeys->registerHotKey(QKeySequence(QStringLiteral("Ctrl+Shift+F11")), [&] { ++markers; }));
+    const auto pressThenMarker = [&](const QString& key) {
+        const int before = markers;
+        return press(QStringList{key, QStringLiteral("ctrl+shift+F11")}) &&
+               testkit::runEventLoopUntil([&] { return markers == before + 1; }, 5000);
+    };
     ASSERT_TRUE(press("ctrl+shift+F12"));
     EXPECT_TRUE(testkit::runEventLoopUntil([&] { return pressed == 1; }, 5000));
     // Caps Lock on does not hide it.
@@ -54,14 +65,12 @@ TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
     EXPECT_TRUE(testkit::runEventLoopUntil([&] { return pressed == 2; }, 5000));
     ASSERT_TRUE(press("Caps_Lock"));
     // Other modifiers are another combination.
-    ASSERT_TRUE(press("ctrl+F12"));
-    testkit::runEventLoopFor(300);
+    ASSERT_TRUE(pressThenMarker("ctrl+F12"));
     EXPECT_EQ(pressed, 2);
 
     hotKeys->unregisterHotKey(keys);
     EXPECT_FALSE(hotKeys->isRegistered(keys));
-    ASSERT_TRUE(press("ctrl+shift+F12"));
-    testkit::runEventLoopFor(300);
+    ASSERT_TRUE(pressThenMarker("ctrl+shift+F12"));
     EXPECT_EQ(pressed, 2);
 
     // A bare key is never grabbed: Escape and Backspace stay every program's own. A function key
@@ -71,8 +80,7 @@ TEST(X11HotKeysTest, AGrabbedCombinationReachesTheProgramUntilItIsGivenUp) {
         EXPECT_FALSE(hotKeys->registerHotKey(bare, [&] { ++pressed; })) << bare.toString().toStdString();
         EXPECT_FALSE(hotKeys->isRegistered(bare));
     }
-    ASSERT_TRUE(press("Escape"));
-    testkit::runEventLoopFor(300);
+    ASSERT_TRUE(pressThenMarker("Escape"));
     EXPECT_EQ(pressed, 2);
     EXPECT_TRUE(hotKeys->registerHotKey(QKeySequence(Qt::Key_F9), [&] { ++pressed; }));
     ASSERT_TRUE(press("F9"));

@@ -264,5 +264,8 @@ wait_for '"$CTL" status Micro' || fail "lumivexctl to reach the program started 
 set_offset "$((night + 3600))" "$((night + 3600))"
 expect_clock "forward by 3600"
 answer=$("$CTL" postpone Micro 5 2>&1) || fail "a postpone in the repeated 02:00 hour to be accepted" "$answer"
-"$CTL" postpone Micro 5 >/dev/null 2>&1 && fail "a second postpone in the repeated hour to be refused" "accepted"
+# Refused by its answer (exit 1, the limit's words), not by any failure: a timeout exits 3.
+refusal=0; answer=$("$CTL" postpone Micro 5 2>&1) || refusal=$?
+[ "$refusal" = 1 ] && [[ $answer == *"cannot be postponed with its current schedule or postpone limits"* ]] ||
+  fail "a second postpone in the repeated hour to be refused for its limit" "exit status $refusal: $answer"
 echo "a limit of a postpone an hour in the hour a night repeats: ok"

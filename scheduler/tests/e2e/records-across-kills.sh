@@ -502,8 +502,10 @@ run_date_row() {
       TZ=Australia/Sydney; east=$(clock_date)
       launch_break_quit Australia/Sydney "" "the break in Sydney"
       [ "$(all_done)" = 5 ] || row_fail "5 done in all the records" "$(all_done) ($(jq -c '[.[] | {day, done: .breaks.Micro.done}]' "$STATISTICS"))"
-      TZ=America/Los_Angeles; [ "$(file_breaks "$west")" -ge 1 ] || row_fail "Los Angeles' break in $west's file" "$(date_seen "$west")"
-      TZ=Australia/Sydney; [ "$(file_breaks "$east")" -ge 1 ] || row_fail "Sydney's break in $east's file" "$(date_seen "$east")" ;;
+      # Los Angeles' evening is UTC's first date, Sydney's morning Kiritimati's: each date's file and
+      # record hold its breaks of both launches, each once.
+      [ "$west" = "$first" ] && [ "$east" = "$next" ] || row_fail "Los Angeles on $first, Sydney on $next" "$west, $east"
+      expect_dates "Los Angeles and Sydney after UTC and Kiritimati" "$first=3/3" "$next=2/2" ;;
     traveller)
       leaks_not_checked
       local ny berlin tokyo

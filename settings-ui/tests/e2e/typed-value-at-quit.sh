@@ -8,7 +8,8 @@
 # Sounds of no sound) is shown on every page and then saved by another change: its file differs in that
 # change alone. A comment of about a megabyte, in one word and in words, opens on the Name page and takes
 # typed keys while the program answers lumivexctl within a second, and SIGTERM ends it at once. A
-# comment longer than the box's pieces is copied by Ctrl+A, Ctrl+C as it is stored.
+# comment longer than the box's pieces is copied by Ctrl+A, Ctrl+C as it is stored. A whole date typed
+# into "Next due" is the break's due date once the field is left, and State.json changes once.
 # usage: e2e-env.sh typed-value-at-quit.sh <lumivex> <lumivex_app_tests> <lumivexctl> <screenshot folder>
 set -euo pipefail
 LUMIVEX=$1 TESTS=$2 CTL=$3 OUT=$4
@@ -89,6 +90,55 @@ for way in ${WAYS:-ctrl+q sigterm}; do
     "the file holds $(ending) (it held $before)"
   echo "ok: $value typed, then $way: kept"
 done
+
+# A date and time typed into "Next due" on the Schedule page, after Select All, in the form the field
+# shows ("18 Dec 2027 09:01:00"), is the break's due date once the field is left by Tab: each section
+# takes what is typed, and State.json changes once, to that date; no date typed halfway reaches it.
+NEXT_DUE_X=${NEXT_DUE_X:-450} NEXT_DUE_Y=${NEXT_DUE_Y:-235}
+STATE="$GROUP/Items/Micro.lumivexbreak/State.json"
+next_due() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['dates']['nextDue'])" "$STATE" 2>/dev/null; }
+# Every due date State.json holds, one line each time it changes, until stopped.
+watch_next_due() {
+  local seen="" now
+  while [ -d "$E2E_ENV_DIR" ]; do
+    now=$(next_due) || true
+    if [ -n "$now" ] && [ "$now" != "$seen" ]; then echo "$now" >>"$1"; seen=$now; fi
+    sleep 0.02
+  done
+}
+export TZ=UTC
+forget_page
+start_lumivex
+open_break_pane
+wait_for '[ -n "$(next_due)" ]' 200 || fail "the Micro break's State.json with a due date" "$(cat "$STATE" 2>&1 | head -5)"
+DUE_BEFORE=$(next_due)
+YEAR=$(( $(date -u +%Y) + 1 ))
+TYPED="18 Dec $YEAR 09:01:00" DUE_WANT="${YEAR}-12-18T09:01:00Z"
+DUES=$E2E_ENV_DIR/due-dates
+: >"$DUES"
+watch_next_due "$DUES" & WATCH_PID=$!
+# A failure ends the watch too.
+trap 'kill "$WATCH_PID" 2>/dev/null || true; end_lumivex_at_exit' EXIT
+xdotool mousemove --window "$WIN" "$NEXT_DUE_X" "$NEXT_DUE_Y" click 1; sleep 0.5
+xdotool key ctrl+a; sleep 0.3
+xdotool type --delay 150 "$TYPED"; sleep 1
+screenshots typed-next-due
+xdotool key Tab
+wait_for '[ "$(next_due)" = "$DUE_WANT" ]' 200 ||
+  fail "\"$TYPED\" typed into \"Next due\" and Tab to make the break due at $DUE_WANT" \
+    "State.json holds $(next_due); it held $(paste -sd ' ' "$DUES")"
+sleep 1
+kill "$WATCH_PID"; wait "$WATCH_PID" 2>/dev/null || true
+trap end_lumivex_at_exit EXIT
+[ "$(paste -sd ' ' "$DUES")" = "$DUE_BEFORE $DUE_WANT" ] ||
+  fail "State.json to change once, from $DUE_BEFORE to $DUE_WANT, as \"$TYPED\" was typed and Tab pressed" \
+    "its due dates in turn: $(paste -sd ' ' "$DUES")"
+kill -TERM "$LUMIVEX_PID"
+wait_for '! kill -0 "$LUMIVEX_PID"' 600 || fail "lumivex to end within 30 s of SIGTERM" "still running"
+wait "$LUMIVEX_PID" 2>/dev/null || true
+[ "$(next_due)" = "$DUE_WANT" ] || fail "the typed due date kept at the quit" "$(next_due)"
+unset TZ
+echo "ok: \"$TYPED\" typed into \"Next due\": due at $DUE_WANT, State.json changed once"
 
 stop_lumivex() {
   kill -TERM "$LUMIVEX_PID"

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -662,6 +663,56 @@ TEST_F(KeyboardTest, EveryStopShowsItHasTheKeyboardInEachStyle) {
         }
     }
     QApplication::setStyle(QStyleFactory::create(before));
+}
+
+// Escape and the window manager's close cancel the editor as Cancel does; with a change typed, they
+// ask first, and only "Discard Changes" drops it.
+TEST_F(KeyboardTest, EscapeAndCloseCancelAskingFirstWhenAChangeWouldBeLost) {
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "close");
+        const auto leave = [&] {
+            if (byEscape) press(Qt::Key_Escape);
+            else editor->sheetWindow()->close();
+            QApplication::processEvents();
+        };
+        const auto focusArrived = [] { return runEventLoopUntil([] { return QApplication::focusWidget() != nullptr; }, 10000); };
+        ThemeEditorView* view = openTheme("Notes", textTheme());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(focusArrived());
+        EXPECT_TRUE(editor->sheetWindow()->windowFlags() & Qt::WindowCloseButtonHint);
+        leave();
+        EXPECT_EQ(editor->sheetWindow(), nullptr) << "nothing changed: no question";
+
+        view = openTheme("Notes", textTheme());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(focusArrived());
+        press(Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), " Kept");
+        leave();
+        ASSERT_NE(editor->sheetWindow(), nullptr);
+        QMessageBox* question = view->discardQuestion();
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->text(), "Discard the changes to this theme?");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+        QTest::keyClick(question, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_NE(editor->sheetWindow(), nullptr) << "Escape on the question keeps the work";
+        EXPECT_EQ(view->draft().themeName, "Notes Kept");
+
+        ASSERT_TRUE(runEventLoopUntil([&] { return !view->discardQuestion(); }, 5000));
+        editor->sheetWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor->sheetWindow()));
+        ASSERT_TRUE(focusArrived());
+        leave();
+        question = view->discardQuestion();
+        ASSERT_TRUE(question);
+        auto* discard = question->findChild<QPushButton*>("discardChanges");
+        ASSERT_TRUE(discard);
+        discard->click();
+        QApplication::processEvents();
+        EXPECT_EQ(editor->sheetWindow(), nullptr);
+        EXPECT_TRUE(QFile::exists(editor->packageURL("Notes") + "/Info.json")) << "nothing was saved under a new name";
+    }
 }
 
 TEST(ThemeEditorForm, MovedEntriesGoBeforeTheDestination) {
