@@ -157,7 +157,7 @@ echo "the keys of a shortcut field: ok"
 # Shortcuts pane does: a note says it is taken, nothing is stored and no break starts. Out of the
 # field the same keys start the next break.
 xdotool mousemove --window "$WIN" "${MICRO_X:-100}" "${MICRO_Y:-170}" click 1
-NAME_FIELD_X=${NAME_FIELD_X:-567} NAME_FIELD_Y=${NAME_FIELD_Y:-262}
+NAME_FIELD_X=${NAME_FIELD_X:-567} NAME_FIELD_Y=${NAME_FIELD_Y:-457}
 # The segment is clicked until the page is shown: the pane may not be up at the first click.
 wait_for 'xdotool mousemove --window "$WIN" "${NAME_SEGMENT_X:-366}" "${NAME_SEGMENT_Y:-37}" click 1 &&
           grep -Eq "\"breakPage\": *\"breakNamePage\"" "$XDG_CONFIG_HOME"/*/*.json' ||
