@@ -130,7 +130,12 @@ void NamePageController::loadStartShortcut() {
     startShortcutCell_->noteLabel()->setAlignment(Qt::AlignLeft);
     startShortcutCell_->shortcutView()->setObjectName(QStringLiteral("startShortcutView"));
     startShortcutCell_->noteLabel()->setObjectName(QStringLiteral("startShortcutNote"));
-    startShortcutPlace_->layout()->addWidget(startShortcutCell_);
+    // Beside its label, with room for two lines of its note: a note shown or gone moves no row of
+    // the page, so nothing jumps from under the pointer.
+    static_cast<QVBoxLayout*>(startShortcutPlace_->layout())->addWidget(startShortcutCell_, 0, Qt::AlignTop);
+    startShortcutPlace_->setFixedHeight(startShortcutCell_->sizeHint().height() +
+                                        2 * startShortcutCell_->noteLabel()->fontMetrics().lineSpacing() +
+                                        startShortcutCell_->layout()->spacing());
     connect(startShortcutCell_->shortcutView(), &ShortcutRecorder::shortcutRecorded, this,
             [self] { if (self) self->maintainControls(); });
 }

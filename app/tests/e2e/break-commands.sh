@@ -3,7 +3,9 @@
 # each given once through lumivexctl and once as a URL to a second lumivex (which hands it to the running one
 # and exits). A running break's windows go at once and its run state counts the outcome; the tray item's
 # tool tip, read over D-Bus as the status-notifier host reads it, follows every change. Then the settings
-# window's own: Escape and Backspace typed into shortcut fields are no global shortcut, and each item of
+# window's own: Escape and Backspace typed into shortcut fields are no global shortcut, a shortcut field
+# keeps what it holds through keys it cannot store, the Name page's records a taken combination without
+# starting a break, and each item of
 # the sidebar's ☰ menu does what it says (the last one quits).
 # Screenshots of both screens go to <screenshot folder> when a step fails.
 # usage: break-commands.sh <lumivex> <lumivexctl> <lumivex_app_tests> <screenshot folder>
@@ -107,6 +109,91 @@ xdotool key BackSpace; sleep 1
 paused || fail "Backspace on the desktop to leave the breaks paused" "$("$CTL" status Micro)"
 ctl resume
 echo "Escape and Backspace in shortcut fields: ok"
+
+# "Start Next Break" holds Ctrl+Alt+N. Keys it cannot keep and a modifier alone then Tab store nothing
+# and leave it shown; the clear button clears it, and left, it shows empty. Each row is followed by
+# a combination recorded into "Start Micro Break", the row above, which a note under "Start Next
+# Break" does not move: once the break's file has it, the program has taken every key before it.
+# A field's look is the hash of its pixels, compared with how it looked holding Ctrl+Alt+N or nothing.
+START_FIELD_Y=${START_FIELD_Y:-88} MICRO_FIELD_Y=${MICRO_FIELD_Y:-56} CLEAR_X=${CLEAR_X:-736}
+CTRL_ALT_N="45 1572864"
+MICRO_CONFIG="$GROUP/Items/Micro.lumivexbreak/Config.json"
+micro_shortcut() { python3 -c "import json,sys; s = json.load(open(sys.argv[1]))['local']['startShortcut']; print(s['keyCode'], s['modifierFlags'])" "$MICRO_CONFIG"; }
+look() {
+  import -window "$WIN" -crop "120x16+$(($1 - 60))+$(($2 - 8))" "$E2E_ENV_DIR/look.rgb" 2>/dev/null &&
+    [ -s "$E2E_ENV_DIR/look.rgb" ] && md5sum <"$E2E_ENV_DIR/look.rgb"
+}
+start_look() { look "$FIELD_X" "$START_FIELD_Y"; }
+SYNC_KEYS=(b c d e f g h j) SYNC=0 SYNC_SEEN=$(micro_shortcut)
+synced() {
+  xdotool mousemove --window "$WIN" "$FIELD_X" "$MICRO_FIELD_Y" click 1 key "ctrl+alt+${SYNC_KEYS[SYNC]}"
+  SYNC=$((SYNC + 1))
+  wait_for '[ "$(micro_shortcut)" != "$SYNC_SEEN" ]' ||
+    fail "a combination recorded into \"Start Micro Break\"" "$(micro_shortcut)"
+  SYNC_SEEN=$(micro_shortcut)
+}
+start_field() { xdotool mousemove --window "$WIN" "$FIELD_X" "$START_FIELD_Y" click 1; }
+EMPTY_LOOK=$(start_look)
+start_field; xdotool key ctrl+alt+n
+synced
+[ "$(shortcut start)" = "$CTRL_ALT_N" ] || fail "Ctrl+Alt+N recorded as Start Next Break" "$(shortcut start)"
+HELD_LOOK=$(start_look)
+for keys in ctrl+Insert F20 ctrl+Pause "ctrl Tab"; do
+  start_field; xdotool key $keys
+  synced
+  [ "$(shortcut start)" = "$CTRL_ALT_N" ] || fail "Start Next Break kept through $keys" "$(shortcut start)"
+  [ "$(start_look)" = "$HELD_LOOK" ] || fail "Start Next Break shown as Ctrl+Alt+N after $keys" "another look"
+done
+start_field; xdotool mousemove --window "$WIN" "$CLEAR_X" "$START_FIELD_Y" click 1
+synced
+[ "$(shortcut start)" = "0 0" ] || fail "the clear button to clear Start Next Break" "$(shortcut start)"
+[ "$(start_look)" = "$EMPTY_LOOK" ] || fail "Start Next Break shown empty once cleared and left" "another look"
+start_field; xdotool key ctrl+alt+n
+synced
+[ "$(shortcut start)" = "$CTRL_ALT_N" ] || fail "Ctrl+Alt+N recorded again" "$(shortcut start)"
+echo "the keys of a shortcut field: ok"
+
+# The Name page's Start shortcut takes Ctrl+Alt+N, held by Start Next Break, as a field of the
+# Shortcuts pane does: a note says it is taken, nothing is stored and no break starts. Out of the
+# field the same keys start the next break.
+xdotool mousemove --window "$WIN" "${MICRO_X:-100}" "${MICRO_Y:-170}" click 1
+NAME_FIELD_X=${NAME_FIELD_X:-567} NAME_FIELD_Y=${NAME_FIELD_Y:-457}
+# The segment is clicked until the page is shown: the pane may not be up at the first click.
+wait_for 'xdotool mousemove --window "$WIN" "${NAME_SEGMENT_X:-366}" "${NAME_SEGMENT_Y:-37}" click 1 &&
+          grep -Eq "\"breakPage\": *\"breakNamePage\"" "$XDG_CONFIG_HOME"/*/*.json' ||
+  fail "the Micro break's Name page shown" "$(cat "$XDG_CONFIG_HOME"/*/*.json | tr -d '\n' | head -c 300)"
+NOTE_LOOK=$(look "$NAME_FIELD_X" $((NAME_FIELD_Y + 22)))
+# The field gives the hot keys up as it takes the focus; a command answered after the click is
+# answered after that.
+name_field() { xdotool mousemove --window "$WIN" "$NAME_FIELD_X" "$NAME_FIELD_Y" click 1; ctl status Micro; }
+name_field
+STARTS=$(state '["counts"]["totalStart"]') MICRO_BEFORE=$(micro_shortcut)
+xdotool key ctrl+alt+n
+wait_for '[ "$(look "$NAME_FIELD_X" $((NAME_FIELD_Y + 22)))" != "$NOTE_LOOK" ] || ! nothing_shown' ||
+  fail "a note under the Start shortcut field for Ctrl+Alt+N" "none"
+nothing_shown || fail "no break started by Ctrl+Alt+N typed into the Start shortcut" "$(seen_windows)"
+name_field; xdotool key ctrl+alt+m
+wait_for '[ "$(micro_shortcut)" = "46 1572864" ]' || fail "Ctrl+Alt+M recorded on the Name page" "$(micro_shortcut)"
+nothing_shown && [ "$(state '["counts"]["totalStart"]')" = "$STARTS" ] ||
+  fail "no break started by Ctrl+Alt+N typed into the Start shortcut" "$(seen_windows), totalStart $(state '["counts"]["totalStart"]')"
+# The hot keys are taken again just after the field is done; a command answered comes after that.
+ctl status Micro
+xdotool key ctrl+alt+n
+expect_break_shown "Ctrl+Alt+N out of the field to start the next break"
+ctl skip
+expect_nothing_shown "the break skipped" 80
+echo "the Name page's Start shortcut records a taken combination: ok"
+
+# After a restart the Shortcuts pane shows what is stored.
+end_lumivex_at_exit
+"$LUMIVEX" >>"$LOG" 2>&1 & LUMIVEX_PID=$!
+wait_for '"$CTL" status Micro' || fail "lumivex back after a restart" "$("$CTL" status Micro 2>&1 | head -3)"
+open_settings_window
+xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || true
+xdotool mousemove --window "$WIN" "$SHORTCUTS_X" "$SHORTCUTS_Y" click 1
+wait_for '[ "$(start_look)" = "$HELD_LOOK" ]' ||
+  fail "Start Next Break shown as Ctrl+Alt+N after a restart" "stored: $(shortcut start)"
+echo "shortcuts after a restart: ok"
 
 # Each item of the sidebar's ☰ menu does what it says, chosen from the menu as a user does. The update
 # site cannot be looked up on the test desktop: the check answers that the computer is offline.
