@@ -45,7 +45,8 @@ start_notifications() {
 NOTE_TEXT='Look away from the screen & <b>rest</b> your eyes: 20 < 30 "s".'
 # The home of the tests: its Micro break, <seconds> long, speaks, plays a sound and shows a
 # notification as it starts. Speech autospawn is off, as a user may have it: a killed speech server
-# stays gone until the test starts one again.
+# stays gone until the test starts one again. Its breaks come only when asked for: one as long as the
+# fixture's quarter of an hour between breaks would be due again at once, as the program starts.
 services_home() { # <name> <seconds>
   local note; note=$(python3 -c 'import sys; print(repr(sys.argv[1]))' "$NOTE_TEXT")
   micro_home_with_actions "$1" "$2" <<PY
@@ -55,6 +56,13 @@ services_home() { # <name> <seconds>
     action("sound", "SOUND", source="systemLibrary", filename="freedesktop/stereo/bell.oga", volume=1, loops=False),
     action("notification", "NOTE", title="Micro break", message=$note),
 ]
+PY
+  python3 - "$E2E_HOME_FIXTURE/Items/Micro.lumivexbreak/Config.json" "$2" <<'PY'
+import json, sys
+path, seconds = sys.argv[1], int(sys.argv[2])
+config = json.load(open(path))
+config["schedule"]["frequencyInterval"] = {"amount": seconds + 3600, "units": "second"}
+json.dump(config, open(path, "w"), indent=4, sort_keys=True)
 PY
   mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
   echo DisableAutoSpawn > "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
