@@ -12,8 +12,9 @@ namespace lumivex {
 
 WheelGuard::WheelGuard(QWidget* root) {
     // Not the root's child, and no mark on it: either is an event to the root's own filters, which
-    // may ask for the view while it is still being made.
-    connect(root, &QObject::destroyed, this, &QObject::deleteLater);
+    // may ask for the view while it is still being made. Gone with the root at once: a view
+    // destroyed as the program quits has no event loop left to run a later deletion.
+    connect(root, &QObject::destroyed, this, [this] { delete this; });
     watch(root);
 }
 

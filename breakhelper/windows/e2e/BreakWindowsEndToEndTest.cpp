@@ -1839,10 +1839,10 @@ private:
         if (desktop_ == QLatin1String("openbox")) {
             ASSERT_TRUE(place({0, 0}, {0, firstSize.height()}));
             EXPECT_TRUE(screensAre({firstAt, second + QLatin1Char(' ') + sized(secondSize) + QStringLiteral("+0+%1").arg(firstSize.height())}));
-            rightAfter(QStringLiteral("the second monitor below the first"), 4000);
+            rightAfter(QStringLiteral("the second monitor below the first"));
             ASSERT_TRUE(place({0, 0}, {firstSize.width(), 0}));
             EXPECT_TRUE(screensAre({firstAt, secondAt}));
-            rightAfter(QStringLiteral("the monitors back from below"), 4000);
+            rightAfter(QStringLiteral("the monitors back from below"));
         }
         // The second monitor made the primary one, then the first again: the desktop's panel
         // follows the primary monitor, and the window manager works out again what it leaves free.
