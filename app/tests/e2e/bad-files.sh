@@ -13,7 +13,6 @@ LUMIVEX=$1 CTL=$2 TESTS=$3 OUT=$4
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
-DEFAULTS=$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json
 FILES=("$GROUP/Library/Settings.lumivexsettings" "$GROUP/Items/Micro.lumivexbreak/State.json"
        "$GROUP/Items/Held.lumivexbreak/Config.json" "$GROUP/Library/Statistics.lvstats"
        "$GROUP/Activity/$(date +%Y/%m/%d).lvactivity" "$GROUP/Themes/State.json" "$DEFAULTS")

@@ -12,6 +12,8 @@ done
 E2E_HOME_FIXTURE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/home
 LOG=$E2E_ENV_DIR/lumivex.log
 GROUP="$XDG_DATA_HOME/com.zarvo.lumivex"
+# The program's own preferences (the page its break pane shows among them).
+DEFAULTS="$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json"
 LUMIVEX_PID=
 export QT_QPA_PLATFORM=xcb
 
@@ -230,3 +232,17 @@ waiting_shown_by() {
 }
 nothing_shown_by() { [ -z "$(helper_windows_of 0 "$@")$(helper_windows_of 1 "$@")" ]; }
 seen_windows_of() { echo "screen 0: [$(helper_windows_of 0 "$@" | xargs)], screen 1: [$(helper_windows_of 1 "$@" | xargs)] (processes: $*)"; }
+
+# The page the break's pane shows: the program stores it once the page is shown.
+shown_page() { python3 -c "import json,sys; print(json.load(open(sys.argv[1])).get('breakPage', ''))" "$DEFAULTS" 2>/dev/null; }
+# With no page stored the break pane opens on the Schedule page.
+forget_page() {
+  python3 - "$DEFAULTS" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+if os.path.exists(path):
+    values = json.load(open(path))
+    values.pop("breakPage", None)
+    json.dump(values, open(path, "w"))
+PY
+}

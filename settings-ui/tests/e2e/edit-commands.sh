@@ -22,7 +22,6 @@ stop_wm() { kill "$WM_PID" 2>/dev/null || true; wait "$WM_PID" 2>/dev/null || tr
 wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { echo "FAILED: openbox did not start"; exit 1; }
 ITEMS="$GROUP/Items"
 SETTINGS="$GROUP/Library/Settings.lumivexsettings"
-DEFAULTS="$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json"
 
 # Places in the window (its contents at the screen's top-left corner).
 EDIT_MENU=${EDIT_MENU:-"121 8"}
@@ -46,17 +45,6 @@ packages() { (cd "$ITEMS" && ls -d ./*.lumivexbreak 2>/dev/null | sed 's|^\./||;
 duration_of() { config "$1" '["schedule"]["durationInterval"]["amount"]' 2>/dev/null; }
 rules() { python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))['rules']['items']))" "$SETTINGS"; }
 # The break pane opens on the Schedule page: no page stored.
-forget_page() {
-  python3 - "$DEFAULTS" <<'PY'
-import json, os, sys
-path = sys.argv[1]
-if os.path.exists(path):
-    values = json.load(open(path))
-    values.pop("breakPage", None)
-    json.dump(values, open(path, "w"))
-PY
-}
-shown_page() { python3 -c "import json,sys; print(json.load(open(sys.argv[1])).get('breakPage', ''))" "$DEFAULTS" 2>/dev/null; }
 open_pane() {
   forget_page
   start_lumivex

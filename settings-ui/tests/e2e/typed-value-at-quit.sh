@@ -19,21 +19,8 @@ source "$(dirname "$0")/../../../app/tests/e2e/lib.sh"
 CONFIG="$GROUP/Items/Micro.lumivexbreak/Config.json"
 ending() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['controls']['endingSeconds'])" "$CONFIG"; }
 
-# The page the break's pane shows: the program stores it once the page is shown.
-DEFAULTS="$XDG_CONFIG_HOME/lumivex/com.zarvo.lumivex.json"
-shown_page() { python3 -c "import json,sys; print(json.load(open(sys.argv[1])).get('breakPage', ''))" "$DEFAULTS" 2>/dev/null; }
-# Before a start: no page stored, so the window opens on the Schedule page and stores it once it is
-# shown, and each page clicked after it is stored anew.
-forget_page() {
-  python3 - "$DEFAULTS" <<'PY'
-import json, os, sys
-path = sys.argv[1]
-if os.path.exists(path):
-    values = json.load(open(path))
-    values.pop("breakPage", None)
-    json.dump(values, open(path, "w"))
-PY
-}
+# Before a start no page is stored (forget_page), so the window opens on the Schedule page and stores
+# it once it is shown, and each page clicked after it is stored anew.
 wait_for_page() {
   PAGE_WANT=$1
   wait_for '[ "$(shown_page)" = "$PAGE_WANT" ]' 400 || fail "the break's $1 shown" "the pane shows \"$(shown_page)\""
