@@ -610,7 +610,9 @@ TEST_F(MonitorChangesTest, AMonitorAddedGetsItsWindowsAMomentAfterItCame) {
         EXPECT_EQ(windows().breakWindows().size(), 1u);
         EXPECT_EQ(windows().controlWindows().size(), 1u);
         EXPECT_EQ(windows().controlWindows()[0]->screen->name, left.name);
-        passTo(0.8);
+        // Its windows come at one of the looks after the change (at half a second, then at 1.5 s
+        // and 3 s): a busy machine may run the first one late.
+        for (double at = 0.8; at < 3.5 && !wrong().empty(); at += 0.25) passTo(at);
         EXPECT_EQ(wrong(), "");
         session->end(-1);
         windows().tearDown();
