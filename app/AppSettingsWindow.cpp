@@ -1,10 +1,18 @@
 #include "app/AppSettingsWindow.h"
 
 #include "app/UndoStackManager.h"
+#include "platform/Log.h"
+#include "platform/gui/X11WindowManager.h"
 #include "settings-ui/SettingsWindowController.h"
 #include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QAction>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <utility>
 
 namespace lumivex {
 
@@ -18,28 +26,117 @@ const QStringList windowCommands = {
     QStringLiteral("viewBreakActions:"),   QStringLiteral("viewOption:"),       QStringLiteral("undo:"),
     QStringLiteral("redo:"),               QStringLiteral("cut:"),              QStringLiteral("copy:"),
     QStringLiteral("paste:"),              QStringLiteral("selectAll:")};
+
+// Whether Qt holds the window shown while the X server has it unmapped, and no window manager
+// keeps it hidden (minimised): a window manager that lost it (i3, when the window was unmapped and
+// mapped again at once as its taskbar entry changed) never shows it again, and Qt, which believes
+// it shown, would ask for no map at the next show.
+bool shownButUnmapped(QWidget& window) {
+    if (!window.isVisible() || window.isMinimized() || !window.windowHandle()) return false;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+    const bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    return unmapped && !X11WindowManager::isHidden(window.winId());
+}
+
+// Whether no window manager holds the window: its WM_STATE withdrawn or gone (also off X11, or
+// where no window manager runs).
+bool withdrawn(QWidget& window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window.windowHandle() || !X11WindowManager::currentWorkspace()) return true;
+    const char name[] = "WM_STATE";
+    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    if (wmState == XCB_ATOM_NONE) return true;
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), wmState, wmState, 0, 1), nullptr);
+    const bool gone = !reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4 ||
+                      *static_cast<const quint32*>(xcb_get_property_value(reply)) == 0;
+    std::free(reply);
+    return gone;
+}
+
+constexpr int withdrawalWaitMs = 1000;
 }  // namespace
 
-AppSettingsWindow::AppSettingsWindow() : undo_(std::make_shared<UndoStackManager>(&stack_)) {}
+AppSettingsWindow::AppSettingsWindow() : undo_(std::make_shared<UndoStackManager>(&stack_)) {
+    withdrawalDeadline_.setSingleShot(true);
+    QObject::connect(&withdrawalDeadline_, &QTimer::timeout, [this] { showAfterWithdrawal(); });
+}
 
 AppSettingsWindow::~AppSettingsWindow() = default;
+
+void AppSettingsWindow::setController(SettingsWindowController* window) {
+    endWaitForWithdrawal();
+    controller_ = window;
+}
+
+void AppSettingsWindow::showOnceWithdrawn(bool forward) {
+    if (!controller_) return;
+    forwardAfterWithdrawal_ = forwardAfterWithdrawal_ || forward;
+    // Already waiting: the window comes when the wait ends.
+    if (withdrawalDeadline_.isActive()) return;
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !X11WindowManager::currentWorkspace()) return showAfterWithdrawal();
+    // Not held by the window manager now: it may still be taking a map asked a moment ago, which
+    // nothing tells; the window waits the whole moment then.
+    if (withdrawn(*controller_)) return withdrawalDeadline_.start(withdrawalWaitMs);
+    withdrawal_ = std::make_unique<X11WindowManagerWatch>([this] {
+        // Shown from the event loop: the watch is not ended from inside its own call.
+        if (controller_ && withdrawalDeadline_.isActive() && withdrawn(*controller_))
+            QTimer::singleShot(0, controller_, [this] {
+                if (withdrawalDeadline_.isActive()) showAfterWithdrawal();
+            });
+    });
+    withdrawalDeadline_.start(withdrawalWaitMs);
+}
+
+void AppSettingsWindow::endWaitForWithdrawal() {
+    withdrawalDeadline_.stop();
+    withdrawal_.reset();
+}
+
+void AppSettingsWindow::showAfterWithdrawal() {
+    endWaitForWithdrawal();
+    if (!controller_) return;
+    if (std::exchange(forwardAfterWithdrawal_, false)) controller_->showWindow();
+    else controller_->show();
+}
 
 QMainWindow* AppSettingsWindow::window() { return controller_; }
 
 void AppSettingsWindow::showWindow() {
-    if (controller_) controller_->showWindow();
+    if (!controller_) return;
+    // Waiting to be shown again: it comes forward then.
+    if (withdrawalDeadline_.isActive()) return showOnceWithdrawn(true);
+    // Asked for, it is made: one that is shown only for Qt is hidden first, so it is mapped anew.
+    if (shownButUnmapped(*controller_)) {
+        log::line(QStringLiteral("The settings window was not on the screen though shown: showing it again"));
+        controller_->hide();
+        return showOnceWithdrawn(true);
+    }
+    controller_->showWindow();
 }
 
 void AppSettingsWindow::closeWindow() {
+    // Closed: not shown again after a wait.
+    endWaitForWithdrawal();
+    forwardAfterWithdrawal_ = false;
     if (controller_) controller_->close();
 }
 
 void AppSettingsWindow::setTaskbarEntry(bool shown) {
     if (!controller_) return;
     const bool visible = controller_->isVisible();
-    // A tool window has no taskbar entry of its own.
+    // A tool window has no taskbar entry of its own. The change hides the window.
     controller_->setWindowFlag(Qt::Tool, !shown);
-    if (visible) controller_->show();
+    if (visible) showOnceWithdrawn(false);
 }
 
 void AppSettingsWindow::reloadBreaks() {
