@@ -68,6 +68,8 @@ constexpr int withdrawalWaitMs = 1000;
 AppSettingsWindow::AppSettingsWindow() : undo_(std::make_shared<UndoStackManager>(&stack_)) {
     withdrawalDeadline_.setSingleShot(true);
     QObject::connect(&withdrawalDeadline_, &QTimer::timeout, [this] { showAfterWithdrawal(); });
+    mapDeadline_.setSingleShot(true);
+    QObject::connect(&mapDeadline_, &QTimer::timeout, [this] { showAgainIfLost(); });
 }
 
 AppSettingsWindow::~AppSettingsWindow() = default;
@@ -98,6 +100,7 @@ void AppSettingsWindow::showOnceWithdrawn(bool forward) {
 }
 
 void AppSettingsWindow::endWaitForWithdrawal() {
+    mapDeadline_.stop();
     withdrawalDeadline_.stop();
     withdrawal_.reset();
 }
@@ -115,13 +118,19 @@ void AppSettingsWindow::showWindow() {
     if (!controller_) return;
     // Waiting to be shown again: it comes forward then.
     if (withdrawalDeadline_.isActive()) return showOnceWithdrawn(true);
-    // Asked for, it is made: one that is shown only for Qt is hidden first, so it is mapped anew.
-    if (shownButUnmapped(*controller_)) {
-        log::line(QStringLiteral("The settings window was not on the screen though shown: showing it again"));
-        controller_->hide();
-        return showOnceWithdrawn(true);
-    }
     controller_->showWindow();
+    // Asked for, it is made. One shown only for Qt may be a map the window manager has not carried
+    // out yet (a window shown a moment ago): hidden then, it would be unmapped again in the middle
+    // of being placed. So it is looked at again after a moment, and mapped anew only if still not
+    // on the screen.
+    if (shownButUnmapped(*controller_) && !mapDeadline_.isActive()) mapDeadline_.start(withdrawalWaitMs);
+}
+
+void AppSettingsWindow::showAgainIfLost() {
+    if (!controller_ || !shownButUnmapped(*controller_)) return;
+    log::line(QStringLiteral("The settings window was not on the screen though shown: showing it again"));
+    controller_->hide();
+    showOnceWithdrawn(true);
 }
 
 void AppSettingsWindow::closeWindow() {

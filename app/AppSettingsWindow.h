@@ -45,11 +45,15 @@ private:
     void showOnceWithdrawn(bool forward);
     void endWaitForWithdrawal();
     void showAfterWithdrawal();
+    // Maps anew a window Qt holds shown that the window manager has still not put on the screen.
+    void showAgainIfLost();
 
     SettingsWindowController* controller_ = nullptr;
     std::unique_ptr<X11WindowManagerWatch> withdrawal_;
     QTimer withdrawalDeadline_;
     bool forwardAfterWithdrawal_ = false;
+    // A moment for the window manager to map the window asked for, before it counts as lost.
+    QTimer mapDeadline_;
     QUndoStack stack_;
     std::shared_ptr<UndoStackManager> undo_;
 };
