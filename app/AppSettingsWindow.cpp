@@ -7,11 +7,7 @@
 #include "settings-ui/sidebar/SidebarListController.h"
 
 #include <QAction>
-#include <QGuiApplication>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <utility>
 
 namespace lumivex {
@@ -33,34 +29,11 @@ const QStringList windowCommands = {
 // it shown, would ask for no map at the next show.
 bool shownButUnmapped(QWidget& window) {
     if (!window.isVisible() || window.isMinimized() || !window.windowHandle()) return false;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return false;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
-    const bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
-    std::free(attributes);
-    return unmapped && !X11WindowManager::isHidden(window.winId());
+    return X11WindowManager::isUnmapped(window.winId()) && !X11WindowManager::isHidden(window.winId());
 }
 
-// Whether no window manager holds the window: its WM_STATE withdrawn or gone (also off X11, or
-// where no window manager runs).
-bool withdrawn(QWidget& window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || !window.windowHandle() || !X11WindowManager::currentWorkspace()) return true;
-    const char name[] = "WM_STATE";
-    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(atom);
-    if (wmState == XCB_ATOM_NONE) return true;
-    auto* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), wmState, wmState, 0, 1), nullptr);
-    const bool gone = !reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4 ||
-                      *static_cast<const quint32*>(xcb_get_property_value(reply)) == 0;
-    std::free(reply);
-    return gone;
-}
+// Whether no window manager holds the window (also off X11, or where no window manager runs).
+bool withdrawn(QWidget& window) { return !window.windowHandle() || X11WindowManager::isWithdrawn(window.winId()); }
 
 constexpr int withdrawalWaitMs = 1000;
 }  // namespace
@@ -84,8 +57,7 @@ void AppSettingsWindow::showOnceWithdrawn(bool forward) {
     forwardAfterWithdrawal_ = forwardAfterWithdrawal_ || forward;
     // Already waiting: the window comes when the wait ends.
     if (withdrawalDeadline_.isActive()) return;
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !X11WindowManager::currentWorkspace()) return showAfterWithdrawal();
+    if (!X11WindowManager::currentWorkspace()) return showAfterWithdrawal();
     // Not held by the window manager now: it may still be taking a map asked a moment ago, which
     // nothing tells; the window waits the whole moment then.
     if (withdrawn(*controller_)) return withdrawalDeadline_.start(withdrawalWaitMs);
