@@ -85,6 +85,24 @@ bool X11WindowManager::isHidden(WId window) {
     return values(c, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32).contains(hidden);
 }
 
+bool X11WindowManager::isUnmapped(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return false;
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window)), nullptr);
+    const bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+    free(attributes);
+    return unmapped;
+}
+
+bool X11WindowManager::isWithdrawn(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window || !currentWorkspace()) return true;
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE) return true;
+    const auto state = values(c, static_cast<xcb_window_t>(window), wmState, wmState, 1);
+    return state.isEmpty() || state.first() == 0;
+}
+
 void X11WindowManager::activate(WId window) {
     xcb_connection_t* c = connection();
     if (!c || !window) return;

@@ -19,6 +19,11 @@ bool isAvailable();
 std::optional<quint32> currentWorkspace();
 // Whether the window manager keeps the window hidden: WM_STATE Iconic or _NET_WM_STATE_HIDDEN.
 bool isHidden(WId window);
+// Whether the X server holds the window unmapped (false off X11).
+bool isUnmapped(WId window);
+// Whether no window manager holds the window: its WM_STATE withdrawn or gone. True off X11 and
+// where no window manager runs.
+bool isWithdrawn(WId window);
 // Asks the window manager to activate the window as a pager asks, which window managers grant
 // also while another program has the focus (they refuse a program that asks for itself).
 void activate(WId window);
